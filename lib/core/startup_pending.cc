@@ -1,0 +1,26 @@
+// Start-up steps whose tables are not part of the library yet. Each area
+// that builds one of these tables removes its line here and defines the step
+// beside the table.
+#include "core/startup.h"
+
+namespace kiv::startup {
+void buildLongEffectTable() {}
+void buildHashRandomTable() {}
+void buildAttackSquareTable() {}
+void buildKingNeighbourAttackTable() {}
+void buildPtypeOMoveClasses() {}
+void buildMovePathHashTable() {}
+void buildReachTable() {}
+void buildKing8DirectionTable() {}
+void buildBoardMaskTable5x5() {}
+void buildBoardMaskTable3x3() {}
+void buildBoardMaskTable5x3() {}
+void buildOneMoveMateDropTable() {}
+void buildProofNumberEstimateTable() {}
+void buildKingNeighbourBoardMask() {}
+void buildPiecePairRawTable() {}
+void buildPiecePairEval() {}
+void buildEndgameAttackTable() {}
+void buildEndgameDefenseTable() {}
+void buildKingAreaProgressTables() {}
+}  // namespace kiv::startup

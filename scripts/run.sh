@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up, builds (Release) and starts the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_TESTS=OFF >/dev/null
+cmake --build build/release
+if [ -x build/release/gui/kavrel ]; then
+  exec build/release/gui/kavrel "$@"
+else
+  exec build/release/tools/initial_position "$@"
+fi

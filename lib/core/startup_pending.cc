@@ -4,14 +4,11 @@
 #include "core/startup.h"
 
 namespace kiv::startup {
-void buildLongEffectTable() {}
 void buildHashRandomTable() {}
 void buildAttackSquareTable() {}
 void buildKingNeighbourAttackTable() {}
 void buildPtypeOMoveClasses() {}
 void buildMovePathHashTable() {}
-void buildReachTable() {}
-void buildKing8DirectionTable() {}
 void buildBoardMaskTable5x5() {}
 void buildBoardMaskTable3x3() {}
 void buildBoardMaskTable5x3() {}

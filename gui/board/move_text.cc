@@ -1,0 +1,54 @@
+#include "board/move_text.h"
+
+#include "eval/piece_value_table.h"
+
+namespace kavrel::gui {
+
+namespace {
+
+const char* const kanjiNumerals[10] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+
+const char* const ptypeKanjiTable[kiv::PTYPE_SIZE] = {
+    "", "", "と", "杏", "圭", "全", "馬", "竜", "玉", "金", "歩", "香", "桂", "銀", "角", "飛"};
+
+// A rank or file outside 0 to 9 cannot come from a real move; write its
+// number rather than read outside the table.
+QString rankText(int rank) {
+  if (rank < 0 || rank > 9) return QString::number(rank);
+  return QString::fromUtf8(kanjiNumerals[rank]);
+}
+
+int orderValue(kiv::Move m) {
+  const kiv::Ptype t = m.ptype();
+  return kiv::eval::pieceValue(t) + kiv::eval::pieceValue(kiv::unpromote(t));
+}
+
+}  // namespace
+
+QString ptypeKanji(kiv::Ptype ptype) {
+  return QString::fromUtf8(ptypeKanjiTable[static_cast<unsigned>(ptype) & 15]);
+}
+
+QString moveText(kiv::Move move) {
+  const kiv::Position from = move.from(), to = move.to();
+  if (from.isPieceStand() && to.isPieceStand()) return QStringLiteral("PASS");
+  if (move == kiv::MOVE_INVALID || move == kiv::MOVE_DECLARE_WIN) return QStringLiteral("INVALID");
+  const char* mark = move.player() == kiv::BLACK ? "▲" : "△";
+  QString text = QString::fromUtf8(mark) +
+                 QStringLiteral("%1%2%3").arg(to.x()).arg(rankText(to.y())).arg(ptypeKanji(move.ptype()));
+  if (!from.isPieceStand()) text += QStringLiteral(" (%1%2)").arg(from.x()).arg(rankText(from.y()));
+  return text;
+}
+
+int compareMoves(kiv::Move a, kiv::Move b) {
+  const kiv::Position ta = a.to(), tb = b.to();
+  if (ta.isPieceStand()) return tb.isPieceStand() ? 0 : -1;
+  if (tb.isPieceStand()) return 1;
+  if (ta.x() != tb.x()) return ta.x() < tb.x() ? -1 : 1;
+  if (ta.y() != tb.y()) return ta.y() < tb.y() ? -1 : 1;
+  const int va = orderValue(a), vb = orderValue(b);
+  if (va != vb) return va < vb ? -1 : 1;
+  return 0;
+}
+
+}  // namespace kavrel::gui

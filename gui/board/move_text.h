@@ -1,0 +1,32 @@
+// Short move texts for lists, labels and trees, and the order of sorted
+// move lists.
+#ifndef KAVREL_GUI_BOARD_MOVE_TEXT_H
+#define KAVREL_GUI_BOARD_MOVE_TEXT_H
+
+#include "core/basic_type.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <string>
+
+namespace kiv::state { class NumEffectState; }
+
+namespace kavrel::gui {
+
+// "▲7六歩 (7七)": side mark, destination, piece after the move, origin.
+QString moveText(kiv::Move move);
+// One-kanji name of a piece type; empty for PTYPE_EMPTY and PTYPE_EDGE.
+QString ptypeKanji(kiv::Ptype ptype);
+// The KI2 notation of a move in its position, padded with ideographic
+// spaces to at least 14 bytes of EUC-JP.
+QString ki2MoveText(kiv::Move move, const kiv::state::NumEffectState& state, kiv::Move previous);
+// -1 when a comes first, 1 when b does, 0 when the order does not decide.
+int compareMoves(kiv::Move a, kiv::Move b);
+
+// EUC-JP bytes from the library as text; invalid bytes become U+FFFD.
+QString fromEucJp(const std::string& bytes);
+
+}  // namespace kavrel::gui
+
+#endif

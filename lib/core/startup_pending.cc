@@ -4,14 +4,8 @@
 #include "core/startup.h"
 
 namespace kiv::startup {
-void buildHashRandomTable() {}
 void buildAttackSquareTable() {}
 void buildKingNeighbourAttackTable() {}
-void buildPtypeOMoveClasses() {}
-void buildMovePathHashTable() {}
-void buildBoardMaskTable5x5() {}
-void buildBoardMaskTable3x3() {}
-void buildBoardMaskTable5x3() {}
 void buildOneMoveMateDropTable() {}
 void buildProofNumberEstimateTable() {}
 void buildKingNeighbourBoardMask() {}

@@ -1,0 +1,146 @@
+#include "misc/text_encoding.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace kiv::misc {
+
+std::string shiftJisToEucJp(const std::string& s) {
+  std::string result;
+  if (s.empty()) return result;
+  result.reserve(s.size());
+  const std::size_t n = s.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned b = static_cast<unsigned char>(s[i]);
+    if (b <= 0x7F) {
+      result.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    if (b >= 0xA1 && b <= 0xDF) {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= n) break;
+    const unsigned c = static_cast<unsigned char>(s[i + 1]);
+    unsigned first;
+    if (b <= 0x9F) first = c <= 0x9E ? 2 * b - 0x61 : 2 * b - 0x60;
+    else first = c <= 0x9E ? 2 * b + 0x1F : 2 * b + 0x20;
+    unsigned second;
+    if (c <= 0x7F) second = c + 0x61;
+    else if (c <= 0x9E) second = c + 0x60;
+    else second = c + 2;
+    result.push_back(static_cast<char>(first & 0xFF));
+    result.push_back(static_cast<char>(second & 0xFF));
+    i += 2;
+  }
+  return result;
+}
+
+std::string langToEncoding(const std::string& lang) {
+  if (lang.empty()) return "";
+  auto has = [&](const char* w) { return lang.find(w) != std::string::npos; };
+  if ((has("jp") || has("JP")) && (has("euc") || has("EUC"))) return "EUC-JP";
+  if (has("sjis") || has("SJIS")) return "SHIFT_JIS";
+  if (has("UTF-8") || has("UTF8")) return "UTF-8";
+  return "";
+}
+
+std::string convertWithIconv(iconv_t converter, const std::string& text) {
+  if (converter == reinterpret_cast<iconv_t>(-1)) return "";
+  char buffer[1024];
+  std::string result;
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  char* out = buffer;
+  std::size_t outLeft = sizeof(buffer);
+  do {
+    if (iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) && errno != E2BIG)
+      return "";
+    if (inLeft > 0 && sizeof(buffer) - outLeft > 511) {
+      result.append(buffer, sizeof(buffer) - outLeft);
+      out = buffer;
+      outLeft = sizeof(buffer);
+    }
+  } while (inLeft > 0);
+  result.append(buffer, sizeof(buffer) - outLeft);
+  return result;
+}
+
+std::string convertEncoding(const char* from, const char* to, const std::string& text) {
+  if (std::string(from) == to) return text;
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "";
+  std::string result = convertWithIconv(cd, text);
+  iconv_close(cd);
+  return result;
+}
+
+std::string eucToLang(const std::string& text) {
+  static const char* const lang = std::getenv("LANG");
+  if (lang == nullptr) return "";
+  static const std::string encoding = langToEncoding(lang);
+  if (encoding.empty()) return "";
+  if (encoding == "EUC-JP") return text;
+  return convertEncoding("EUC-JP", encoding.c_str(), text);
+}
+
+namespace {
+// Converts with iconv, replacing each sequence it refuses by `replacement`
+// and going on after it. A refused sequence is skipped by `skip` bytes.
+template <typename Skip>
+std::string convertReplacing(const char* from, const char* to, const std::string& text, const char* replacement,
+                             Skip skip) {
+  std::string result;
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return result;
+  result.reserve(text.size() * 3 / 2 + 4);
+  char buffer[1024];
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  while (inLeft > 0) {
+    char* out = buffer;
+    std::size_t outLeft = sizeof(buffer);
+    const std::size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
+    const int error = errno;
+    result.append(buffer, sizeof(buffer) - outLeft);
+    if (r != static_cast<std::size_t>(-1)) break;
+    if (error == E2BIG) continue;
+    // EILSEQ or EINVAL (a sequence cut off at the end): replace and go on.
+    result += replacement;
+    const std::size_t n = skip(reinterpret_cast<const unsigned char*>(in), inLeft);
+    in += n;
+    inLeft -= n;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  char* out = buffer;
+  std::size_t outLeft = sizeof(buffer);
+  iconv(cd, nullptr, nullptr, &out, &outLeft);
+  result.append(buffer, sizeof(buffer) - outLeft);
+  iconv_close(cd);
+  return result;
+}
+
+std::size_t skipOneByte(const unsigned char*, std::size_t) { return 1; }
+
+// Skips one whole UTF-8 character when its shape is sound (so that a
+// character EUC-JP cannot hold gives one '?'), else one byte.
+std::size_t skipUtf8Sequence(const unsigned char* p, std::size_t left) {
+  const unsigned b = p[0];
+  std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 1;
+  if (n > left) return 1;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((p[i] & 0xC0) != 0x80) return 1;
+  return n;
+}
+}  // namespace
+
+std::string eucJpToUtf8(const std::string& text) {
+  return convertReplacing("EUC-JP", "UTF-8", text, "\xEF\xBF\xBD", skipOneByte);
+}
+
+std::string utf8ToEucJp(const std::string& text) {
+  return convertReplacing("UTF-8", "EUC-JP", text, "?", skipUtf8Sequence);
+}
+
+}  // namespace kiv::misc

@@ -143,6 +143,9 @@ class SimpleState {
 
 // CSA board text.
 std::ostream& operator<<(std::ostream& os, const state::SimpleState& s);
+namespace state {
+using kiv::operator<<;  // found by argument-dependent lookup
+}
 
 }  // namespace kiv
 

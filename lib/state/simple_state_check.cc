@@ -42,8 +42,9 @@ bool SimpleState::checkMoveShape(Move m, bool showError) const {
   const Ptype t = m.ptype();
   const int y = to.y();
   if (from.isPieceStand()) {
-    // Only unpromoted hand types other than the king can be dropped.
-    if (!isBasic(t) || t == KING || m.isPromotion()) return failShape(showError, " illegal drop type : ", m);
+    // Only unpromoted hand types other than the king, capturing nothing.
+    if (!isBasic(t) || t == KING || m.isPromotion() || m.isCapture())
+      return failShape(showError, " illegal drop type : ", m);
     if (!rankAllowed(p, t, y)) return failShape(showError, " can't drop to : ", m);
     return true;
   }

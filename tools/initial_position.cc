@@ -1,9 +1,16 @@
-// Prints the even-game position in CSA form.
+// Prints the even-game position in CSA form, its consistency and its hash key.
 #include <iostream>
 
-#include "core/tables.h"
+#include "hash/hash_key.h"
+#include "state/simple_state.h"
 
 int main() {
-  std::cout << "kiv foundation ready" << std::endl;
+  const kiv::state::SimpleState state(kiv::state::HIRATE);
+  std::cout << state;
+  if (!state.checkConsistency(true)) {
+    std::cout << "inconsistent position" << std::endl;
+    return 1;
+  }
+  std::cout << "hash key " << kiv::hash::HashKey(state) << std::endl;
   return 0;
 }

@@ -1,0 +1,38 @@
+#include "record/characters.h"
+
+#include "record/kanji.h"
+
+namespace kiv::record {
+namespace {
+
+const std::string rankTexts[10] = {"",
+                                   kanji::RANK_1, kanji::RANK_2, kanji::RANK_3, kanji::RANK_4, kanji::RANK_5,
+                                   kanji::RANK_6, kanji::RANK_7, kanji::RANK_8, kanji::RANK_9};
+const std::string fileTexts[10] = {"",
+                                   kanji::FILE_1, kanji::FILE_2, kanji::FILE_3, kanji::FILE_4, kanji::FILE_5,
+                                   kanji::FILE_6, kanji::FILE_7, kanji::FILE_8, kanji::FILE_9};
+#define KIV_PTYPE_TEXTS                                                                                       \
+  kanji::DOT, "+E", kanji::PPAWN, kanji::PLANCE, kanji::PKNIGHT, kanji::PSILVER, kanji::PBISHOP, kanji::PROOK, \
+      kanji::KING, kanji::GOLD, kanji::PAWN, kanji::LANCE, kanji::KNIGHT, kanji::SILVER, kanji::BISHOP, kanji::ROOK
+const std::string ptypeTexts[32] = {KIV_PTYPE_TEXTS, KIV_PTYPE_TEXTS};
+#undef KIV_PTYPE_TEXTS
+
+// Out-of-range indices are caller errors; they get the empty text rather
+// than a read outside the tables.
+const std::string emptyText;
+
+}  // namespace
+
+Characters::~Characters() = default;
+
+const std::string& StandardCharacters::rankText(int y) const {
+  return y >= 0 && y < 10 ? rankTexts[y] : emptyText;
+}
+const std::string& StandardCharacters::fileText(int x) const {
+  return x >= 0 && x < 10 ? fileTexts[x] : emptyText;
+}
+const std::string& StandardCharacters::ptypeText(int index) const {
+  return index >= 0 && index < 32 ? ptypeTexts[index] : emptyText;
+}
+
+}  // namespace kiv::record

@@ -1,0 +1,229 @@
+#include "record/kakinoki.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "record/kanji.h"
+#include "record/kanji_move_parser.h"
+#include "state/num_effect_state.h"
+
+namespace kiv::record::kakinoki {
+namespace {
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+bool startsWithAt(const std::string& s, size_t at, const std::string& word) {
+  return at <= s.size() && s.compare(at, word.size(), word) == 0;
+}
+
+const KanjiMoveParser& parser() {
+  static const KanjiMoveParser p;
+  return p;
+}
+
+const std::string BOM = "\xef\xbb\xbf";
+
+// The encoding a "#KIF version=2.0 encoding=..." line declares.
+encoding::Encoding declaredEncoding(const std::string& line) {
+  if (!startsWith(line, "#KIF")) return encoding::UNKNOWN_ENCODING;
+  const size_t at = line.find("encoding=");
+  if (at == std::string::npos) return encoding::UNKNOWN_ENCODING;
+  std::string name = line.substr(at + 9);
+  const size_t end = name.find_first_of(" \t\r");
+  if (end != std::string::npos) name.erase(end);
+  return encoding::fromName(name);
+}
+
+encoding::Encoding chooseEncoding(const std::vector<std::string>& lines, bool bom) {
+  if (bom) return encoding::UTF_8;
+  if (!lines.empty()) {
+    const encoding::Encoding e = declaredEncoding(lines.front());
+    if (e != encoding::UNKNOWN_ENCODING) return e;
+  }
+  std::string all;
+  for (const std::string& l : lines) all += l;
+  // KIF files are Shift_JIS; valid UTF-8 Japanese (".kifu") is read as UTF-8.
+  return encoding::guess(all) == encoding::UTF_8 ? encoding::UTF_8 : encoding::SHIFT_JIS;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+InputStream::InputStream(std::istream& input) : InputStream(input, std::make_shared<RecordVisitor>()) {}
+
+InputStream::InputStream(std::istream& input, std::shared_ptr<RecordVisitor> c) : is(input), cursor(std::move(c)) {
+  if (!is) {
+    std::cerr << "InputStream::InputStream cannot read " << std::endl;
+    throw KakinokiIOError("file open failed");
+  }
+}
+
+InputStream::~InputStream() = default;
+
+void InputStream::readRecord(Record* record) {
+  position.initFromHandicap(state::HIRATE);
+  cursor->record = record;
+  cursor->state = &position;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(is, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  const bool bom = !lines.empty() && startsWith(lines.front(), BOM);
+  if (bom) lines.front().erase(0, BOM.size());
+  textEncoding = chooseEncoding(lines, bom);
+  lineNumber = 0;
+  for (const std::string& raw : lines) {
+    ++lineNumber;
+    if (raw.empty()) continue;
+    const std::string line = encoding::toEucJp(raw, textEncoding);
+    if (startsWith(line, kanji::VARIATION)) return;
+    handleLine(cursor, line);
+  }
+}
+
+void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std::string line) {
+  if (line.empty()) return;
+  Record* record = visitor->record;
+  MoveRecord* last = record->moveRecord(visitor->lastMoveIndex);
+  if (line[0] == '*') {
+    if (!last) return;
+    if (!last->comment.empty()) last->comment += "\n";
+    last->comment += line.substr(1);
+    return;
+  }
+  const std::string blackName = kanji::BLACK_PLAYER + kanji::COLON;
+  const std::string whiteName = kanji::WHITE_PLAYER + kanji::COLON;
+  if (startsWith(line, blackName)) {
+    record->setPlayerName(BLACK, line.substr(blackName.size()));
+    return;
+  }
+  if (startsWith(line, whiteName)) {
+    record->setPlayerName(WHITE, line.substr(whiteName.size()));
+    return;
+  }
+  // Move numbers are right-aligned in four columns; from 1000 on the line
+  // starts with the number itself.
+  if (line[0] != ' ' && !isDigit(line[0])) {
+    if (last) return;
+    if (!record->header.empty()) record->header += "\n";
+    record->header += line;
+    return;
+  }
+  if (line.find(kanji::RESIGN) != std::string::npos) {
+    record->result = position.turn() == BLACK ? Record::WHITE_WIN : Record::BLACK_WIN;
+    return;
+  }
+  const size_t open = line.find('(');
+  if (open != std::string::npos) line[open] = ' ';
+  const size_t close = line.find(')');
+  if (close != std::string::npos) line[close] = ' ';
+  const Move lastMove = last ? last->getMove() : MOVE_INVALID;
+  Move m;
+  try {
+    m = strToMove(line, position, lastMove);
+  } catch (const KakinokiIOError& e) {
+    throw KakinokiIOError(std::string(e.what()) + " at line " + std::to_string(lineNumber) + ": " + line);
+  }
+  if (!m.isNormal()) return;
+  if (!position.checkMoveValidity(m, true)) {
+    std::ostringstream message;
+    message << position << line << "\n" << m << " at line " << lineNumber;
+    std::cerr << message.str() << std::endl;
+    throw KakinokiIOError(message.str());
+  }
+  visitor->appendMove(m);
+}
+
+Move strToMove(const std::string& line, const state::SimpleState& state, Move lastMove) {
+  std::istringstream is(line);
+  int number;
+  std::string word;
+  if (!(is >> number >> word)) return MOVE_INVALID;
+
+  const KanjiMoveParser& p = parser();
+  Position to;
+  size_t at;  // where the piece name starts
+  if (startsWith(word, kanji::SAME)) {
+    to = lastMove.isNormal() ? lastMove.to() : Position();
+    at = startsWithAt(word, 2, kanji::SPACE) ? 4 : 2;
+  } else {
+    if (word.size() < 4) return MOVE_INVALID;
+    to = p.lookupSquare(word.substr(0, 4));
+    at = 4;
+  }
+  if (!to.isOnBoard()) return MOVE_INVALID;
+
+  size_t markAt;
+  Ptype ptype;
+  if (startsWithAt(word, at, kanji::PROMOTE)) {
+    ptype = word.size() >= at + 4 ? p.lookupPtype(word.substr(at, 4)) : PTYPE_EMPTY;
+    markAt = at + 4;
+  } else {
+    ptype = word.size() >= at + 2 ? p.lookupPtype(word.substr(at, 2)) : PTYPE_EMPTY;
+    markAt = at + 2;
+  }
+  if (ptype == PTYPE_EMPTY) throw KakinokiIOError("unknown piece in move " + word);
+  const std::string mark = word.size() >= markAt + 2 ? word.substr(markAt, 2) : std::string();
+
+  const Player turn = state.turn();
+  if (mark == kanji::DROP) return Move(to, ptype, turn);
+
+  int origin;
+  if (!(is >> origin)) throw KakinokiIOError("error in move from");
+  const int fx = origin / 10, fy = origin % 10;
+  if (origin < 11 || origin > 99 || fx < 1 || fy < 1) throw KakinokiIOError("error in move from");
+  const Position from(fx, fy);
+  const bool promote = mark == kanji::PROMOTE;
+  if (promote && !canPromote(ptype)) throw KakinokiIOError("piece cannot promote " + word);
+  const Piece target = state.pieceAt(to);
+  const Ptype captured = target.isPiece() ? target.ptype() : PTYPE_EMPTY;
+  return Move(from, to, promote ? kiv::promote(ptype) : ptype, captured, promote, turn);
+}
+
+bool hasKakinokiSignature(const std::string& fileName) {
+  std::ifstream is(fileName, std::ios::binary);
+  if (!is) return false;
+  std::string line;
+  if (!std::getline(is, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  bool utf8 = false;
+  if (startsWith(line, BOM)) {
+    line.erase(0, BOM.size());
+    utf8 = true;
+  }
+  if (line.find("Kifu for Windows") != std::string::npos || line.find("KIFU") != std::string::npos ||
+      startsWith(line, "#KIF"))
+    return true;
+  const std::string text = encoding::toEucJp(
+      line, utf8 || encoding::guess(line) == encoding::UTF_8 ? encoding::UTF_8 : encoding::SHIFT_JIS);
+  if (startsWith(text, kanji::OPENING)) return true;
+  // "# ---- ... 棋譜ファイル ----"
+  if (startsWith(text, "#") && text.find("\xb4\xfd\xc9\xe8\xa5\xd5\xa5\xa1\xa5\xa4\xa5\xeb") != std::string::npos)
+    return true;
+  // A header word and the full-width colon: 開始日時, 終了日時, 棋戦, 表題,
+  // 場所, 持ち時間, 対局日, 手合割, 先手, 後手.
+  static const std::string words[] = {
+      "\xb3\xab\xbb\xcf\xc6\xfc\xbb\xfe", "\xbd\xaa\xce\xbb\xc6\xfc\xbb\xfe", "\xb4\xfd\xc0\xef",
+      "\xc9\xbd\xc2\xea", "\xbe\xec\xbd\xea", "\xbb\xfd\xa4\xc1\xbb\xfe\xb4\xd6", "\xc2\xd0\xb6\xc9\xc6\xfc",
+      kanji::HANDICAP, kanji::BLACK_PLAYER, kanji::WHITE_PLAYER};
+  for (const std::string& w : words)
+    if (startsWith(text, w + kanji::COLON)) return true;
+  return false;
+}
+
+KakinokiFile::KakinokiFile(const std::string& fileName) {
+  std::ifstream is(fileName, std::ios::binary);
+  if (!is) {
+    std::cerr << "KakinokiFile::KakinokiFile file cannot read " << fileName << std::endl;
+    throw KakinokiIOError("KakinokiFile::KakinokiFile file cannot read " + fileName);
+  }
+  InputStream reader(is);
+  reader.readRecord(&rec);
+}
+
+state::NumEffectState KakinokiFile::initialEffectState() const { return rec.initialEffectState(); }
+
+}  // namespace kiv::record::kakinoki

@@ -1,0 +1,141 @@
+#include "record/ki2.h"
+
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "misc/text_encoding.h"
+#include "record/kanji.h"
+#include "state/num_effect_state.h"
+
+namespace kiv::record::ki2 {
+namespace {
+
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+void trimAscii(std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && isAsciiSpace(s[b])) ++b;
+  while (e > b && isAsciiSpace(s[e - 1])) --e;
+  s = s.substr(b, e - b);
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// The value of a header line with its blanks (ASCII and full-width) removed.
+std::string headerValue(std::string v) {
+  trimAscii(v);
+  while (startsWith(v, kanji::SPACE)) v.erase(0, 2);
+  while (v.size() >= 2 && v.compare(v.size() - 2, 2, kanji::SPACE) == 0) v.erase(v.size() - 2);
+  trimAscii(v);
+  return v;
+}
+
+}  // namespace
+
+InputStream::InputStream(std::istream& input, bool verbose) : is(input), position(state::HIRATE) {
+  if (!is) {
+    std::cerr << "InputStream::InputStream cannot read " << std::endl;
+    throw Ki2IOError("InputStream::InputStream cannot read");
+  }
+  parser.verbose = verbose;
+}
+
+InputStream::~InputStream() = default;
+
+void InputStream::readRecord(Record* record) {
+  cursor.record = record;
+  cursor.state = &position;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(is, line);) lines.push_back(std::move(line));
+  if (!lines.empty() && startsWith(lines.front(), "\xef\xbb\xbf")) {
+    lines.front().erase(0, 3);
+    textEncoding = encoding::UTF_8;
+  }
+  if (textEncoding == encoding::UNKNOWN_ENCODING) {
+    std::string all;
+    for (const std::string& l : lines) all += l;
+    // KI2 files are Shift_JIS; a file of valid UTF-8 Japanese is read as UTF-8.
+    textEncoding = encoding::guess(all) == encoding::UTF_8 ? encoding::UTF_8 : encoding::SHIFT_JIS;
+  }
+  lineNumber = 0;
+  for (const std::string& raw : lines) {
+    ++lineNumber;
+    const std::string line = encoding::toEucJp(raw, textEncoding);
+    if (handleLine(cursor, line, parser) == 1) {
+      std::cerr << "ERROR: Komaochi (handicapped game) records are not available: " << std::endl;
+      throw Ki2IOError("ERROR: Komaochi (handicapped game) records are not available: ");
+    }
+  }
+}
+
+int InputStream::handleLine(RecordVisitor& visitor, std::string line, KanjiMoveParser& p) {
+  trimAscii(line);
+  if (line.empty() || line[0] == '*') return 0;
+  const std::string blackHeader = kanji::BLACK_PLAYER + kanji::COLON;
+  const std::string whiteHeader = kanji::WHITE_PLAYER + kanji::COLON;
+  const std::string handicapHeader = kanji::HANDICAP + kanji::COLON;
+  if (line.size() > 6 && startsWith(line, blackHeader)) {
+    visitor.record->setPlayerName(BLACK, line.substr(6));
+    return 0;
+  }
+  if (line.size() > 6 && startsWith(line, whiteHeader)) {
+    visitor.record->setPlayerName(WHITE, line.substr(6));
+    return 0;
+  }
+  if (line.size() > 8 && startsWith(line, handicapHeader)) {
+    // The even game is what every record is read from; any other kind is
+    // a handicap this reader cannot set up.
+    return headerValue(line.substr(8)) == kanji::EVEN_GAME ? 0 : 1;
+  }
+  if (!startsWith(line, kanji::BLACK_MARK) && !startsWith(line, kanji::WHITE_MARK)) return 0;
+
+  std::string pending;
+  for (size_t i = 0;;) {
+    if (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+      ++i;
+      continue;
+    }
+    const bool last = i + 1 >= line.size();
+    if (last || line.compare(i, 2, kanji::BLACK_MARK) == 0 || line.compare(i, 2, kanji::WHITE_MARK) == 0) {
+      if (!pending.empty()) {
+        addMove(visitor, p, pending, line);
+        pending.clear();
+      }
+    }
+    if (last) break;
+    pending.append(line, i, 2);
+    i += 2;
+  }
+  return 0;
+}
+
+void InputStream::addMove(RecordVisitor& cursor, const KanjiMoveParser& parser, const std::string& text,
+                          const std::string& line) {
+  const MoveRecord* lastRecord = cursor.record->moveRecord(cursor.lastMoveIndex);
+  const Move lastMove = lastRecord ? lastRecord->getMove() : MOVE_INVALID;
+  const state::NumEffectState state(*cursor.state);
+  const Move m = parser.strToMove(text, state, lastMove);
+  const Player marked = startsWith(text, kanji::BLACK_MARK) ? BLACK : WHITE;
+  if (!m.isNormal() || m.player() != cursor.state->turn() || marked != m.player()) {
+    const std::string message = "Ki2IOError: no legal move for " + text + " at line " +
+                                std::to_string(lineNumber) + ": " + line;
+    std::cerr << message << std::endl;
+    throw Ki2IOError(message);
+  }
+  cursor.appendMove(m);
+}
+
+Ki2File::Ki2File(const std::string& fileName, bool v) : verbose(v) {
+  std::ifstream is(fileName, std::ios::binary);
+  if (!is) {
+    std::cerr << "Ki2File::Ki2File file cannot read " << fileName << std::endl;
+    throw Ki2IOError("Ki2File::Ki2File file cannot read " + fileName);
+  }
+  InputStream reader(is, verbose);
+  reader.readRecord(&rec);
+}
+
+state::NumEffectState Ki2File::initialEffectState() const { return rec.initialEffectState(); }
+
+}  // namespace kiv::record::ki2

@@ -1,0 +1,145 @@
+#include "record/text_encoding.h"
+
+#include <cctype>
+#include <cstdint>
+
+#include "misc/text_encoding.h"
+
+namespace kiv::record::encoding {
+namespace {
+
+// Length of the UTF-8 sequence at s[i] and its code point; 0 when broken.
+size_t utf8Sequence(std::string_view s, size_t i, uint32_t& code) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  size_t n;
+  uint32_t min;
+  if (b < 0x80) {
+    code = b;
+    return 1;
+  } else if (b >= 0xc2 && b <= 0xdf) {
+    n = 2, code = b & 0x1f, min = 0x80;
+  } else if (b >= 0xe0 && b <= 0xef) {
+    n = 3, code = b & 0x0f, min = 0x800;
+  } else if (b >= 0xf0 && b <= 0xf4) {
+    n = 4, code = b & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    const unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xc0) != 0x80) return 0;
+    code = (code << 6) | (c & 0x3f);
+  }
+  if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  return n;
+}
+
+bool hasJapanese(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    uint32_t code;
+    const size_t n = utf8Sequence(s, i, code);
+    if (n == 0) return false;
+    if ((code >= 0x3000 && code <= 0x9fff) || (code >= 0xff00 && code <= 0xffef)) return true;
+    i += n;
+  }
+  return false;
+}
+
+std::string lowerLetters(std::string_view name) {
+  std::string r;
+  for (char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c))) r += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+}  // namespace
+
+bool isAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+bool isValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    uint32_t code;
+    const size_t n = utf8Sequence(s, i, code);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+bool isValidEucJp(std::string_view s) {
+  auto high = [](unsigned char c) { return c >= 0xa1 && c <= 0xfe; };
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+    } else if (b == 0x8e) {  // half-width katakana
+      if (i + 1 >= s.size()) return false;
+      const unsigned char c = static_cast<unsigned char>(s[i + 1]);
+      if (c < 0xa1 || c > 0xdf) return false;
+      i += 2;
+    } else if (b == 0x8f) {  // JIS X 0212
+      if (i + 2 >= s.size() || !high(static_cast<unsigned char>(s[i + 1])) ||
+          !high(static_cast<unsigned char>(s[i + 2])))
+        return false;
+      i += 3;
+    } else if (high(b)) {
+      if (i + 1 >= s.size() || !high(static_cast<unsigned char>(s[i + 1]))) return false;
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool isValidShiftJis(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80 || (b >= 0xa1 && b <= 0xdf)) {
+      ++i;
+    } else if ((b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc)) {
+      if (i + 1 >= s.size()) return false;
+      const unsigned char c = static_cast<unsigned char>(s[i + 1]);
+      if (c < 0x40 || c == 0x7f || c > 0xfc) return false;
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+Encoding fromName(std::string_view name) {
+  const std::string n = lowerLetters(name);
+  if (n == "utf8") return UTF_8;
+  if (n == "shiftjis" || n == "sjis" || n == "cp932" || n == "windows31j" || n == "mskanji") return SHIFT_JIS;
+  if (n == "eucjp") return EUC_JP;
+  if (n == "ascii" || n == "usascii") return ASCII;
+  return UNKNOWN_ENCODING;
+}
+
+Encoding guess(std::string_view s) {
+  if (isAscii(s)) return ASCII;
+  const bool utf8 = isValidUtf8(s), euc = isValidEucJp(s);
+  if (utf8 && (!euc || hasJapanese(s))) return UTF_8;
+  if (euc) return EUC_JP;
+  return SHIFT_JIS;
+}
+
+std::string toEucJp(const std::string& s, Encoding e) {
+  switch (e) {
+    case UTF_8:
+      return isAscii(s) ? s : kiv::misc::utf8ToEucJp(s);
+    case SHIFT_JIS:
+      return kiv::misc::shiftJisToEucJp(s);
+    default:
+      return s;
+  }
+}
+
+}  // namespace kiv::record::encoding

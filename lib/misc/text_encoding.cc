@@ -128,10 +128,10 @@ std::size_t skipOneByte(const unsigned char*, std::size_t) { return 1; }
 std::size_t skipUtf8Sequence(const unsigned char* p, std::size_t left) {
   const unsigned b = p[0];
   std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 1;
-  if (n > left) return 1;
-  for (std::size_t i = 1; i < n; ++i)
+  const std::size_t available = n < left ? n : left;  // a character cut off at the end goes whole
+  for (std::size_t i = 1; i < available; ++i)
     if ((p[i] & 0xC0) != 0x80) return 1;
-  return n;
+  return available;
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "effect/effect_query.h"
 #include "hash/hash_key.h"
 #include "hash/hash_state.h"
 #include "state/num_effect_state.h"
@@ -196,6 +197,29 @@ void expectChangesCovered(const NumEffectState& s, const Oracle& before, const O
   }
 }
 
+// The queries over the effects against the board-only answers.
+void expectQueriesMatch(const NumEffectState& s, const SimpleState& simple, const Oracle& o) {
+  const BruteBoard b(simple);
+  for (int x = 1; x <= 9; ++x)
+    for (int y = 1; y <= 9; ++y) {
+      const Position sq(x, y);
+      for (Player p : {BLACK, WHITE}) {
+        const bool expected = backed(b, o, sq, p);
+        ASSERT_EQ(effect::hasBackedAttacker(s, sq, p), expected) << sq << " " << p << "\n" << simple;
+        ASSERT_EQ(effect::hasBackedAttackerInList(s, sq, p), expected) << sq;
+        ASSERT_EQ(effect::countBackingAttackers(s, sq, p) > 0, expected) << sq;
+      }
+    }
+  for (Player p : {BLACK, WHITE}) {
+    const Position k = s.kingSquare(p);
+    if (k.isPieceStand()) continue;
+    const PieceMask pinned = o.pinOrOpen[playerToIndex(p)] & o.onBoard[playerToIndex(p)];
+    ASSERT_EQ(effect::pinnedPieces(s, k, p), pinned) << p << "\n" << simple;
+    ASSERT_EQ(effect::pinnedPiecesScanLance(s, k, p), pinned) << p;
+    ASSERT_EQ(effect::pinnedPiecesByScan(s, k, p), pinned) << p;
+  }
+}
+
 // ------------------------------------------------------------ games
 SimpleState evenGame() { return SimpleState(state::HIRATE); }
 
@@ -327,6 +351,7 @@ void playRandomGame(const SimpleState& start, unsigned seed, int plies) {
     const Oracle o = makeOracle(simple);
     expectChangesCovered(s, before, o, m);
     expectMatchesOracle(s, o, "permanent move");
+    expectQueriesMatch(s, simple, o);
     ASSERT_TRUE(s == NumEffectState(simple)) << m;
     ASSERT_EQ(hashed.hashKey(), hash::HashKey(simple)) << m;
     ASSERT_EQ(hashed.hashKey(), expectedKey) << m;

@@ -1,10 +1,18 @@
-// The viewer's entry point.
+// The viewer's entry point: for now a window with the board on the even
+// game, on which the user can play moves.
+#include "board/board.h"
+
+#include <QtCore/QtResource>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QWidget>
+#include <QtWidgets/QMainWindow>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QWidget window;
+  Q_INIT_RESOURCE(images);
+  QMainWindow window;
+  auto* board = new kavrel::gui::Board(kiv::state::SimpleState(kiv::state::HIRATE), &window);
+  window.setCentralWidget(board);
+  window.setWindowTitle(QStringLiteral("kavrel"));
   window.show();
   return app.exec();
 }

@@ -1,0 +1,42 @@
+// The numbered list of a game's moves beside the board; it also keeps the
+// moves and their consumed times for the page that shows it.
+#ifndef KAVREL_GUI_TABS_MOVE_LIST_H
+#define KAVREL_GUI_TABS_MOVE_LIST_H
+
+#include "board/move_vector_type.h"
+#include "state/simple_state.h"
+
+#include <QtCore/QString>
+#include <QtWidgets/QListWidget>
+
+#include <vector>
+
+class MoveList : public QListWidget {
+  Q_OBJECT
+ public:
+  explicit MoveList(QWidget* parent = nullptr);
+
+  void setState(const kiv::state::SimpleState& initial, const kiv::stl::vector<kiv::Move>& moves,
+                const std::vector<int>& times, const std::vector<QString>& comments);
+  void appendMove(kiv::Move move);
+  // MOVE_INVALID when the index is not below the number of moves.
+  kiv::Move moveAt(unsigned index) const;
+  // 0 when the index is not below the number of times.
+  int timeAt(unsigned index) const;
+  int size() const { return static_cast<int>(moves.size()); }
+
+  // Line selection as the record tab uses it.
+  void setSelected(int index, bool select);
+  void ensureCurrentVisible();
+
+ signals:
+  // A line was chosen by a double-click or Return.
+  void selected(int index);
+
+ private:
+  kiv::state::SimpleState initialState;
+  kiv::stl::vector<kiv::Move> moves;
+  std::vector<int> times;
+};
+
+#endif

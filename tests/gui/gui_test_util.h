@@ -1,0 +1,63 @@
+// Helpers shared by the widget tests.
+#ifndef KAVREL_TESTS_GUI_GUI_TEST_UTIL_H
+#define KAVREL_TESTS_GUI_GUI_TEST_UTIL_H
+
+#include "record/csa_notation.h"
+#include "state/simple_state.h"
+
+#include <QtCore/QPoint>
+
+#include <initializer_list>
+#include <string>
+
+namespace gui_test {
+
+// The even game after the given CSA moves.
+inline kiv::state::SimpleState afterMoves(std::initializer_list<const char*> moves) {
+  kiv::state::SimpleState state(kiv::state::HIRATE);
+  for (const char* m : moves) state.makeMove(kiv::record::csa::strToMove(m, state));
+  return state;
+}
+
+struct Placed {
+  kiv::Player owner;
+  int x, y;  // 0, 0: in hand
+  kiv::Ptype ptype;
+};
+
+// A position holding exactly these pieces; the other piece numbers stay unused.
+inline kiv::state::SimpleState position(std::initializer_list<Placed> placed, kiv::Player turn = kiv::BLACK) {
+  kiv::state::SimpleState state;
+  state.resetToEmpty();
+  for (const Placed& p : placed)
+    state.setPiece(p.owner, p.x == 0 ? kiv::Position() : kiv::Position(p.x, p.y), p.ptype);
+  state.recountHandsAndPawnFiles();
+  state.setTurn(turn);
+  return state;
+}
+
+// The same with every unused piece in one player's hand.
+inline kiv::state::SimpleState positionWithRestInHand(std::initializer_list<Placed> placed, kiv::Player rest,
+                                                      kiv::Player turn = kiv::BLACK) {
+  kiv::state::SimpleState state;
+  state.resetToEmpty();
+  for (const Placed& p : placed)
+    state.setPiece(p.owner, p.x == 0 ? kiv::Position() : kiv::Position(p.x, p.y), p.ptype);
+  state.putAllRemainingInHand(rest);
+  state.recountHandsAndPawnFiles();
+  state.setTurn(turn);
+  return state;
+}
+
+// Centre pixel of a square in the normal (sente) view.
+inline QPoint centre(int x, int y, bool flipped = false) {
+  if (flipped) {
+    x = 10 - x;
+    y = 10 - y;
+  }
+  return QPoint(440 - 40 * x + 20, 40 * y + 20);
+}
+
+}  // namespace gui_test
+
+#endif

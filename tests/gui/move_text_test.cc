@@ -1,0 +1,89 @@
+// Move texts of the lists and the order of sorted move lists.
+#include "board/move_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace kiv;
+using kavrel::gui::compareMoves;
+using kavrel::gui::moveText;
+using kavrel::gui::ptypeKanji;
+
+namespace {
+std::string utf8(const QString& s) { return s.toStdString(); }
+}  // namespace
+
+TEST(MoveText, BoardMovesDropsAndPromotions) {
+  struct Case {
+    Move move;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Move(Position(7, 7), Position(7, 6), PAWN, PTYPE_EMPTY, false, BLACK), "▲7六歩 (7七)"},
+      {Move(Position(5, 5), PAWN, WHITE), "△5五歩"},
+      {Move(Position(2, 3), Position(2, 2), PPAWN, PTYPE_EMPTY, true, BLACK), "▲2二と (2三)"},
+      {Move(Position(8, 8), Position(2, 2), PBISHOP, BISHOP, true, BLACK), "▲2二馬 (8八)"},
+      {Move(Position(1, 9), Position(1, 1), LANCE, LANCE, false, WHITE), "△1一香 (1九)"},
+      {Move(Position(5, 1), Position(5, 2), KING, PTYPE_EMPTY, false, WHITE), "△5二玉 (5一)"},
+      {Move(Position(9, 9), ROOK, BLACK), "▲9九飛"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, utf8(moveText(c.move)));
+}
+
+TEST(MoveText, PassesAndSpecialMoves) {
+  EXPECT_EQ("PASS", utf8(moveText(Move::PASS(BLACK))));
+  EXPECT_EQ("PASS", utf8(moveText(Move::PASS(WHITE))));
+  EXPECT_EQ("INVALID", utf8(moveText(MOVE_INVALID)));
+  EXPECT_EQ("INVALID", utf8(moveText(MOVE_DECLARE_WIN)));
+}
+
+TEST(MoveText, PtypeKanji) {
+  const char* expected[PTYPE_SIZE] = {"", "", "と", "杏", "圭", "全", "馬", "竜",
+                                      "玉", "金", "歩", "香", "桂", "銀", "角", "飛"};
+  for (int t = 0; t < PTYPE_SIZE; ++t) EXPECT_EQ(expected[t], utf8(ptypeKanji(static_cast<Ptype>(t)))) << t;
+  EXPECT_TRUE(ptypeKanji(PTYPE_EMPTY).isEmpty());
+}
+
+TEST(CompareMoves, PassesComeFirstThenFileRankAndPieceValue) {
+  const Move pass = Move::PASS(BLACK);
+  const Move to19 = Move(Position(1, 8), Position(1, 9), ROOK, PTYPE_EMPTY, false, BLACK);
+  const Move to21 = Move(Position(2, 2), Position(2, 1), ROOK, PTYPE_EMPTY, false, BLACK);
+  EXPECT_EQ(0, compareMoves(pass, Move::PASS(WHITE)));
+  EXPECT_EQ(0, compareMoves(MOVE_INVALID, pass));
+  EXPECT_EQ(-1, compareMoves(pass, to19));
+  EXPECT_EQ(1, compareMoves(to19, pass));
+  EXPECT_EQ(-1, compareMoves(to19, to21));
+  EXPECT_EQ(1, compareMoves(to21, to19));
+
+  const Move to23 = Move(Position(2, 4), Position(2, 3), ROOK, PTYPE_EMPTY, false, BLACK);
+  EXPECT_EQ(-1, compareMoves(to21, to23));
+
+  // Same square: by value of the piece after the move plus its basic form.
+  const Move pawn = Move(Position(2, 4), Position(2, 3), PAWN, PTYPE_EMPTY, false, BLACK);
+  const Move promotedPawn = Move(Position(2, 4), Position(2, 3), PPAWN, PTYPE_EMPTY, true, BLACK);
+  const Move gold = Move(Position(3, 3), Position(2, 3), GOLD, PTYPE_EMPTY, false, BLACK);
+  EXPECT_EQ(-1, compareMoves(pawn, promotedPawn));
+  EXPECT_EQ(1, compareMoves(promotedPawn, pawn));
+  EXPECT_EQ(-1, compareMoves(pawn, gold));
+  // A drop and a board move of one kind to one square compare equal.
+  EXPECT_EQ(0, compareMoves(pawn, Move(Position(2, 3), PAWN, BLACK)));
+  EXPECT_EQ(0, compareMoves(to23, Move(Position(2, 9), Position(2, 3), ROOK, PTYPE_EMPTY, false, BLACK)));
+}
+
+TEST(CompareMoves, SortingGivesAStrictOrder) {
+  std::vector<Move> moves = {
+      Move(Position(5, 5), GOLD, BLACK),
+      Move(Position(1, 2), Position(1, 1), PLANCE, PTYPE_EMPTY, true, BLACK),
+      Move::PASS(BLACK),
+      Move(Position(1, 2), Position(1, 1), LANCE, PTYPE_EMPTY, false, BLACK),
+      Move(Position(5, 4), PAWN, BLACK),
+      Move(Position(5, 5), PAWN, BLACK),
+  };
+  std::stable_sort(moves.begin(), moves.end(), [](Move a, Move b) { return compareMoves(a, b) < 0; });
+  std::vector<std::string> texts;
+  for (Move m : moves) texts.push_back(utf8(moveText(m)));
+  const std::vector<std::string> expected = {"PASS", "▲1一香 (1二)", "▲1一杏 (1二)", "▲5四歩", "▲5五歩", "▲5五金"};
+  EXPECT_EQ(expected, texts);
+}

@@ -119,7 +119,8 @@ class LongEffectSourceTable {
   bool operator==(const LongEffectSourceTable& o) const { return std::memcmp(src_, o.src_, sizeof(src_)) == 0; }
 };
 
-// "[", one line " [" + eight numbers + "]," per piece, "]".
+// "[", one line " [" + eight numbers + "]," per piece, "]" (defined with
+// the effect queries).
 std::ostream& printLongEffectSource(std::ostream& os, const LongEffectSourceTable& t);
 
 class EffectTable {

@@ -9,6 +9,7 @@ namespace {
 // The object goes 1 to 16 bytes into a block 16 bytes larger than asked;
 // the byte before it holds that distance.
 void* allocate(std::size_t size) {
+  if (size > SIZE_MAX - 16) throw std::bad_alloc();
   char* block = static_cast<char*>(::operator new(size + 16));
   const unsigned d = 16 - static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(block) % 16);
   char* object = block + d;

@@ -140,7 +140,7 @@ int cpuCount() {
     std::cerr << "cpuCount " << n << " > " << "MaxThreads " << Config::MaxThreads << "\n";
     return Config::MaxThreads;
   }
-  return static_cast<int>(n);
+  return n < 1 ? 1 : static_cast<int>(n);  // the query failed
 }
 
 char* ctime(const std::time_t* t, char* buffer, std::size_t size) {

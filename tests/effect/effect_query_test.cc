@@ -21,7 +21,7 @@ struct Placed {
 };
 
 // The listed pieces on the board, every other piece in BLACK's hand.
-SimpleState position(std::initializer_list<Placed> pieces, Player turn = BLACK) {
+SimpleState position(const std::vector<Placed>& pieces, Player turn = BLACK) {
   SimpleState s;
   s.resetToEmpty();
   for (const Placed& q : pieces) s.setPiece(q.p, Position(q.x, q.y), q.t);
@@ -122,7 +122,7 @@ TEST(EffectQuery, SendOffSquares) {
 
 TEST(EffectQuery, PinnedPieces) {
   struct Case {
-    std::initializer_list<Placed> pieces;
+    std::vector<Placed> pieces;
     std::vector<Position> pinned;
   };
   const std::vector<Case> cases = {

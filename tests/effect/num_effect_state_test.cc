@@ -315,6 +315,7 @@ void playRandomGame(const SimpleState& start, unsigned seed, int plies) {
   for (int ply = 0; ply < plies; ++ply) {
     const std::vector<Move> moves = test::bruteLegalMoves(simple);
     if (moves.empty()) break;
+
     const Oracle before = makeOracle(simple);
     // Every legal move made and taken back.
     for (Move m : moves) {

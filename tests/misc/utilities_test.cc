@@ -38,12 +38,15 @@ TEST(Align16New, ObjectsStartOn16ByteBoundaries) {
     const unsigned d = static_cast<unsigned char>(reinterpret_cast<char*>(a.back())[-1]);
     EXPECT_GE(d, 1u);
     EXPECT_LE(d, 16u);
+    // An aligned raw block puts the object 16 bytes in.
+    EXPECT_EQ((reinterpret_cast<uintptr_t>(a.back()) - d) % 16 == 0, d == 16u);
   }
   for (auto* p : a) delete p;
   for (auto* p : b) delete p;
   Aligned* arr = new Aligned[5];
   EXPECT_EQ(reinterpret_cast<uintptr_t>(arr) % 16, 0u);
   delete[] arr;
+  EXPECT_THROW(Align16New::operator new(SIZE_MAX - 3), std::bad_alloc);
 }
 
 TEST(Histogram, Buckets) {

@@ -1,5 +1,7 @@
 #include "effect/effect_query.h"
 
+#include <ostream>
+
 namespace kiv::effect {
 
 namespace {
@@ -146,3 +148,20 @@ bool hasEffectAroundSquare(const NumEffectState& s, PtypeO ptypeO, Position from
 }
 
 }  // namespace kiv::effect
+
+namespace kiv::state {
+
+std::ostream& printLongEffectSource(std::ostream& os, const LongEffectSourceTable& table) {
+  os << "[\n";
+  for (int n = 0; n < 40; ++n) {
+    os << " [";
+    for (int d = 0; d < 8; ++d) {
+      if (d) os << ",";
+      os << static_cast<unsigned>(table.get(n, d));
+    }
+    os << "],\n";
+  }
+  return os << "]\n";
+}
+
+}  // namespace kiv::state

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "record/csa_notation.h"
+#include "record/csa_record.h"
+#include "record_test_util.h"
+#include "state/num_effect_state.h"
+
+namespace kiv::record::csa {
+namespace {
+
+using test::at;
+
+struct Read {
+  Record record;
+  state::SimpleState position;
+};
+
+Read readCsa(const std::string& text) {
+  Read r;
+  std::istringstream is(text);
+  InputStream reader(is);
+  reader.readRecord(&r.record);
+  r.position = reader.position();
+  return r;
+}
+
+std::string errorOf(const std::string& text) {
+  try {
+    readCsa(text);
+  } catch (const CsaIOError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+const std::string kEvenBoard =
+    "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY\n"
+    "P2 * -HI *  *  *  *  * -KA * \n"
+    "P3-FU-FU-FU-FU-FU-FU-FU-FU-FU\n"
+    "P4 *  *  *  *  *  *  *  *  * \n"
+    "P5 *  *  *  *  *  *  *  *  * \n"
+    "P6 *  *  *  *  *  *  *  *  * \n"
+    "P7+FU+FU+FU+FU+FU+FU+FU+FU+FU\n"
+    "P8 * +KA *  *  *  *  * +HI * \n"
+    "P9+KY+KE+GI+KI+OU+KI+GI+KE+KY\n";
+
+TEST(CsaRecordTest, EvenGameAndTwoMoves) {
+  for (const std::string& text : {std::string("PI\n+\n+7776FU\n-3334FU\n"), kEvenBoard + "+\n+7776FU\n-3334FU"}) {
+    for (const std::string& t : {text, test::withCrLf(text)}) {
+      const Read r = readCsa(t);
+      EXPECT_TRUE(r.record.getInitialState() == state::SimpleState(state::HIRATE));
+      EXPECT_EQ(r.record.getInitialState().turn(), BLACK);
+      ASSERT_EQ(r.record.moveRecordCount(), 2);
+      EXPECT_EQ(r.position.turn(), BLACK);
+      EXPECT_TRUE(r.position == test::finalPosition(r.record));
+      EXPECT_EQ(at(r.position, 7, 6).ptype(), PAWN);
+      EXPECT_EQ(at(r.position, 3, 4).owner(), WHITE);
+    }
+  }
+}
+
+TEST(CsaRecordTest, HeaderNamesVersionResultTimesComments) {
+  const Read r = readCsa(
+      "V2.2  \r\n"
+      "N+Sente\nN-Gote\n$EVENT:test\n$SITE:here\n"
+      "'a plain comment before the moves\n'* comment before the moves\nT5\n"
+      "PI\n+\n"
+      "+7776FU\nT12\nT13\n'* first\n'* second\n'*\n'*glued\n"
+      "-3334FU\nTx\n"
+      "%TORYO\n");
+  EXPECT_EQ(r.record.getVersion(), "2.2");
+  EXPECT_EQ(r.record.playerName(BLACK), "Sente");
+  EXPECT_EQ(r.record.playerName(WHITE), "Gote");
+  EXPECT_EQ(r.record.header, "EVENT:test\nSITE:here");
+  ASSERT_EQ(r.record.moveRecordCount(), 2);
+  EXPECT_EQ(r.record.moveRecord(0)->getTime(), 13);
+  EXPECT_EQ(r.record.moveRecord(0)->comment, "first\nsecond");
+  EXPECT_EQ(r.record.moveRecord(1)->getTime(), 0);
+  EXPECT_EQ(r.record.result, Record::WHITE_WIN);  // BLACK to move resigned
+}
+
+TEST(CsaRecordTest, ResultTable) {
+  struct Case {
+    const char* moves;
+    const char* line;
+    int result;
+  } cases[] = {
+      {"+7776FU\n", "%TORYO", Record::BLACK_WIN},       {"+7776FU\n", "%KACHI", Record::WHITE_WIN},
+      {"", "%KACHI", Record::BLACK_WIN},                {"", "%ILLEGAL_MOVE", Record::WHITE_WIN},
+      {"", "%SENNICHITE", Record::SENNICHITE},          {"", "%JISHOGI", Record::JISHOGI},
+      {"", "%HIKIWAKE", Record::JISHOGI},               {"", "%+ILLEGAL_ACTION", Record::WHITE_WIN},
+      {"", "%-ILLEGAL_ACTION", Record::BLACK_WIN},      {"", "%CHUDAN", Record::UNKNOWN},
+  };
+  for (const Case& c : cases) {
+    const Read r = readCsa(std::string("PI\n+\n") + c.moves + c.line + "\n");
+    EXPECT_EQ(r.record.result, c.result) << c.line;
+  }
+}
+
+TEST(CsaRecordTest, RowsPiecesAndHands) {
+  const Read r = readCsa(
+      "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY\n"
+      "P2 * -HI *  *  *  *  * -KA\n"  // trailing empty cell lost its blanks
+      "P+59OU00KI00AL\n"
+      "P+\n"                          // fewer than six characters: nothing
+      "-\n");
+  const state::SimpleState& s = r.record.getInitialState();
+  EXPECT_EQ(at(s, 9, 1).ptype(), LANCE);
+  EXPECT_EQ(at(s, 5, 1).ptype(), KING);
+  EXPECT_EQ(at(s, 1, 1).owner(), WHITE);
+  EXPECT_EQ(at(s, 8, 2).ptype(), ROOK);
+  EXPECT_EQ(at(s, 2, 2).ptype(), BISHOP);
+  EXPECT_EQ(at(s, 5, 9).ptype(), KING);
+  EXPECT_EQ(s.countPiecesOnStand(BLACK, PAWN), 18);
+  EXPECT_EQ(s.countPiecesOnStand(BLACK, GOLD), 2);
+  EXPECT_EQ(s.countPiecesOnStand(BLACK, ROOK), 1);
+  EXPECT_EQ(s.turn(), WHITE);
+}
+
+TEST(CsaRecordTest, HandicapRemovalsAfterPI) {
+  const Read r = readCsa("PI82HI22KA\n-\n-5142OU\n");
+  const state::SimpleState& s = r.record.getInitialState();
+  EXPECT_TRUE(at(s, 8, 2).isEmpty());
+  EXPECT_TRUE(at(s, 2, 2).isEmpty());
+  EXPECT_EQ(at(s, 8, 8).ptype(), BISHOP);
+  EXPECT_EQ(s.turn(), WHITE);
+  EXPECT_TRUE(s.checkConsistency(false));
+  EXPECT_EQ(at(r.position, 4, 2).ptype(), KING);
+
+  EXPECT_NE(errorOf("PI82KA\n+\n").find("no such piece to remove"), std::string::npos);
+  EXPECT_NE(errorOf("PI82HI82HI\n+\n").find("no such piece"), std::string::npos);
+  EXPECT_NE(errorOf("PI82H\n+\n").find("broken piece group"), std::string::npos);
+}
+
+TEST(CsaRecordTest, CommaJoinedStatements) {
+  const Read r = readCsa("PI\n+\n+2726FU,T12\n-3334FU,T3,'* not a statement, kept\n-\n");
+  ASSERT_EQ(r.record.moveRecordCount(), 2);
+  EXPECT_EQ(r.record.moveRecord(0)->getTime(), 12);
+  EXPECT_EQ(r.record.moveRecord(1)->getTime(), 3);
+}
+
+TEST(CsaRecordTest, AnalysisComments) {
+  const Read r = readCsa(
+      "PI\n+\n+7776FU\n'** 120 +7776FU -3334FU\n"
+      "-3334FU\n'** 50 +2726FU +2726FU -8384FU\n"  // the second is impossible: dropped
+      "+2726FU\n'** 7 -8384FU\n'** 9 %TORYO +1716FU\n"
+      "-8384FU\n'** none\n");
+  ASSERT_EQ(r.record.moveRecordCount(), 4);
+  const AnalysisInfo& a0 = r.record.moveRecord(0)->analysis;
+  EXPECT_EQ(a0.value, 120);
+  ASSERT_EQ(a0.moves.size(), 1u);
+  EXPECT_EQ(toText(a0.moves[0]), "-3334FU");
+  const AnalysisInfo& a1 = r.record.moveRecord(1)->analysis;
+  EXPECT_EQ(a1.value, 50);
+  ASSERT_EQ(a1.moves.size(), 2u);
+  EXPECT_EQ(toText(a1.moves[1]), "-8384FU");
+  // A second comment replaces the first; a result word ends the moves.
+  EXPECT_EQ(r.record.moveRecord(2)->analysis.value, 9);
+  EXPECT_TRUE(r.record.moveRecord(2)->analysis.moves.empty());
+  EXPECT_EQ(r.record.moveRecord(3)->analysis, AnalysisInfo());
+
+  // Short or broken tokens end the analysis without failing the record.
+  state::SimpleState even(state::HIRATE);
+  const AnalysisInfo a = parseAnalysisInfoComment("3 +7776FU +77 -3334FU", even, MOVE_INVALID);
+  EXPECT_EQ(a.value, 3);
+  EXPECT_EQ(a.moves.size(), 1u);
+  EXPECT_EQ(parseAnalysisInfoComment("4 +7776FU +9999XX", even, MOVE_INVALID).moves.size(), 1u);
+}
+
+TEST(CsaRecordTest, FormatErrorsNameTheLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"PI\n+\n+7775FU\n", "illegal move +7775FU"},
+      {"PI\n+\nNx\n", "illegal csa line Nx"},
+      {"PI\n+\n#comment\n", "unknown character in csaParseLine #comment"},
+      {"+7776FU\n", "move before the side to move at line 1: +7776FU"},
+      {"PI\n+7776FU\n", "move before the side to move at line 2"},
+      {"PI\n+\n+7776FU\nP1 *  * \n", "position line after the first move at line 4"},
+      {"PI\n+\n+7776FU\n+\n", "side to move after the first move at line 4"},
+      {"PI\n+\n+7776\n", "illegal move at line 3"},
+      {"PI\n+\n+77\n", "illegal move at line 3"},
+      {"N\n", "illegal csa line N"},
+      {"P\n", "illegal position line at line 1"},
+      {"P0+FU\n", "no such rank at line 1"},
+      {"P1 *  *  *  *  *  *  *  *  * +FU\n", "more than nine cells"},
+      {"P1+F\n", "broken cell"},
+      {"P1*FU\n", "not a csa PlayerCharacter"},
+      {"P1+XX\n", "not a piece XX at line 1"},
+      {"P1+..\n", "not a piece .."},
+      {"P1+AB\n", "unknown std::string in csa::strToPtype AB at line 1"},
+      {"P+0AFU\n", "at line 1: P+0AFU"},
+      {"P+00TO\n", "promoted piece in hand"},
+      {"P+55FU55FU\n", "square already taken"},
+      {"P+55XX\n", "not a piece XX"},
+      {"P1+FU+FU+FU+FU+FU+FU+FU+FU+FU\nP2+FU+FU+FU+FU+FU+FU+FU+FU+FU\nP3+FU\n", "at line 3: P3+FU"},
+      {"P1+OU\nP2+OU\n", "at line 2"},
+      {"P1+FU\nP2+FU\n+\n", "2FU! at line 3"},
+      {"PI\n+\n+7776KI\n", "bad promotion in csa::strToMove +7776KI"},
+      {"PI\n+\n+0055TO\n", "at line 3"},
+      {"'encoding=KOI8\n", "unknown encoding at line 1"},
+  };
+  for (const Case& c : cases) EXPECT_NE(errorOf(c.text).find(c.message), std::string::npos) << c.text << " -> "
+                                                                                          << errorOf(c.text);
+}
+
+TEST(CsaRecordTest, MoveLimit) {
+  // Kings walking back and forth: 600 moves read, the 601st refused.
+  std::string text = "P1 *  *  *  * -OU\nP9 *  *  *  * +OU\n+\n";
+  const char* cycle[] = {"+5958OU", "-5152OU", "+5859OU", "-5251OU"};
+  for (int i = 0; i < 600; ++i) text += std::string(cycle[i % 4]) + "\n";
+  EXPECT_EQ(readCsa(text).record.moveRecordCount(), 600);
+  EXPECT_NE(errorOf(text + "+5958OU\n").find("too many moves at line 604"), std::string::npos);
+}
+
+TEST(CsaRecordTest, UnreadableStreamThrows) {
+  std::istringstream is;
+  is.setstate(std::ios::failbit);
+  EXPECT_THROW(InputStream reader(is), CsaIOError);
+  EXPECT_THROW(CsaFile("/nonexistent/file.csa"), CsaIOError);
+}
+
+TEST(CsaRecordTest, TextEncodingsReachEucJp) {
+  const std::string name = "将棋太郎";
+  const std::string comment = "好手";
+  const std::string body = "PI\n+\n+7776FU\n'* ";
+  const std::string expectName = test::euc(name), expectComment = test::euc(comment);
+  struct Case {
+    std::string text;
+  } cases[] = {
+      {"N+" + test::sjis(name) + "\n" + body + test::sjis(comment) + "\n"},
+      {"N+" + name + "\n" + body + comment + "\n"},
+      {"'encoding=UTF-8\nN+" + name + "\n" + body + comment + "\n"},
+      {"\xef\xbb\xbfN+" + name + "\n" + body + comment + "\n"},
+      {"'encoding=Shift_JIS\nN+" + test::sjis(name) + "\n" + body + test::sjis(comment) + "\n"},
+      {"N+" + expectName + "\n" + body + expectComment + "\n"},  // written by this library
+  };
+  for (const Case& c : cases) {
+    const Read r = readCsa(c.text);
+    EXPECT_EQ(r.record.playerName(BLACK), expectName);
+    EXPECT_EQ(r.record.moveRecord(0)->comment, expectComment);
+  }
+}
+
+// Records written by other programs, replayed to the final position the
+// file states in its closing comments.
+TEST(CsaRecordTest, RealRecords) {
+  const CsaFile floodgate(test::dataPath("floodgate-2017.csa"));
+  const Record& f = floodgate.record();
+  EXPECT_EQ(f.moveRecordCount(), 256);
+  EXPECT_EQ(f.playerName(BLACK), "Titanda_L");
+  EXPECT_EQ(f.moveRecord(4)->analysis.value, 47);
+  EXPECT_EQ(f.moveRecord(4)->analysis.moves.size(), 19u);
+  EXPECT_EQ(f.moveRecord(4)->getTime(), 1);
+  std::string finalText;
+  std::istringstream lines(test::readFile(test::dataPath("floodgate-2017.csa")));
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() >= 2 && line[0] == '\'' && (line[1] == 'P' || line == "'+" || line == "'-"))
+      finalText += line.substr(1) + "\n";
+  const CsaText expected(finalText);
+  EXPECT_TRUE(test::finalPosition(f) == expected.record().getInitialState());
+  EXPECT_NO_THROW(floodgate.initialEffectState());
+
+  const CsaFile wcsc(test::dataPath("wcsc31.csa"));
+  EXPECT_EQ(wcsc.record().moveRecordCount(), 52);
+  EXPECT_EQ(wcsc.record().playerName(WHITE), test::euc("きふわらべ"));
+  EXPECT_EQ(wcsc.record().result, Record::WHITE_WIN);
+  const state::SimpleState s = test::finalPosition(wcsc.record());
+  EXPECT_EQ(at(s, 7, 2).ptype(), SILVER);
+  EXPECT_EQ(at(s, 6, 8).ptype(), ROOK);
+}
+
+}  // namespace
+}  // namespace kiv::record::csa

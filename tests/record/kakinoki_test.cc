@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "record/csa_notation.h"
+#include "record/csa_record.h"
+#include "record/kakinoki.h"
+#include "record_test_util.h"
+#include "state/num_effect_state.h"
+
+namespace kiv::record::kakinoki {
+namespace {
+
+using test::at;
+using test::euc;
+using test::sjis;
+
+Record readKif(const std::string& bytes) {
+  Record r;
+  std::istringstream is(bytes);
+  InputStream reader(is);
+  reader.readRecord(&r);
+  return r;
+}
+
+std::string errorOf(const std::string& bytes) {
+  try {
+    readKif(bytes);
+  } catch (const KakinokiIOError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+const std::string kGame =
+    "開始日時：2021/10/02\n"
+    "手合割：平手\n"
+    "先手：Sente\n"
+    "後手：Gote\n"
+    "先手省略名：S\n"
+    "*before the first move\n"
+    "手数----指手---------消費時間--\n"
+    "   1 ７六歩(77)   ( 0:01/00:00:01)\n"
+    "*comment A\n"
+    "*comment B\n"
+    "   2 ３四歩(33)   ( 0:02/00:00:02)\n"
+    "   3 ２二角成(88) ( 0:03/00:00:04)\n"
+    "   4 同　銀(31)   ( 0:01/00:00:03)\n"
+    "   5 ４五角打     ( 0:01/00:00:05)\n"
+    "   6 ４二飛(82)   ( 0:01/00:00:04)\n"
+    "   7 ３四角(45)   ( 0:01/00:00:06)\n"
+    "   8 ３三銀(22)   ( 0:01/00:00:05)\n"
+    "   9 ２三角不成(34) ( 0:01/00:00:07)\n"
+    "後手：changed after the moves?\n"
+    "  10 投了\n"
+    "まで9手で先手の勝ち\n"
+    "変化：3手\n"
+    "   3 ６六歩(67)   ( 0:03/00:00:04)\n";
+
+void expectGame(const Record& r) {
+  EXPECT_EQ(r.playerName(BLACK), "Sente");
+  EXPECT_EQ(r.playerName(WHITE), euc("changed after the moves?"));
+  EXPECT_EQ(r.header, euc("開始日時：2021/10/02\n手合割：平手\n先手省略名：S\n手数----指手---------消費時間--"));
+  ASSERT_EQ(r.moveRecordCount(), 9);
+  EXPECT_EQ(r.moveRecord(0)->comment, "comment A\ncomment B");
+  EXPECT_EQ(r.result, Record::BLACK_WIN);
+  const std::vector<Move> moves = r.mainLineMoves();
+  EXPECT_EQ(csa::toText(moves[2]), "+8822UM");
+  EXPECT_EQ(csa::toText(moves[3]), "-3122GI");
+  EXPECT_EQ(csa::toText(moves[4]), "+0045KA");
+  EXPECT_EQ(csa::toText(moves[8]), "+3423KA");
+  const state::SimpleState s = test::finalPosition(r);
+  EXPECT_EQ(at(s, 2, 3).ptype(), BISHOP);
+  EXPECT_EQ(at(s, 3, 3).ptype(), SILVER);
+  EXPECT_EQ(at(s, 4, 2).ptype(), ROOK);
+  EXPECT_EQ(s.countPiecesOnStand(BLACK, PAWN), 2);
+  EXPECT_TRUE(s.checkConsistency(false));
+}
+
+TEST(KakinokiTest, ShiftJisUtf8AndCrLfGamesReadAlike) {
+  // The name lines are read after the header, so the later 後手 line wins.
+  for (const std::string& bytes : {sjis(kGame), test::withCrLf(sjis(kGame)), kGame, "\xef\xbb\xbf" + kGame,
+                                   "#KIF version=2.0 encoding=UTF-8\n" + kGame}) {
+    const Record r = readKif(bytes);
+    Record copy = r;
+    if (r.header.rfind("#KIF", 0) == 0) copy.header = r.header.substr(r.header.find('\n') + 1);
+    expectGame(copy);
+  }
+}
+
+TEST(KakinokiTest, ResignationBySideToMove) {
+  EXPECT_EQ(readKif(sjis("   1 ７六歩(77)\n   2 投了\n")).result, Record::BLACK_WIN);
+  EXPECT_EQ(readKif(sjis("   1 投了\n")).result, Record::WHITE_WIN);
+}
+
+TEST(KakinokiTest, SameSquareFirstAndPromotedPieces) {
+  // "同" as the first move has no square and is ignored.
+  EXPECT_EQ(readKif(sjis("   1 同　歩(77)\n")).moveRecordCount(), 0);
+  // "王" names the king; "同" directly followed by the piece works too.
+  const Record r = readKif(sjis("   1 ５八王(59)\n   2 ３四歩(33)\n   3 ５九玉(58)\n   4 ３五歩(34)\n"
+                                "   5 ３六歩(37)\n   6 同歩(35)\n"));
+  ASSERT_EQ(r.moveRecordCount(), 6);
+  EXPECT_EQ(csa::toText(r.mainLineMoves()[5]), "-3536FU");
+}
+
+TEST(KakinokiTest, MoveNumbersFromAThousand) {
+  std::string text;
+  const char* cycle[] = {"５八玉(59)", "５二玉(51)", "５九玉(58)", "５一玉(52)"};
+  for (int i = 1; i <= 1002; ++i) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%4d ", i);
+    text += std::string(number) + cycle[(i - 1) % 4] + "   ( 0:01/00:00:01)\n";
+  }
+  EXPECT_EQ(readKif(sjis(text)).moveRecordCount(), 1002);
+}
+
+TEST(KakinokiTest, BrokenMovesAreErrors) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"   1 ７六歩\n", "error in move from at line 1"},
+      {"   1 ７六歩(00)\n", "error in move from"},
+      {"   1 ７六歩(70)\n", "error in move from"},
+      {"   1 ７六歩(7)\n", "error in move from"},
+      {"   1 ７六歩(770)\n", "error in move from"},
+      {"   1 ７六歩(-77)\n", "error in move from"},
+      {"   1 ７六と(77)\n", "\n"},             // no tokin there: the move check refuses it
+      {"   1 ７六杏(77)\n", "unknown piece"},   // one-character promoted forms are no piece names
+      {"   1 ７六\n", "unknown piece"},
+      {"   1 ７六歩(77)\n   2 同\n", "unknown piece at line 2"},
+      {"   1 ７六金成(69)\n", "piece cannot promote"},
+  };
+  for (const Case& c : cases)
+    EXPECT_NE(errorOf(sjis(c.text)).find(c.message), std::string::npos) << c.text << " -> " << errorOf(sjis(c.text));
+
+  // An illegal move: the message starts with the board and holds the line.
+  const std::string e = errorOf(sjis("   1 ７六歩(77)\n   2 ７五歩(77)\n"));
+  EXPECT_EQ(e.rfind("P1-KY", 0), 0u) << e;
+  EXPECT_NE(e.find(euc("   2 ７五歩 77 ")), std::string::npos);
+  EXPECT_NE(e.find("at line 2"), std::string::npos);
+  // Moves before the bad line stay in a stream's record.
+  Record r;
+  std::istringstream is(sjis("   1 ７六歩(77)\n   2 ７五歩(77)\n"));
+  InputStream reader(is);
+  EXPECT_THROW(reader.readRecord(&r), KakinokiIOError);
+  EXPECT_EQ(r.moveRecordCount(), 1);
+}
+
+TEST(KakinokiTest, FilesAndSignatures) {
+  const std::string dir = ::testing::TempDir();
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
+  const struct {
+    std::string firstLine;
+    bool kakinoki;
+  } cases[] = {
+      {"#KIF version=2.0 encoding=Shift_JIS", true},
+      {sjis("# ---- Kifu for Windows V7 V7.70 棋譜ファイル ----"), true},
+      {sjis("# ---- 柿木将棋 棋譜ファイル ----"), true},
+      {"# KIF形式棋譜ファイル", true},  // UTF-8
+      {sjis("開始日時：2021/10/02 22:35:06"), true},
+      {sjis("手合割：平手"), true},
+      {sjis("戦型：矢倉"), true},
+      {"KIFU", true},
+      {sjis("先手：A"), true},
+      {"hello", false},
+      {"", false},
+      {std::string("\x01\x02#\x00\x03", 5) + std::string(507, '\x10'), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(hasKakinokiSignature(write("sig.kif", c.firstLine + (c.firstLine.empty() ? "" : "\r\n"))), c.kakinoki)
+        << c.firstLine;
+  EXPECT_FALSE(hasKakinokiSignature(dir + "/does-not-exist.kif"));
+  EXPECT_TRUE(hasKakinokiSignature(test::dataPath("gui-export-sjis.kif")));
+  EXPECT_TRUE(hasKakinokiSignature(test::dataPath("gui-export-utf8.kifu")));
+
+  EXPECT_THROW(KakinokiFile(dir + "/does-not-exist.kif"), KakinokiIOError);
+  const KakinokiFile f(write("game.kif", sjis(kGame)));
+  EXPECT_EQ(f.record().moveRecordCount(), 9);
+  EXPECT_NO_THROW(f.initialEffectState());
+}
+
+TEST(KakinokiTest, RealRecords) {
+  const KakinokiFile a(test::dataPath("gui-export-sjis.kif"));
+  EXPECT_EQ(a.record().moveRecordCount(), 281);
+  EXPECT_EQ(a.record().playerName(BLACK), "KifuwarabeW31B22");
+  EXPECT_EQ(a.record().moveRecord(0)->comment.substr(0, 5), "*" + euc("対局"));
+  EXPECT_TRUE(test::finalPosition(a.record()).checkConsistency(false));
+  const KakinokiFile b(test::dataPath("gui-export-utf8.kifu"));
+  EXPECT_EQ(b.record().moveRecordCount(), 52);
+  EXPECT_EQ(b.record().playerName(WHITE), "Kifuwarabe");
+  EXPECT_EQ(b.record().header.substr(0, b.record().header.find('\n')), euc("# KIF形式棋譜ファイル"));
+  // The same game as the CSA record of the tournament.
+  const csa::CsaFile c(test::dataPath("wcsc31.csa"));
+  EXPECT_EQ(b.record().mainLineMoves(), c.record().mainLineMoves());
+}
+
+}  // namespace
+}  // namespace kiv::record::kakinoki

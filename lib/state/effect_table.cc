@@ -184,9 +184,13 @@ EffectTable::EffectTable()
   std::memset(static_cast<void*>(effects), 0, sizeof(effects));
 }
 
-void EffectTable::markEverythingChanged() {
+void EffectTable::markAllSquaresChanged() {
   changedEffects[0].merge(allBoardSquares);
   changedEffects[1].merge(allBoardSquares);
+}
+
+void EffectTable::markEverythingChanged() {
+  markAllSquaresChanged();
   changedPieces = EffectSet(0xffffffffffull);
 }
 

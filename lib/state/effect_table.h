@@ -145,6 +145,8 @@ class EffectTable {
     changedPieces = EffectSet();
     effectedChanged[0] = effectedChanged[1] = PieceMask();
   }
+  // Every board square changed, for both players.
+  void markAllSquaresChanged();
   // After a take-back: every board square and every piece changed.
   void markEverythingChanged();
 

@@ -18,6 +18,7 @@ NumEffectState::~NumEffectState() = default;
 
 void NumEffectState::initEffects() {
   effectTable.initFromState(*this);
+  effectTable.markAllSquaresChanged();
   for (int i = 0; i < 2; ++i) {
     pinOrOpen[i] = piecesOnBoard[i] = PieceMask();
     effectTable.effectedMask[i] = effectTable.effectedChanged[i] = PieceMask();

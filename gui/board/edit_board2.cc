@@ -20,6 +20,26 @@ const kiv::Position reserveSquare = kiv::Position::makeDirect(EditBoard2::RESERV
 
 bool inReserve(kiv::Piece p) { return p.isPiece() && !p.square().isValid(); }
 
+// The modifiers held after a key event.  Platforms differ in whether the
+// event of a modifier key itself reports that modifier; count it as held
+// after its press and as released after its release.
+Qt::KeyboardModifiers heldModifiers(const QKeyEvent* event, bool press) {
+  Qt::KeyboardModifiers held = event->modifiers();
+  Qt::KeyboardModifier own = Qt::NoModifier;
+  switch (event->key()) {
+    case Qt::Key_Shift: own = Qt::ShiftModifier; break;
+    case Qt::Key_Control: own = Qt::ControlModifier; break;
+    case Qt::Key_Alt: own = Qt::AltModifier; break;
+    case Qt::Key_Meta: own = Qt::MetaModifier; break;
+    default: break;
+  }
+  if (press)
+    held |= own;
+  else
+    held &= ~Qt::KeyboardModifiers(own);
+  return held;
+}
+
 }  // namespace
 
 EditBoard2::EditBoard2(QWidget* parent) : AbstractBoard(parent), modifiers() {
@@ -98,12 +118,24 @@ std::string EditBoard2::toCsaText() const {
 }
 
 kiv::state::SimpleState EditBoard2::toState() const {
+  bool reserveLeft = false;
+  for (const kiv::Piece& p : pieces) reserveLeft |= inReserve(p);
   try {
     const kiv::record::csa::CsaText reader(toCsaText());
-    return kiv::state::SimpleState(reader.initialEffectState());
+    if (!reserveLeft) return kiv::state::SimpleState(reader.initialEffectState());
+    // Pieces left in the reserve are not in play, as in a problem with
+    // fewer than 40 pieces.  The record's check wants every piece placed, so
+    // check a copy with the unused pieces in a hand and keep the position
+    // as it was edited.
+    const kiv::state::SimpleState& edited = reader.record().getInitialState();
+    kiv::state::SimpleState complete = edited;
+    complete.putAllRemainingInHand(kiv::BLACK);
+    complete.recountHandsAndPawnFiles();
+    if (!complete.checkConsistency(false)) throw kiv::record::csa::CsaIOError("Record: bad initial state");
+    return edited;
   } catch (const std::exception&) {
-    // A position that does not read (two pawns on a file, a missing king
-    // the check refuses, ...) gives the even game.
+    // A position that does not read (two pawns on a file, ...) gives the
+    // even game.
     return kiv::state::SimpleState(kiv::state::HIRATE);
   }
 }
@@ -198,8 +230,8 @@ void EditBoard2::mouseReleaseEvent(QMouseEvent* event) {
   update();
 }
 
-void EditBoard2::keyPressEvent(QKeyEvent* event) { modifiers = event->modifiers(); }
+void EditBoard2::keyPressEvent(QKeyEvent* event) { modifiers = heldModifiers(event, true); }
 
-void EditBoard2::keyReleaseEvent(QKeyEvent* event) { modifiers = event->modifiers(); }
+void EditBoard2::keyReleaseEvent(QKeyEvent* event) { modifiers = heldModifiers(event, false); }
 
 }  // namespace kavrel::gui

@@ -2,6 +2,8 @@
 // the position it builds.
 #include "board/board_editor2.h"
 
+#include "board/board.h"
+
 #include "gui_test_util.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +124,15 @@ TEST(EditBoard2, PositionsWithFewerPiecesSurviveAnEdit) {
   EXPECT_EQ(newPtypeO(BLACK, GOLD), built.pieceAt(Position(5, 3)).ptypeO());
   EXPECT_EQ(newPtypeO(WHITE, PAWN), built.pieceAt(Position(1, 3)).ptypeO());
   EXPECT_EQ(1, built.countPiecesOnStand(BLACK, GOLD));
+  EXPECT_EQ(PIECE_EMPTY, built.pieceOf(2));
+  // The position is shown, with its effects, like any other.
+  kavrel::gui::Board shown(built, nullptr);
+  shown.effectMode = 3;
+  EXPECT_FALSE(shown.grab().isNull());
+  // A second edit keeps it as well.
+  EditBoard2 again;
+  again.setState(built);
+  EXPECT_EQ(built, again.toState());
 }
 
 TEST(EditBoard2, TwoPawnsOnAFileGiveTheEvenGame) {

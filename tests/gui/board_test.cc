@@ -221,8 +221,9 @@ TEST_F(BoardTest, DropsFromTheStandOfTheSideToMove) {
     drag(board, QPoint(480, 100), centre(5, 5, true));
     EXPECT_TRUE(log.events.empty());
     drag(board, QPoint(20, 380), centre(5, 5, true));   // row 0: rook
+    board.setState(start);
     drag(board, QPoint(20, 140), centre(5, 4, true));   // row 6: pawn
-    EXPECT_EQ((std::vector<std::string>{"+0055HI", "status", "+0054FU", "status"}), log.events);
+    EXPECT_EQ((std::vector<std::string>{"+0055HI", "status", "status", "+0054FU", "status"}), log.events);
   }
 }
 
@@ -360,7 +361,7 @@ TEST(BoardEffectColor, ModesAndSaturation) {
   EXPECT_EQ(QColor(255, 255, 255), Board::effectColor(0, 0, 3));
   EXPECT_EQ(QColor(239, 239, 255), Board::effectColor(1, 0, 3));
   EXPECT_EQ(QColor(255, 239, 239), Board::effectColor(0, 1, 3));
-  EXPECT_EQ(QColor(15, 0, 255), Board::effectColor(15, 1, 3));
+  EXPECT_EQ(QColor(15, 0, 239), Board::effectColor(15, 1, 3));
   EXPECT_EQ(QColor(0, 0, 255), Board::effectColor(16, 0, 3));
   EXPECT_EQ(QColor(239, 223, 255), Board::effectColor(1, 1, 1));
   EXPECT_EQ(QColor(255, 223, 239), Board::effectColor(1, 1, 2));

@@ -2,7 +2,6 @@
 // game, on which the user can play moves.
 #include "board/board.h"
 
-#include <QtCore/QtResource>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 

@@ -104,6 +104,15 @@ void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std:
     record->setPlayerName(WHITE, line.substr(whiteName.size()));
     return;
   }
+  // Moves are read from the even game; a record that starts elsewhere
+  // cannot be replayed.
+  const std::string handicap = kanji::HANDICAP + kanji::COLON;
+  if (startsWith(line, handicap) && line.substr(handicap.size()).rfind(kanji::EVEN_GAME, 0) != 0)
+    throw KakinokiIOError("handicapped game records are not available at line " + std::to_string(lineNumber) +
+                          ": " + line);
+  if (line[0] == '|' && !last)
+    throw KakinokiIOError("records from a position diagram are not available at line " +
+                          std::to_string(lineNumber) + ": " + line);
   // Move numbers are right-aligned in four columns; from 1000 on the line
   // starts with the number itself.
   if (line[0] != ' ' && !isDigit(line[0])) {

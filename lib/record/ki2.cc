@@ -62,6 +62,8 @@ void InputStream::readRecord(Record* record) {
   for (const std::string& raw : lines) {
     ++lineNumber;
     const std::string line = encoding::toEucJp(raw, textEncoding);
+    // Variations follow the main line; they are not read.
+    if (startsWith(line, kanji::VARIATION)) return;
     if (handleLine(cursor, line, parser) == 1) {
       std::cerr << "ERROR: Komaochi (handicapped game) records are not available: " << std::endl;
       throw Ki2IOError("ERROR: Komaochi (handicapped game) records are not available: ");

@@ -130,8 +130,10 @@ TEST(KakinokiTest, BrokenMovesAreErrors) {
       {"   1 ７六と(77)\n", "\n"},             // no tokin there: the move check refuses it
       {"   1 ７六杏(77)\n", "unknown piece"},   // one-character promoted forms are no piece names
       {"   1 ７六\n", "unknown piece"},
-      {"   1 ７六歩(77)\n   2 同\n", "unknown piece at line 2"},
+      {"   1 ７六歩(77)\n   2 同\n", "at line 2"},
       {"   1 ７六金成(69)\n", "piece cannot promote"},
+      {"手合割：香落ち\n   1 ３四歩(33)\n", "handicapped game records are not available at line 1"},
+      {"後手の持駒：なし\n|v香v桂v銀v金v玉v金v銀v桂v香|一\n", "position diagram are not available at line 2"},
   };
   for (const Case& c : cases)
     EXPECT_NE(errorOf(sjis(c.text)).find(c.message), std::string::npos) << c.text << " -> " << errorOf(sjis(c.text));

@@ -24,9 +24,15 @@ namespace {
 
 using test::euc;
 
-// A position from CSA piece lines, e.g. "P+59OU55KI\nP-51OU\n+\n".
+// A position from CSA piece lines, e.g. "P+59OU55KI\nP-51OU\n+\n"; the
+// pieces not placed go to the hand of the side not to move.
 state::NumEffectState position(const std::string& csa) {
-  const csa::CsaText t(csa);
+  std::string text = csa;
+  if (text.find("PI") == std::string::npos) {
+    const size_t side = text.size() - 2;
+    text.insert(side, text[side] == '+' ? "P-00AL\n" : "P+00AL\n");
+  }
+  const csa::CsaText t(text);
   return t.initialEffectState();
 }
 
@@ -226,8 +232,11 @@ void expectRoundTrip(const KanjiMoveParser& p, const state::NumEffectState& s, M
   }
 }
 
+#endif
+
 TEST(KanjiMoveRoundTripTest, EveryLegalMoveReadsBack) {
   REQUIRE_LEGAL_MOVES();
+#ifdef KIV_HAVE_LEGAL_MOVES
   const KanjiMoveParser p;
   std::mt19937 rng(20261221);
   std::ostringstream quiet;
@@ -261,9 +270,8 @@ TEST(KanjiMoveRoundTripTest, EveryLegalMoveReadsBack) {
   }
   std::cerr.rdbuf(old);
   EXPECT_GT(checked, 20000);
-}
-
 #endif
+}
 
 }  // namespace
 }  // namespace kiv::record

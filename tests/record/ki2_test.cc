@@ -81,6 +81,8 @@ TEST(Ki2Test, SplittingMoveTexts) {
   EXPECT_EQ(csaLine(readKi2(sjis("▲７ 六歩\n△３四歩\n▲２二角成") + "x")), "+7776FU -3334FU +8822UM ");
   // "同" across lines.
   EXPECT_EQ(csaLine(readKi2(sjis("▲７六歩△３四歩▲２二角成\n△同銀"))), "+7776FU -3334FU +8822UM -3122GI ");
+  // Variations after the main line are not read.
+  EXPECT_EQ(csaLine(readKi2(sjis("▲７六歩△３四歩\n変化：２手\n△８四歩\n"))), "+7776FU -3334FU ");
   // A full-width blank after the text does not hide the promotion.
   EXPECT_EQ(csaLine(readKi2(sjis("▲７六歩△３四歩▲２二角成　△同　銀"))), "+7776FU -3334FU +8822UM -3122GI ");
 }

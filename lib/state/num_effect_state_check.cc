@@ -28,15 +28,6 @@ bool NumEffectState::checkConsistency(bool showError) const {
   }
   EffectTable fresh;
   fresh.initFromState(*this);
-  // effectedMask is not kept by initFromState alone: rebuild it as the
-  // constructor does.
-  for (int n = 0; n < 40; ++n) {
-    const Piece p = pieces[n];
-    if (!p.isOnBoard()) continue;
-    const EffectSet e = fresh.effects[p.square().index()];
-    if (e.hasEffect<BLACK>()) fresh.effectedMask[0].set(n);
-    if (e.hasEffect<WHITE>()) fresh.effectedMask[1].set(n);
-  }
   if (!(fresh == effectTable)) {
     if (showError) {
       std::cerr << "Effect error 1" << std::endl;

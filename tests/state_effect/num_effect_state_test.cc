@@ -89,7 +89,9 @@ void expectMatchesBoard(const NumEffectState& s) {
         const Piece l = s.pieceAt(behind);
         const int expected = l.isPiece() && slidesIn(l, d) ? l.number() : 0xff;
         EXPECT_EQ(s.longEffectSourceOf(n, d), expected) << sq << " d=" << d;
-        if (n >= 32 && slidesIn(p, d)) EXPECT_EQ(s.mobilityOf(n, d), firstNonEmpty(s, sq, offsetOf(d))) << sq;
+        if (n >= 32 && slidesIn(p, d)) {
+          EXPECT_EQ(s.mobilityOf(n, d), firstNonEmpty(s, sq, offsetOf(d))) << sq;
+        }
       }
     }
   for (int i = 0; i < 2; ++i) {

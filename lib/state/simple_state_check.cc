@@ -121,6 +121,8 @@ bool SimpleState::checkConsistency(bool showError) const {
       }
     }
   for (int n = 0; n < 40; ++n) {
+    // A number never placed (a handicap or problem position) is no piece.
+    if (!usedMask_.test(n)) continue;
     const Piece o = pieces[n];
     const Ptype expected = PieceNumberPtypeTable[n];
     if (o.isOnBoard()) {

@@ -519,6 +519,13 @@ TEST(SimpleState, ConsistencyCheckFindsBrokenMembers) {
     void breakBoard() { board[Position(5, 5).index()] = pieces[0]; }
   };
   const SimpleState even(state::HIRATE);
+  // Pieces left out (a handicap or a problem) are no inconsistency.
+  SimpleState partial;
+  partial.setPiece(WHITE, Position(5, 1), KING);
+  partial.setPiece(BLACK, Position(5, 3), GOLD);
+  partial.setPiece(BLACK, Position::STAND(), SILVER);
+  partial.recountHandsAndPawnFiles();
+  EXPECT_TRUE(partial.checkConsistency(true));
   const struct {
     void (Broken::*how)();
     const char* message;

@@ -1,0 +1,93 @@
+#include "move_generator/legal_moves.h"
+
+#include "eval/legal_attacker.h"
+#include "move_generator/drop.h"
+#include "move_generator/evasion.h"
+#include "move_generator/pawn_drop_mate.h"
+#include "move_generator/piece_moves.h"
+#include "move_generator/push_move.h"
+
+namespace kiv::move_generator {
+
+template <Player P>
+bool isPawnDropCheckmate(const state::NumEffectState& state, Position sq) {
+  constexpr Player O = alt(P);
+  const Position king = state.kingSquare<O>();
+  if (king != sq + directionOffset<P>(U)) return false;
+  if (!state.hasEffectAt<P>(sq)) return false;
+  if (state.kingNeighbourInfo(O).liberties() != 0) return false;
+  if (eval::findLegalAttacker<O>(state, sq, state.kingPiece<O>()) != PIECE_EMPTY) return false;
+  return pawnDropMateNoEvasion<P>(state, king, sq);
+}
+template bool isPawnDropCheckmate<BLACK>(const state::NumEffectState&, Position);
+template bool isPawnDropCheckmate<WHITE>(const state::NumEffectState&, Position);
+
+namespace {
+
+template <Player P>
+inline bool isLegalBoardMove(const state::NumEffectState& state, Move m, Position king, uint32_t opponentLong,
+                             PieceMask pinOrOpen) {
+  const Position to = m.to();
+  if (m.ptype() == KING) return !state.hasEffectAt<alt(P)>(to);
+  const Position from = m.from();
+  if ((state.effectSetAt(from).longMarks() & opponentLong) == 0) return true;
+  if (!pinOrOpen.test(state.pieceAt(from).number())) return true;
+  return unitStepOf(from, king) == unitStepOf(to, king);
+}
+
+template <Player P>
+void listLegal(const state::NumEffectState& state, MoveVector& out) {
+  MoveVector buffer;
+  PushMove action(buffer);
+  if (state.hasEffectAt<alt(P)>(state.kingSquare<P>())) {
+    Evasion<P>::generateForKing(state, action);
+    // An interposing pawn drop may still mate the opponent's king.
+    for (Move m : buffer)
+      if (!(m.isDrop() && m.ptype() == PAWN && isPawnDropCheckmate<P>(state, m.to()))) out.push_back(m);
+    return;
+  }
+  // Board moves and drops go through the buffer one after the other, so
+  // neither can push the other past its capacity.
+  PseudoLegalMoves<P>::generateOnBoard(state, action);
+  const Position king = state.kingSquare<P>();
+  const uint32_t opponentLong = state.piecesOnBoardOf<alt(P)>().getWord(1);
+  const PieceMask pinOrOpen = state.pinOrOpenOf(P);
+  for (Move m : buffer)
+    if (isLegalBoardMove<P>(state, m, king, opponentLong, pinOrOpen)) out.push_back(m);
+  buffer.clear();
+  Drop<P>::generate(state, action);
+  for (Move m : buffer)
+    if (m.ptype() != PAWN || !isPawnDropCheckmate<P>(state, m.to())) out.push_back(m);
+}
+
+}  // namespace
+
+void listLegalMoves(const state::NumEffectState& state, MoveVector& out) {
+  if (state.turn() == BLACK)
+    listLegal<BLACK>(state, out);
+  else
+    listLegal<WHITE>(state, out);
+}
+
+void generateCheckEvasions(const state::NumEffectState& state, MoveVector& out) {
+  PushMove action(out);
+  if (state.turn() == BLACK)
+    Evasion<BLACK>::generate(state, state.kingPiece<BLACK>(), action);
+  else
+    Evasion<WHITE>::generate(state, state.kingPiece<WHITE>(), action);
+}
+
+void generatePieceMoves(Player p, const state::NumEffectState& state, Piece piece, MoveVector& out) {
+  PushMove action(out);
+  if (p == BLACK)
+    PieceMoves<BLACK>::generate(state, piece, action);
+  else
+    PieceMoves<WHITE>::generate(state, piece, action);
+}
+
+void generatePseudoLegalMoves(Player p, const state::NumEffectState& state, MoveVector& out) {
+  PushMove action(out);
+  generatePseudoLegalMoves(p, state, action);
+}
+
+}  // namespace kiv::move_generator

@@ -1,0 +1,23 @@
+// The legal moves of the side to move.
+#ifndef KIV_MOVE_GENERATOR_LEGAL_MOVES_H
+#define KIV_MOVE_GENERATOR_LEGAL_MOVES_H
+
+#include "container/move_vector.h"
+#include "state/num_effect_state.h"
+
+namespace kiv::move_generator {
+
+// Appends every legal move of the side to move: board moves by kind, then
+// drops; in check, the king's escapes. May fill the position's cached
+// king-neighbourhood summary, so the position must not be shared with
+// another thread during the call.
+void listLegalMoves(const state::NumEffectState& state, MoveVector& out);
+
+// Whether P's pawn drop on sq would mate the opponent's king (an illegal
+// move). sq must be empty.
+template <Player P>
+bool isPawnDropCheckmate(const state::NumEffectState& state, Position sq);
+
+}  // namespace kiv::move_generator
+
+#endif

@@ -106,7 +106,7 @@ TEST(KisenFile, EndsTheGameAtABadSlot) {
   EXPECT_EQ(readKif(kifRecord({{52, 61}, {43, 52}}), &err), std::vector<Move>{PAWN_76});
   EXPECT_NE(err.find("warning: bad move in kisen\n"), std::string::npos) << err;
   // Destination and origin codes that name no square or no piece in hand.
-  for (const std::pair<int, int> bad :
+  for (const std::pair<int, int>& bad :
        {std::pair{82, 61}, {100, 61}, {182, 61}, {255, 61}, {52, 82}, {52, 100}, {82, 101}, {200, 101},
         {41, 101}, {41, 255}}) {
     EXPECT_EQ(readKif(kifRecord({{52, 61}, bad}), &err).size(), 1u) << bad.first << ' ' << bad.second;

@@ -146,6 +146,7 @@ bool NumEffectState::isPossibleMove(Move m) const {
   const Piece target = board[to.index()];
   const Ptype t = m.ptype();
   const Player c = m.player();
+  if (!isValid(c)) return false;
   if (from.isPieceStand()) {
     if (!target.isEmpty() || !isBasic(t) || t == KING) return false;
     if (countPiecesOnStand(c, t) == 0) return false;
@@ -512,7 +513,7 @@ void NumEffectState::makeSimpleMove(Position from, Position to, int promoteMask)
   const Player p = turn();
   if (!from.isOnBoard() || !board[from.index()].isOwnerOf(p)) refuse("move of a piece that is not there");
   if (!to.isOnBoard() || !board[to.index()].isEmpty()) refuse("simple move onto a square that is not empty");
-  if (promoteMask != 0 && (promoteMask != Move::PROMOTE_MASK || !canPromote(board[from.index()].ptype())))
+  if (promoteMask != 0 && (promoteMask != Move::PROMOTE_MASK || board[from.index()].ptype() < PAWN))
     refuse("promotion of a piece that cannot promote");
   const int num = board[from.index()].number();
   if (p == BLACK)
@@ -527,7 +528,7 @@ void NumEffectState::makeCaptureMove(Position from, Position to, Piece captured,
   if (!from.isOnBoard() || !board[from.index()].isOwnerOf(p)) refuse("move of a piece that is not there");
   if (!to.isOnBoard() || !(board[to.index()] == captured) || !captured.isOwnerOf(alt(p)))
     refuse("capture of a piece that is not there");
-  if (promoteMask != 0 && (promoteMask != Move::PROMOTE_MASK || !canPromote(board[from.index()].ptype())))
+  if (promoteMask != 0 && (promoteMask != Move::PROMOTE_MASK || board[from.index()].ptype() < PAWN))
     refuse("promotion of a piece that cannot promote");
   const int num = board[from.index()].number();
   if (p == BLACK)

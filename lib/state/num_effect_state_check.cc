@@ -143,6 +143,10 @@ bool NumEffectState::isPossibleMoveVerbose(Move m) const {
   const Piece target = to.isOnBoard() ? board[to.index()] : PIECE_EDGE;
   const Ptype t = m.ptype();
   const Player c = m.player();
+  if (!isValid(c)) {
+    std::cerr << " No such piece0 : " << m << std::endl;
+    return false;
+  }
   if (from.isPieceStand()) {
     if (!target.isEmpty()) {
       std::cerr << "drop on to piece : " << m << std::endl;

@@ -384,6 +384,11 @@ TEST(NumEffectState, SpecialMovesAndPass) {
       Move(Position(7, 7), Position(7, 7), PAWN, PTYPE_EMPTY, false, BLACK),      // onto itself
       Move::makeDirect(0x0a0000ff),                                               // from off the board
   };
+  // A promoted piece cannot promote again.
+  NumEffectState promoted(position({{BLACK, 5, 9, KING}, {WHITE, 5, 1, KING}, {BLACK, 2, 2, PPAWN}}));
+  const NumEffectState promotedBefore = promoted;
+  EXPECT_THROW(promoted.makeSimpleMove(Position(2, 2), Position(2, 1), Move::PROMOTE_MASK), std::invalid_argument);
+  EXPECT_TRUE(promoted == promotedBefore);
   for (Move m : bad) {
     EXPECT_THROW(s.makeMove(m), std::invalid_argument) << m;
     EXPECT_TRUE(s == before) << m;
@@ -464,6 +469,8 @@ TEST(NumEffectState, IsPossibleMove) {
       {Move(Position(2, 4), Position(2, 3), PSILVER, GOLD, true, BLACK), false},          // already promoted
       {Move(Position(4, 5), Position(4, 3), PAWN, PTYPE_EMPTY, false, BLACK), false},     // no effect there
       {Move(Position(4, 5), Position(4, 4), PAWN, PTYPE_EMPTY, false, WHITE), false},     // not the owner
+      {Move(Position(3, 4), PPAWN, BLACK), false},                                        // promoted type in hand
+      {Move::makeDirect(Move(Position(3, 4), PAWN, BLACK).intValue() | 0x50000000u), false},  // no such player
   };
   for (const Case& c : cases) {
     EXPECT_EQ(s.isPossibleMove(c.m), c.possible) << c.m;

@@ -179,8 +179,11 @@ TEST(KanjiMoveParserTest, Parser) {
 
 // A random, consistent position: all 40 pieces on the board or in hand,
 // promoted at random, the side not to move not in check.
-bool randomPosition(std::mt19937& rng, state::SimpleState& out) {
+// With `majors`, both rooks and both bishops belong to the side to move
+// and are mostly promoted, so that dragons and horses meet often.
+bool randomPosition(std::mt19937& rng, state::SimpleState& out, bool majors) {
   state::SimpleState s;
+  const Player turn = rng() % 2 ? BLACK : WHITE;
   auto randomEmpty = [&]() {
     for (;;) {
       const Position p(1 + static_cast<int>(rng() % 9), 1 + static_cast<int>(rng() % 9));
@@ -195,14 +198,15 @@ bool randomPosition(std::mt19937& rng, state::SimpleState& out) {
   } kinds[] = {{PAWN, 18}, {LANCE, 4}, {KNIGHT, 4}, {SILVER, 4}, {GOLD, 4}, {BISHOP, 2}, {ROOK, 2}};
   for (const auto& k : kinds)
     for (int i = 0; i < k.n; ++i) {
-      const Player owner = rng() % 2 ? BLACK : WHITE;
-      if (rng() % 4 == 0) {
+      const bool major = majors && (k.t == ROOK || k.t == BISHOP);
+      const Player owner = major ? turn : rng() % 2 ? BLACK : WHITE;
+      if (!major && rng() % 4 == 0) {
         s.setPiece(owner, Position(), k.t);
         continue;
       }
       const Position p = randomEmpty();
       Ptype t = k.t;
-      if (k.t != GOLD && rng() % 3 == 0) t = promote(t);
+      if (k.t != GOLD && (major ? rng() % 3 != 0 : rng() % 3 == 0)) t = promote(t);
       const int rank = p.yForBlack(owner);
       const bool dead = (t == PAWN || t == LANCE) ? rank == 1 : t == KNIGHT ? rank <= 2 : false;
       if (dead || (t == PAWN && s.isPawnMaskSet(owner, p.x()))) {
@@ -211,7 +215,7 @@ bool randomPosition(std::mt19937& rng, state::SimpleState& out) {
       }
       s.setPiece(owner, p, t);
     }
-  s.setTurn(rng() % 2 ? BLACK : WHITE);
+  s.setTurn(turn);
   s.recountHandsAndPawnFiles();
   const state::NumEffectState e(s);
   if (e.inCheck(alt(s.turn()))) return false;
@@ -243,12 +247,12 @@ TEST(KanjiMoveRoundTripTest, EveryLegalMoveReadsBack) {
   std::streambuf* old = std::cerr.rdbuf(quiet.rdbuf());
   int checked = 0;
   // Random positions crowd the board with pieces of a kind.
-  for (int i = 0, made = 0; made < 300 && i < 3000; ++i) {
+  for (int i = 0, made = 0; made < 600 && i < 6000; ++i) {
     state::SimpleState s;
-    if (!randomPosition(rng, s)) continue;
+    if (!randomPosition(rng, s, i % 2 == 1)) continue;
     ++made;
     const state::NumEffectState e(s);
-    const Move last = rng() % 2 ? MOVE_INVALID : Move(Position(1 + rng() % 9, 1 + rng() % 9), GOLD, alt(s.turn()));
+    const Move last = rng() % 2 ? MOVE_INVALID : Move(Position(1 + static_cast<int>(rng() % 9), 1 + static_cast<int>(rng() % 9)), GOLD, alt(s.turn()));
     expectRoundTrip(p, e, last, checked);
     if (::testing::Test::HasFatalFailure()) break;
   }

@@ -1,0 +1,116 @@
+// Positions and comparisons shared by the move-generator tests.
+#ifndef KIV_TESTS_MOVE_GENERATOR_MOVE_TEST_UTIL_H
+#define KIV_TESTS_MOVE_GENERATOR_MOVE_TEST_UTIL_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "container/move_vector.h"
+#include "record/usi.h"
+#include "state/num_effect_state.h"
+#include "support/brute_force.h"
+
+namespace kiv::test {
+
+inline state::SimpleState fromSfen(const std::string& sfen) {
+  state::SimpleState s;
+  record::usi::applyPosition("sfen " + sfen, s);
+  return s;
+}
+
+inline std::vector<Move> toVector(const MoveVector& v) { return std::vector<Move>(v.begin(), v.end()); }
+
+inline std::vector<Move> sorted(std::vector<Move> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+inline std::string show(const std::vector<Move>& v) {
+  std::ostringstream os;
+  for (Move m : v) os << record::usi::moveToAnnotatedUsi(m) << " ";
+  return os.str();
+}
+
+// Moves in a but not in b, and in b but not in a.
+inline std::string difference(const std::vector<Move>& a, const std::vector<Move>& b) {
+  std::vector<Move> sa = sorted(a), sb = sorted(b), onlyA, onlyB;
+  std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(onlyA));
+  std::set_difference(sb.begin(), sb.end(), sa.begin(), sa.end(), std::back_inserter(onlyB));
+  return "only in generated: " + show(onlyA) + "\nonly in expected: " + show(onlyB);
+}
+
+inline bool hasDuplicates(const std::vector<Move>& v) {
+  std::vector<Move> s = sorted(v);
+  return std::adjacent_find(s.begin(), s.end()) != s.end();
+}
+
+// Random positions: both kings and a random share of the other pieces on
+// the board (some promoted) or in hand, the placement rules respected and
+// the side not to move out of check. `crowd` (0 to 100) is the percentage
+// of pieces put on the board.
+inline state::SimpleState randomPosition(std::mt19937& rng, int crowd) {
+  for (;;) {
+    state::SimpleState s;
+    std::uniform_int_distribution<int> square(0, 80), percent(0, 99);
+    auto randomEmpty = [&]() {
+      for (;;) {
+        const Position p = Position::nth(static_cast<unsigned>(square(rng)));
+        if (s.pieceAt(p).isEmpty()) return p;
+      }
+    };
+    s.setPiece(BLACK, randomEmpty(), KING);
+    s.setPiece(WHITE, randomEmpty(), KING);
+    bool pawnFile[2][10] = {};
+    const Ptype kinds[] = {PAWN, LANCE, KNIGHT, SILVER, GOLD, BISHOP, ROOK};
+    const int counts[] = {18, 4, 4, 4, 4, 2, 2};
+    for (int k = 0; k < 7; ++k)
+      for (int i = 0; i < counts[k]; ++i) {
+        const Player owner = percent(rng) < 50 ? BLACK : WHITE;
+        Ptype t = kinds[k];
+        if (percent(rng) < crowd) {
+          const Position p = randomEmpty();
+          if (t != GOLD && percent(rng) < 20) t = promote(t);
+          const bool dead = bruteDeadPiece(owner, t, p.y());
+          const bool twoPawns = t == PAWN && pawnFile[playerToIndex(owner)][p.x()];
+          if (!dead && !twoPawns) {
+            if (t == PAWN) pawnFile[playerToIndex(owner)][p.x()] = true;
+            s.setPiece(owner, p, t);
+            continue;
+          }
+          t = kinds[k];
+        }
+        s.setPiece(owner, Position::STAND(), t);
+      }
+    s.setTurn(percent(rng) < 50 ? BLACK : WHITE);
+    s.recountHandsAndPawnFiles();
+    if (!bruteInCheck(BruteBoard(s), alt(s.turn()))) return s;
+  }
+}
+
+// Positions along a random game from the even game.
+inline std::vector<state::SimpleState> randomGamePositions(unsigned seed, int plies) {
+  std::mt19937 rng(seed);
+  std::vector<state::SimpleState> out;
+  state::SimpleState s(state::HIRATE);
+  for (int i = 0; i < plies; ++i) {
+    const std::vector<Move> moves = bruteLegalMoves(s);
+    if (moves.empty()) break;
+    // Prefer captures now and then so that hands fill up.
+    std::vector<Move> captures;
+    for (Move m : moves)
+      if (m.isCapture()) captures.push_back(m);
+    const std::vector<Move>& pool = (!captures.empty() && rng() % 3 == 0) ? captures : moves;
+    s.makeMove(pool[rng() % pool.size()]);
+    out.push_back(s);
+  }
+  return out;
+}
+
+}  // namespace kiv::test
+
+#endif

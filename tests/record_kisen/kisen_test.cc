@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,8 +24,9 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+// Tests run in parallel processes: every process writes its own files.
 std::string tempPath(const std::string& name) {
-  return (std::filesystem::path(testing::TempDir()) / ("kisen_test_" + name)).string();
+  return (std::filesystem::path(testing::TempDir()) / ("kisen_test_" + std::to_string(::getpid()) + "_" + name)).string();
 }
 
 std::string writeFile(const std::string& name, const Bytes& bytes) {

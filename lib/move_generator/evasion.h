@@ -69,8 +69,7 @@ class Evasion {
   // The moves of the attacked piece (type T) whose destination stays safe.
   template <Ptype T, class Action>
   static void generateMoveAway(const state::NumEffectState& state, Piece piece, EscapeStore<P, Action>& store) {
-    constexpr Ptype G = (T == PPAWN || T == PLANCE || T == PKNIGHT || T == PSILVER) ? GOLD : T;
-    PieceMoves<P>::template generatePtype<G>(state, piece.square(), store);
+    PieceMoves<P>::template generatePtype<T>(state, piece.square(), store);
   }
 
   // ----------------------------------------------- capture and interpose

@@ -20,8 +20,11 @@ class PieceMoves {
   static void generate(const state::NumEffectState& state, Piece piece, Action& action) {
     const Position from = piece.square();
     switch (piece.ptype()) {
-      case PPAWN: case PLANCE: case PKNIGHT: case PSILVER: case GOLD:
-        generatePtype<GOLD>(state, from, action); break;
+      case PPAWN: generatePtype<PPAWN>(state, from, action); break;
+      case PLANCE: generatePtype<PLANCE>(state, from, action); break;
+      case PKNIGHT: generatePtype<PKNIGHT>(state, from, action); break;
+      case PSILVER: generatePtype<PSILVER>(state, from, action); break;
+      case GOLD: generatePtype<GOLD>(state, from, action); break;
       case PAWN: generatePtype<PAWN>(state, from, action); break;
       case LANCE: generatePtype<LANCE>(state, from, action); break;
       case KNIGHT: generatePtype<KNIGHT>(state, from, action); break;
@@ -35,8 +38,7 @@ class PieceMoves {
     }
   }
 
-  // The moves of a piece of type T on `from` (gold stands for the four
-  // promoted small pieces too).
+  // The moves of a piece of type T on `from`.
   template <Ptype T, class Action>
   static void generatePtype(const state::NumEffectState& state, Position from, Action& action) {
     if constexpr (T == SILVER || T == BISHOP || T == ROOK || T == KNIGHT) {
@@ -99,6 +101,11 @@ class PieceMoves {
     if (target.canMoveOn<P>()) storeTo<T, Z>(action, from, to, target);
   }
 
+  // The four promoted small pieces move like a gold.
+  static constexpr bool movesLikeGold(Ptype t) {
+    return t == GOLD || t == PPAWN || t == PLANCE || t == PKNIGHT || t == PSILVER;
+  }
+
   template <Ptype T, bool Z, class Action>
   static void generateZone(const state::NumEffectState& s, Position f, Action& a) {
     if constexpr (T == PAWN) {
@@ -114,7 +121,7 @@ class PieceMoves {
       step<T, Z, UR>(s, f, a);
       step<T, Z, DL>(s, f, a);
       step<T, Z, DR>(s, f, a);
-    } else if constexpr (T == GOLD) {
+    } else if constexpr (movesLikeGold(T)) {
       step<T, Z, UL>(s, f, a);
       step<T, Z, U>(s, f, a);
       step<T, Z, UR>(s, f, a);

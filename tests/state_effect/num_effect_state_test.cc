@@ -3,6 +3,7 @@
 // the change tracking, kings in hand, and the queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -531,6 +532,34 @@ TEST(NumEffectState, ConsistencyCheckFindsDamage) {
   Damaged c(plain);
   c.staleButInvalid();
   EXPECT_TRUE(c.checkConsistency(false));
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+TEST(NumEffectState, Printers) {
+  const state::NumEffectState s;
+  std::ostringstream os;
+  os << s;
+  const std::string text = os.str();
+  // The CSA board, then nine rows of cells with their attackers.
+  EXPECT_NE(text.find("P1-KY(0000"), std::string::npos) << text;
+  EXPECT_NE(text.find("P9+KY"), std::string::npos);
+  std::ostringstream mt;
+  mt << s.mobilityTableRef();
+  const std::string mobility = mt.str();
+  EXPECT_EQ(mobility.rfind("MobilityTable(\nnum=32,[", 0), 0u) << mobility;
+  EXPECT_EQ(std::count(mobility.begin(), mobility.end(), '\n'), 10);
+  std::ostringstream et;
+  et << s.effectTableRef();
+  const std::string table = et.str();
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 20);
+  std::ostringstream sig;
+  sig << Signature{0x81};
+  EXPECT_EQ(sig.str(), "Signature[10000001]");
 }
 
 }  // namespace

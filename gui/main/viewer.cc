@@ -1,0 +1,531 @@
+#include "main/viewer.h"
+
+#include "board/board_editor2.h"
+#include "main/evaluation_stand_in.h"
+#include "record/kakinoki.h"
+#include "record/kifu_file.h"
+#include "record/kisen.h"
+#include "record/text_encoding.h"
+#include "board/move_text.h"
+#include "state/num_effect_state.h"
+#include "tabs/kifu_viewer.h"
+#include "tabs/stand_ins.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtGui/QIcon>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeWidget>
+
+#include <exception>
+
+namespace {
+
+Viewer::Warner warner;
+Viewer::FileAsker openAsker;
+Viewer::FileAsker saveAsker;
+
+// One row of the Kisen game list: numeric order by game number in the
+// first column, text order in the others.
+class KisenItem : public QTreeWidgetItem {
+ public:
+  KisenItem(int index, const QStringList& texts) : QTreeWidgetItem(texts), index(index) {}
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    if (column == 0) return index < static_cast<const KisenItem&>(other).index;
+    return text(column).compare(other.text(column)) < 0;
+  }
+  const int index;
+};
+
+QString fromShiftJis(const std::string& bytes) {
+  return kavrel::gui::fromEucJp(kiv::record::encoding::toEucJp(bytes, kiv::record::encoding::SHIFT_JIS));
+}
+
+QString fromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+bool bothKings(const kiv::state::NumEffectState& state) {
+  return state.kingSquare(kiv::BLACK).isOnBoard() && state.kingSquare(kiv::WHITE).isOnBoard();
+}
+
+}  // namespace
+
+void Viewer::setWarner(Warner w) { warner = std::move(w); }
+void Viewer::setOpenFileAsker(FileAsker a) { openAsker = std::move(a); }
+void Viewer::setSaveFileAsker(FileAsker a) { saveAsker = std::move(a); }
+
+void Viewer::warn(QWidget* parent, const QString& title, const QString& text) {
+  if (warner)
+    warner(parent, title, text);
+  else
+    QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+}
+
+Viewer::Viewer(QWidget* parent, const char* name)
+    : QTabWidget(parent), analysisViewer(nullptr), chatPending(false) {
+  if (name) setObjectName(QString::fromLatin1(name));
+  kavrel::figures::setUpEvaluationData();
+
+  kifuViewer = new KifuViewer(this);
+  addTab(kifuViewer, QStringLiteral("Kifu"));
+  checkmateViewer = new CheckmateViewer(this);
+  addTab(checkmateViewer, QStringLiteral("Check Search"));
+  quiescenceViewer = new QuiescenceViewer(this);
+  addTab(quiescenceViewer, QStringLiteral("Quiescence Search"));
+  networkViewer = new NetworkViewer(this);
+  addTab(networkViewer, QStringLiteral("Network"));
+  boardEditor = new BoardEditor2(this);
+  addTab(boardEditor, QStringLiteral("Edit Board"));
+
+  auto* closeButton = new QPushButton(QIcon(QStringLiteral(":/images/close.png")), QString(), this);
+  setCornerWidget(closeButton, Qt::TopRightCorner);
+
+  const auto relay = qOverload<>(&BoardTabChild::statusChanged);
+  connect(this, &QTabWidget::currentChanged, this, &Viewer::statusChanged);
+  connect(kifuViewer, relay, this, &Viewer::statusChanged);
+  connect(checkmateViewer, relay, this, &Viewer::statusChanged);
+  connect(quiescenceViewer, relay, this, &Viewer::statusChanged);
+  connect(networkViewer, relay, this, &Viewer::statusChanged);
+  connect(closeButton, &QPushButton::clicked, this, &Viewer::closeTab);
+  connect(this, &QTabWidget::currentChanged, this, &Viewer::notifyOrientation);
+  connect(this, &QTabWidget::currentChanged, this, &Viewer::notifyEffect);
+  connect(networkViewer, &NetworkViewer::chatReceived, this, &Viewer::chatReceived);
+  connect(networkViewer, &NetworkViewer::painted, this, &Viewer::chatDisplayed);
+  connect(kifuViewer, &KifuViewer::loadFailed, this, &Viewer::reportLoadFailure);
+}
+
+TabChild* Viewer::currentTab() const { return dynamic_cast<TabChild*>(currentWidget()); }
+
+void Viewer::reportLoadFailure(const QString& fileName, const QString& reason) {
+  warn(this, QStringLiteral("Open File"), QStringLiteral("Cannot read %1: %2").arg(fileName, reason));
+}
+
+// ---------------------------------------------------------------- openers
+bool Viewer::openRecord(KifuFile* file) {
+  const bool ok = file->load();
+  // The tab reports a failed load through its loadFailed signal.
+  kifuViewer->open(file);
+  setCurrentWidget(kifuViewer);
+  return ok;
+}
+
+bool Viewer::openCsaFile(const std::string& path) { return openRecord(new CsaFile(fromPath(path))); }
+bool Viewer::openKi2File(const std::string& path) { return openRecord(new Ki2File(fromPath(path))); }
+bool Viewer::openKakinokiFile(const std::string& path) { return openRecord(new KakinokiFile(fromPath(path))); }
+bool Viewer::openKisenFile(const std::string& path, int index) {
+  return openRecord(new KisenFile(fromPath(path), index));
+}
+
+void Viewer::selectIndex(int index) {
+  if (currentWidget() == kifuViewer) kifuViewer->updateIndex(index);
+}
+
+void Viewer::open() {
+  QString name;
+  if (openAsker) {
+    name = openAsker(this);
+  } else {
+    QFileDialog dialog(this);
+    const QString current = kifuViewer->getFilename();
+    if (!current.isNull()) dialog.setDirectory(QFileInfo(current).dir().absolutePath());
+    QStringList filters = dialog.nameFilters();
+    filters << QStringLiteral("Kisen (*.kpf *.kif)") << QStringLiteral("CSA (*.csa)")
+            << QStringLiteral("Kakinoki (*.kif)") << QStringLiteral("Shogi files (*.csa *.kpf *.kif *.ki2)");
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    name = dialog.selectedFiles().first();
+  }
+  if (name.isEmpty()) return;
+  openFileNamed(name);
+}
+
+void Viewer::openFileNamed(const QString& name) {
+  const std::string path = KifuFile::toPath(name);
+  if (name.endsWith(QStringLiteral(".csa"), Qt::CaseSensitive)) {
+    openCsaFile(path);
+  } else if (name.endsWith(QStringLiteral(".ki2"), Qt::CaseSensitive)) {
+    openKi2File(path);
+  } else if (name.endsWith(QStringLiteral(".kif"), Qt::CaseSensitive) &&
+             kiv::record::kakinoki::hasKakinokiSignature(path)) {
+    openKakinokiFile(path);
+  } else if (name.endsWith(QStringLiteral(".kif"), Qt::CaseSensitive) ||
+             name.endsWith(QStringLiteral(".kpf"), Qt::CaseSensitive)) {
+    chooseKisenGame(name);
+  } else {
+    warn(this, QStringLiteral("Open File"), QStringLiteral("Unknown file type ") + name);
+    return;
+  }
+  emit statusChanged();
+}
+
+void Viewer::chooseKisenGame(const QString& name) {
+  const QString ipxName = name.left(name.size() - 3) + QStringLiteral("ipx");
+  const std::string path = KifuFile::toPath(name);
+  try {
+    kiv::record::KisenIpxFile ipx(KifuFile::toPath(ipxName));
+    const int count = ipx.size();
+    if (count <= 1000) {
+      QDialog dialog(this);
+      dialog.setObjectName(QStringLiteral("kisenDialog"));
+      dialog.resize(380, 400);
+      dialog.setWindowTitle(QStringLiteral("Form1"));
+      auto* layout = new QVBoxLayout(&dialog);
+      auto* list = new QTreeWidget(&dialog);
+      list->setObjectName(QStringLiteral("player"));
+      list->setRootIsDecorated(false);
+      list->setHeaderLabels(QStringList() << QString::fromUtf8("局番号") << QString::fromUtf8("段位")
+                                          << QString::fromUtf8("先手") << QString::fromUtf8("段位")
+                                          << QString::fromUtf8("後手"));
+      for (int i = 0; i < count; ++i) {
+        const auto n = static_cast<size_t>(i);
+        list->addTopLevelItem(new KisenItem(
+            i, QStringList() << QStringLiteral("%1").arg(i) << fromShiftJis(ipx.readPlayerTitle(n, kiv::BLACK))
+                             << fromShiftJis(ipx.readPlayerName(n, kiv::BLACK))
+                             << fromShiftJis(ipx.readPlayerTitle(n, kiv::WHITE))
+                             << fromShiftJis(ipx.readPlayerName(n, kiv::WHITE))));
+      }
+      list->setSortingEnabled(true);
+      list->sortByColumn(0, Qt::AscendingOrder);
+      layout->addWidget(list);
+      auto* buttons = new QHBoxLayout;
+      buttons->addStretch();
+      auto* ok = new QPushButton(QStringLiteral("&OK"), &dialog);
+      ok->setDefault(true);
+      auto* cancel = new QPushButton(QStringLiteral("&Cancel"), &dialog);
+      buttons->addWidget(ok);
+      buttons->addWidget(cancel);
+      layout->addLayout(buttons);
+      connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+      connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+      if (dialog.exec() == QDialog::Accepted && list->currentItem())
+        openKisenFile(path, static_cast<KisenItem*>(list->currentItem())->index);
+    } else {
+      bool ok = false;
+      const int n = QInputDialog::getInt(this, QStringLiteral("Kisen Index"),
+                                         QStringLiteral("Choose Kisen Index %1").arg(count), 0, 0, count - 1, 1, &ok);
+      if (ok) openKisenFile(path, n);
+    }
+  } catch (const std::exception& e) {
+    warn(this, QStringLiteral("Open File"),
+         QStringLiteral("Cannot read the Kisen index %1: %2").arg(ipxName, QString::fromLocal8Bit(e.what())));
+  }
+}
+
+void Viewer::nextFile() {
+  KifuFile* file = kifuViewer->kifuFile();
+  if (!file) return;
+  if (KifuFile* next = file->nextFile()) {
+    openRecord(next);
+    emit statusChanged();
+  }
+}
+
+void Viewer::prevFile() {
+  KifuFile* file = kifuViewer->kifuFile();
+  if (!file) return;
+  if (KifuFile* prev = file->prevFile()) {
+    openRecord(prev);
+    emit statusChanged();
+  }
+}
+
+void Viewer::watchFile(bool enable) { kifuViewer->watchFile(enable); }
+
+void Viewer::openUrl() {
+  // Downloading is not available yet: as if the download was cancelled.
+}
+
+QString Viewer::askSaveFileName() {
+  if (saveAsker) return saveAsker(this);
+  return QFileDialog::getSaveFileName(this, QStringLiteral("Save moves up to current state"), QString(),
+                                      QStringLiteral("CSA (*.csa)"));
+}
+
+bool Viewer::writeFile(const QString& name, const std::string& text) {
+  QFile file(name);
+  const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                  file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+                  file.flush();
+  const QString reason = file.errorString();
+  file.close();
+  if (!ok) warn(this, QStringLiteral("Save"), QStringLiteral("Cannot write %1: %2").arg(name, reason));
+  return ok;
+}
+
+void Viewer::saveMovesToCurrent() {
+  TabChild* tab = currentTab();
+  if (!tab) return;
+  const QString name = askSaveFileName();
+  if (name.isEmpty()) return;
+  kiv::stl::vector<kiv::Move> moves;
+  const kiv::state::SimpleState start = tab->getStateAndMovesToCurrent(moves);
+  writeFile(name, BoardTabChild::csaText(start, moves));
+}
+
+void Viewer::exportCurrent() {
+  TabChild* tab = currentTab();
+  if (!tab) return;
+  const QString name = askSaveFileName();
+  if (name.isEmpty()) return;
+  writeFile(name, BoardTabChild::csaText(tab->getState()));
+}
+
+// ---------------------------------------------------------------- commands
+void Viewer::forward() { if (TabChild* t = currentTab()) t->forward(); }
+void Viewer::backward() { if (TabChild* t = currentTab()) t->backward(); }
+void Viewer::toInitialState() { if (TabChild* t = currentTab()) t->toInitialState(); }
+void Viewer::toLastState() { if (TabChild* t = currentTab()) t->toLastState(); }
+void Viewer::toggleOrientation() { if (TabChild* t = currentTab()) t->toggleOrientation(); }
+void Viewer::copy() { if (TabChild* t = currentTab()) t->copy(); }
+void Viewer::copyBoardAndMoves() { if (TabChild* t = currentTab()) t->copyBoardAndMoves(); }
+void Viewer::enableEffect(bool on) { if (TabChild* t = currentTab()) t->enableEffect(on); }
+void Viewer::moveGenerateDialog() { if (TabChild* t = currentTab()) t->moveGenerateDialog(); }
+
+void Viewer::setOrientation(bool gote) {
+  if (auto* tab = qobject_cast<BoardTabChild*>(currentWidget())) tab->setSente(!gote);
+}
+
+void Viewer::notifyOrientation(int index) {
+  auto* tab = qobject_cast<BoardTabChild*>(widget(index));
+  emit orientationChanged(tab ? tab->isSente() : true);
+}
+
+void Viewer::notifyEffect(int index) {
+  if (auto* tab = qobject_cast<BoardTabChild*>(widget(index))) emit effectChanged(tab->effectEnabled());
+}
+
+void Viewer::hirate() {
+  if (auto* tab = qobject_cast<KifuViewer*>(currentWidget()))
+    tab->setState(kiv::state::SimpleState(kiv::state::HIRATE), {});
+}
+
+void Viewer::network() {
+  // The game-server client is not available yet.
+}
+
+void Viewer::view() {
+  TabChild* tab = currentTab();
+  if (!tab || tab == kifuViewer) return;
+  kiv::stl::vector<kiv::Move> moves;
+  const kiv::state::SimpleState state = tab->getStateAndMovesToCurrent(moves);
+  kifuViewer->setState(state, moves);
+  kifuViewer->toLastState();
+  setCurrentWidget(kifuViewer);
+}
+
+void Viewer::viewInNewTab() {
+  TabChild* tab = currentTab();
+  if (!tab) return;
+  auto* viewer = new KifuViewer(this);
+  connect(viewer, qOverload<>(&BoardTabChild::statusChanged), this, &Viewer::statusChanged);
+  kiv::stl::vector<kiv::Move> moves;
+  const kiv::state::SimpleState state = tab->getStateAndMovesToCurrent(moves);
+  viewer->setState(state, moves);
+  viewer->toLastState();
+  addTab(viewer, QStringLiteral("Kifu"));
+  setCurrentWidget(viewer);
+}
+
+void Viewer::editState() {
+  if (TabChild* t = currentTab()) boardEditor->setState(t->getState());
+  setCurrentWidget(boardEditor);
+}
+
+void Viewer::analyzePosition(bool newTab) {
+  TabChild* tab = currentTab();
+  if (!tab) return;
+  kiv::stl::vector<kiv::Move> moves;
+  const kiv::state::SimpleState state = tab->getStateAndMovesToCurrent(moves);
+  AnalysisViewer* chosen = nullptr;
+  bool created = false;
+  if (!analysisViewer || newTab) {
+    chosen = new AnalysisViewer(this);
+    connect(chosen, qOverload<>(&BoardTabChild::statusChanged), this, &Viewer::statusChanged);
+    created = true;
+  } else if (auto* current = qobject_cast<AnalysisViewer*>(currentWidget())) {
+    chosen = current;
+  } else {
+    chosen = analysisViewer;
+  }
+  if (chosen->analyze(state, moves)) {
+    if (created) {
+      if (!analysisViewer) analysisViewer = chosen;
+      addTab(chosen, QStringLiteral("Analyze position"));
+    }
+    setCurrentWidget(chosen);
+  } else if (created) {
+    delete chosen;
+  }
+}
+
+void Viewer::analyze() { analyzePosition(false); }
+void Viewer::analyzeInNewTab() { analyzePosition(true); }
+
+void Viewer::analyzeProblems() {
+  auto* tab = new ProblemAnalyzer(this);
+  connect(tab, &ProblemAnalyzer::statusChanged, this, &Viewer::statusChanged);
+  if (tab->openProblemDirectory()) {
+    addTab(tab, QStringLiteral("Problem Analyze"));
+    setCurrentWidget(tab);
+  } else {
+    delete tab;
+  }
+}
+
+void Viewer::checkmateSearch() {
+  if (TabChild* t = currentTab(); t && checkmateViewer->analyze(t->getState(), 100000, false))
+    setCurrentWidget(checkmateViewer);
+}
+
+void Viewer::altCheckmateSearch() {
+  if (TabChild* t = currentTab(); t && checkmateViewer->analyze(t->getState(), 100000, true))
+    setCurrentWidget(checkmateViewer);
+}
+
+void Viewer::checkmateSimulation() {
+  if (TabChild* t = currentTab(); t && checkmateViewer->analyze(t->getState(), 0, false))
+    setCurrentWidget(checkmateViewer);
+}
+
+void Viewer::ntesukiSearch() {}
+
+void Viewer::quiescenceSearch() {
+  TabChild* t = currentTab();
+  if (!t) return;
+  kiv::stl::vector<kiv::Move> moves;
+  const kiv::state::SimpleState state = t->getStateAndMovesToCurrent(moves);
+  if (quiescenceViewer->quiescenceSearch(state, moves)) setCurrentWidget(quiescenceViewer);
+}
+
+void Viewer::quiescenceSearchHalf() {
+  TabChild* t = currentTab();
+  if (!t) return;
+  kiv::stl::vector<kiv::Move> moves;
+  const kiv::state::SimpleState state = t->getStateAndMovesToCurrent(moves);
+  if (quiescenceViewer->quiescenceSearchHalf(state, moves)) setCurrentWidget(quiescenceViewer);
+}
+
+// The piece-pair and evaluation dialogs are not available yet.
+void Viewer::piecePairDialog() {}
+void Viewer::evalDebug() {}
+void Viewer::testEvalDebug() {}
+
+void Viewer::kifuAnalyze() {
+  if (auto* tab = qobject_cast<KifuViewer*>(currentWidget())) tab->kifuAnalyze();
+}
+
+void Viewer::openEvalGraph() {
+  kifuViewer->openEvalGraph(true);
+  setCurrentWidget(kifuViewer);
+}
+
+void Viewer::closeTab() {
+  QWidget* tab = currentWidget();
+  if (auto* analysis = qobject_cast<AnalysisViewer*>(tab)) {
+    removeTab(indexOf(tab));
+    if (analysis == analysisViewer) {
+      analysisViewer = nullptr;
+      for (int i = 0; i < count() && !analysisViewer; ++i) analysisViewer = qobject_cast<AnalysisViewer*>(widget(i));
+    }
+    delete tab;
+  } else if ((qobject_cast<KifuViewer*>(tab) && tab != kifuViewer) || qobject_cast<ProblemAnalyzer*>(tab)) {
+    removeTab(indexOf(tab));
+    delete tab;
+  }
+}
+
+void Viewer::chatReceived() { chatPending = true; }
+void Viewer::chatDisplayed() { chatPending = false; }
+
+// ---------------------------------------------------------------- status values
+int Viewer::currentMoveNumber() const {
+  TabChild* t = currentTab();
+  return t ? t->moveNumber() : 0;
+}
+
+kiv::Player Viewer::currentTurn() const {
+  TabChild* t = currentTab();
+  return t ? t->turn() : kiv::BLACK;
+}
+
+void Viewer::evaluation(int& total, int& opening, int& midgame, int& endgame) const {
+  total = opening = midgame = endgame = 0;
+  TabChild* t = currentTab();
+  if (!t) return;
+  const kiv::state::NumEffectState state(t->getState());
+  if (!bothKings(state)) return;
+  const kavrel::figures::StageValues v = kavrel::figures::learnedEvaluation(state);
+  // Without progress weights the scale is unknown: the total stays 0.
+  const int divisor = kavrel::figures::progressMax() / 16;
+  total = divisor > 0 ? v.value / divisor : 0;
+  opening = v.opening;
+  midgame = v.midgame;
+  endgame = v.endgame;
+}
+
+void Viewer::progress(std::vector<int>& out) const {
+  TabChild* t = currentTab();
+  const int max = kavrel::figures::progressMax();
+  const int divisor = max / 16;
+  if (!t || currentWidget() == boardEditor || divisor <= 0) {
+    out.insert(out.end(), {0, 0, 0});
+    return;
+  }
+  const kiv::state::NumEffectState state(t->getState());
+  if (!bothKings(state)) {
+    out.insert(out.end(), {0, 0, 0});
+    return;
+  }
+  int parts[24];
+  kavrel::figures::progressParts(state, parts);
+  auto clamp = [max](int sum) { return std::max(std::min(sum, max - 16), 0); };
+  int all = 0, black = 0, white = 0;
+  for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 21, 22, 23}) all += parts[i];
+  for (int i : {1, 3, 5, 7, 9, 21, 22}) black += parts[i];
+  for (int i : {0, 2, 4, 6, 8, 20, 23}) white += parts[i];
+  out.push_back((clamp(all) & ~15) / divisor);
+  out.push_back(clamp(black) / divisor);
+  out.push_back(clamp(white) / divisor);
+}
+
+void Viewer::threatmateProbabilities(double& model, double& rule) const {
+  model = rule = 0.0;
+  TabChild* t = currentTab();
+  if (!t) return;
+  kiv::stl::vector<kiv::Move> moves;
+  const kiv::state::SimpleState start = t->getStateAndMovesToCurrent(moves);
+  if (moves.empty() || !moves.back().to().isOnBoard()) return;
+  kiv::state::NumEffectState state(start);
+  if (!bothKings(state)) return;
+  if (kavrel::figures::progressMax() / 16 <= 0) return;
+  for (kiv::Move m : moves) {
+    if (m == kiv::MOVE_INVALID || m == kiv::MOVE_DECLARE_WIN) continue;
+    if (m.isPass()) {
+      state.makeMovePass();
+      continue;
+    }
+    const kiv::Position from = m.from(), to = m.to();
+    if (from.isPieceStand())
+      state.makeDropMove(to, m.ptype());
+    else if (state.pieceAt(to).isEmpty())
+      state.makeSimpleMove(from, to, m.promoteMask());
+    else
+      state.makeCaptureMove(from, to, state.pieceAt(to), m.promoteMask());
+    state.changeTurn();
+  }
+  rule = kavrel::figures::threatmateProbabilityByRule(state, moves.back());
+  model = kavrel::figures::threatmateProbability(state, moves.back(), 0);
+}
+
+QString Viewer::currentFileName() const {
+  TabChild* t = currentTab();
+  const QString name = t ? t->getFilename() : QString();
+  return name.isNull() ? QStringLiteral("") : QFileInfo(name).fileName();
+}

@@ -1,0 +1,247 @@
+#include "record/kifu_file.h"
+
+#include "board/move_text.h"
+#include "record/csa_error.h"
+#include "record/csa_record.h"
+#include "record/kakinoki.h"
+#include "record/ki2.h"
+#include "record/kisen.h"
+#include "record/text_encoding.h"
+#include "state/num_effect_state.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStringList>
+
+#include <exception>
+#include <functional>
+
+namespace {
+
+QString fromShiftJis(const std::string& bytes) {
+  return kavrel::gui::fromEucJp(
+      kiv::record::encoding::toEucJp(bytes, kiv::record::encoding::SHIFT_JIS));
+}
+
+QString describe(const std::exception& e) { return QString::fromLocal8Bit(e.what()); }
+
+// Seconds since 1970 of the file's last change; 0 when it does not exist.
+uint32_t modificationTime(const QString& name) {
+  const QFileInfo info(name);
+  if (!info.exists()) return 0;
+  return static_cast<uint32_t>(info.lastModified().toSecsSinceEpoch());
+}
+
+bool endsWithPlus(const QString& name) { return name.endsWith(QStringLiteral(".kpf"), Qt::CaseSensitive); }
+
+// Reads a CSA, KI2 or Kakinoki file through its library reader.  Every error
+// of the reader, and of the initial-position check after it, becomes a
+// failed load with its reason.
+template <class Reader, class... Extra>
+bool loadWith(const QString& name, QString& error, kiv::state::SimpleState& initial,
+              const std::function<void(const kiv::record::Record&)>& convert, Extra... extra) {
+  try {
+    Reader reader(KifuFile::toPath(name), extra...);
+    const kiv::state::NumEffectState state = reader.initialEffectState();
+    initial = state;
+    convert(reader.record());
+  } catch (const std::exception& e) {
+    error = describe(e);
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+}  // namespace
+
+KifuFile::~KifuFile() = default;
+
+std::string KifuFile::toPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+void KifuFile::convertRecord(const kiv::record::Record& record) {
+  moves_.clear();
+  times_.clear();
+  analysisInfos_.clear();
+  comments_.clear();
+  headerLines_.clear();
+  std::vector<std::string> rawComments;
+  record.collectMainLine(moves_, times_, rawComments, analysisInfos_);
+  blackName = kavrel::gui::fromEucJp(record.playerName(kiv::BLACK));
+  whiteName = kavrel::gui::fromEucJp(record.playerName(kiv::WHITE));
+  if (!record.header.empty()) {
+    size_t begin = 0;
+    while (begin < record.header.size()) {
+      size_t end = record.header.find('\n', begin);
+      if (end == std::string::npos) end = record.header.size();
+      headerLines_.push_back(kavrel::gui::fromEucJp(record.header.substr(begin, end - begin)));
+      begin = end + 1;
+    }
+  }
+  for (const std::string& c : rawComments) comments_.push_back(kavrel::gui::fromEucJp(c));
+}
+
+QString KifuFile::neighbour(const char* filter, int step) const {
+  const QFileInfo info(fileName_);
+  const QDir dir(info.absolutePath());
+  const QStringList entries = dir.entryList(QStringList() << QString::fromLatin1(filter), QDir::AllEntries | QDir::NoDotAndDotDot,
+                                            QDir::Name | QDir::IgnoreCase);
+  const int at = entries.indexOf(info.fileName());
+  if (at < 0) return QString();
+  const int other = at + step;
+  if (other < 0 || other >= entries.size()) return QString();
+  return dir.absolutePath() + QStringLiteral("/") + entries[other];
+}
+
+// ---------------------------------------------------------------- CsaFile
+bool CsaFile::load() {
+  if (loaded) return true;
+  if (!loadWith<kiv::record::csa::CsaFile>(fileName_, error, initialState_,
+                                           [this](const kiv::record::Record& r) { convertRecord(r); }))
+    return false;
+  modified = modificationTime(fileName_);
+  loaded = true;
+  return true;
+}
+
+bool CsaFile::reloadIfChanged() {
+  const QFileInfo info(fileName_);
+  if (!info.exists()) return false;
+  const uint32_t t = modificationTime(fileName_);
+  if (t <= modified) return false;
+  modified = t;
+  QFile file(fileName_);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QByteArray bytes = file.readAll();
+  // An unfinished last line is still being written: leave it for the next time.
+  const qsizetype lastFeed = bytes.lastIndexOf('\n');
+  bytes.truncate(lastFeed + 1);
+  try {
+    kiv::record::csa::CsaText text(bytes.toStdString());
+    convertRecord(text.record());
+  } catch (const std::exception& e) {
+    error = describe(e);
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+KifuFile* CsaFile::nextFile() {
+  const QString name = neighbour("*.csa", 1);
+  return name.isNull() ? nullptr : new CsaFile(name);
+}
+
+KifuFile* CsaFile::prevFile() {
+  const QString name = neighbour("*.csa", -1);
+  return name.isNull() ? nullptr : new CsaFile(name);
+}
+
+// ---------------------------------------------------------------- Ki2File
+bool Ki2File::load() {
+  if (loaded) return true;
+  if (!loadWith<kiv::record::ki2::Ki2File>(fileName_, error, initialState_,
+                                           [this](const kiv::record::Record& r) { convertRecord(r); }, false))
+    return false;
+  loaded = true;
+  return true;
+}
+
+KifuFile* Ki2File::nextFile() {
+  const QString name = neighbour("*.ki2", 1);
+  return name.isNull() ? nullptr : new Ki2File(name);
+}
+
+KifuFile* Ki2File::prevFile() {
+  const QString name = neighbour("*.ki2", -1);
+  return name.isNull() ? nullptr : new Ki2File(name);
+}
+
+// ---------------------------------------------------------------- KakinokiFile
+bool KakinokiFile::load() {
+  if (loaded) return true;
+  if (!loadWith<kiv::record::kakinoki::KakinokiFile>(fileName_, error, initialState_,
+                                                     [this](const kiv::record::Record& r) { convertRecord(r); }))
+    return false;
+  loaded = true;
+  return true;
+}
+
+KifuFile* KakinokiFile::nextFile() {
+  const QString name = neighbour("*.kif", 1);
+  return name.isNull() ? nullptr : new KakinokiFile(name);
+}
+
+KifuFile* KakinokiFile::prevFile() {
+  const QString name = neighbour("*.kif", -1);
+  return name.isNull() ? nullptr : new KakinokiFile(name);
+}
+
+// ---------------------------------------------------------------- KisenFile
+QString KisenFile::ipxFileName(const QString& name) {
+  QString result = name;
+  result.replace(QRegularExpression(QStringLiteral("\\.(kif|kpf)$")), QStringLiteral(".ipx"));
+  return result;
+}
+
+int KisenFile::numberOfGames(const QString& name) {
+  try {
+    if (endsWithPlus(name)) return kiv::record::KisenPlusFile(toPath(name)).size();
+    return kiv::record::KisenFile(toPath(name)).size();
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+bool KisenFile::load() {
+  if (loaded) return true;
+  kiv::stl::vector<kiv::Move> newMoves;
+  std::vector<int> newTimes;
+  kiv::state::SimpleState start;
+  QString black, white;
+  try {
+    if (index < 0) throw kiv::record::csa::CsaIOError("no game with a negative number");
+    if (endsWithPlus(fileName_)) {
+      kiv::record::KisenPlusFile db(toPath(fileName_));
+      if (index >= db.size()) throw kiv::record::csa::CsaIOError("no such game in the database");
+      db.readGameMoves(static_cast<size_t>(index), newMoves, newTimes);
+      start = db.initialState();
+    } else {
+      kiv::record::KisenFile db(toPath(fileName_));
+      if (index >= db.size()) throw kiv::record::csa::CsaIOError("no such game in the database");
+      newMoves = db.readGameMoves(static_cast<size_t>(index));
+      newTimes.assign(newMoves.size(), 1);
+      start = kiv::state::NumEffectState(db.initialState());
+    }
+    kiv::record::KisenIpxFile ipx(toPath(ipxFileName(fileName_)));
+    if (index < ipx.size()) {
+      black = fromShiftJis(ipx.readPlayerName(static_cast<size_t>(index), kiv::BLACK));
+      white = fromShiftJis(ipx.readPlayerName(static_cast<size_t>(index), kiv::WHITE));
+    }
+  } catch (const std::exception& e) {
+    error = describe(e);
+    return false;
+  }
+  moves_ = std::move(newMoves);
+  times_ = std::move(newTimes);
+  initialState_ = start;
+  blackName = black;
+  whiteName = white;
+  error.clear();
+  loaded = true;
+  return true;
+}
+
+KifuFile* KisenFile::nextFile() {
+  const int games = numberOfGames(fileName_);
+  if (games < 0 || index >= games - 1) return nullptr;
+  return new KisenFile(fileName_, index + 1);
+}
+
+KifuFile* KisenFile::prevFile() {
+  if (numberOfGames(fileName_) < 0 || index <= 0) return nullptr;
+  return new KisenFile(fileName_, index - 1);
+}

@@ -1,0 +1,141 @@
+// The viewer's handle on one opened game record: a CSA, KI2 or Kakinoki
+// file, or one game of a Kisen database.  The record is read once through
+// the library reader and kept in the viewer's own form.
+#ifndef KAVREL_GUI_RECORD_KIFU_FILE_H
+#define KAVREL_GUI_RECORD_KIFU_FILE_H
+
+#include "board/move_vector_type.h"
+#include "record/record.h"
+#include "state/simple_state.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class KifuFile {
+ public:
+  explicit KifuFile(const QString& fileName) : fileName_(fileName) {}
+  virtual KifuFile* nextFile() = 0;
+  virtual KifuFile* prevFile() = 0;
+  virtual ~KifuFile();
+  virtual bool load() = 0;
+  virtual QString fileName() const { return fileName_; }
+  virtual bool reloadIfChanged() { return false; }
+
+  const kiv::state::SimpleState& initialState() {
+    load();
+    return initialState_;
+  }
+  const kiv::stl::vector<kiv::Move>& moves() {
+    load();
+    return moves_;
+  }
+  const std::vector<int>& times() {
+    load();
+    return times_;
+  }
+  const std::vector<QString>& comments() {
+    load();
+    return comments_;
+  }
+  const std::vector<kiv::record::AnalysisInfo>& analysisInfos() {
+    load();
+    return analysisInfos_;
+  }
+  const QString& playerName(kiv::Player p) {
+    load();
+    return p == kiv::BLACK ? blackName : whiteName;
+  }
+  const std::vector<QString>& headerLines() const { return headerLines_; }
+
+  // Why the last load or reload failed; empty after a success.
+  const QString& errorMessage() const { return error; }
+  // The same, cleared, so that each failure is reported once.
+  QString takeError() {
+    QString e = error;
+    error.clear();
+    return e;
+  }
+
+  // The 8-bit form of a file name for the library readers: the local file
+  // system encoding, so that every name the dialogs give reaches the file.
+  static std::string toPath(const QString& name);
+
+ protected:
+  void convertRecord(const kiv::record::Record& record);
+  // Lists the directory of the file with the name filter and returns the
+  // name of the neighbouring entry (step +1 or -1), or a null string.
+  QString neighbour(const char* filter, int step) const;
+
+  const QString fileName_;
+  QString blackName, whiteName;
+  kiv::state::SimpleState initialState_;
+  kiv::stl::vector<kiv::Move> moves_;
+  std::vector<int32_t> times_;
+  std::vector<QString> comments_;
+  std::vector<kiv::record::AnalysisInfo> analysisInfos_;
+  std::vector<QString> headerLines_;
+  QString error;
+};
+
+class CsaFile : public KifuFile {
+ public:
+  explicit CsaFile(const QString& fileName) : KifuFile(fileName) {}
+  KifuFile* nextFile() override;
+  KifuFile* prevFile() override;
+  bool load() override;
+  // Re-reads the file, up to its last complete line, when its modification
+  // time advanced.  A missing file is no change: once it is written again,
+  // its new time is seen.
+  bool reloadIfChanged() override;
+
+ private:
+  bool loaded = false;
+  uint32_t modified = 0;
+};
+
+class Ki2File : public KifuFile {
+ public:
+  explicit Ki2File(const QString& fileName) : KifuFile(fileName) {}
+  KifuFile* nextFile() override;
+  KifuFile* prevFile() override;
+  bool load() override;
+
+ private:
+  bool loaded = false;
+};
+
+class KakinokiFile : public KifuFile {
+ public:
+  explicit KakinokiFile(const QString& fileName) : KifuFile(fileName) {}
+  KifuFile* nextFile() override;
+  KifuFile* prevFile() override;
+  bool load() override;
+
+ private:
+  bool loaded = false;
+};
+
+class KisenFile : public KifuFile {
+ public:
+  KisenFile(const QString& fileName, int index) : KifuFile(fileName), index(index) {}
+  KifuFile* nextFile() override;
+  KifuFile* prevFile() override;
+  bool load() override;
+  int gameIndex() const { return index; }
+
+  // The number of games of a database (".kpf" or Kisen ".kif"); -1 when it
+  // cannot be opened.
+  static int numberOfGames(const QString& fileName);
+  // The index file beside a database: a final ".kif" or ".kpf" becomes ".ipx".
+  static QString ipxFileName(const QString& fileName);
+
+ private:
+  int index;
+  bool loaded = false;
+};
+
+#endif

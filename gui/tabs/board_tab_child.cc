@@ -1,0 +1,74 @@
+#include "tabs/board_tab_child.h"
+
+#include "record/csa_notation.h"
+#include "tabs/stand_ins.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+#include <sstream>
+
+BoardTabChild::BoardTabChild(QWidget* parent, const char* name)
+    : TabChild(parent, name), board(nullptr), initialState(kiv::state::HIRATE) {
+  board = new kavrel::gui::Board(initialState, this);
+  connect(board, &kavrel::gui::Board::statusChanged, this, qOverload<>(&BoardTabChild::statusChanged));
+}
+
+void BoardTabChild::toInitialState() { board->setState(initialState); }
+
+kiv::Player BoardTabChild::turn() const { return board->state.turn(); }
+
+const kiv::state::SimpleState& BoardTabChild::getState() { return board->state; }
+
+void BoardTabChild::toggleOrientation() { board->flip(); }
+
+void BoardTabChild::setSente(bool sente) {
+  board->sente = sente;
+  board->update();
+}
+
+std::string BoardTabChild::csaText(const kiv::state::SimpleState& state, const kiv::stl::vector<kiv::Move>& moves) {
+  std::ostringstream os;
+  os << state;
+  for (kiv::Move m : moves) os << kiv::record::csa::toText(m) << "\n";
+  return os.str();
+}
+
+void BoardTabChild::toClipboard(const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(text, QClipboard::Clipboard);
+  if (clipboard->supportsSelection()) clipboard->setText(text, QClipboard::Selection);
+}
+
+void BoardTabChild::copy() { toClipboard(QString::fromStdString(csaText(board->state))); }
+
+void BoardTabChild::copyBoardAndMoves() {
+  kiv::stl::vector<kiv::Move> moves;
+  const kiv::state::SimpleState start = getStateAndMovesToCurrent(moves);
+  toClipboard(QString::fromStdString(csaText(start, moves)));
+}
+
+void BoardTabChild::enableEffect(bool on) {
+  board->effectMode = on ? 3 : 0;
+  board->update();
+}
+
+bool BoardTabChild::effectEnabled() { return board->effectMode == 3; }
+
+QWidget* BoardTabChild::moveGenerateDialog() {
+  kiv::stl::vector<kiv::Move> moves;
+  const kiv::state::SimpleState state = getStateAndMovesToCurrent(moves);
+  QWidget* dialog = createMoveGeneratorDialog(state, moves, limit(), nextMove(), this);
+  if (dialog) {
+    dialog->show();
+    dialog->raise();
+  }
+  return dialog;
+}
+
+void BoardTabChild::notifyState() {
+  kiv::stl::vector<kiv::Move> moves;
+  const kiv::state::SimpleState state = getStateAndMovesToCurrent(moves);
+  const kiv::Move next = nextMove();
+  emit statusChanged(state, moves, limit(), next);
+}

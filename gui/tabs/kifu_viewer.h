@@ -1,0 +1,92 @@
+// The record tab: the board, the move list with consumed times, the players
+// and header lines, each player's time up to the shown move, the evaluation
+// stored with it and its comment.  The user may play a variation of their
+// own from any shown position; it is shown but never stored.
+#ifndef KAVREL_GUI_TABS_KIFU_VIEWER_H
+#define KAVREL_GUI_TABS_KIFU_VIEWER_H
+
+#include "record/kifu_file.h"
+#include "tabs/board_tab_child.h"
+#include "tabs/move_list.h"
+
+#include <memory>
+#include <vector>
+
+class QListWidget;
+class QTextBrowser;
+class QTimer;
+class QTreeWidget;
+
+class KifuViewer : public BoardTabChild {
+  Q_OBJECT
+ public:
+  KifuViewer(QWidget* parent = nullptr, const char* name = nullptr);
+  ~KifuViewer() override;
+
+  void forward() override;
+  void backward() override;
+  void toInitialState() override;
+  void toLastState() override;
+  int moveNumber() const override { return index + 1; }
+  kiv::state::SimpleState getStateAndMovesToCurrent(kiv::stl::vector<kiv::Move>& moves) override;
+  QString getFilename() override { return fileName; }
+  QWidget* moveGenerateDialog() override;
+  kiv::Move nextMove() override { return moveList->moveAt(static_cast<unsigned>(index + 1)); }
+
+  // Shows a record file and takes it; opening the tab's own file again keeps it.
+  void open(KifuFile* file);
+  void setState(const kiv::state::SimpleState& state, const kiv::stl::vector<kiv::Move>& moves,
+                const std::vector<int>& times);
+  void setState(const kiv::state::SimpleState& state, const kiv::stl::vector<kiv::Move>& moves);
+  KifuFile* kifuFile() const { return file.get(); }
+  void watchFile(bool on);
+  bool watching() const;
+  void kifuAnalyze() {}
+
+  // The time column text: " 1 分 15 秒".
+  static QString timeText(int seconds);
+  // Seconds spent by a player on the record moves 0 to index.
+  int consumedTime(kiv::Player player) const;
+
+  int currentIndex() const { return index; }
+  int userMoveCount() const { return static_cast<int>(userMoves.size()); }
+  MoveList* moves() const { return moveList; }
+  QListWidget* infos() const { return infoList; }
+  QTreeWidget* times() const { return timeView; }
+  QListWidget* evaluations() const { return evalList; }
+  QTextBrowser* comment() const { return commentBrowser; }
+
+ signals:
+  void stateReset();
+  void indexUpdate(int);
+  // A record file could not be read (on opening or on a watched reload).
+  void loadFailed(const QString& fileName, const QString& reason);
+
+ public slots:
+  void updateIndex(int i);
+  void openEvalGraph(bool force);
+  void boardMoved(kiv::Move move);
+  void updateTime();
+  void reloadFile();
+
+ private:
+  void showIndex(int i);
+  void showCurrent();
+  void clear();
+
+  MoveList* moveList;
+  QListWidget* infoList;
+  QTreeWidget* timeView;
+  QListWidget* evalList;
+  QTextBrowser* commentBrowser;
+  QTimer* watchTimer;
+  int index;
+  kiv::stl::vector<kiv::Move> userMoves;
+  std::vector<QString> comments;
+  std::vector<kiv::record::AnalysisInfo> analysisInfos;
+  QString fileName;
+  std::unique_ptr<KifuFile> file;
+  bool ignoreBoardMoves;
+};
+
+#endif

@@ -1,0 +1,81 @@
+// Placeholders for the analysis, checkmate, quiescence, network and problem
+// tabs and for the dialogs that follow a page.  They show an empty board or
+// nothing at all and never search; each is replaced by its own class later.
+#ifndef KAVREL_GUI_TABS_STAND_INS_H
+#define KAVREL_GUI_TABS_STAND_INS_H
+
+#include "tabs/board_tab_child.h"
+
+// The generated-moves dialog; none yet, so no window opens.
+QWidget* createMoveGeneratorDialog(const kiv::state::SimpleState& state, const kiv::stl::vector<kiv::Move>& moves,
+                                   int limit, kiv::Move next, QWidget* parent);
+
+// A board page that shows the starting position and has no moves of its own.
+class EmptyBoardTab : public BoardTabChild {
+  Q_OBJECT
+ public:
+  EmptyBoardTab(QWidget* parent = nullptr, const char* name = nullptr);
+  void forward() override {}
+  void backward() override {}
+  void toLastState() override {}
+  int moveNumber() const override { return 0; }
+  kiv::state::SimpleState getStateAndMovesToCurrent(kiv::stl::vector<kiv::Move>&) override { return initialState; }
+};
+
+class AnalysisViewer : public EmptyBoardTab {
+  Q_OBJECT
+ public:
+  using EmptyBoardTab::EmptyBoardTab;
+  // No search settings can be chosen yet: as if the dialog was cancelled.
+  bool analyze(const kiv::state::SimpleState&, const kiv::stl::vector<kiv::Move>&) { return false; }
+};
+
+class CheckmateViewer : public EmptyBoardTab {
+  Q_OBJECT
+ public:
+  using EmptyBoardTab::EmptyBoardTab;
+  bool analyze(const kiv::state::SimpleState&, int, bool) { return false; }
+};
+
+class QuiescenceViewer : public EmptyBoardTab {
+  Q_OBJECT
+ public:
+  using EmptyBoardTab::EmptyBoardTab;
+  bool quiescenceSearch(const kiv::state::SimpleState&, const kiv::stl::vector<kiv::Move>&) { return false; }
+  bool quiescenceSearchHalf(const kiv::state::SimpleState&, const kiv::stl::vector<kiv::Move>&) { return false; }
+};
+
+class NetworkViewer : public EmptyBoardTab {
+  Q_OBJECT
+ public:
+  using EmptyBoardTab::EmptyBoardTab;
+ signals:
+  void chatReceived();
+  void painted();
+};
+
+class ProblemAnalyzer : public TabChild {
+  Q_OBJECT
+ public:
+  explicit ProblemAnalyzer(QWidget* parent = nullptr, const char* name = nullptr) : TabChild(parent, name) {}
+  void forward() override {}
+  void backward() override {}
+  void toInitialState() override {}
+  void toLastState() override {}
+  int moveNumber() const override { return 0; }
+  kiv::Player turn() const override { return kiv::BLACK; }
+  const kiv::state::SimpleState& getState() override { return state; }
+  void toggleOrientation() override {}
+  kiv::state::SimpleState getStateAndMovesToCurrent(kiv::stl::vector<kiv::Move>&) override { return state; }
+  QWidget* moveGenerateDialog() override { return nullptr; }
+  // No problem directory can be read yet: as if none was chosen.
+  bool openProblemDirectory() { return false; }
+
+ signals:
+  void statusChanged();
+
+ private:
+  kiv::state::SimpleState state{kiv::state::HIRATE};
+};
+
+#endif

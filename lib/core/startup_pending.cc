@@ -4,7 +4,6 @@
 #include "core/startup.h"
 
 namespace kiv::startup {
-void buildAttackSquareTable() {}
 void buildKingNeighbourAttackTable() {}
 void buildOneMoveMateDropTable() {}
 void buildProofNumberEstimateTable() {}

@@ -1,0 +1,295 @@
+// The checking moves of P against the opponent king on `target`: board
+// moves after which the moved piece attacks the king, drops that do, and
+// discovered checks (through the line-opening generator). Built with
+// PushLegalMove (no move leaves P's king attacked; P must not be in check)
+// and with PushMove (the same list plus the moves that filter would drop).
+// Drops are never filtered and pawn drops are not tested for mate.
+#ifndef KIV_MOVE_GENERATOR_CHECK_H
+#define KIV_MOVE_GENERATOR_CHECK_H
+
+#include "move_generator/target_neighbour_mask.h"
+
+namespace kiv::move_generator {
+
+template <Player P, class Action>
+class Check {
+  using State = state::NumEffectState;
+
+ public:
+  // Nothing when target is not on the board (a position without that king).
+  static void generate(const State& state, Position target, Action& action);
+
+  static void generateLance(const State& state, Position from, Position target, TargetNeighbourMask mask,
+                            Action& action, int num);
+  static void generateBishop(const State& state, Position from, Position target, TargetNeighbourMask mask,
+                             Action& action, int num);
+  static void generateRook(const State& state, Position from, Position target, TargetNeighbourMask mask,
+                           Action& action, int num);
+  static void generateHorse(const State& state, Position from, Position target, TargetNeighbourMask mask,
+                            Action& action, int num);
+  static void generateDragon(const State& state, Position from, Position target, TargetNeighbourMask mask,
+                             Action& action, int num);
+
+ private:
+  template <Ptype PT>
+  static void generateBishopOrRook(const State& state, Position from, Position target, TargetNeighbourMask mask,
+                                   Action& action, int num);
+  template <Ptype PT>
+  static void generateStepLines(const State& state, Position from, Position target, TargetNeighbourMask mask,
+                                Action& action, int num);
+  // The one piece between the long piece and the king: opened when it is
+  // P's, captured when it is the opponent's. Returns that square and
+  // whether it holds an opponent piece to capture.
+  static bool singleBlockerToCapture(const State& state, Position from, Position target, Action& action, int num,
+                                     Position& blocker);
+  template <Ptype T>
+  static void lineDrops(const State& state, Position target, uint32_t mask, const int* ks, int count,
+                        Action& action);
+};
+
+// The player dispatcher of the legality-filtering build.
+void generateCheck(Player player, const state::NumEffectState& state, Position target, PushMove& action);
+
+template <Player P, class Action>
+bool Check<P, Action>::singleBlockerToCapture(const State& state, Position from, Position target,
+                                              Action& action, int num, Position& blocker) {
+  const int d = relativeTables.longDirection[relativeIndex(from, target)] - LONG_DIRECTION_MIN;
+  const Position e1 = state.kingLineEnd(alt(P), d);
+  const Position e2 = state.mobilityOf(num, d);
+  if (e1 != e2 || !e1.isOnBoard()) return false;
+  const Piece x = state.pieceAt(e1);
+  if (!x.isPiece()) return false;
+  if (x.owner() == P) {
+    attack_detail::lineOpening<P>(state, x, action, target, d);
+    return false;
+  }
+  blocker = e1;
+  return true;
+}
+
+template <Player P, class Action>
+template <Ptype T>
+void Check<P, Action>::lineDrops(const State& state, Position target, uint32_t mask, const int* ks, int count,
+                                 Action& action) {
+  for (int i = 0; i < count; ++i) {
+    const int k = ks[i];
+    if (!((mask >> (16 + k)) & 1)) continue;
+    const Offset step = -directionOffset<P>(static_cast<Direction>(k));
+    for (Position q = target + step; state.pieceAt(q).isEmpty(); q += step) attack_detail::drop<P>(action, q, T);
+  }
+}
+
+template <Player P, class Action>
+void Check<P, Action>::generateLance(const State& state, Position from, Position target, TargetNeighbourMask mask,
+                                     Action& action, int num) {
+  if (attack_detail::relation<P, LANCE>(from, target) == 0)
+    return PromotedNeighbourAttack<P, LANCE>::generate(state, from, target, mask, action);
+  Position e;
+  if (!singleBlockerToCapture(state, from, target, action, num, e)) return;
+  const Piece captured = state.pieceAt(e);
+  if (e == TargetNeighbourMask::square<P>(target, U) &&
+      (attack_detail::inZone<P>(from) || attack_detail::inZone<P>(e)))
+    attack_detail::store<P>(action, from, e, captured, PLANCE, true);
+  attack_detail::store<P>(action, from, e, captured, LANCE, false);
+}
+
+template <Player P, class Action>
+template <Ptype PT>
+void Check<P, Action>::generateBishopOrRook(const State& state, Position from, Position target,
+                                            TargetNeighbourMask mask, Action& action, int num) {
+  constexpr Ptype PROMOTED = promote(PT);
+  const bool fromInZone = attack_detail::inZone<P>(from);
+  if (attack_detail::relation<P, PT>(from, target) != 0) {
+    Position e;
+    if (!singleBlockerToCapture(state, from, target, action, num, e)) return;
+    const Piece captured = state.pieceAt(e);
+    if (fromInZone || attack_detail::inZone<P>(e)) attack_detail::store<P>(action, from, e, captured, PROMOTED, true);
+    attack_detail::store<P>(action, from, e, captured, PT, false);
+    return;
+  }
+  PromotedNeighbourAttack<P, PT>::generate(state, from, target, mask, action);
+  const AttackSquareTable& table = attackSquareTable();
+  const int r = attack_detail::tableIndex<P>(from, target);
+  for (uint32_t bits = mask.value() & table.longMask[PT][r]; bits; bits &= bits - 1) {
+    const int b = __builtin_ctz(bits);
+    const Position q = attack_detail::fromTarget<P>(target, table.longOffset[PT][r][b & 0xf]);
+    if (!q.isOnBoard()) continue;
+    const Piece w = state.pieceAt(q);
+    if (!w.canMoveOn<P>() || !state.effectSetAt(q).test(num)) continue;
+    if (!attack_detail::emptyBetween(state, q, target)) continue;
+    if (fromInZone || attack_detail::inZone<P>(q)) attack_detail::store<P>(action, from, q, w, PROMOTED, true);
+    attack_detail::store<P>(action, from, q, w, PT, false);
+  }
+}
+
+template <Player P, class Action>
+void Check<P, Action>::generateBishop(const State& state, Position from, Position target, TargetNeighbourMask mask,
+                                      Action& action, int num) {
+  generateBishopOrRook<BISHOP>(state, from, target, mask, action, num);
+}
+template <Player P, class Action>
+void Check<P, Action>::generateRook(const State& state, Position from, Position target, TargetNeighbourMask mask,
+                                    Action& action, int num) {
+  generateBishopOrRook<ROOK>(state, from, target, mask, action, num);
+}
+
+// Short steps, long placements and step placements of a horse (PT PBISHOP)
+// or a dragon (PT PROOK) that is on none of its lines through the king.
+template <Player P, class Action>
+template <Ptype PT>
+void Check<P, Action>::generateStepLines(const State& state, Position from, Position target,
+                                         TargetNeighbourMask mask, Action& action, int num) {
+  const AttackSquareTable& table = attackSquareTable();
+  const int r = attack_detail::tableIndex<P>(from, target);
+  for (uint32_t bits = mask.value() & table.shortMask[PT][r]; bits; bits &= bits - 1) {
+    const Position to = TargetNeighbourMask::square<P>(target, __builtin_ctz(bits));
+    if (state.effectSetAt(to).test(num)) attack_detail::store<P>(action, from, to, state.pieceAt(to), PT, false);
+  }
+  for (uint32_t bits = mask.value() & table.longMask[PT][r]; bits; bits &= bits - 1) {
+    const int b = __builtin_ctz(bits);
+    const Position q = attack_detail::fromTarget<P>(target, table.longOffset[PT][r][b & 0xf]);
+    if (!q.isOnBoard()) continue;
+    const Piece w = state.pieceAt(q);
+    if (!w.canMoveOn<P>() || !state.effectSetAt(q).test(num)) continue;
+    if (!attack_detail::emptyBetween(state, q, target)) continue;
+    attack_detail::store<P>(action, from, q, w, PT, false);
+  }
+  const uint32_t stepMask = PT == PBISHOP ? table.pbishopStepLineMask[r] : table.prookStepLineMask[r];
+  for (uint32_t bits = mask.value() & stepMask; bits; bits &= bits - 1) {
+    const int b = __builtin_ctz(bits) & 0xf;
+    const int offset = PT == PBISHOP ? table.pbishopStepLineOffset[r][b] : table.prookStepLineOffset[r][b];
+    const Position q = attack_detail::fromTarget<P>(target, offset);
+    if (!q.isOnBoard() || !attack_detail::emptyBetween(state, q, target)) continue;
+    const Piece w = state.pieceAt(q);
+    if (w.canMoveOn<P>()) attack_detail::store<P>(action, from, q, w, PT, false);
+    if (!w.isEmpty()) continue;
+    const Offset away = unitStepOf(target, q);
+    const Position q2 = q + away;
+    const Piece w2 = state.pieceAt(q2);
+    if (w2.canMoveOn<P>()) attack_detail::store<P>(action, from, q2, w2, PT, false);
+    if constexpr (PT == PROOK) {
+      if (!w2.isEmpty()) continue;
+      const Position q3 = q2 + away;
+      const Piece w3 = state.pieceAt(q3);
+      if (w3.canMoveOn<P>()) attack_detail::store<P>(action, from, q3, w3, PT, false);
+    }
+  }
+}
+
+template <Player P, class Action>
+void Check<P, Action>::generateHorse(const State& state, Position from, Position target, TargetNeighbourMask mask,
+                                     Action& action, int num) {
+  if (attack_detail::relation<P, BISHOP>(from, target) != 0) {
+    Position e;
+    if (singleBlockerToCapture(state, from, target, action, num, e))
+      attack_detail::store<P>(action, from, e, state.pieceAt(e), PBISHOP, false);
+    return;
+  }
+  generateStepLines<PBISHOP>(state, from, target, mask, action, num);
+}
+
+template <Player P, class Action>
+void Check<P, Action>::generateDragon(const State& state, Position from, Position target, TargetNeighbourMask mask,
+                                      Action& action, int num) {
+  if (attack_detail::relation<P, ROOK>(from, target) != 0) {
+    const int r = attack_detail::tableIndex<P>(from, target);
+    attack_detail::stepMoves<P>(state, from, target, mask.value() & attackSquareTable().shortMask[PROOK][r], PROOK,
+                                action);
+    Position e;
+    if (singleBlockerToCapture(state, from, target, action, num, e))
+      attack_detail::store<P>(action, from, e, state.pieceAt(e), PROOK, false);
+    return;
+  }
+  generateStepLines<PROOK>(state, from, target, mask, action, num);
+}
+
+template <Player P, class Action>
+void Check<P, Action>::generate(const State& state, Position target, Action& action) {
+  using namespace attack_detail;
+  if (!target.isOnBoard()) return;
+  const TargetNeighbourMask mask = TargetNeighbourMask::make<P>(state, target);
+  const uint32_t m = mask.value();
+  const AttackSquareTable& table = attackSquareTable();
+  const PieceMask mine = state.piecesOnBoardOf<P>();
+  const uint32_t word0 = mine.getWord(0), word1 = mine.getWord(1);
+  auto shortPieces = [&](uint32_t bits, Ptype basic) {
+    for (; bits; bits &= bits - 1) {
+      const Piece p = state.pieceOf(__builtin_ctz(bits));
+      const Position from = p.square();
+      const int r = tableIndex<P>(from, target);
+      if (p.isPromoted()) {
+        stepMoves<P>(state, from, target, m & table.shortMask[GOLD][r], promote(basic), action);
+      } else if (basic == GOLD) {
+        stepMoves<P>(state, from, target, m & table.shortMask[GOLD][r], GOLD, action);
+      } else {
+        promotingStepMoves<P>(state, from, target, m & table.shortPromoteMask[basic][r], promote(basic), action);
+        stepMoves<P>(state, from, target, m & table.shortMask[basic][r], basic, action);
+      }
+    }
+  };
+  auto dropsOn = [&](Ptype t, std::initializer_list<int> ks) {
+    for (int k : ks)
+      if ((m >> (16 + k)) & 1) drop<P>(action, TargetNeighbourMask::square<P>(target, k), t);
+  };
+  const Position behind = TargetNeighbourMask::square<P>(target, U);
+  // Pawns and the pawn drop.
+  shortPieces(word0 & 0x3ffffu, PAWN);
+  if (state.template hasPieceOnStand<P>(PAWN) && ((m >> (16 + U)) & 1) &&
+      !state.template isPawnMaskSet<P>(behind.x()))
+    drop<P>(action, behind, PAWN);
+  // Lances and their drops.
+  for (uint32_t bits = word1 & 0xfu; bits; bits &= bits - 1) {
+    const int num = 32 + __builtin_ctz(bits);
+    const Piece p = state.pieceOf(num);
+    const Position from = p.square();
+    if (p.isPromoted())
+      stepMoves<P>(state, from, target, m & table.shortMask[GOLD][tableIndex<P>(from, target)], PLANCE, action);
+    else
+      generateLance(state, from, target, mask, action, num);
+  }
+  if (state.template hasPieceOnStand<P>(LANCE)) {
+    static constexpr int ks[] = {U};
+    lineDrops<LANCE>(state, target, m, ks, 1, action);
+  }
+  // Knights, silvers, golds and their drops.
+  shortPieces(word0 & 0x3c0000u, KNIGHT);
+  if (state.template hasPieceOnStand<P>(KNIGHT)) dropsOn(KNIGHT, {UUL, UUR});
+  shortPieces(word0 & 0x3c00000u, SILVER);
+  if (state.template hasPieceOnStand<P>(SILVER)) dropsOn(SILVER, {UL, U, UR, DL, DR});
+  shortPieces(word0 & 0x3c000000u, GOLD);
+  if (state.template hasPieceOnStand<P>(GOLD)) dropsOn(GOLD, {UL, U, UR, L, R, D});
+  // Bishops, rooks and their drops.
+  for (uint32_t bits = word1 & 0x30u; bits; bits &= bits - 1) {
+    const int num = 32 + __builtin_ctz(bits);
+    const Piece p = state.pieceOf(num);
+    if (p.isPromoted())
+      generateHorse(state, p.square(), target, mask, action, num);
+    else
+      generateBishop(state, p.square(), target, mask, action, num);
+  }
+  if (state.template hasPieceOnStand<P>(BISHOP)) {
+    static constexpr int ks[] = {UL, UR, DL, DR};
+    lineDrops<BISHOP>(state, target, m, ks, 4, action);
+  }
+  for (uint32_t bits = word1 & 0xc0u; bits; bits &= bits - 1) {
+    const int num = 32 + __builtin_ctz(bits);
+    const Piece p = state.pieceOf(num);
+    if (p.isPromoted())
+      generateDragon(state, p.square(), target, mask, action, num);
+    else
+      generateRook(state, p.square(), target, mask, action, num);
+  }
+  if (state.template hasPieceOnStand<P>(ROOK)) {
+    static constexpr int ks[] = {U, L, R, D};
+    lineDrops<ROOK>(state, target, m, ks, 4, action);
+  }
+}
+
+extern template class Check<BLACK, PushMove>;
+extern template class Check<WHITE, PushMove>;
+extern template class Check<BLACK, PushLegalMove>;
+extern template class Check<WHITE, PushLegalMove>;
+
+}  // namespace kiv::move_generator
+
+#endif

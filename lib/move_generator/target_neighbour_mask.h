@@ -1,0 +1,170 @@
+// The building blocks shared by the check and add-effect generators: the
+// ten squares from which a piece of P steps onto a target, the store and
+// drop helpers of the attack generators, and the promoting steps of an
+// unpromoted lance, bishop or rook onto the target's neighbours.
+#ifndef KIV_MOVE_GENERATOR_TARGET_NEIGHBOUR_MASK_H
+#define KIV_MOVE_GENERATOR_TARGET_NEIGHBOUR_MASK_H
+
+#include <cstdint>
+
+#include "container/move_vector.h"
+#include "core/basic_type.h"
+#include "core/tables.h"
+#include "move_generator/attack_square_table.h"
+#include "move_generator/line_opening.h"
+#include "move_generator/move_action.h"
+#include "move_generator/push_move.h"
+#include "state/num_effect_state.h"
+
+namespace kiv::move_generator {
+
+// Bit k (0-9): N(k), the square from which P's step k lands on the target,
+// is empty or holds an opponent piece; bit 16 + k: N(k) is empty.
+class TargetNeighbourMask {
+  uint32_t value_;
+
+ public:
+  constexpr explicit TargetNeighbourMask(uint32_t v = 0) : value_(v) {}
+  constexpr uint32_t value() const { return value_; }
+  template <Player P>
+  static Position square(Position target, int k) {
+    return target - directionOffset<P>(static_cast<Direction>(k));
+  }
+  // target must be on the board.
+  template <Player P>
+  static TargetNeighbourMask make(const state::NumEffectState& state, Position target) {
+    uint32_t v = 0;
+    for (int k = 0; k <= SHORT_DIRECTION_MAX; ++k) {
+      const Piece w = state.pieceAt(square<P>(target, k));
+      if (w.canMoveOn<P>()) v |= 1u << k;
+      if (w.isEmpty()) v |= 1u << (16 + k);
+    }
+    return TargetNeighbourMask(v);
+  }
+};
+
+namespace attack_detail {
+
+// The table index of a piece of P on `from` against `target`.
+template <Player P>
+inline int tableIndex(Position from, Position target) {
+  return P == BLACK ? relativeIndex(from, target) : relativeIndex(target, from);
+}
+// A destination stored as an offset from the target in BLACK's geometry.
+template <Player P>
+inline Position fromTarget(Position target, int offset) {
+  return P == BLACK ? target + Offset(offset) : target - Offset(offset);
+}
+template <Player P>
+inline bool inZone(Position s) {
+  return P == BLACK ? (s.uintValue() & 15) <= 4 : (s.uintValue() & 15) >= 8;
+}
+// The relation of P's piece of type T on `from` to `target` on an empty board.
+template <Player P, Ptype T>
+inline int relation(Position from, Position target) {
+  return ptypeTable.effect[ptypeOIndex(newPtypeO(P, T))][relativeIndex(from, target)];
+}
+
+inline MoveVector& outputOf(PushMove& a) { return a.vector(); }
+inline MoveVector& outputOf(PushLegalMove& a) { return a.inner().vector(); }
+
+// A full vector takes no more moves: the callers may pour several lists
+// into one vector.
+inline void append(MoveVector& out, Move m) {
+  if (!out.full()) out.push_back(m);
+}
+
+template <Player P>
+inline void store(PushMove& a, Position from, Position to, Piece captured, Ptype after, bool promote) {
+  append(a.vector(), composeMove<P>(from, to, captured, after, promote));
+}
+template <Player P>
+inline void store(PushLegalMove& a, Position from, Position to, Piece captured, Ptype after, bool promote) {
+  if (isSafeMove<P>(a.state(), from, to, after))
+    append(a.inner().vector(), composeMove<P>(from, to, captured, after, promote));
+}
+template <Player P, class Action>
+inline void drop(Action& a, Position to, Ptype t) {
+  append(outputOf(a), detail::dropMove<P>(to, t));
+}
+
+// The discovered attacks of the blocker. Near the end of the vector they
+// go through a scratch vector, so that the vector is filled but never
+// overrun.
+template <Player P>
+inline void lineOpening(const state::NumEffectState& state, Piece blocker, PushMove& a, Position target, int d) {
+  MoveVector& out = a.vector();
+  if (out.room() >= 64) return LineOpening<P>::generateUnfiltered(state, blocker, a, target, d);
+  MoveVector scratch;
+  PushMove push(scratch);
+  LineOpening<P>::generateUnfiltered(state, blocker, push, target, d);
+  for (Move m : scratch) append(out, m);
+}
+template <Player P>
+inline void lineOpening(const state::NumEffectState& state, Piece blocker, PushLegalMove& a, Position target,
+                        int d) {
+  MoveVector& out = a.inner().vector();
+  if (out.room() >= 64) return LineOpening<P>::generate(state, blocker, a, target, d);
+  MoveVector scratch;
+  PushMove push(scratch);
+  PushLegalMove legal(state, push);
+  LineOpening<P>::generate(state, blocker, legal, target, d);
+  for (Move m : scratch) append(out, m);
+}
+
+// Moves of the piece on `from` to N(k) for every bit k of `bits`.
+template <Player P, class Action>
+inline void stepMoves(const state::NumEffectState& state, Position from, Position target, uint32_t bits,
+                      Ptype after, Action& a) {
+  for (; bits; bits &= bits - 1) {
+    const Position to = TargetNeighbourMask::square<P>(target, __builtin_ctz(bits));
+    store<P>(a, from, to, state.pieceAt(to), after, false);
+  }
+}
+// Promoting moves to N(k), when `from` or N(k) lies in P's zone.
+template <Player P, class Action>
+inline void promotingStepMoves(const state::NumEffectState& state, Position from, Position target,
+                               uint32_t bits, Ptype after, Action& a) {
+  const bool fromInZone = inZone<P>(from);
+  for (; bits; bits &= bits - 1) {
+    const Position to = TargetNeighbourMask::square<P>(target, __builtin_ctz(bits));
+    if (fromInZone || inZone<P>(to)) store<P>(a, from, to, state.pieceAt(to), after, true);
+  }
+}
+
+// Whether every square strictly between q and target is empty.
+inline bool emptyBetween(const state::NumEffectState& state, Position q, Position target) {
+  const Offset step = shortStepOf(q, target);
+  for (Position s = q + step; s != target; s += step)
+    if (!state.pieceAt(s).isEmpty()) return false;
+  return true;
+}
+
+}  // namespace attack_detail
+
+// The promoting moves of P's unpromoted PT (LANCE, BISHOP or ROOK) on
+// `from`, which is on none of its lines through the target, to the target's
+// neighbours from which the promoted piece touches the target.
+template <Player P, Ptype PT>
+struct PromotedNeighbourAttack {
+  static_assert(PT == LANCE || PT == BISHOP || PT == ROOK);
+  template <class Action>
+  static void generate(const state::NumEffectState& state, Position from, Position target,
+                       TargetNeighbourMask mask, Action& action) {
+    const int r = attack_detail::tableIndex<P>(from, target);
+    uint32_t bits = mask.value() & attackSquareTable().shortPromoteMask[PT][r];
+    if (bits == 0) return;
+    const int num = state.pieceAt(from).number();
+    const bool fromInZone = attack_detail::inZone<P>(from);
+    for (; bits; bits &= bits - 1) {
+      const Position to = TargetNeighbourMask::square<P>(target, __builtin_ctz(bits));
+      if (!state.effectSetAt(to).test(num)) continue;
+      if (fromInZone || attack_detail::inZone<P>(to))
+        attack_detail::store<P>(action, from, to, state.pieceAt(to), promote(PT), true);
+    }
+  }
+};
+
+}  // namespace kiv::move_generator
+
+#endif

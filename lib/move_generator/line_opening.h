@@ -154,6 +154,7 @@ class LineOpening {
   template <class Action>
   static void dispatch(const state::NumEffectState& state, Piece blocker, Action& action, Position target,
                        int direction) {
+    assert(target.isOnBoard() && blocker.isOnBoard());
     switch (static_cast<unsigned>(direction)) {
       case 0: case 7: return generateOnLine<LINE_UL_DR>(state, blocker, action, target);
       case 1: case 6: return generateOnLine<LINE_U_D>(state, blocker, action, target);

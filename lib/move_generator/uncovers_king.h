@@ -18,6 +18,8 @@ bool uncoversKing(const state::NumEffectState& state, Ptype ptype, Position from
   (void)ptype;
   const Position king = state.kingSquare<P>();
   if (king.isPieceStand()) return false;
+  // Only board squares index the relation tables (a drop has no line).
+  if (!from.isOnBoard() || !to.isOnBoard()) return false;
   const Offset step = unitStepOf(from, king);
   if (step.zero()) return false;
   // Still on the same half-line from the king.

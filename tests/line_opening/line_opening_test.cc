@@ -183,6 +183,12 @@ TEST(LineOpening, WorkedPositions) {
     for (int direction : {d, 7 - d}) {
       const std::vector<Move> moves = generate(s, c.p, c.blocker, c.target, direction, c.legal);
       EXPECT_EQ(texts(moves), c.expected);
+      if (!c.legal) {
+        MoveVector out;
+        PushMove push(out);
+        move_generator::generateLineOpeningUnfiltered(c.p, s, s.pieceAt(c.blocker), push, c.target, direction);
+        EXPECT_EQ(std::vector<Move>(out.begin(), out.end()), moves);
+      }
       for (Move m : moves) {
         EXPECT_EQ(m.from(), c.blocker);
         EXPECT_EQ(m.player(), c.p);

@@ -131,6 +131,9 @@ TEST(UncoversKing, Cases) {
   EXPECT_FALSE(uncoversKing<BLACK>(d, KING, Position(5, 9), Position(6, 8)));
   const NumEffectState n(position({{B, 5, 7, GOLD}, {W, 5, 3, ROOK}}));
   EXPECT_FALSE(uncoversKing<BLACK>(n, GOLD, Position(5, 7), Position(4, 7)));
+  // Squares that are not on the board (a drop's origin) share no line.
+  EXPECT_FALSE(uncoversKing<BLACK>(s, SILVER, Position::STAND(), Position(4, 6)));
+  EXPECT_FALSE(uncoversKing<BLACK>(s, SILVER, Position(5, 7), Position::STAND()));
   // The edge behind `ignored`: the walk stops there.
   const NumEffectState e(position({{B, 5, 9, KING}, {B, 5, 7, GOLD}, {B, 5, 1, SILVER}}));
   EXPECT_FALSE(uncoversKing<BLACK>(e, GOLD, Position(5, 7), Position(4, 7), Position(5, 1)));

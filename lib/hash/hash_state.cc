@@ -17,12 +17,8 @@ bool HashState<state::NumEffectState>::checkConsistency(bool showError) const {
       return false;
     }
   }
-  PieceStand stand;
-  PieceMask m = standMask(BLACK);
-  while (m.any()) {
-    const int n = m.takeOneBit();
-    if (n < 40) stand.add(PieceNumberPtypeTable[n]);
-  }
+  // A king in a hand (a mate problem's absent attacker) is not a hand piece.
+  const PieceStand stand(BLACK, *this);
   if (stand.getFlags() != key.word(5)) {
     if (showError) std::cerr << "stand mismatch" << std::endl;
     return false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hash/hash_key.h"
+#include "hash/hash_state.h"
 #include "misc/random.h"
 #include "state/simple_state.h"
 #include "support/brute_force.h"
@@ -220,6 +221,18 @@ TEST(HashKey, TextForms) {
   HashKey r;
   r.read(is);
   EXPECT_EQ(r, k);
+}
+
+TEST(HashKey, HashStateAcceptsTheOtherKingInBlacksHand) {
+  // WHITE's king is absent and lies in BLACK's hand: the kept key and the from-scratch check agree.
+  state::SimpleState s;
+  s.setPiece(BLACK, Position(5, 9), KING);
+  s.setPiece(WHITE, Position(5, 1), GOLD);
+  s.putAllRemainingInHand(BLACK);
+  s.recountHandsAndPawnFiles();
+  ASSERT_TRUE(s.pieceOf(31).square().isPieceStand());
+  const HashState<state::NumEffectState> h(s);
+  EXPECT_TRUE(h.checkConsistency(true));
 }
 
 }  // namespace

@@ -125,6 +125,23 @@ TEST(LegalMoves, MatchBruteForceAlongRandomGames) {
     }
 }
 
+TEST(LegalMoves, MatchBruteForceAroundPawnDropMates) {
+  std::mt19937 rng(99);
+  int mates = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const SimpleState s = test::pawnDropMateCandidate(rng);
+    const test::BruteBoard b(s);
+    for (int x = 1; x <= 9; ++x)
+      for (int y = 1; y <= 9; ++y) {
+        const Move m(Position(x, y), PAWN, s.turn());
+        if (b.at(x, y).isEmpty() && test::bruteIsLegalIgnoringDropMate(b, m) && !test::bruteIsLegal(b, m)) ++mates;
+      }
+    expectLegalMatchesBruteForce(s);
+    ASSERT_FALSE(HasFatalFailure()) << "position " << i;
+  }
+  EXPECT_GE(mates, 30);
+}
+
 bool contains(const std::vector<Move>& v, Move m) { return std::find(v.begin(), v.end(), m) != v.end(); }
 
 TEST(LegalMoves, PawnDropMate) {

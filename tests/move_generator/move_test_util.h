@@ -92,6 +92,50 @@ inline state::SimpleState randomPosition(std::mt19937& rng, int crowd) {
   }
 }
 
+// Random positions around a pawn-drop mate: the side to move holds a pawn,
+// the other king stands near its own edge with several attackers around.
+inline state::SimpleState pawnDropMateCandidate(std::mt19937& rng) {
+  std::uniform_int_distribution<int> percent(0, 99), file(1, 9), near(-2, 2);
+  for (;;) {
+    state::SimpleState s;
+    const Player p = percent(rng) < 50 ? BLACK : WHITE, o = alt(p);
+    const int edge = p == BLACK ? 1 : 9, inward = p == BLACK ? 1 : -1;
+    const Position king(file(rng), edge + inward * (percent(rng) % 2));
+    s.setPiece(o, king, KING);
+    s.setPiece(p, Position::STAND(), PAWN);
+    const Ptype attackers[] = {GOLD, SILVER, KNIGHT, PROOK, PBISHOP, LANCE, ROOK, BISHOP, PPAWN, GOLD};
+    int left[16] = {};
+    left[GOLD] = 4, left[SILVER] = 4, left[KNIGHT] = 4, left[LANCE] = 4, left[ROOK] = 2, left[BISHOP] = 2,
+    left[PAWN] = 17;
+    auto take = [&](Ptype t) { return left[unpromote(t)]-- > 0; };
+    const int n = 4 + percent(rng) % 5;
+    for (int i = 0; i < n; ++i) {
+      const Position sq(king.x() + near(rng), king.y() + inward * (1 + percent(rng) % 3));
+      if (!sq.isOnBoard() || !s.pieceAt(sq).isEmpty()) continue;
+      const Ptype t = attackers[percent(rng) % 10];
+      if (bruteDeadPiece(p, t, sq.y()) || !take(t)) continue;
+      s.setPiece(p, sq, t);
+    }
+    // A defender or two for the king now and then.
+    for (int i = 0; i < 2; ++i) {
+      const Position sq(king.x() + near(rng), king.y() + near(rng));
+      if (percent(rng) < 30 && sq.isOnBoard() && s.pieceAt(sq).isEmpty() && take(i ? SILVER : GOLD))
+        s.setPiece(o, sq, i ? SILVER : GOLD);
+    }
+    for (;;) {
+      const Position sq = Position::nth(static_cast<unsigned>(percent(rng) % 81));
+      if (s.pieceAt(sq).isEmpty()) {
+        s.setPiece(p, sq, KING);
+        break;
+      }
+    }
+    s.setTurn(p);
+    s.recountHandsAndPawnFiles();
+    const BruteBoard b(s);
+    if (!bruteInCheck(b, o)) return s;
+  }
+}
+
 // Positions along a random game from the even game.
 inline std::vector<state::SimpleState> randomGamePositions(unsigned seed, int plies) {
   std::mt19937 rng(seed);

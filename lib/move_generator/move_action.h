@@ -59,6 +59,8 @@ inline bool pinnedMoveIsSafe(const state::NumEffectState& state, Position from, 
   if (longAttackers == 0) return true;
   if (!state.pinOrOpenOf(P).test(state.pieceAt(from).number())) return true;
   const Position king = state.kingSquare<P>();
+  // Without a king the mask is empty; never index the tables with square 0.
+  if (king.isPieceStand()) return true;
   return unitStepOf(from, king) == unitStepOf(to, king);
 }
 template <Player P>

@@ -1,0 +1,504 @@
+// The record files, the record tab, the tab container's file commands and
+// the main window with its command line and status bar.
+#include "board/board_editor2.h"
+#include "main/main_window.h"
+#include "main/status_labels.h"
+#include "main/viewer.h"
+#include "record/csa_notation.h"
+#include "record/csa_record.h"
+#include "record/kifu_file.h"
+#include "tabs/kifu_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QTextBrowser>
+#include <QtWidgets/QTreeWidget>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kGame =
+    "V2.2\nN+Sente\nN-Gote\nPI\n+\n"
+    "+7776FU\nT3\n'* first comment\n-3334FU\nT5\n+8822UM\nT7\n-3122GI\nT2\n+0055KA\nT11\n";
+
+void writeFile(const QString& name, const std::string& text) {
+  QFile f(name);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+void appendFile(const QString& name, const std::string& text) {
+  QFile f(name);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+  f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+// Moves the modification time forward so that a watch sees a change at once.
+void touchLater(const QString& name, int seconds) {
+  QFile f(name);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime));
+}
+
+// The position after replaying CSA moves from the even game: an oracle that
+// does not go through the viewer.
+kiv::state::SimpleState after(std::initializer_list<const char*> moves) {
+  kiv::state::SimpleState s(kiv::state::HIRATE);
+  for (const char* m : moves) s.makeMove(kiv::record::csa::strToMove(m, s));
+  return s;
+}
+
+kiv::stl::vector<kiv::Move> csaMoves(std::initializer_list<const char*> moves) {
+  kiv::state::SimpleState s(kiv::state::HIRATE);
+  kiv::stl::vector<kiv::Move> out;
+  for (const char* m : moves) {
+    out.push_back(kiv::record::csa::strToMove(m, s));
+    s.makeMove(out.back());
+  }
+  return out;
+}
+
+struct Warnings {
+  std::vector<QString> texts;
+  Warnings() {
+    Viewer::setWarner([this](QWidget*, const QString& title, const QString& text) { texts.push_back(title + ": " + text); });
+  }
+  ~Warnings() {
+    Viewer::setWarner(nullptr);
+    Viewer::setSaveFileAsker(nullptr);
+    Viewer::setOpenFileAsker(nullptr);
+  }
+};
+
+class ViewerTest : public testing::Test {
+ protected:
+  QTemporaryDir dir;
+  Warnings warnings;
+  QString path(const char* name) const { return dir.path() + "/" + QString::fromUtf8(name); }
+  QString game() {
+    const QString name = path("game.csa");
+    writeFile(name, kGame);
+    return name;
+  }
+};
+
+// ---------------------------------------------------------------- record files
+TEST_F(ViewerTest, CsaFileConvertsTheRecordAndKeepsItsMoves) {
+  CsaFile file(game());
+  ASSERT_TRUE(file.load());
+  EXPECT_EQ(file.moves(), csaMoves({"+7776FU", "-3334FU", "+8822UM", "-3122GI", "+0055KA"}));
+  EXPECT_EQ(file.times(), (std::vector<int>{3, 5, 7, 2, 11}));
+  ASSERT_EQ(file.comments().size(), 5u);
+  EXPECT_EQ(file.comments()[0], "first comment");
+  EXPECT_EQ(file.playerName(kiv::BLACK), "Sente");
+  EXPECT_EQ(file.playerName(kiv::WHITE), "Gote");
+  EXPECT_TRUE(file.initialState() == kiv::state::SimpleState(kiv::state::HIRATE));
+}
+
+TEST_F(ViewerTest, UnreadableRecordsFailToLoadWithAReason) {
+  writeFile(path("broken.csa"), "PI\n+\n+7777FU\n");
+  writeFile(path("broken.ki2"), "not a record at all\n▲９九王\n");
+  const std::vector<std::shared_ptr<KifuFile>> files = {
+      std::make_shared<CsaFile>(path("missing.csa")), std::make_shared<CsaFile>(path("broken.csa")),
+      std::make_shared<Ki2File>(path("missing.ki2")), std::make_shared<KakinokiFile>(path("missing.kif")),
+      std::make_shared<KisenFile>(path("missing.kif"), 0)};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file->fileName().toStdString());
+    EXPECT_FALSE(file->load());
+    EXPECT_FALSE(file->errorMessage().isEmpty());
+    EXPECT_TRUE(file->moves().empty());
+    EXPECT_TRUE(file->playerName(kiv::BLACK).isEmpty());
+  }
+}
+
+TEST_F(ViewerTest, NeighbouringFilesFollowTheCaseBlindListing) {
+  for (const char* n : {"b.csa", "A.csa", "c.CSA", "x.kif"}) writeFile(path(n), kGame);
+  CsaFile a(path("A.csa"));
+  std::unique_ptr<KifuFile> next(a.nextFile());
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->fileName(), QDir(dir.path()).absolutePath() + "/b.csa");
+  EXPECT_EQ(a.prevFile(), nullptr);
+  std::unique_ptr<KifuFile> last(CsaFile(path("b.csa")).nextFile());
+  ASSERT_TRUE(last);
+  EXPECT_EQ(QFileInfo(last->fileName()).fileName(), "c.CSA");
+  EXPECT_EQ(CsaFile(path("c.CSA")).nextFile(), nullptr);
+  EXPECT_EQ(CsaFile(path("absent.csa")).nextFile(), nullptr);
+}
+
+TEST_F(ViewerTest, KisenNeighboursAndTheIndexName) {
+  writeFile(path("db.kif"), std::string(512 * 3, '\0'));
+  KisenFile first(path("db.kif"), 0), last(path("db.kif"), 2);
+  EXPECT_EQ(first.prevFile(), nullptr);
+  EXPECT_EQ(last.nextFile(), nullptr);
+  std::unique_ptr<KifuFile> second(first.nextFile());
+  ASSERT_TRUE(second);
+  EXPECT_EQ(static_cast<KisenFile*>(second.get())->gameIndex(), 1);
+  EXPECT_EQ(KisenFile::ipxFileName("games.kpf"), "games.ipx");
+  EXPECT_EQ(KisenFile::ipxFileName("games.KIF"), "games.KIF");
+  EXPECT_EQ(KisenFile::numberOfGames(path("db.kif")), 3);
+  EXPECT_EQ(KisenFile::numberOfGames(path("none.kif")), -1);
+  EXPECT_FALSE(KisenFile(path("db.kif"), 3).load());  // beyond the database
+}
+
+TEST_F(ViewerTest, FileNamesOutsideLatin1Open) {
+  const QString name = path("棋譜 ☗.csa");
+  writeFile(name, kGame);
+  CsaFile file(name);
+  EXPECT_TRUE(file.load()) << file.errorMessage().toStdString();
+  EXPECT_EQ(file.moves().size(), 5u);
+}
+
+TEST_F(ViewerTest, ReloadReadsCompleteLinesOnlyAndSurvivesDeletion) {
+  const QString name = game();
+  CsaFile file(name);
+  ASSERT_TRUE(file.load());
+  EXPECT_FALSE(file.reloadIfChanged());  // same time
+  appendFile(name, "-5152OU\nT1\n+5554KA");  // the last line is unfinished
+  touchLater(name, 5);
+  ASSERT_TRUE(file.reloadIfChanged());
+  EXPECT_EQ(file.moves().size(), 6u);
+  EXPECT_FALSE(file.reloadIfChanged());
+
+  // Deleted, then written again: the new text is still seen.
+  QFile::remove(name);
+  EXPECT_FALSE(file.reloadIfChanged());
+  writeFile(name, std::string(kGame) + "-5152OU\n+5544KA\n");
+  touchLater(name, 10);
+  ASSERT_TRUE(file.reloadIfChanged());
+  EXPECT_EQ(file.moves().size(), 7u);
+
+  // Text that does not parse is a failed reload, with its reason.
+  appendFile(name, "+9999XX\n");
+  touchLater(name, 15);
+  EXPECT_FALSE(file.reloadIfChanged());
+  EXPECT_FALSE(file.errorMessage().isEmpty());
+}
+
+TEST_F(ViewerTest, ReloadKeepsJapaneseTextAsBytes) {
+  const QString name = game();
+  CsaFile file(name);
+  ASSERT_TRUE(file.load());
+  // "先手" in EUC-JP as a comment of a new move.
+  appendFile(name, "-5152OU\n'* \xc0\xe8\xbc\xea\n");
+  touchLater(name, 5);
+  ASSERT_TRUE(file.reloadIfChanged());
+  ASSERT_EQ(file.comments().size(), 6u);
+  EXPECT_EQ(file.comments()[5], QString::fromUtf8("先手"));
+}
+
+// ---------------------------------------------------------------- record tab
+TEST_F(ViewerTest, StepsFirstLastJumpAndBack) {
+  KifuViewer tab;
+  tab.open(new CsaFile(game()));
+  EXPECT_EQ(tab.moveNumber(), 0);
+  EXPECT_EQ(tab.nextMove(), csaMoves({"+7776FU"})[0]);
+  tab.forward();
+  tab.forward();
+  EXPECT_EQ(tab.moveNumber(), 2);
+  EXPECT_TRUE(tab.getState() == after({"+7776FU", "-3334FU"}));
+  tab.toLastState();
+  EXPECT_EQ(tab.moveNumber(), 5);
+  tab.forward();  // at the end
+  EXPECT_EQ(tab.moveNumber(), 5);
+  EXPECT_TRUE(tab.getState() == after({"+7776FU", "-3334FU", "+8822UM", "-3122GI", "+0055KA"}));
+  tab.updateIndex(2);
+  EXPECT_TRUE(tab.getState() == after({"+7776FU", "-3334FU", "+8822UM"}));
+  tab.backward();
+  EXPECT_EQ(tab.moveNumber(), 2);
+  tab.toInitialState();
+  EXPECT_EQ(tab.moveNumber(), 0);
+  EXPECT_TRUE(tab.getState() == kiv::state::SimpleState(kiv::state::HIRATE));
+  tab.backward();
+  EXPECT_EQ(tab.moveNumber(), 0);
+}
+
+TEST_F(ViewerTest, AnIndexBeyondTheRecordMeansItsLastMove) {
+  KifuViewer tab;
+  tab.open(new CsaFile(game()));
+  tab.updateIndex(499);
+  EXPECT_EQ(tab.moveNumber(), 5);
+  kiv::stl::vector<kiv::Move> moves;
+  tab.getStateAndMovesToCurrent(moves);
+  EXPECT_EQ(moves.size(), 5u);
+  for (kiv::Move m : moves) EXPECT_TRUE(m.isValid());
+  EXPECT_EQ(tab.nextMove(), kiv::MOVE_INVALID);
+}
+
+TEST_F(ViewerTest, ForwardOverAPassKeepsTheSideToMove) {
+  KifuViewer tab;
+  kiv::stl::vector<kiv::Move> moves = csaMoves({"+7776FU"});
+  moves.push_back(kiv::Move::PASS(kiv::WHITE));
+  moves.push_back(kiv::record::csa::strToMove("+2726FU", after({"+7776FU"})));
+  tab.setState(kiv::state::SimpleState(kiv::state::HIRATE), moves);
+  tab.forward();
+  tab.forward();
+  EXPECT_EQ(tab.turn(), kiv::BLACK);
+  tab.forward();
+  EXPECT_EQ(tab.turn(), kiv::WHITE);
+  EXPECT_EQ(tab.moveNumber(), 3);
+  kiv::stl::vector<kiv::Move> shown;
+  tab.getStateAndMovesToCurrent(shown);
+  EXPECT_EQ(shown, moves);
+}
+
+TEST_F(ViewerTest, UserMovesFormAVariation) {
+  KifuViewer tab;
+  tab.open(new CsaFile(game()));
+  auto* board = tab.boardWidget();
+  board->move(csaMoves({"+7776FU"})[0]);  // the record's next move
+  EXPECT_EQ(tab.moveNumber(), 1);
+  EXPECT_EQ(tab.userMoveCount(), 0);
+  board->move(kiv::record::csa::strToMove("-8384FU", board->state));  // a variation
+  EXPECT_EQ(tab.moveNumber(), 1);
+  EXPECT_EQ(tab.userMoveCount(), 1);
+  EXPECT_TRUE(tab.comment()->toPlainText().isEmpty());
+  tab.backward();
+  EXPECT_EQ(tab.userMoveCount(), 0);
+  EXPECT_TRUE(tab.getState() == after({"+7776FU"}));
+  board->move(kiv::record::csa::strToMove("-8384FU", board->state));
+  tab.forward();  // back to the record
+  EXPECT_EQ(tab.userMoveCount(), 0);
+  EXPECT_TRUE(tab.getState() == after({"+7776FU", "-3334FU"}));
+}
+
+TEST_F(ViewerTest, TimesAreSummedByTheMovesOwner) {
+  EXPECT_EQ(KifuViewer::timeText(75), QString::fromUtf8(" 1 分 15 秒"));
+  EXPECT_EQ(KifuViewer::timeText(3725), QString::fromUtf8(" 1 時間  2 分  5 秒"));
+  EXPECT_EQ(KifuViewer::timeText(0), QString::fromUtf8(" 0 秒"));
+
+  // WHITE moves first.
+  kiv::state::SimpleState start(kiv::state::HIRATE);
+  start.setTurn(kiv::WHITE);
+  kiv::stl::vector<kiv::Move> moves;
+  kiv::state::SimpleState s = start;
+  for (const char* m : {"-3334FU", "+7776FU", "-8384FU"}) {
+    moves.push_back(kiv::record::csa::strToMove(m, s));
+    s.makeMove(moves.back());
+  }
+  KifuViewer tab;
+  tab.setState(start, moves, {10, 20, 30});
+  tab.toLastState();
+  EXPECT_EQ(tab.consumedTime(kiv::WHITE), 40);
+  EXPECT_EQ(tab.consumedTime(kiv::BLACK), 20);
+  ASSERT_EQ(tab.times()->topLevelItemCount(), 2);
+  EXPECT_EQ(tab.times()->topLevelItem(0)->text(1), KifuViewer::timeText(20));
+  EXPECT_EQ(tab.times()->topLevelItem(1)->text(1), KifuViewer::timeText(40));
+}
+
+TEST_F(ViewerTest, WatchedFileGoesToItsNewLastMove) {
+  const QString name = game();
+  Viewer viewer;
+  ASSERT_TRUE(viewer.openCsaFile(KifuFile::toPath(name)));
+  KifuViewer* tab = viewer.recordTab();
+  viewer.watchFile(true);
+  appendFile(name, "-5152OU\nT1\n");
+  touchLater(name, 5);
+  QTRY_COMPARE_WITH_TIMEOUT(tab->moveNumber(), 6, 3000);
+  EXPECT_TRUE(tab->getState() ==
+              after({"+7776FU", "-3334FU", "+8822UM", "-3122GI", "+0055KA", "-5152OU"}));
+  // A text that does not parse is reported once, naming the file.
+  appendFile(name, "+9999XX\n");
+  touchLater(name, 10);
+  QTRY_COMPARE_WITH_TIMEOUT(warnings.texts.size(), size_t(1), 3000);
+  EXPECT_TRUE(warnings.texts[0].contains("game.csa"));
+  QTest::qWait(1200);
+  EXPECT_EQ(warnings.texts.size(), 1u);
+  viewer.watchFile(false);
+}
+
+// ---------------------------------------------------------------- tab container
+TEST_F(ViewerTest, OpensEachFormatFromAPath) {
+  QFile::copy(QStringLiteral(KIV_TEST_DATA "/gui/game.kif"), path("game.kif"));
+  Viewer viewer;
+  viewer.openFileNamed(game());
+  EXPECT_EQ(viewer.recordTab()->moves()->size(), 5);
+  viewer.openFileNamed(path("game.kif"));
+  EXPECT_GT(viewer.recordTab()->moves()->size(), 10);
+  EXPECT_EQ(viewer.currentFileName(), "game.kif");
+  EXPECT_TRUE(warnings.texts.empty());
+
+  writeFile(path("game.ki2"), "手合割：平手\n▲７六歩 △３四歩 ▲２二角成\n");
+  viewer.openFileNamed(path("game.ki2"));
+  EXPECT_EQ(viewer.recordTab()->moves()->size(), 3);
+
+  viewer.openFileNamed(path("game.CSA"));
+  ASSERT_EQ(warnings.texts.size(), 1u);
+  EXPECT_TRUE(warnings.texts[0].startsWith("Open File: Unknown file type "));
+}
+
+TEST_F(ViewerTest, AFailedOpenTellsWhichFileAndWhy) {
+  writeFile(path("bad.csa"), "PI\n+\n+7777FU\n");
+  Viewer viewer;
+  EXPECT_FALSE(viewer.openCsaFile(KifuFile::toPath(path("bad.csa"))));
+  ASSERT_EQ(warnings.texts.size(), 1u);
+  EXPECT_TRUE(warnings.texts[0].contains("bad.csa"));
+  EXPECT_EQ(viewer.recordTab()->moves()->size(), 0);
+
+  // A Kisen database without its index file.
+  writeFile(path("db.kif"), std::string(512, '\0'));
+  viewer.openFileNamed(path("db.kif"));
+  ASSERT_EQ(warnings.texts.size(), 2u);
+  EXPECT_TRUE(warnings.texts[1].contains("db.ipx"));
+}
+
+TEST_F(ViewerTest, SaveThenReadBackAndExport) {
+  Viewer viewer;
+  viewer.openCsaFile(KifuFile::toPath(game()));
+  viewer.recordTab()->updateIndex(2);
+  const QString saved = path("saved ☖.csa"), exported = path("exported.csa");
+  Viewer::setSaveFileAsker([&](QWidget*) { return saved; });
+  viewer.saveMovesToCurrent();
+  Viewer::setSaveFileAsker([&](QWidget*) { return exported; });
+  viewer.exportCurrent();
+  EXPECT_TRUE(warnings.texts.empty());
+
+  CsaFile back(saved);
+  ASSERT_TRUE(back.load()) << back.errorMessage().toStdString();
+  EXPECT_EQ(back.moves(), csaMoves({"+7776FU", "-3334FU", "+8822UM"}));
+  CsaFile position(exported);
+  ASSERT_TRUE(position.load());
+  EXPECT_TRUE(position.moves().empty());
+  EXPECT_TRUE(position.initialState() == after({"+7776FU", "-3334FU", "+8822UM"}));
+
+  Viewer::setSaveFileAsker([&](QWidget*) { return path("no/such/dir/x.csa"); });
+  viewer.saveMovesToCurrent();
+  viewer.exportCurrent();
+  ASSERT_EQ(warnings.texts.size(), 2u);
+  EXPECT_TRUE(warnings.texts[0].startsWith("Save: Cannot write"));
+}
+
+TEST_F(ViewerTest, ClipboardHoldsThePositionOrTheStartAndMoves) {
+  Viewer viewer;
+  viewer.openCsaFile(KifuFile::toPath(game()));
+  viewer.recordTab()->updateIndex(1);
+  viewer.copyBoardAndMoves();
+  std::ostringstream expected;
+  expected << kiv::state::SimpleState(kiv::state::HIRATE) << "+7776FU\n-3334FU\n";
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected.str());
+  viewer.copy();
+  std::ostringstream board;
+  board << after({"+7776FU", "-3334FU"});
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), board.str());
+}
+
+TEST_F(ViewerTest, ViewCommandsAndClosingTabs) {
+  Viewer viewer;
+  viewer.openCsaFile(KifuFile::toPath(game()));
+  viewer.recordTab()->updateIndex(1);
+  const int fixed = viewer.count();
+  viewer.viewInNewTab();
+  ASSERT_EQ(viewer.count(), fixed + 1);
+  auto* extra = qobject_cast<KifuViewer*>(viewer.currentWidget());
+  ASSERT_TRUE(extra);
+  EXPECT_EQ(extra->moveNumber(), 2);
+  viewer.hirate();  // resets the extra tab only
+  EXPECT_EQ(extra->moveNumber(), 0);
+  EXPECT_EQ(viewer.recordTab()->moveNumber(), 2);
+  viewer.closeTab();
+  EXPECT_EQ(viewer.count(), fixed);
+  viewer.setCurrentWidget(viewer.recordTab());
+  viewer.closeTab();  // the fixed tab stays
+  EXPECT_EQ(viewer.count(), fixed);
+}
+
+// ---------------------------------------------------------------- main window
+struct CommandLineCase {
+  std::vector<std::string> args;  // after the program name; "@" is the game's path
+  int moveNumber;
+  const char* fileName;
+};
+
+TEST_F(ViewerTest, CommandLineScan) {
+  const QString name = game();
+  writeFile(path("db.kif"), std::string(512 * 2, '\0'));
+  const std::vector<CommandLineCase> cases = {
+      {{}, 0, ""},
+      {{"-csa", "@"}, 0, "game.csa"},
+      {{"-csa", "@", "3"}, 3, "game.csa"},
+      {{"-csa", "@", "500"}, 5, "game.csa"},
+      {{"-csa", "@", "-3"}, 0, "game.csa"},
+      {{"-csa", "@", "x"}, 0, "game.csa"},
+      {{"-CSA", "@"}, 0, ""},
+      {{"--csa", "@"}, 0, ""},
+      {{"-csa"}, 0, ""},
+      {{"-kif"}, 0, ""},
+      {{"-kisen", "db"}, 0, ""},
+      {{"-kisen", "db", "7"}, 0, ""},  // outside the database: refused
+      {{"-kisen", "db", "-1"}, 0, ""},
+  };
+  for (const CommandLineCase& c : cases) {
+    QStringList args{"kavrel"};
+    std::string shown;
+    for (const std::string& a : c.args) {
+      args << (a == "@" ? name : a == "db" ? path("db.kif") : QString::fromStdString(a));
+      shown += a + " ";
+    }
+    SCOPED_TRACE(shown);
+    testing::internal::CaptureStderr();
+    MainWindow window(args);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(window.tabs()->currentMoveNumber(), c.moveNumber);
+    EXPECT_EQ(window.fileName()->text().toStdString(), c.fileName);
+    if (shown.rfind("-kisen db 7", 0) == 0) EXPECT_NE(err.find("no game 7"), std::string::npos) << err;
+  }
+  EXPECT_TRUE(warnings.texts.empty());
+}
+
+TEST_F(ViewerTest, StatusBarFields) {
+  MainWindow window({"kavrel", "-csa", game(), "3"});
+  EXPECT_EQ(window.moveNumber()->text(), QString::fromUtf8(" 3手 "));
+  EXPECT_EQ(window.turn()->text(), QString::fromUtf8("後手"));
+  // No evaluation data is loaded: every figure is 0 and the labels stay white.
+  EXPECT_EQ(window.evaluation()->text(), QString::fromUtf8("評価値: 0 (0 0 0)"));
+  EXPECT_EQ(window.progress()->text(), QString::fromUtf8("進行度: 0 0 0"));
+  EXPECT_EQ(window.threatmate()->text(), QString::fromUtf8("詰めろ確率: 0 0"));
+  EXPECT_EQ(window.evaluation()->palette().color(QPalette::Window), QColor(255, 255, 255));
+  EXPECT_EQ(window.fileName()->text(), "game.csa");
+  window.tabs()->forward();
+  EXPECT_EQ(window.moveNumber()->text(), QString::fromUtf8(" 4手 "));
+  EXPECT_EQ(window.turn()->text(), QString::fromUtf8("先手"));
+  window.tabs()->setCurrentWidget(window.tabs()->editorTab());
+  EXPECT_EQ(window.fileName()->text(), "");
+  EXPECT_EQ(window.moveNumber()->text(), QString::fromUtf8(" 0手 "));
+  EXPECT_TRUE(MainWindow::versionText().startsWith("kavrel (smp) "));
+  EXPECT_FALSE(MainWindow::versionText().contains("r2130"));
+}
+
+TEST(StatusLabels, RatesTintTheBackground) {
+  EXPECT_EQ(CopyRateLabel::blend(0), QColor(255, 255, 255));
+  EXPECT_EQ(CopyRateLabel::blend(0.5), QColor(255, 255, 127));
+  EXPECT_EQ(CopyRateLabel::blend(1), QColor(255, 255, 0));
+  EXPECT_EQ(CopyRateLabel::blend(std::nan("")), QColor(255, 255, 0));
+  EXPECT_EQ(CopyRateLabel::blend(-1), QColor(0, 128, 255));
+  EXPECT_EQ(CopyRateLabel::blend(-7), QColor(0, 128, 255));
+  CopyRateLabel label("x");
+  label.setRate(-3);
+  EXPECT_EQ(label.currentRate(), -1);
+  EXPECT_EQ(label.palette().color(QPalette::Window), QColor(0, 128, 255));
+}
+
+TEST_F(ViewerTest, FlipAndEffectEntriesFollowTheCurrentTab) {
+  MainWindow window({"kavrel"});
+  Viewer* viewer = window.tabs();
+  viewer->setOrientation(true);
+  viewer->enableEffect(true);
+  viewer->setCurrentIndex(1);
+  viewer->setCurrentWidget(viewer->recordTab());
+  EXPECT_TRUE(window.flip()->isChecked());
+  EXPECT_TRUE(window.effect()->isChecked());
+  viewer->setCurrentWidget(viewer->editorTab());
+  EXPECT_FALSE(window.flip()->isChecked());
+}
+
+}  // namespace

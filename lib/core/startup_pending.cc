@@ -5,9 +5,7 @@
 
 namespace kiv::startup {
 void buildKingNeighbourAttackTable() {}
-void buildOneMoveMateDropTable() {}
 void buildProofNumberEstimateTable() {}
-void buildKingNeighbourBoardMask() {}
 void buildPiecePairRawTable() {}
 void buildPiecePairEval() {}
 void buildEndgameAttackTable() {}

@@ -4,13 +4,9 @@
 #include <iostream>
 
 #include "container/move_vector.h"
+#include "move_generator/legal_moves.h"
 #include "record/kanji.h"
 #include "state/num_effect_state.h"
-
-#if __has_include("move_generator/legal_moves.h")
-#include "move_generator/legal_moves.h"
-#define KIV_HAVE_LEGAL_MOVES 1
-#endif
 
 namespace kiv::record {
 namespace {
@@ -138,9 +134,7 @@ Move KanjiMoveParser::strToMove(const std::string& input, const state::NumEffect
   std::vector<Move> candidates;
   if (to.isOnBoard() && ptype != PTYPE_EMPTY) {
     MoveVector moves;
-#ifdef KIV_HAVE_LEGAL_MOVES
     move_generator::listLegalMoves(state, moves);
-#endif
     for (Move m : moves)
       if (m.oldPtype() == ptype && m.to() == to && m.isPromotion() == promote) candidates.push_back(m);
   }

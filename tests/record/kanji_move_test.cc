@@ -11,13 +11,7 @@
 #include "record_test_util.h"
 #include "state/num_effect_state.h"
 
-#if __has_include("move_generator/legal_moves.h")
 #include "move_generator/legal_moves.h"
-#define KIV_HAVE_LEGAL_MOVES 1
-#define REQUIRE_LEGAL_MOVES()
-#else
-#define REQUIRE_LEGAL_MOVES() GTEST_SKIP() << "the legal-move generator is not built yet"
-#endif
 
 namespace kiv::record {
 namespace {
@@ -114,7 +108,6 @@ TEST(KanjiMoveParserTest, Lookups) {
 }
 
 TEST(KanjiMoveParserTest, Parser) {
-  REQUIRE_LEGAL_MOVES();
   const KanjiMoveParser p;
   const struct {
     const char* position;
@@ -175,7 +168,6 @@ TEST(KanjiMoveParserTest, Parser) {
       << dump;
 }
 
-#ifdef KIV_HAVE_LEGAL_MOVES
 
 // A random, consistent position: all 40 pieces on the board or in hand,
 // promoted at random, the side not to move not in check.
@@ -236,11 +228,8 @@ void expectRoundTrip(const KanjiMoveParser& p, const state::NumEffectState& s, M
   }
 }
 
-#endif
 
 TEST(KanjiMoveRoundTripTest, EveryLegalMoveReadsBack) {
-  REQUIRE_LEGAL_MOVES();
-#ifdef KIV_HAVE_LEGAL_MOVES
   const KanjiMoveParser p;
   std::mt19937 rng(20261221);
   std::ostringstream quiet;
@@ -274,7 +263,6 @@ TEST(KanjiMoveRoundTripTest, EveryLegalMoveReadsBack) {
   }
   std::cerr.rdbuf(old);
   EXPECT_GT(checked, 20000);
-#endif
 }
 
 }  // namespace

@@ -10,21 +10,12 @@
 #include "record_test_util.h"
 #include "state/num_effect_state.h"
 
-#if __has_include("move_generator/legal_moves.h")
-#define KIV_HAVE_LEGAL_MOVES 1
-#endif
 
 namespace kiv::record::ki2 {
 namespace {
 
 using test::euc;
 using test::sjis;
-
-#ifdef KIV_HAVE_LEGAL_MOVES
-#define REQUIRE_LEGAL_MOVES()
-#else
-#define REQUIRE_LEGAL_MOVES() GTEST_SKIP() << "the legal-move generator is not built yet"
-#endif
 
 Record readKi2(const std::string& bytes) {
   Record r;
@@ -64,7 +55,6 @@ const std::string kGameCsa =
     "+7776FU -3334FU +8822UM -3122GI +0045KA -8242HI +4534KA -2233GI +3423KA -5152OU +5958OU -5251OU +5859OU ";
 
 TEST(Ki2Test, GameInEncodingsAndLineEnds) {
-  REQUIRE_LEGAL_MOVES();
   for (const std::string& bytes : {sjis(kGame), test::withCrLf(sjis(kGame)), kGame, sjis(kGame) + "\x81"}) {
     const Record r = readKi2(bytes);
     EXPECT_EQ(csaLine(r), kGameCsa);
@@ -76,7 +66,6 @@ TEST(Ki2Test, GameInEncodingsAndLineEnds) {
 }
 
 TEST(Ki2Test, SplittingMoveTexts) {
-  REQUIRE_LEGAL_MOVES();
   // Blanks inside a text, one text per line, a stray byte at the end.
   EXPECT_EQ(csaLine(readKi2(sjis("▲７ 六歩\n△３四歩\n▲２二角成") + "x")), "+7776FU -3334FU +8822UM ");
   // "同" across lines.
@@ -99,7 +88,6 @@ TEST(Ki2Test, HeadersAndEmptyInput) {
 }
 
 TEST(Ki2Test, UnmatchedMoveIsAnError) {
-  REQUIRE_LEGAL_MOVES();
   const struct {
     const char* text;
     const char* where;

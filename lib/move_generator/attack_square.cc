@@ -1,0 +1,25 @@
+#include "move_generator/attack_square.h"
+
+namespace kiv::move_generator {
+
+template class AttackSquare<BLACK, PushMove>;
+template class AttackSquare<WHITE, PushMove>;
+template class AttackSquare<BLACK, PushLegalMove>;
+template class AttackSquare<WHITE, PushLegalMove>;
+
+void generateAttackSquare(Player player, const state::NumEffectState& state, Position target, PushMove& action) {
+  PushLegalMove legal(state, action);
+  if (player == WHITE)
+    AttackSquare<WHITE, PushLegalMove>::generate(state, target, legal);
+  else
+    AttackSquare<BLACK, PushLegalMove>::generate(state, target, legal);
+}
+
+void generateAttackPinned(Player player, const state::NumEffectState& state, PushMove& action) {
+  if (player == WHITE)
+    AttackPinned<WHITE>::generate(state, action);
+  else
+    AttackPinned<BLACK>::generate(state, action);
+}
+
+}  // namespace kiv::move_generator

@@ -10,6 +10,9 @@ if ! command -v xvfb-run >/dev/null; then
   exit 1
 fi
 unset QT_QPA_PLATFORM
+# The X and desktop libraries keep some memory until exit; a sanitizer build
+# is not to count that against the viewer.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 exec xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$0" -csa "$1" 10 &
   pid=$!

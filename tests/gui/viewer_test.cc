@@ -151,6 +151,27 @@ TEST_F(ViewerTest, KisenNeighboursAndTheIndexName) {
   EXPECT_FALSE(KisenFile(path("db.kif"), 3).load());  // beyond the database
 }
 
+TEST_F(ViewerTest, KisenGameCountsOneSecondAMove) {
+  // Game 1 of two: 7g7f, 3c3d, 2g2f, 8c8d as (to, from) square codes.
+  std::string db(512 * 2, '\0');
+  const unsigned char codes[] = {52, 61, 30, 21, 47, 56, 35, 26};
+  for (size_t i = 0; i < sizeof codes; ++i) db[512 + i] = static_cast<char>(codes[i]);
+  writeFile(path("db.kif"), db);
+  writeFile(path("db.ipx"), std::string(256 * 2, '\0'));
+  Viewer viewer;
+  ASSERT_TRUE(viewer.openKisenFile(KifuFile::toPath(path("db.kif")), 1));
+  KifuViewer* tab = viewer.recordTab();
+  ASSERT_EQ(tab->moves()->size(), 4);
+  tab->toLastState();
+  EXPECT_TRUE(tab->getState() == after({"+7776FU", "-3334FU", "+2726FU", "-8384FU"}));
+  EXPECT_EQ(tab->consumedTime(kiv::BLACK), 2);
+  EXPECT_EQ(tab->consumedTime(kiv::WHITE), 2);
+  viewer.prevFile();
+  EXPECT_EQ(tab->moves()->size(), 0);
+  EXPECT_EQ(static_cast<KisenFile*>(tab->kifuFile())->gameIndex(), 0);
+  EXPECT_TRUE(warnings.texts.empty());
+}
+
 TEST_F(ViewerTest, FileNamesOutsideLatin1Open) {
   const QString name = path("棋譜 ☗.csa");
   writeFile(name, kGame);

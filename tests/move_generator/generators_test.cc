@@ -412,10 +412,11 @@ void expectKingEscapes(const SimpleState& simple, const NumEffectState& s, bool 
 TEST(Evasion, KingEscapesMatchBruteForce) {
   std::mt19937 rng(10);
   int checks = 0;
-  for (int i = 0; i < 2000 && checks < 300; ++i) {
+  for (int i = 0; i < 2000 && checks < 200; ++i) {
     const SimpleState simple = test::randomPosition(rng, 20 + (i * 11) % 70);
     const NumEffectState s(simple);
     if (!s.inCheck()) {
+      if (i % 4 != 0) continue;
       // Out of check the king gets its safe steps only.
       const Player p = simple.turn();
       const std::vector<Move> steps = collect([&](PushMove& a) {

@@ -5,6 +5,7 @@
 #include "record/kakinoki.h"
 #include "record/kifu_file.h"
 #include "record/kisen.h"
+#include "record/record.h"
 #include "record/text_encoding.h"
 #include "board/move_text.h"
 #include "state/num_effect_state.h"
@@ -505,21 +506,7 @@ void Viewer::threatmateProbabilities(double& model, double& rule) const {
   kiv::state::NumEffectState state(start);
   if (!bothKings(state)) return;
   if (kavrel::figures::progressMax() / 16 <= 0) return;
-  for (kiv::Move m : moves) {
-    if (m == kiv::MOVE_INVALID || m == kiv::MOVE_DECLARE_WIN) continue;
-    if (m.isPass()) {
-      state.makeMovePass();
-      continue;
-    }
-    const kiv::Position from = m.from(), to = m.to();
-    if (from.isPieceStand())
-      state.makeDropMove(to, m.ptype());
-    else if (state.pieceAt(to).isEmpty())
-      state.makeSimpleMove(from, to, m.promoteMask());
-    else
-      state.makeCaptureMove(from, to, state.pieceAt(to), m.promoteMask());
-    state.changeTurn();
-  }
+  for (kiv::Move m : moves) kiv::record::playRecordMove(state, m);
   rule = kavrel::figures::threatmateProbabilityByRule(state, moves.back());
   model = kavrel::figures::threatmateProbability(state, moves.back(), 0);
 }

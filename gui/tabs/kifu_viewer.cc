@@ -2,6 +2,7 @@
 
 #include "board/move_text.h"
 #include "record/csa_error.h"
+#include "record/record.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QBoxLayout>
@@ -12,27 +13,9 @@
 
 namespace {
 
-// Applies one record move without legality checks; the special move words
-// change nothing, a pass changes only the side to move.
-void applyMove(kiv::state::SimpleState& state, kiv::Move m) {
-  if (m == kiv::MOVE_INVALID || m == kiv::MOVE_DECLARE_WIN) return;
-  if (!m.isPass()) {
-    const kiv::Position from = m.from(), to = m.to();
-    if (from.isPieceStand())
-      state.dropPieceFromStand(to, m.ptype());
-    else if (state.pieceAt(to).isEmpty())
-      state.movePieceOnBoard(from, to, m.promoteMask());
-    else
-      state.capturePieceAndMove(from, to, state.pieceAt(to), m.promoteMask());
-  }
-  state.changeTurn();
-}
-
-// Replays moves; a move that the position cannot hold ends the replay there
-// rather than corrupting the position.
 void applyMoves(kiv::state::SimpleState& state, const MoveList& list, int last) {
   try {
-    for (int i = 0; i <= last; ++i) applyMove(state, list.moveAt(static_cast<unsigned>(i)));
+    for (int i = 0; i <= last; ++i) kiv::record::playRecordMove(state, list.moveAt(static_cast<unsigned>(i)));
   } catch (const kiv::record::csa::CsaIOError&) {
   }
 }
@@ -86,7 +69,7 @@ void KifuViewer::showCurrent() {
   kiv::state::SimpleState state = initialState;
   applyMoves(state, *moveList, index);
   try {
-    for (kiv::Move m : userMoves) applyMove(state, m);
+    for (kiv::Move m : userMoves) kiv::record::playRecordMove(state, m);
   } catch (const kiv::record::csa::CsaIOError&) {
   }
   board->setState(state);

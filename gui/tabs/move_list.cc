@@ -1,31 +1,11 @@
 #include "tabs/move_list.h"
 
 #include "board/move_text.h"
+#include "record/record.h"
 #include "state/num_effect_state.h"
 
 #include <numeric>
 
-namespace {
-
-// Applies one record move to the effect position; the special move words
-// stand for no board move and change nothing.
-void applyMove(kiv::state::NumEffectState& state, kiv::Move m) {
-  if (m == kiv::MOVE_INVALID || m == kiv::MOVE_DECLARE_WIN) return;
-  if (m.isPass()) {
-    state.makeMovePass();
-    return;
-  }
-  const kiv::Position from = m.from(), to = m.to();
-  if (from.isPieceStand())
-    state.makeDropMove(to, m.ptype());
-  else if (state.pieceAt(to).isEmpty())
-    state.makeSimpleMove(from, to, m.promoteMask());
-  else
-    state.makeCaptureMove(from, to, state.pieceAt(to), m.promoteMask());
-  state.changeTurn();
-}
-
-}  // namespace
 
 MoveList::MoveList(QWidget* parent) : QListWidget(parent), initialState(kiv::state::HIRATE) {
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -52,7 +32,7 @@ void MoveList::setState(const kiv::state::SimpleState& initial, const kiv::stl::
     if (showTime) line += QStringLiteral(" %1").arg(timeAt(static_cast<unsigned>(i)), 6);
     if (i < comments.size() && !comments[i].isEmpty()) line += QStringLiteral("*");
     addItem(line);
-    applyMove(state, m);
+    kiv::record::playRecordMove(state, m);
     previous = m;
   }
 }

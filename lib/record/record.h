@@ -3,6 +3,7 @@
 #ifndef KIV_RECORD_RECORD_H
 #define KIV_RECORD_RECORD_H
 
+#include <exception>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -128,6 +129,21 @@ class RecordVisitor {
 
 // Advances s by m as the visitor does: a pass only flips the side to move.
 void applyRecordMove(state::SimpleState& s, Move m);
+
+// Plays a move of a record or of the user on a shown position (SimpleState
+// or NumEffectState): the special words (resignation, win declaration) stand
+// for no board move and change nothing; a pass flips the side to move.
+// Returns false, with s unchanged, when the move does not fit the position.
+template <class State>
+bool playRecordMove(State& s, Move m) noexcept {
+  if (m.isSpecial()) return true;
+  try {
+    s.makeMove(m);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
 
 class IRecordStream {
  public:

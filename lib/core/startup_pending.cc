@@ -4,7 +4,6 @@
 #include "core/startup.h"
 
 namespace kiv::startup {
-void buildKingNeighbourAttackTable() {}
 void buildProofNumberEstimateTable() {}
 void buildPiecePairRawTable() {}
 void buildPiecePairEval() {}

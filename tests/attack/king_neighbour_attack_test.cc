@@ -269,6 +269,45 @@ TEST(KingNeighbourAttack, WorkedBishopDrops) {
   EXPECT_TRUE(got.back().isDrop());
 }
 
+// A rook three files and one rank away: its line into the neighbourhood is
+// used first (capture, or the moves of its own blocker), then its targets.
+TEST(KingNeighbourAttack, RookLineEntryAndTargets) {
+  auto rookMove = [](int x, int y, Ptype captured = PTYPE_EMPTY) {
+    return Move(Position(8, 6), Position(x, y), ROOK, captured, false, BLACK);
+  };
+  const state::NumEffectState open =
+      position({{WHITE, KING, 5, 5}, {BLACK, KING, 9, 9}, {BLACK, ROOK, 8, 6}}, {}, BLACK);
+  EXPECT_EQ(generated<BLACK>(open), (std::vector<Move>{rookMove(4, 6), rookMove(5, 6), rookMove(6, 6),
+                                                       rookMove(8, 4), rookMove(8, 5)}))
+      << show(generated<BLACK>(open));
+  expectWhiteMirrorsBlack(open);
+
+  const state::NumEffectState pawn =
+      position({{WHITE, KING, 5, 5}, {BLACK, KING, 9, 9}, {BLACK, ROOK, 8, 6}, {WHITE, PAWN, 7, 6}}, {}, BLACK);
+  EXPECT_EQ(generated<BLACK>(pawn), (std::vector<Move>{rookMove(7, 6, PAWN), rookMove(8, 4), rookMove(8, 5)}))
+      << show(generated<BLACK>(pawn));
+  expectWhiteMirrorsBlack(pawn);
+
+  // An own gold that reaches the entry square is passed over.
+  const state::NumEffectState gold =
+      position({{WHITE, KING, 5, 5}, {BLACK, KING, 9, 9}, {BLACK, ROOK, 8, 6}, {BLACK, GOLD, 7, 6}}, {}, BLACK);
+  for (Move m : generated<BLACK>(gold)) EXPECT_FALSE(m.ptype() == ROOK && m.to().y() == 6) << m;
+  expectWhiteMirrorsBlack(gold);
+
+  // An own silver that does not is opened: its moves off the line come
+  // before the rook's own.
+  const state::NumEffectState silver =
+      position({{WHITE, KING, 5, 5}, {BLACK, KING, 9, 9}, {BLACK, ROOK, 8, 6}, {BLACK, SILVER, 7, 6}}, {}, BLACK);
+  const std::vector<Move> got = generated<BLACK>(silver);
+  const Move off(Position(7, 6), Position(8, 7), SILVER, PTYPE_EMPTY, false, BLACK);
+  ASSERT_FALSE(got.empty());
+  const auto at = std::find(got.begin(), got.end(), off);
+  ASSERT_NE(at, got.end()) << show(got);
+  for (auto i = got.begin(); i != at; ++i) EXPECT_NE(i->ptype(), ROOK);
+  EXPECT_NE(std::find(at, got.end(), rookMove(8, 5)), got.end());
+  expectWhiteMirrorsBlack(silver);
+}
+
 TEST(KingNeighbourAttack, PromotionVariantsOfShortPieces) {
   // Pawn to rank 3: promoting move only; knight to rank 3: both; to rank 2:
   // promotion only; silver: both in the zone.

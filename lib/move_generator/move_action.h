@@ -25,9 +25,7 @@ namespace kiv::move_generator {
 // type after the move << 24 and the owner (0 or 0xf) << 28.
 template <Player P>
 constexpr Move composeMove(Position from, Position to, Piece captured, Ptype after, bool promote) {
-  return Move::makeDirect(from.uintValue() | (to.uintValue() << 8) | (promote ? 0x80000u : 0u) |
-                          ((static_cast<unsigned>(captured.intValue()) << 4) & 0xf00000u) |
-                          (static_cast<unsigned>(after) << 24) | (P == BLACK ? 0u : 0xf0000000u));
+  return detail::boardMove<P>(from, to, after, captured, promote);
 }
 
 // PushMove's store with the six arguments of the generators.

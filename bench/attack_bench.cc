@@ -1,5 +1,5 @@
-// Check generation and the one-move checkmate test over positions along
-// random games.
+// Check generation, the attacks around the king and the one-move checkmate
+// test over positions along random games.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -8,6 +8,7 @@
 #include "checkmate/one_move_mate.h"
 #include "container/move_vector.h"
 #include "move_generator/check.h"
+#include "move_generator/king_neighbour_attack.h"
 #include "move_generator/legal_moves.h"
 #include "state/num_effect_state.h"
 
@@ -65,6 +66,22 @@ void BM_PlainChecks(benchmark::State& bs) {
   bs.SetItemsProcessed(static_cast<int64_t>(bs.iterations() * positions().size()));
 }
 BENCHMARK(BM_PlainChecks);
+
+void BM_KingNeighbourAttack(benchmark::State& bs) {
+  const auto& set = positions();
+  size_t total = 0;
+  for (auto _ : bs)
+    for (const state::NumEffectState& s : set) {
+      MoveVector v;
+      move_generator::PushMove push(v);
+      move_generator::generateKingNeighbourAttack(s.turn(), s, push);
+      total += v.size();
+      benchmark::DoNotOptimize(v);
+    }
+  bs.SetItemsProcessed(static_cast<int64_t>(bs.iterations() * set.size()));
+  benchmark::DoNotOptimize(total);
+}
+BENCHMARK(BM_KingNeighbourAttack);
 
 void BM_OneMoveMate(benchmark::State& bs) {
   const auto& set = positions();

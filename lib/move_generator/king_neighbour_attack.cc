@@ -1,5 +1,7 @@
 #include "move_generator/king_neighbour_attack.h"
 
+#include <cassert>
+
 #include "core/tables.h"
 #include "move_generator/target_neighbour_mask.h"
 
@@ -312,6 +314,7 @@ void KingNeighbourAttack<P>::linePieceMoves(const State& state, Position k, Push
       const Piece onTo = state.pieceAt(to);
       if (!open<P>(onTo) || !attacks(to)) continue;
       const Offset step = shortStepOf(to, w);
+      assert(!step.zero());
       bool clear = true;
       for (Position q = to + step; q != w; q += step) {
         const Piece x = state.pieceAt(q);

@@ -202,6 +202,22 @@ void NumEffectState::refreshKingLines(Position from, Position to) {
 
 // ------------------------------------------------------------ apply
 
+// The piece that a move put on `to`: whether each side attacks it there,
+// and that its square changed for both sides.
+inline void NumEffectState::markArrivedPiece(int num, Position to) {
+  const EffectSet e = effectTable.effects[to.index()];
+  if (e.hasEffect<BLACK>())
+    effectTable.effectedMask[0].set(num);
+  else
+    effectTable.effectedMask[0].reset(num);
+  if (e.hasEffect<WHITE>())
+    effectTable.effectedMask[1].set(num);
+  else
+    effectTable.effectedMask[1].reset(num);
+  effectTable.effectedChanged[0].set(num);
+  effectTable.effectedChanged[1].set(num);
+}
+
 template <Player P>
 NumEffectState::DropUndo NumEffectState::applyDropMove(Position to, Ptype ptype) {
   constexpr int idx = playerToIndex(P);
@@ -241,17 +257,7 @@ NumEffectState::DropUndo NumEffectState::applyDropMove(Position to, Ptype ptype)
   refreshKingLine<alt(P)>(to);
   king8infoValid[0] = king8infoValid[1] = false;
 
-  const EffectSet e = effectTable.effects[to.index()];
-  if (e.hasEffect<BLACK>())
-    effectTable.effectedMask[0].set(num);
-  else
-    effectTable.effectedMask[0].reset(num);
-  if (e.hasEffect<WHITE>())
-    effectTable.effectedMask[1].set(num);
-  else
-    effectTable.effectedMask[1].reset(num);
-  effectTable.effectedChanged[0].set(num);
-  effectTable.effectedChanged[1].set(num);
+  markArrivedPiece(num, to);
   return u;
 }
 
@@ -300,17 +306,7 @@ NumEffectState::SimpleUndo NumEffectState::applySimpleMove(Position from, Positi
   u.promoted = promotedPieces;
   if (promoteMask != 0) promotedPieces.set(num);
 
-  const EffectSet e = effectTable.effects[to.index()];
-  if (e.hasEffect<BLACK>())
-    effectTable.effectedMask[0].set(num);
-  else
-    effectTable.effectedMask[0].reset(num);
-  if (e.hasEffect<WHITE>())
-    effectTable.effectedMask[1].set(num);
-  else
-    effectTable.effectedMask[1].reset(num);
-  effectTable.effectedChanged[0].set(num);
-  effectTable.effectedChanged[1].set(num);
+  markArrivedPiece(num, to);
   return u;
 }
 
@@ -382,17 +378,7 @@ NumEffectState::CaptureUndo NumEffectState::applyCaptureMove(Position from, Posi
   effectTable.effectedMask[1].reset(c);
   if (promoteMask != 0) promotedPieces.set(num);
 
-  const EffectSet e = effectTable.effects[to.index()];
-  if (e.hasEffect<BLACK>())
-    effectTable.effectedMask[0].set(num);
-  else
-    effectTable.effectedMask[0].reset(num);
-  if (e.hasEffect<WHITE>())
-    effectTable.effectedMask[1].set(num);
-  else
-    effectTable.effectedMask[1].reset(num);
-  effectTable.effectedChanged[0].set(num);
-  effectTable.effectedChanged[1].set(num);
+  markArrivedPiece(num, to);
   return u;
 }
 

@@ -261,6 +261,7 @@ class NumEffectState : public SimpleState, public misc::Align16New {
 
  private:
   void initEffects();
+  void markArrivedPiece(int num, Position to);
   template <Player R>
   void refreshKingLine(Position s);
   template <Player R>

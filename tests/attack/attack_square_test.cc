@@ -86,7 +86,9 @@ TEST(AttackSquare, PlainBuildAddsExactlyTheMovesTheFilterDrops) {
         else
           ++extra;
       }
-      if (!s.inCheck()) EXPECT_EQ(kept, attacks<PushLegalMove>(s, target)) << s << target;
+      if (!s.inCheck()) {
+        EXPECT_EQ(kept, attacks<PushLegalMove>(s, target)) << s << target;
+      }
     }
   }
   EXPECT_GT(extra, 0);

@@ -74,7 +74,9 @@ TEST(KingNeighbourAttackTable, MoveRowsOfWorkedPieces) {
           EXPECT_EQ(t.lineEntry[ptype][r][0], 0) << ptype;
           EXPECT_EQ(t.lineTargets[ptype][r][0][0], 0) << ptype;
         }
-        if (isPromoted(p) || p == GOLD || p == KING) EXPECT_EQ(t.promoteTargets[ptype][r][0], 0);
+        if (isPromoted(p) || p == GOLD || p == KING) {
+          EXPECT_EQ(t.promoteTargets[ptype][r][0], 0);
+        }
       }
 }
 
@@ -502,7 +504,9 @@ TEST(KingNeighbourAttack, AgreesWithBruteForce) {
       ASSERT_EQ(m.player(), p);
       ASSERT_NE(std::find(pseudo.begin(), pseudo.end(), m), pseudo.end()) << s << m;
       ASSERT_FALSE(bruteDeadPiece(p, m.ptype(), m.to().y())) << s << m;
-      if (m.isDrop() && m.ptype() == PAWN) ASSERT_FALSE(bruteHasUnpromotedPawnOnFile(b, p, m.to().x())) << s << m;
+      if (m.isDrop() && m.ptype() == PAWN) {
+        ASSERT_FALSE(bruteHasUnpromotedPawnOnFile(b, p, m.to().x())) << s << m;
+      }
       ASSERT_TRUE(addsNeighbourAttack(b, m, k)) << s << m;
     }
     for (Move m : requiredShortMoves(b, p, k))

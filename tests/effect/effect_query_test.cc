@@ -31,12 +31,6 @@ SimpleState position(const std::vector<Placed>& pieces, Player turn = BLACK) {
   return s;
 }
 
-std::vector<int> numbers(const PieceVector& v) {
-  std::vector<int> out;
-  for (Piece p : v) out.push_back(p.number());
-  return out;
-}
-
 TEST(EffectQuery, AttackersAndBackers) {
   // A gold on (5,5) with a lance and two rooks behind it on the file.
   const NumEffectState s(position({{BLACK, 5, 9, KING}, {WHITE, 1, 1, KING}, {BLACK, 5, 5, GOLD},

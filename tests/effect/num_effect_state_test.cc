@@ -171,8 +171,9 @@ void expectMatchesOracle(NumEffectState& s, const Oracle& o, const char* where) 
     ASSERT_EQ(onBoardOf(s, p), o.onBoard[i]) << p;
     ASSERT_EQ(effectedMaskOf(s, p), o.effected[i]) << p;
     ASSERT_EQ(pinOrOpenOf(s, p), o.pinOrOpen[i]) << p << "\n" << static_cast<const SimpleState&>(s);
-    if (!s.kingSquare(p).isPieceStand())
+    if (!s.kingSquare(p).isPieceStand()) {
       ASSERT_EQ(kingInfoOf(s, p), o.kingInfo[i]) << p << "\n" << static_cast<const SimpleState&>(s);
+    }
   }
   ASSERT_EQ(promotedOf(s), o.promoted);
   ASSERT_TRUE(s.checkConsistency(true));
@@ -191,7 +192,9 @@ void expectChangesCovered(const NumEffectState& s, const Oracle& before, const O
         ASSERT_TRUE(changedEffectOn(s, p, sq)) << m << " " << sq << " " << p;
         ASSERT_EQ(diff.value() & ~changed, 0u) << m << " " << sq;
         const Piece q = s.pieceAt(sq);
-        if (q.isPiece()) ASSERT_TRUE(effectedChangedOf(s, p).test(q.number())) << m << " " << sq;
+        if (q.isPiece()) {
+          ASSERT_TRUE(effectedChangedOf(s, p).test(q.number())) << m << " " << sq;
+        }
       }
     ASSERT_TRUE(effectedChangedOf(s, p).test(s.pieceAt(m.to()).number())) << m;
   }

@@ -471,7 +471,9 @@ TEST_F(ViewerTest, CommandLineScan) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(window.tabs()->currentMoveNumber(), c.moveNumber);
     EXPECT_EQ(window.fileName()->text().toStdString(), c.fileName);
-    if (shown.rfind("-kisen db 7", 0) == 0) EXPECT_NE(err.find("no game 7"), std::string::npos) << err;
+    if (shown.rfind("-kisen db 7", 0) == 0) {
+      EXPECT_NE(err.find("no game 7"), std::string::npos) << err;
+    }
   }
   EXPECT_TRUE(warnings.texts.empty());
 }

@@ -83,7 +83,9 @@ TEST(Drop, FullHandOnAnEmptyBoard) {
     const std::vector<Move> v = drops(s, p);
     EXPECT_EQ(v.size(), 467u);
     for (Move m : v)
-      if (m.ptype() == PAWN) EXPECT_EQ(m.to().x(), 4);
+      if (m.ptype() == PAWN) {
+        EXPECT_EQ(m.to().x(), 4);
+      }
   }
 }
 

@@ -185,7 +185,9 @@ TEST(LegalMoves, PinsAndKingSteps) {
   const std::vector<Move> moves = legal(NumEffectState(pinned));
   const Position rook(5, 6);
   for (Move m : moves)
-    if (m.from() == rook) EXPECT_EQ(m.to().x(), 5) << m;
+    if (m.from() == rook) {
+      EXPECT_EQ(m.to().x(), 5) << m;
+    }
   EXPECT_TRUE(contains(moves, Move(rook, Position(5, 2), PROOK, LANCE, true, BLACK)));
   EXPECT_TRUE(contains(moves, Move(rook, Position(5, 2), ROOK, LANCE, false, BLACK)));
   EXPECT_TRUE(contains(moves, Move(rook, Position(5, 8), ROOK, PTYPE_EMPTY, false, BLACK)));

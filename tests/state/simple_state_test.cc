@@ -361,7 +361,6 @@ TEST(SimpleState, CheckMoveValidityTable) {
     bool ok;
     const char* message;  // start of the diagnostic
   };
-  const Position stand = Position::STAND();
   const Case cases[] = {
       {&even, Move(Position(7, 7), Position(7, 6), PAWN, PTYPE_EMPTY, false, BLACK), true, ""},
       {&even, Move(Position(7, 7), Position(7, 6), PAWN, PTYPE_EMPTY, false, WHITE), false, "invalid player move : "},
@@ -432,7 +431,9 @@ TEST(SimpleState, CheckMoveValidityTable) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(c.s->checkMoveValidity(c.m, true), c.ok) << c.m;
     const std::string err = testing::internal::GetCapturedStderr();
-    if (c.message[0]) EXPECT_EQ(err.rfind(c.message, 0), 0u) << c.m << "\n" << err;
+    if (c.message[0]) {
+      EXPECT_EQ(err.rfind(c.message, 0), 0u) << c.m << "\n" << err;
+    }
   }
   // A silver leaving the zone from rank 3 to rank 4 may promote.
   const SimpleState zone = build({{BLACK, Position(5, 3), SILVER}});
@@ -477,8 +478,9 @@ TEST(SimpleState, RandomPlayAgainstOracle) {
     EXPECT_TRUE(mir.checkConsistency(true));
     EXPECT_TRUE(mir.mirrored() == s);
     for (int n = 0; n < 40; ++n)
-      if (s.pieceOf(n).isOnBoard())
+      if (s.pieceOf(n).isOnBoard()) {
         EXPECT_EQ(mir.pieceOf(n).square(), s.pieceOf(n).square().flipHorizontal());
+      }
     const SimpleState swapped = s.turnedAndSwapped();
     EXPECT_TRUE(swapped.checkConsistency(true));
     EXPECT_EQ(swapped.turn(), alt(s.turn()));

@@ -69,6 +69,7 @@ void InputStream::readRecord(Record* record) {
   visitor->state = &workingPosition;
   sideToMoveSeen = false;
   movesSeen = false;
+  resultSeen = false;
 
   std::vector<std::string> lines;
   for (std::string line; std::getline(is, line);) {
@@ -139,6 +140,7 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
       record->header += text(line.substr(1));
       return;
     case '%': {
+      resultSeen = true;
       const Player turn = workingPosition.turn();
       if (startsWith(line, "%TORYO") || startsWith(line, "%ILLEGAL_MOVE"))
         record->result = turn == BLACK ? Record::WHITE_WIN : Record::BLACK_WIN;
@@ -184,6 +186,7 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
       }
       visitor->appendMove(m);
       movesSeen = true;
+      resultSeen = false;
       return;
     }
     case 'N':
@@ -205,7 +208,9 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
         parseRow(line);
       return;
     case 'T': {
-      if (!last) return;
+      // The time after a "%" line is the time of that final action, not
+      // of the last move.
+      if (!last || resultSeen) return;
       const long t = std::strtol(line.c_str() + 1, nullptr, 10);
       last->setTime(static_cast<int>(t < INT_MIN ? INT_MIN : (t > INT_MAX ? INT_MAX : t)));
       return;

@@ -32,6 +32,7 @@ class InputStream : public IRecordStream {
   encoding::Encoding textEncoding = encoding::UNKNOWN_ENCODING;
   bool sideToMoveSeen = false;
   bool movesSeen = false;
+  bool resultSeen = false;  // a "%" line since the last move
   int lineNumber = 0;
 
   void parseLine(Record* record, const std::string& line);

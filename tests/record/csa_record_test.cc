@@ -81,6 +81,16 @@ TEST(CsaRecordTest, HeaderNamesVersionResultTimesComments) {
   EXPECT_EQ(r.record.result, Record::WHITE_WIN);  // BLACK to move resigned
 }
 
+// The time after a result line is what the loser spent on the final action;
+// it is not the time of the opponent's last move.
+TEST(CsaRecordTest, TimeAfterTheResultLineIsNotTheLastMoves) {
+  const Read r = readCsa("PI\n+\n+7776FU\nT3\n-3334FU\nT4\n%ILLEGAL_MOVE\nT24\n");
+  ASSERT_EQ(r.record.moveRecordCount(), 2);
+  EXPECT_EQ(r.record.moveRecord(0)->getTime(), 3);
+  EXPECT_EQ(r.record.moveRecord(1)->getTime(), 4);
+  EXPECT_EQ(r.record.result, Record::WHITE_WIN);
+}
+
 TEST(CsaRecordTest, ResultTable) {
   struct Case {
     const char* moves;
@@ -138,7 +148,7 @@ TEST(CsaRecordTest, CommaJoinedStatements) {
   const Read r = readCsa("PI\n+\n+2726FU,T12\n-3334FU,T3,\n%TORYO,T1\n");
   ASSERT_EQ(r.record.moveRecordCount(), 2);
   EXPECT_EQ(r.record.moveRecord(0)->getTime(), 12);
-  EXPECT_EQ(r.record.moveRecord(1)->getTime(), 1);
+  EXPECT_EQ(r.record.moveRecord(1)->getTime(), 3);  // "T1" is the resigner's
   EXPECT_EQ(r.record.result, Record::WHITE_WIN);
 }
 
@@ -269,6 +279,7 @@ TEST(CsaRecordTest, RealRecords) {
   EXPECT_EQ(wcsc.record().moveRecordCount(), 52);
   EXPECT_EQ(wcsc.record().playerName(WHITE), test::euc("きふわらべ"));
   EXPECT_EQ(wcsc.record().result, Record::WHITE_WIN);
+  EXPECT_EQ(wcsc.record().moveRecord(51)->getTime(), 0);  // "T24" follows "%ILLEGAL_MOVE"
   const state::SimpleState s = test::finalPosition(wcsc.record());
   EXPECT_EQ(at(s, 7, 2).ptype(), SILVER);
   EXPECT_EQ(at(s, 6, 8).ptype(), ROOK);

@@ -49,6 +49,51 @@ encoding::Encoding chooseEncoding(const std::vector<std::string>& lines, bool bo
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// How a game ends, written in the move list in place of a move: whether the
+// side to move loses, wins or the game is drawn.
+enum Ending { SIDE_TO_MOVE_LOSES, SIDE_TO_MOVE_WINS, DRAW_BY_REPETITION, DRAW_BY_IMPASSE };
+struct EndingWord {
+  const std::string& word;
+  Ending ending;
+};
+const std::string FOUL_WIN = "\xc8\xbf\xc2\xa7\xbe\xa1\xa4\xc1";   // 反則勝ち
+const std::string FOUL_LOSS = "\xc8\xbf\xc2\xa7\xc9\xe9\xa4\xb1";  // 反則負け
+const std::string MATED = "\xb5\xcd\xa4\xdf";                      // 詰み
+const std::string TIME_LOSS = "\xc0\xda\xa4\xec\xc9\xe9\xa4\xb1";  // 切れ負け
+const std::string REPETITION = "\xc0\xe9\xc6\xfc\xbc\xea";          // 千日手
+const std::string IMPASSE = "\xbb\xfd\xbe\xad\xb4\xfd";             // 持将棋
+const EndingWord endings[] = {
+    {kanji::RESIGN, SIDE_TO_MOVE_LOSES}, {FOUL_LOSS, SIDE_TO_MOVE_LOSES},     {TIME_LOSS, SIDE_TO_MOVE_LOSES},
+    {MATED, SIDE_TO_MOVE_LOSES},         {FOUL_WIN, SIDE_TO_MOVE_WINS},       {REPETITION, DRAW_BY_REPETITION},
+    {IMPASSE, DRAW_BY_IMPASSE},
+};
+
+// The time spent on the move of a move-list line, in seconds: the minutes
+// and seconds before the "/" of the last parenthesis, "( 0:12/00:01:05)" or
+// "(00:12 / 00:01:05)"; 0 when the line gives none.
+int moveTime(const std::string& line) {
+  const size_t open = line.rfind('(');
+  if (open == std::string::npos) return 0;
+  size_t i = open + 1;
+  const auto skipBlanks = [&] {
+    while (i < line.size() && line[i] == ' ') ++i;
+  };
+  const auto number = [&](long& n) {
+    if (i >= line.size() || !isDigit(line[i])) return false;
+    for (n = 0; i < line.size() && isDigit(line[i]); ++i)
+      if ((n = n * 10 + (line[i] - '0')) > 1000000) return false;
+    return true;
+  };
+  long minutes, seconds;
+  skipBlanks();
+  if (!number(minutes) || i >= line.size() || line[i] != ':') return 0;
+  ++i;
+  if (!number(seconds)) return 0;
+  skipBlanks();
+  if (i >= line.size() || line[i] != '/') return 0;
+  return static_cast<int>(minutes * 60 + seconds);
+}
+
 }  // namespace
 
 InputStream::InputStream(std::istream& input) : InputStream(input, std::make_shared<RecordVisitor>()) {}
@@ -121,10 +166,26 @@ void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std:
     record->header += line;
     return;
   }
-  if (line.find(kanji::RESIGN) != std::string::npos) {
-    record->result = position.turn() == BLACK ? Record::WHITE_WIN : Record::BLACK_WIN;
+  for (const EndingWord& e : endings) {
+    if (line.find(e.word) == std::string::npos) continue;
+    const Player turn = position.turn();
+    switch (e.ending) {
+      case SIDE_TO_MOVE_LOSES:
+        record->result = turn == BLACK ? Record::WHITE_WIN : Record::BLACK_WIN;
+        break;
+      case SIDE_TO_MOVE_WINS:
+        record->result = turn == BLACK ? Record::BLACK_WIN : Record::WHITE_WIN;
+        break;
+      case DRAW_BY_REPETITION:
+        record->result = Record::SENNICHITE;
+        break;
+      case DRAW_BY_IMPASSE:
+        record->result = Record::JISHOGI;
+        break;
+    }
     return;
   }
+  const int time = moveTime(line);
   const size_t open = line.find('(');
   if (open != std::string::npos) line[open] = ' ';
   const size_t close = line.find(')');
@@ -144,6 +205,7 @@ void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std:
     throw KakinokiIOError(message.str());
   }
   visitor->appendMove(m);
+  if (MoveRecord* added = record->moveRecord(visitor->lastMoveIndex)) added->setTime(time);
 }
 
 Move strToMove(const std::string& line, const state::SimpleState& state, Move lastMove) {

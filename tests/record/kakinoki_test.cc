@@ -65,6 +65,8 @@ void expectGame(const Record& r) {
   EXPECT_EQ(r.header, euc("開始日時：2021/10/02\n手合割：平手\n先手省略名：S\n手数----指手---------消費時間--"));
   ASSERT_EQ(r.moveRecordCount(), 9);
   EXPECT_EQ(r.moveRecord(0)->comment, "comment A\ncomment B");
+  const int times[] = {1, 2, 3, 1, 1, 1, 1, 1, 1};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(r.moveRecord(i)->getTime(), times[i]) << i;
   EXPECT_EQ(r.result, Record::BLACK_WIN);
   const std::vector<Move> moves = r.mainLineMoves();
   EXPECT_EQ(csa::toText(moves[2]), "+8822UM");
@@ -93,6 +95,48 @@ TEST(KakinokiTest, ShiftJisUtf8AndCrLfGamesReadAlike) {
 TEST(KakinokiTest, ResignationBySideToMove) {
   EXPECT_EQ(readKif(sjis("   1 ７六歩(77)\n   2 投了\n")).result, Record::BLACK_WIN);
   EXPECT_EQ(readKif(sjis("   1 投了\n")).result, Record::WHITE_WIN);
+}
+
+TEST(KakinokiTest, OtherEndingsOfTheMoveList) {
+  struct Case {
+    const char* line;
+    int afterNoMove, afterOneMove;
+  } cases[] = {
+      {"反則負け", Record::WHITE_WIN, Record::BLACK_WIN}, {"反則勝ち", Record::BLACK_WIN, Record::WHITE_WIN},
+      {"詰み", Record::WHITE_WIN, Record::BLACK_WIN},     {"切れ負け", Record::WHITE_WIN, Record::BLACK_WIN},
+      {"千日手", Record::SENNICHITE, Record::SENNICHITE}, {"持将棋", Record::JISHOGI, Record::JISHOGI},
+      {"中断", Record::UNKNOWN, Record::UNKNOWN},
+  };
+  for (const Case& c : cases) {
+    const std::string end = std::string(c.line) + "      ( 0:24/00:01:01)\n";
+    EXPECT_EQ(readKif(sjis("   1 " + end)).result, c.afterNoMove) << c.line;
+    const Record r = readKif(sjis("   1 ７六歩(77)   ( 0:05/00:00:05)\n   2 " + end));
+    EXPECT_EQ(r.result, c.afterOneMove) << c.line;
+    // The time on the ending line is not the last move's.
+    ASSERT_EQ(r.moveRecordCount(), 1);
+    EXPECT_EQ(r.moveRecord(0)->getTime(), 5);
+  }
+}
+
+TEST(KakinokiTest, MoveTimes) {
+  struct Case {
+    const char* line;
+    int seconds;
+  } cases[] = {
+      {"   1 ７六歩(77)   ( 0:12/00:00:12)", 12},   {"   1 ７六歩(77)    (01:05 / 00:01:05)", 65},
+      {"   1 ７六歩(77)   (120:00/02:00:00)", 7200}, {"   1 ７六歩(77)", 0},
+      {"   1 ７六歩(77)   ( 0:12)", 0},             {"   1 ７六歩(77)   (x:12/00:00:12)", 0},
+  };
+  for (const Case& c : cases) {
+    const Record r = readKif(sjis(c.line + std::string("\n")));
+    ASSERT_EQ(r.moveRecordCount(), 1) << c.line;
+    EXPECT_EQ(r.moveRecord(0)->getTime(), c.seconds) << c.line;
+  }
+  // A drop line has no origin in parentheses; its time is still read.
+  const Record d = readKif(sjis("   1 ７六歩(77)\n   2 ３四歩(33)\n   3 ２二角成(88)\n   4 同　銀(31)\n"
+                                "   5 ４五角打     ( 0:09/00:00:09)\n"));
+  ASSERT_EQ(d.moveRecordCount(), 5);
+  EXPECT_EQ(d.moveRecord(4)->getTime(), 9);
 }
 
 TEST(KakinokiTest, SameSquareFirstAndPromotedPieces) {
@@ -192,11 +236,17 @@ TEST(KakinokiTest, RealRecords) {
   const KakinokiFile a(test::dataPath("gui-export-sjis.kif"));
   EXPECT_EQ(a.record().moveRecordCount(), 281);
   EXPECT_EQ(a.record().playerName(BLACK), "KifuwarabeW31B22");
+  EXPECT_EQ(a.record().result, Record::WHITE_WIN);  // "反則勝ち" with WHITE to move
+  EXPECT_EQ(a.record().moveRecord(36)->getTime(), 1);
+  EXPECT_EQ(a.record().moveRecord(35)->getTime(), 0);
   EXPECT_EQ(a.record().moveRecord(0)->comment.substr(0, 5), "*" + euc("対局"));
   EXPECT_TRUE(test::finalPosition(a.record()).checkConsistency(false));
   const KakinokiFile b(test::dataPath("gui-export-utf8.kifu"));
   EXPECT_EQ(b.record().moveRecordCount(), 52);
   EXPECT_EQ(b.record().playerName(WHITE), "Kifuwarabe");
+  EXPECT_EQ(b.record().result, Record::WHITE_WIN);  // "反則負け" with BLACK to move
+  EXPECT_EQ(b.record().moveRecord(40)->getTime(), 18);
+  EXPECT_EQ(b.record().moveRecord(51)->getTime(), 0);
   EXPECT_EQ(b.record().header.substr(0, b.record().header.find('\n')), euc("# KIF形式棋譜ファイル"));
   // The same game as the CSA record of the tournament.
   const csa::CsaFile c(test::dataPath("wcsc31.csa"));

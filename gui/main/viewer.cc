@@ -136,15 +136,19 @@ void Viewer::open() {
     QFileDialog dialog(this);
     const QString current = kifuViewer->getFilename();
     if (!current.isNull()) dialog.setDirectory(QFileInfo(current).dir().absolutePath());
-    QStringList filters = dialog.nameFilters();
-    filters << QStringLiteral("Kisen (*.kpf *.kif)") << QStringLiteral("CSA (*.csa)")
-            << QStringLiteral("Kakinoki (*.kif)") << QStringLiteral("Shogi files (*.csa *.kpf *.kif *.ki2)");
-    dialog.setNameFilters(filters);
+    dialog.setNameFilters(dialog.nameFilters() + openFilters());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     name = dialog.selectedFiles().first();
   }
   if (name.isEmpty()) return;
   openFileNamed(name);
+}
+
+QStringList Viewer::openFilters() {
+  // ".kifu" is the Kakinoki notation written in UTF-8.
+  return QStringList() << QStringLiteral("Kisen (*.kpf *.kif)") << QStringLiteral("CSA (*.csa)")
+                       << QStringLiteral("Kakinoki (*.kif *.kifu)")
+                       << QStringLiteral("Shogi files (*.csa *.kpf *.kif *.kifu *.ki2)");
 }
 
 void Viewer::openFileNamed(const QString& name) {
@@ -153,8 +157,9 @@ void Viewer::openFileNamed(const QString& name) {
     openCsaFile(path);
   } else if (name.endsWith(QStringLiteral(".ki2"), Qt::CaseSensitive)) {
     openKi2File(path);
-  } else if (name.endsWith(QStringLiteral(".kif"), Qt::CaseSensitive) &&
-             kiv::record::kakinoki::hasKakinokiSignature(path)) {
+  } else if (name.endsWith(QStringLiteral(".kifu"), Qt::CaseSensitive) ||
+             (name.endsWith(QStringLiteral(".kif"), Qt::CaseSensitive) &&
+              kiv::record::kakinoki::hasKakinokiSignature(path))) {
     openKakinokiFile(path);
   } else if (name.endsWith(QStringLiteral(".kif"), Qt::CaseSensitive) ||
              name.endsWith(QStringLiteral(".kpf"), Qt::CaseSensitive)) {

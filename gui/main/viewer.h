@@ -7,6 +7,7 @@
 #include "state/simple_state.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtWidgets/QTabWidget>
 
 #include <functional>
@@ -34,6 +35,8 @@ class Viewer : public QTabWidget {
   bool openKisenFile(const std::string& path, int index);
   // Opens a file by its name as File > Open does once a name is chosen.
   void openFileNamed(const QString& name);
+  // The name filters File > Open adds to its dialog's own.
+  static QStringList openFilters();
   void selectIndex(int index);
 
   int currentMoveNumber() const;

@@ -170,13 +170,18 @@ bool KakinokiFile::load() {
   return true;
 }
 
+// A UTF-8 record (".kifu") walks among its own kind.
+const char* KakinokiFile::filter() const {
+  return fileName_.endsWith(QStringLiteral(".kifu"), Qt::CaseInsensitive) ? "*.kifu" : "*.kif";
+}
+
 KifuFile* KakinokiFile::nextFile() {
-  const QString name = neighbour("*.kif", 1);
+  const QString name = neighbour(filter(), 1);
   return name.isNull() ? nullptr : new KakinokiFile(name);
 }
 
 KifuFile* KakinokiFile::prevFile() {
-  const QString name = neighbour("*.kif", -1);
+  const QString name = neighbour(filter(), -1);
   return name.isNull() ? nullptr : new KakinokiFile(name);
 }
 

@@ -116,6 +116,7 @@ class KakinokiFile : public KifuFile {
   bool load() override;
 
  private:
+  const char* filter() const;
   bool loaded = false;
 };
 

@@ -4,11 +4,30 @@
 #include "record/record.h"
 #include "state/num_effect_state.h"
 
+#include <QtGui/QFont>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
 #include <numeric>
 
+namespace {
+
+// The lines line up their columns by padding with ideographic spaces, which
+// needs a font whose kanji are exactly two ASCII characters wide.
+QFont columnFont(const QFont& base) {
+  QFont font(base);
+  font.setFamilies(QStringList() << QStringLiteral("IPAGothic") << QStringLiteral("IPAexGothic")
+                                 << QStringLiteral("VL Gothic") << QStringLiteral("TakaoGothic")
+                                 << QStringLiteral("Noto Sans Mono CJK JP") << QStringLiteral("monospace"));
+  font.setStyleHint(QFont::TypeWriter);
+  return font;
+}
+
+}  // namespace
 
 MoveList::MoveList(QWidget* parent) : QListWidget(parent), initialState(kiv::state::HIRATE) {
   setSelectionMode(QAbstractItemView::SingleSelection);
+  setFont(columnFont(font()));
   connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { emit selected(row(item)); });
 }
 
@@ -35,6 +54,18 @@ void MoveList::setState(const kiv::state::SimpleState& initial, const kiv::stl::
     kiv::record::playRecordMove(state, m);
     previous = m;
   }
+  setMinimumWidth(0);
+  fitLines(0);
+}
+
+void MoveList::fitLines(int from) {
+  // Wide enough for the longest line, so that no time is cut off.
+  int widest = 0;
+  for (int row = from; row < count(); ++row)
+    widest = std::max(widest, sizeHintForIndex(model()->index(row, 0)).width());
+  if (widest == 0) return;
+  const int width = widest + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+  if (width > minimumWidth()) setMinimumWidth(width);
 }
 
 void MoveList::appendMove(kiv::Move move) {
@@ -43,6 +74,7 @@ void MoveList::appendMove(kiv::Move move) {
   const QString line = QString::asprintf("%3d  ", size()) + kavrel::gui::moveText(move) +
                        QStringLiteral(",          ") + QStringLiteral("%1").arg(1);
   addItem(line);
+  fitLines(count() - 1);
 }
 
 kiv::Move MoveList::moveAt(unsigned index) const {

@@ -34,6 +34,9 @@ class MoveList : public QListWidget {
   void selected(int index);
 
  private:
+  // Widens the list for the lines from row `from` on.
+  void fitLines(int from);
+
   kiv::state::SimpleState initialState;
   kiv::stl::vector<kiv::Move> moves;
   std::vector<int> times;

@@ -145,10 +145,9 @@ void Viewer::open() {
 }
 
 QStringList Viewer::openFilters() {
-  // ".kifu" is the Kakinoki notation written in UTF-8.
   return QStringList() << QStringLiteral("Kisen (*.kpf *.kif)") << QStringLiteral("CSA (*.csa)")
-                       << QStringLiteral("Kakinoki (*.kif *.kifu)")
-                       << QStringLiteral("Shogi files (*.csa *.kpf *.kif *.kifu *.ki2)");
+                       << QStringLiteral("Kakinoki (*.kif)")
+                       << QStringLiteral("Shogi files (*.csa *.kpf *.kif *.ki2)");
 }
 
 void Viewer::openFileNamed(const QString& name) {
@@ -157,7 +156,7 @@ void Viewer::openFileNamed(const QString& name) {
     openCsaFile(path);
   } else if (name.endsWith(QStringLiteral(".ki2"), Qt::CaseSensitive)) {
     openKi2File(path);
-  } else if (name.endsWith(QStringLiteral(".kifu"), Qt::CaseSensitive) ||
+  } else if (name.endsWith(QStringLiteral(".kifu"), Qt::CaseSensitive) ||  // Kakinoki text in UTF-8
              (name.endsWith(QStringLiteral(".kif"), Qt::CaseSensitive) &&
               kiv::record::kakinoki::hasKakinokiSignature(path))) {
     openKakinokiFile(path);

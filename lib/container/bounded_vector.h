@@ -55,15 +55,6 @@ class BoundedVector {
       if (x == e) return true;
     return false;
   }
-  // Removes the element at i by moving the last one there (order not kept).
-  void eraseUnordered(size_t i) { storage.items[i] = storage.items[--count]; }
-  template <typename Pred>
-  void removeIf(Pred pred) {
-    uint32_t out = 0;
-    for (uint32_t i = 0; i < count; ++i)
-      if (!pred(storage.items[i])) storage.items[out++] = storage.items[i];
-    count = out;
-  }
 };
 
 }  // namespace kiv::container

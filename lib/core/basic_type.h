@@ -168,7 +168,6 @@ constexpr int DIRECTION_SIZE = 18;
 constexpr bool isValid(Direction d) { return static_cast<unsigned>(d) < 18u; }
 constexpr bool isShort(Direction d) { return d <= SHORT_DIRECTION_MAX; }
 constexpr bool isLong(Direction d) { return d >= LONG_DIRECTION_MIN; }
-constexpr bool isShort8(Direction d) { return d <= SHORT8_DIRECTION_MAX; }
 constexpr Direction longToShort(Direction d) { return static_cast<Direction>(d - 10); }
 constexpr Direction shortToLong(Direction d) { return static_cast<Direction>(d + 10); }
 // The opposite of one of the eight single steps or long lines.
@@ -377,9 +376,6 @@ class Move {
   constexpr bool isSpecial() const { return move == INVALID_VALUE || move == DECLARE_WIN; }
   constexpr bool isNormal() const { return (move & 0xFF00) != 0; }
   bool isValid() const;
-  constexpr Move newAddCapture(Ptype captured) const {
-    return Move(move | (static_cast<unsigned>(captured) << 20), 0);
-  }
   constexpr Move unpromote() const { return Move((move & ~0x80000u) + 0x08000000u, 0); }
   constexpr Move promote() const { return Move((move | 0x80000u) - 0x08000000u, 0); }
   constexpr bool operator==(const Move&) const = default;
@@ -418,8 +414,6 @@ class PieceStand {
   }
   constexpr PieceStand operator+(PieceStand o) const { return PieceStand(flags + o.flags); }
   constexpr PieceStand operator-(PieceStand o) const { return PieceStand(flags - o.flags); }
-  // Every count of this stand is at least the one of other.
-  constexpr bool isSuperiorOrEqualTo(PieceStand o) const { return ((flags - o.flags) & CARRY_MASK) == 0; }
   // Carry checks of r = a - b and r = a + b: false (with a line on standard error) on an overflow.
   static bool carryUnchangedAfterSub(PieceStand a, PieceStand b, PieceStand r);
   static bool carryUnchangedAfterAdd(PieceStand a, PieceStand b, PieceStand r);

@@ -26,14 +26,7 @@ Read readCsa(const std::string& text) {
   return r;
 }
 
-std::string errorOf(const std::string& text) {
-  try {
-    readCsa(text);
-  } catch (const CsaIOError& e) {
-    return e.what();
-  }
-  return "no error";
-}
+std::string errorOf(const std::string& text) { return test::errorWith<InputStream, CsaIOError>(text); }
 
 const std::string kEvenBoard =
     "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY\n"

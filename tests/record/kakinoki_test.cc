@@ -17,22 +17,8 @@ using test::at;
 using test::euc;
 using test::sjis;
 
-Record readKif(const std::string& bytes) {
-  Record r;
-  std::istringstream is(bytes);
-  InputStream reader(is);
-  reader.readRecord(&r);
-  return r;
-}
-
-std::string errorOf(const std::string& bytes) {
-  try {
-    readKif(bytes);
-  } catch (const KakinokiIOError& e) {
-    return e.what();
-  }
-  return "no error";
-}
+Record readKif(const std::string& bytes) { return test::readWith<InputStream>(bytes); }
+std::string errorOf(const std::string& bytes) { return test::errorWith<InputStream, KakinokiIOError>(bytes); }
 
 const std::string kGame =
     "開始日時：2021/10/02\n"

@@ -17,22 +17,8 @@ namespace {
 using test::euc;
 using test::sjis;
 
-Record readKi2(const std::string& bytes) {
-  Record r;
-  std::istringstream is(bytes);
-  InputStream reader(is);
-  reader.readRecord(&r);
-  return r;
-}
-
-std::string errorOf(const std::string& bytes) {
-  try {
-    readKi2(bytes);
-  } catch (const Ki2IOError& e) {
-    return e.what();
-  }
-  return "no error";
-}
+Record readKi2(const std::string& bytes) { return test::readWith<InputStream>(bytes); }
+std::string errorOf(const std::string& bytes) { return test::errorWith<InputStream, Ki2IOError>(bytes); }
 
 std::string csaLine(const Record& r) {
   std::string s;

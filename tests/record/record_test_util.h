@@ -58,6 +58,27 @@ inline state::SimpleState finalPosition(const record::Record& r) {
 
 inline Piece at(const state::SimpleState& s, int x, int y) { return s.pieceAt(Position(x, y)); }
 
+// Reads `bytes` with the InputStream of one record format.
+template <class Reader>
+record::Record readWith(const std::string& bytes) {
+  record::Record r;
+  std::istringstream is(bytes);
+  Reader reader(is);
+  reader.readRecord(&r);
+  return r;
+}
+
+// The message of the format's error that reading `bytes` throws, or "no error".
+template <class Reader, class Error>
+std::string errorWith(const std::string& bytes) {
+  try {
+    readWith<Reader>(bytes);
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
 }  // namespace kiv::test
 
 #endif

@@ -7,14 +7,12 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz_util.h"
 #include "record/csa_record.h"
 #include "state/num_effect_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::ostringstream sink;
-  static const bool quiet = (std::cerr.rdbuf(sink.rdbuf()), true);
-  (void)quiet;
-  sink.str("");
+  kiv::fuzz::silenceStandardError();
   const std::string text(reinterpret_cast<const char*>(data), size);
   kiv::record::Record record;
   std::istringstream is(text);

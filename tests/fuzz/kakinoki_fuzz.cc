@@ -2,31 +2,16 @@
 // KakinokiIOError, and every move read is valid where it was played.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <iostream>
-#include <sstream>
 #include <string>
 
+#include "fuzz_util.h"
 #include "record/kakinoki.h"
-#include "state/num_effect_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::ostringstream sink;
-  static const bool quiet = (std::cerr.rdbuf(sink.rdbuf()), true);
-  (void)quiet;
-  sink.str("");
+  kiv::fuzz::silenceStandardError();
   const std::string text(reinterpret_cast<const char*>(data), size);
   kiv::record::Record record;
-  std::istringstream is(text);
-  kiv::record::kakinoki::InputStream reader(is);
-  try {
-    reader.readRecord(&record);
-  } catch (const kiv::record::kakinoki::KakinokiIOError&) {
-  }
-  kiv::state::SimpleState s = record.getInitialState();
-  for (kiv::Move m : record.mainLineMoves()) {
-    if (!s.checkMoveValidity(m, false)) std::abort();
-    kiv::record::applyRecordMove(s, m);
-  }
+  kiv::fuzz::readRecordOrRefuse<kiv::record::kakinoki::InputStream, kiv::record::kakinoki::KakinokiIOError>(text, record);
+  kiv::fuzz::replayValidMoves(record);
   return 0;
 }

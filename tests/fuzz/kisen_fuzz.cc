@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_util.h"
 #include "record/csa_error.h"
 #include "record/kisen.h"
 #include "state/simple_state.h"
@@ -24,30 +25,19 @@ std::string writeRecord(const char* suffix, const uint8_t* data, size_t size, si
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   return path;
 }
-
-void replay(const std::vector<kiv::Move>& moves) {
-  kiv::state::SimpleState s(kiv::state::HIRATE);
-  for (const kiv::Move m : moves) {
-    if (!s.checkMoveValidity(m, false)) std::abort();
-    kiv::record::applyRecordMove(s, m);
-  }
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::ostringstream sink;
-  static const bool quiet = (std::cerr.rdbuf(sink.rdbuf()), true);
-  (void)quiet;
-  sink.str("");
+  kiv::fuzz::silenceStandardError();
   try {
     kiv::record::KisenFile kif(writeRecord(".kif", data, size, kiv::record::KisenFile::RECORD_SIZE));
-    replay(kif.readGameMoves(0));
+    kiv::fuzz::replayValidMoves(kiv::state::SimpleState(kiv::state::HIRATE), kif.readGameMoves(0));
     kiv::record::KisenPlusFile kpf(writeRecord(".kpf", data, size, kiv::record::KisenPlusFile::RECORD_SIZE));
     std::vector<kiv::Move> moves;
     std::vector<int> times;
     kpf.readGameMoves(0, moves, times);
     if (moves.size() != times.size()) std::abort();
-    replay(moves);
+    kiv::fuzz::replayValidMoves(kiv::state::SimpleState(kiv::state::HIRATE), moves);
   } catch (const kiv::record::csa::CsaIOError&) {
   }
   return 0;

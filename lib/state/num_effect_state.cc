@@ -202,6 +202,34 @@ void NumEffectState::refreshKingLines(Position from, Position to) {
 
 // ------------------------------------------------------------ apply
 
+// What every undo record keeps of the lines, the attacked pieces and the
+// change tracking, and gives back on the take-back.
+template <class Undo>
+inline void NumEffectState::saveTracking(Undo& u) const {
+  u.mobility = effectTable.mobilityTable;
+  u.pinOrOpen[0] = pinOrOpen[0];
+  u.pinOrOpen[1] = pinOrOpen[1];
+  u.kingLineEnds = kingLineEnds;
+  u.effectedMask[0] = effectTable.effectedMask[0];
+  u.effectedMask[1] = effectTable.effectedMask[1];
+  u.effectedChanged[0] = effectTable.effectedChanged[0];
+  u.effectedChanged[1] = effectTable.effectedChanged[1];
+}
+
+template <class Undo>
+inline void NumEffectState::restoreTracking(const Undo& u) {
+  effectTable.markEverythingChanged();
+  king8infoValid[0] = king8infoValid[1] = false;
+  pinOrOpen[0] = u.pinOrOpen[0];
+  pinOrOpen[1] = u.pinOrOpen[1];
+  kingLineEnds = u.kingLineEnds;
+  effectTable.effectedMask[0] = u.effectedMask[0];
+  effectTable.effectedMask[1] = u.effectedMask[1];
+  effectTable.effectedChanged[0] = u.effectedChanged[0];
+  effectTable.effectedChanged[1] = u.effectedChanged[1];
+  effectTable.mobilityTable = u.mobility;
+}
+
 // The piece that a move put on `to`: whether each side attacks it there,
 // and that its square changed for both sides.
 inline void NumEffectState::markArrivedPiece(int num, Position to) {
@@ -222,14 +250,7 @@ template <Player P>
 NumEffectState::DropUndo NumEffectState::applyDropMove(Position to, Ptype ptype) {
   constexpr int idx = playerToIndex(P);
   DropUndo u;
-  u.mobility = effectTable.mobilityTable;
-  u.pinOrOpen[0] = pinOrOpen[0];
-  u.pinOrOpen[1] = pinOrOpen[1];
-  u.kingLineEnds = kingLineEnds;
-  u.effectedMask[0] = effectTable.effectedMask[0];
-  u.effectedMask[1] = effectTable.effectedMask[1];
-  u.effectedChanged[0] = effectTable.effectedChanged[0];
-  u.effectedChanged[1] = effectTable.effectedChanged[1];
+  saveTracking(u);
 
   const int w = static_cast<int>(ptypeTable.maskIndex[ptype]);
   const uint32_t inHand = standMask_[idx].getWord(w) & ptypeTable.maskBits[ptype];
@@ -265,14 +286,7 @@ template <Player P>
 NumEffectState::SimpleUndo NumEffectState::applySimpleMove(Position from, Position to, int promoteMask) {
   constexpr int idx = playerToIndex(P);
   SimpleUndo u;
-  u.mobility = effectTable.mobilityTable;
-  u.pinOrOpen[0] = pinOrOpen[0];
-  u.pinOrOpen[1] = pinOrOpen[1];
-  u.kingLineEnds = kingLineEnds;
-  u.effectedMask[0] = effectTable.effectedMask[0];
-  u.effectedMask[1] = effectTable.effectedMask[1];
-  u.effectedChanged[0] = effectTable.effectedChanged[0];
-  u.effectedChanged[1] = effectTable.effectedChanged[1];
+  saveTracking(u);
 
   const Piece old = board[from.index()];
   const int num = old.number();
@@ -315,14 +329,7 @@ NumEffectState::CaptureUndo NumEffectState::applyCaptureMove(Position from, Posi
                                                              int promoteMask) {
   constexpr int idx = playerToIndex(P);
   CaptureUndo u;
-  u.mobility = effectTable.mobilityTable;
-  u.pinOrOpen[0] = pinOrOpen[0];
-  u.pinOrOpen[1] = pinOrOpen[1];
-  u.kingLineEnds = kingLineEnds;
-  u.effectedMask[0] = effectTable.effectedMask[0];
-  u.effectedMask[1] = effectTable.effectedMask[1];
-  u.effectedChanged[0] = effectTable.effectedChanged[0];
-  u.effectedChanged[1] = effectTable.effectedChanged[1];
+  saveTracking(u);
 
   const int c = captured.number();
   u.capturedNum = c;
@@ -397,16 +404,7 @@ void NumEffectState::revertDropMove(Position to, Ptype ptype, const DropUndo& u)
   pieces[num] = u.oldPiece;
   effectTable.longEffectSource.clearPiece(num);
 
-  effectTable.markEverythingChanged();
-  king8infoValid[0] = king8infoValid[1] = false;
-  pinOrOpen[0] = u.pinOrOpen[0];
-  pinOrOpen[1] = u.pinOrOpen[1];
-  kingLineEnds = u.kingLineEnds;
-  effectTable.effectedMask[0] = u.effectedMask[0];
-  effectTable.effectedMask[1] = u.effectedMask[1];
-  effectTable.effectedChanged[0] = u.effectedChanged[0];
-  effectTable.effectedChanged[1] = u.effectedChanged[1];
-  effectTable.mobilityTable = u.mobility;
+  restoreTracking(u);
 }
 
 template <Player P>
@@ -421,17 +419,8 @@ void NumEffectState::revertSimpleMove(Position from, Position to, const SimpleUn
   effectTable.reExtendLongEffectsAtSquare(*this, to);
   effectTable.addPieceEffectsUntracked(*this, u.oldPtypeO, from, num);
 
-  effectTable.markEverythingChanged();
-  king8infoValid[0] = king8infoValid[1] = false;
-  pinOrOpen[0] = u.pinOrOpen[0];
-  pinOrOpen[1] = u.pinOrOpen[1];
-  kingLineEnds = u.kingLineEnds;
+  restoreTracking(u);
   promotedPieces = u.promoted;
-  effectTable.effectedMask[0] = u.effectedMask[0];
-  effectTable.effectedMask[1] = u.effectedMask[1];
-  effectTable.effectedChanged[0] = u.effectedChanged[0];
-  effectTable.effectedChanged[1] = u.effectedChanged[1];
-  effectTable.mobilityTable = u.mobility;
 }
 
 template <Player P>
@@ -453,17 +442,8 @@ void NumEffectState::revertCaptureMove(Position from, Position to, Piece capture
   effectTable.addPieceEffectsUntracked(*this, u.capturePtypeO, to, c);
   effectTable.addPieceEffectsUntracked(*this, u.oldPtypeO, from, num);
 
-  effectTable.markEverythingChanged();
-  king8infoValid[0] = king8infoValid[1] = false;
-  pinOrOpen[0] = u.pinOrOpen[0];
-  pinOrOpen[1] = u.pinOrOpen[1];
-  kingLineEnds = u.kingLineEnds;
+  restoreTracking(u);
   promotedPieces = u.promoted;
-  effectTable.effectedMask[0] = u.effectedMask[0];
-  effectTable.effectedMask[1] = u.effectedMask[1];
-  effectTable.effectedChanged[0] = u.effectedChanged[0];
-  effectTable.effectedChanged[1] = u.effectedChanged[1];
-  effectTable.mobilityTable = u.mobility;
 }
 
 #define KIV_NUM_EFFECT_INSTANTIATE(P)                                                                        \

@@ -262,6 +262,11 @@ class NumEffectState : public SimpleState, public misc::Align16New {
  private:
   void initEffects();
   void markArrivedPiece(int num, Position to);
+  // The tracking fields shared by the three undo records.
+  template <class Undo>
+  void saveTracking(Undo& u) const;
+  template <class Undo>
+  void restoreTracking(const Undo& u);
   template <Player R>
   void refreshKingLine(Position s);
   template <Player R>

@@ -1,15 +1,14 @@
 #include "checkmate/one_move_mate_table.h"
 
 #include <cstring>
-#include <new>
 
 #include "core/startup.h"
 #include "core/tables.h"
 
 namespace kiv::checkmate {
 
-OneMoveMateDropTableHolder oneMoveMateDropTableHolder;
-KingNeighbourBoardMaskHolder kingNeighbourBoardMaskHolder;
+effect::StaticTableHolder<OneMoveMateDropTable> oneMoveMateDropTableHolder;
+effect::StaticTableHolder<KingNeighbourBoardMask> kingNeighbourBoardMaskHolder;
 
 namespace {
 
@@ -92,8 +91,6 @@ KingNeighbourBoardMask::KingNeighbourBoardMask() {
 }  // namespace kiv::checkmate
 
 namespace kiv::startup {
-void buildOneMoveMateDropTable() { new (&checkmate::oneMoveMateDropTableHolder.table) checkmate::OneMoveMateDropTable(); }
-void buildKingNeighbourBoardMask() {
-  new (&checkmate::kingNeighbourBoardMaskHolder.table) checkmate::KingNeighbourBoardMask();
-}
+void buildOneMoveMateDropTable() { checkmate::oneMoveMateDropTableHolder.build(); }
+void buildKingNeighbourBoardMask() { checkmate::kingNeighbourBoardMaskHolder.build(); }
 }  // namespace kiv::startup

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/basic_type.h"
+#include "effect/static_table.h"
 
 namespace kiv::checkmate {
 
@@ -35,20 +36,9 @@ struct KingNeighbourBoardMask {
   KingNeighbourBoardMask();
 };
 
-// The holders construct nothing; the start-up initialiser builds the
-// tables in place in its fixed order.
-union OneMoveMateDropTableHolder {
-  OneMoveMateDropTableHolder() {}
-  ~OneMoveMateDropTableHolder() {}
-  OneMoveMateDropTable table;
-};
-union KingNeighbourBoardMaskHolder {
-  KingNeighbourBoardMaskHolder() {}
-  ~KingNeighbourBoardMaskHolder() {}
-  KingNeighbourBoardMask table;
-};
-extern OneMoveMateDropTableHolder oneMoveMateDropTableHolder;
-extern KingNeighbourBoardMaskHolder kingNeighbourBoardMaskHolder;
+// Built by the start-up initialiser in its fixed order.
+extern effect::StaticTableHolder<OneMoveMateDropTable> oneMoveMateDropTableHolder;
+extern effect::StaticTableHolder<KingNeighbourBoardMask> kingNeighbourBoardMaskHolder;
 inline const OneMoveMateDropTable& oneMoveMateDropTable() { return oneMoveMateDropTableHolder.table; }
 inline const KingNeighbourBoardMask& kingNeighbourBoardMask() { return kingNeighbourBoardMaskHolder.table; }
 

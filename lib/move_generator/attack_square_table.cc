@@ -1,14 +1,13 @@
 #include "move_generator/attack_square_table.h"
 
 #include <cstring>
-#include <new>
 
 #include "core/startup.h"
 #include "core/tables.h"
 
 namespace kiv::move_generator {
 
-AttackSquareTableHolder attackSquareTableHolder;
+effect::StaticTableHolder<AttackSquareTable> attackSquareTableHolder;
 
 namespace {
 
@@ -87,5 +86,5 @@ void AttackSquareTable::fillLong(Ptype p, int dx, int dy) {
 }  // namespace kiv::move_generator
 
 namespace kiv::startup {
-void buildAttackSquareTable() { new (&move_generator::attackSquareTableHolder.table) move_generator::AttackSquareTable(); }
+void buildAttackSquareTable() { move_generator::attackSquareTableHolder.build(); }
 }  // namespace kiv::startup

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/basic_type.h"
+#include "effect/static_table.h"
 
 namespace kiv::move_generator {
 
@@ -34,15 +35,8 @@ struct AttackSquareTable {
   void fillLong(Ptype ptype, int dx, int dy);
 };
 
-// Built by the start-up initialiser (placement of the constructor); the
-// holder itself constructs nothing, so a later static initialisation cannot
-// wipe the table.
-union AttackSquareTableHolder {
-  AttackSquareTableHolder() {}
-  ~AttackSquareTableHolder() {}
-  AttackSquareTable table;
-};
-extern AttackSquareTableHolder attackSquareTableHolder;
+// Built by the start-up initialiser.
+extern effect::StaticTableHolder<AttackSquareTable> attackSquareTableHolder;
 inline const AttackSquareTable& attackSquareTable() { return attackSquareTableHolder.table; }
 
 }  // namespace kiv::move_generator

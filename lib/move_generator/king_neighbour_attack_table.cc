@@ -3,14 +3,13 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "core/startup.h"
 #include "core/tables.h"
 
 namespace kiv::move_generator {
 
-KingNeighbourAttackTableHolder kingNeighbourAttackTableHolder;
+effect::StaticTableHolder<KingNeighbourAttackTable> kingNeighbourAttackTableHolder;
 
 namespace {
 
@@ -164,7 +163,5 @@ void KingNeighbourAttackTable::fillMoves() {
 }  // namespace kiv::move_generator
 
 namespace kiv::startup {
-void buildKingNeighbourAttackTable() {
-  new (&move_generator::kingNeighbourAttackTableHolder.table) move_generator::KingNeighbourAttackTable();
-}
+void buildKingNeighbourAttackTable() { move_generator::kingNeighbourAttackTableHolder.build(); }
 }  // namespace kiv::startup

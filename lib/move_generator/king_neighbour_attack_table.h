@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/basic_type.h"
+#include "effect/static_table.h"
 
 namespace kiv::move_generator {
 
@@ -44,15 +45,8 @@ struct KingNeighbourAttackTable {
   void fillMoves();
 };
 
-// Built by the start-up initialiser (placement of the constructor); the
-// holder itself constructs nothing, so a later static initialisation cannot
-// wipe the table.
-union KingNeighbourAttackTableHolder {
-  KingNeighbourAttackTableHolder() {}
-  ~KingNeighbourAttackTableHolder() {}
-  KingNeighbourAttackTable table;
-};
-extern KingNeighbourAttackTableHolder kingNeighbourAttackTableHolder;
+// Built by the start-up initialiser.
+extern effect::StaticTableHolder<KingNeighbourAttackTable> kingNeighbourAttackTableHolder;
 inline const KingNeighbourAttackTable& kingNeighbourAttackTable() { return kingNeighbourAttackTableHolder.table; }
 
 }  // namespace kiv::move_generator

@@ -33,34 +33,6 @@ class PushPreferPromotion {
 };
 
 template <Player P>
-class CaptureOnSquare {
- public:
-  // Every move onto target by P's pieces that attack it, without the plain
-  // variants PushPreferPromotion leaves out.
-  template <class Action>
-  static void generate(const state::NumEffectState& state, Position target, Action& action) {
-    PushPreferPromotion<P, Action> filter(action);
-    generateAllVariants(state, target, filter);
-  }
-  // Every variant the rules allow, the promoting one first.
-  template <class Action>
-  static void generateAllVariants(const state::NumEffectState& state, Position target, Action& action) {
-    const Piece captured = state.pieceAt(target);
-    PieceMask movers = state.effectSetAt(target) & state.piecesOnBoardOf<P>();
-    while (movers.any()) {
-      const Piece p = state.pieceOf(movers.takeOneBit());
-      detail::storeVariants<P>(action, p.ptype(), p.square(), target, captured);
-    }
-  }
-};
-
-template <Player P>
-void captureToSquareWithAction(const state::NumEffectState& state, Position target, MoveVector& out) {
-  PushMove action(out);
-  CaptureOnSquare<P>::generate(state, target, action);
-}
-
-template <Player P>
 class Capture {
  public:
   // Every move onto target by P's pieces other than `except`, with every
@@ -76,6 +48,29 @@ class Capture {
     }
   }
 };
+
+template <Player P>
+class CaptureOnSquare {
+ public:
+  // Every move onto target by P's pieces that attack it, without the plain
+  // variants PushPreferPromotion leaves out.
+  template <class Action>
+  static void generate(const state::NumEffectState& state, Position target, Action& action) {
+    PushPreferPromotion<P, Action> filter(action);
+    generateAllVariants(state, target, filter);
+  }
+  // Every variant the rules allow, the promoting one first.
+  template <class Action>
+  static void generateAllVariants(const state::NumEffectState& state, Position target, Action& action) {
+    Capture<P>::generateExcept(state, target, PIECE_EMPTY, action);
+  }
+};
+
+template <Player P>
+void captureToSquareWithAction(const state::NumEffectState& state, Position target, MoveVector& out) {
+  PushMove action(out);
+  CaptureOnSquare<P>::generate(state, target, action);
+}
 
 // Player dispatchers of CaptureOnSquare<P>::generateAllVariants and
 // Capture<P>::generateExcept.

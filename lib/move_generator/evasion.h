@@ -82,12 +82,7 @@ class Evasion {
     const Offset step = shortStepOf(targetSq, attackerSq);
     if (step.zero()) return;  // not on one line: nothing lies between
     for (Position m = targetSq + step; m != attackerSq && m.isOnBoard(); m += step) {
-      PieceMask movers = state.effectSetAt(m) & state.piecesOnBoardOf<P>();
-      if (target.isPiece()) movers.reset(target.number());
-      while (movers.any()) {
-        const Piece p = state.pieceOf(movers.takeOneBit());
-        detail::storeVariants<P>(action, p.ptype(), p.square(), m, PIECE_EMPTY);
-      }
+      movesOnto<false>(state, m, PIECE_EMPTY, target, action);
       generateDropBlocks(state, m, action);
     }
   }
@@ -149,14 +144,7 @@ class Evasion {
   template <class Action>
   static void generateCaptureOfAttacker(const state::NumEffectState& state, Position target, Piece excluded,
                                         Action& action) {
-    const Piece captured = state.pieceAt(target);
-    PieceMask movers = state.effectSetAt(target) & state.piecesOnBoardOf<P>();
-    if (excluded.isPiece()) movers.reset(excluded.number());
-    while (movers.any()) {
-      const Piece p = state.pieceOf(movers.takeOneBit());
-      if (leavesPinLine(state, p, p.square(), target)) continue;
-      detail::storeVariants<P>(action, p.ptype(), p.square(), target, captured);
-    }
+    movesOnto<true>(state, target, state.pieceAt(target), excluded, action);
   }
 
   // Interpositions between P's king and a long checker on checker.
@@ -224,6 +212,22 @@ class Evasion {
   }
 
  private:
+  // Every variant of the moves onto sq by P's pieces that attack it, but
+  // `excluded`; with PinRule, none that takes a pinned piece off its line.
+  template <bool PinRule, class Action>
+  static void movesOnto(const state::NumEffectState& state, Position sq, Piece captured, Piece excluded,
+                        Action& action) {
+    PieceMask movers = state.effectSetAt(sq) & state.piecesOnBoardOf<P>();
+    if (excluded.isPiece()) movers.reset(excluded.number());
+    while (movers.any()) {
+      const Piece p = state.pieceOf(movers.takeOneBit());
+      if constexpr (PinRule) {
+        if (leavesPinLine(state, p, p.square(), sq)) continue;
+      }
+      detail::storeVariants<P>(action, p.ptype(), p.square(), sq, captured);
+    }
+  }
+
   template <bool Full, class Action>
   static void byPtype(const state::NumEffectState& state, Piece target, Piece attacker, Action& action) {
     const Ptype t = target.ptype();
@@ -307,13 +311,7 @@ class Evasion {
     const Offset step = shortStepOf(k, checker);
     if (step.zero()) return;
     for (Position m = k + step; m != checker && m.isOnBoard(); m += step) {
-      PieceMask movers = state.effectSetAt(m) & state.piecesOnBoardOf<P>();
-      movers.reset(king.number());
-      while (movers.any()) {
-        const Piece p = state.pieceOf(movers.takeOneBit());
-        if (leavesPinLine(state, p, p.square(), m)) continue;
-        detail::storeVariants<P>(action, p.ptype(), p.square(), m, PIECE_EMPTY);
-      }
+      movesOnto<true>(state, m, PIECE_EMPTY, king, action);
       if constexpr (Full)
         generateDropBlocks(state, m, action);
       else

@@ -43,8 +43,7 @@ encoding::Encoding chooseEncoding(const std::vector<std::string>& lines, bool bo
   }
   std::string all;
   for (const std::string& l : lines) all += l;
-  // KIF files are Shift_JIS; valid UTF-8 Japanese (".kifu") is read as UTF-8.
-  return encoding::guess(all) == encoding::UTF_8 ? encoding::UTF_8 : encoding::SHIFT_JIS;
+  return encoding::guessUtf8OrShiftJis(all);
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -268,8 +267,7 @@ bool hasKakinokiSignature(const std::string& fileName) {
   if (line.find("Kifu for Windows") != std::string::npos || line.find("KIFU") != std::string::npos ||
       startsWith(line, "#KIF"))
     return true;
-  const std::string text = encoding::toEucJp(
-      line, utf8 || encoding::guess(line) == encoding::UTF_8 ? encoding::UTF_8 : encoding::SHIFT_JIS);
+  const std::string text = encoding::toEucJp(line, utf8 ? encoding::UTF_8 : encoding::guessUtf8OrShiftJis(line));
   if (startsWith(text, kanji::OPENING)) return true;
   // "# ---- ... 棋譜ファイル ----"
   if (startsWith(text, "#") && text.find("\xb4\xfd\xc9\xe8\xa5\xd5\xa5\xa1\xa5\xa4\xa5\xeb") != std::string::npos)

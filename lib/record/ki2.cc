@@ -4,7 +4,6 @@
 #include <iostream>
 #include <vector>
 
-#include "misc/text_encoding.h"
 #include "record/kanji.h"
 #include "state/num_effect_state.h"
 
@@ -55,8 +54,7 @@ void InputStream::readRecord(Record* record) {
   if (textEncoding == encoding::UNKNOWN_ENCODING) {
     std::string all;
     for (const std::string& l : lines) all += l;
-    // KI2 files are Shift_JIS; a file of valid UTF-8 Japanese is read as UTF-8.
-    textEncoding = encoding::guess(all) == encoding::UTF_8 ? encoding::UTF_8 : encoding::SHIFT_JIS;
+    textEncoding = encoding::guessUtf8OrShiftJis(all);
   }
   lineNumber = 0;
   for (const std::string& raw : lines) {

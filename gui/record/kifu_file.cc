@@ -17,7 +17,6 @@
 #include <QtCore/QStringList>
 
 #include <exception>
-#include <functional>
 
 namespace {
 
@@ -37,28 +36,26 @@ uint32_t modificationTime(const QString& name) {
 
 bool endsWithPlus(const QString& name) { return name.endsWith(QStringLiteral(".kpf"), Qt::CaseSensitive); }
 
-// Reads a CSA, KI2 or Kakinoki file through its library reader.  Every error
-// of the reader, and of the initial-position check after it, becomes a
-// failed load with its reason.
+}  // namespace
+
+KifuFile::~KifuFile() = default;
+
 template <class Reader, class... Extra>
-bool loadWith(const QString& name, QString& error, kiv::state::SimpleState& initial,
-              const std::function<void(const kiv::record::Record&)>& convert, Extra... extra) {
+bool KifuFile::loadOnce(Extra... extra) {
+  if (loaded) return true;
   try {
-    Reader reader(KifuFile::toPath(name), extra...);
+    Reader reader(toPath(fileName_), extra...);
     const kiv::state::NumEffectState state = reader.initialEffectState();
-    initial = state;
-    convert(reader.record());
+    initialState_ = state;
+    convertRecord(reader.record());
   } catch (const std::exception& e) {
     error = describe(e);
     return false;
   }
   error.clear();
+  loaded = true;
   return true;
 }
-
-}  // namespace
-
-KifuFile::~KifuFile() = default;
 
 std::string KifuFile::toPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
@@ -99,11 +96,8 @@ QString KifuFile::neighbour(const char* filter, int step) const {
 // ---------------------------------------------------------------- CsaFile
 bool CsaFile::load() {
   if (loaded) return true;
-  if (!loadWith<kiv::record::csa::CsaFile>(fileName_, error, initialState_,
-                                           [this](const kiv::record::Record& r) { convertRecord(r); }))
-    return false;
+  if (!loadOnce<kiv::record::csa::CsaFile>()) return false;
   modified = modificationTime(fileName_);
-  loaded = true;
   return true;
 }
 
@@ -130,60 +124,28 @@ bool CsaFile::reloadIfChanged() {
   return true;
 }
 
-KifuFile* CsaFile::nextFile() {
-  const QString name = neighbour("*.csa", 1);
-  return name.isNull() ? nullptr : new CsaFile(name);
-}
+KifuFile* CsaFile::nextFile() { return neighbourFile<CsaFile>("*.csa", 1); }
 
-KifuFile* CsaFile::prevFile() {
-  const QString name = neighbour("*.csa", -1);
-  return name.isNull() ? nullptr : new CsaFile(name);
-}
+KifuFile* CsaFile::prevFile() { return neighbourFile<CsaFile>("*.csa", -1); }
 
 // ---------------------------------------------------------------- Ki2File
-bool Ki2File::load() {
-  if (loaded) return true;
-  if (!loadWith<kiv::record::ki2::Ki2File>(fileName_, error, initialState_,
-                                           [this](const kiv::record::Record& r) { convertRecord(r); }, false))
-    return false;
-  loaded = true;
-  return true;
-}
+bool Ki2File::load() { return loadOnce<kiv::record::ki2::Ki2File>(false); }
 
-KifuFile* Ki2File::nextFile() {
-  const QString name = neighbour("*.ki2", 1);
-  return name.isNull() ? nullptr : new Ki2File(name);
-}
+KifuFile* Ki2File::nextFile() { return neighbourFile<Ki2File>("*.ki2", 1); }
 
-KifuFile* Ki2File::prevFile() {
-  const QString name = neighbour("*.ki2", -1);
-  return name.isNull() ? nullptr : new Ki2File(name);
-}
+KifuFile* Ki2File::prevFile() { return neighbourFile<Ki2File>("*.ki2", -1); }
 
 // ---------------------------------------------------------------- KakinokiFile
-bool KakinokiFile::load() {
-  if (loaded) return true;
-  if (!loadWith<kiv::record::kakinoki::KakinokiFile>(fileName_, error, initialState_,
-                                                     [this](const kiv::record::Record& r) { convertRecord(r); }))
-    return false;
-  loaded = true;
-  return true;
-}
+bool KakinokiFile::load() { return loadOnce<kiv::record::kakinoki::KakinokiFile>(); }
 
 // A UTF-8 record (".kifu") walks among its own kind.
 const char* KakinokiFile::filter() const {
   return fileName_.endsWith(QStringLiteral(".kifu"), Qt::CaseInsensitive) ? "*.kifu" : "*.kif";
 }
 
-KifuFile* KakinokiFile::nextFile() {
-  const QString name = neighbour(filter(), 1);
-  return name.isNull() ? nullptr : new KakinokiFile(name);
-}
+KifuFile* KakinokiFile::nextFile() { return neighbourFile<KakinokiFile>(filter(), 1); }
 
-KifuFile* KakinokiFile::prevFile() {
-  const QString name = neighbour(filter(), -1);
-  return name.isNull() ? nullptr : new KakinokiFile(name);
-}
+KifuFile* KakinokiFile::prevFile() { return neighbourFile<KakinokiFile>(filter(), -1); }
 
 // ---------------------------------------------------------------- KisenFile
 QString KisenFile::ipxFileName(const QString& name) {

@@ -66,9 +66,20 @@ class KifuFile {
 
  protected:
   void convertRecord(const kiv::record::Record& record);
+  // Reads the file once through a library reader (a CSA, KI2 or Kakinoki
+  // one).  Every error of the reader, and of the initial-position check
+  // after it, becomes a failed load with its reason.
+  template <class Reader, class... Extra>
+  bool loadOnce(Extra... extra);
   // Lists the directory of the file with the name filter and returns the
   // name of the neighbouring entry (step +1 or -1), or a null string.
   QString neighbour(const char* filter, int step) const;
+  // The neighbouring entry opened as a File, or null.
+  template <class File>
+  KifuFile* neighbourFile(const char* filter, int step) const {
+    const QString name = neighbour(filter, step);
+    return name.isNull() ? nullptr : new File(name);
+  }
 
   const QString fileName_;
   QString blackName, whiteName;
@@ -79,6 +90,7 @@ class KifuFile {
   std::vector<kiv::record::AnalysisInfo> analysisInfos_;
   std::vector<QString> headerLines_;
   QString error;
+  bool loaded = false;
 };
 
 class CsaFile : public KifuFile {
@@ -93,7 +105,6 @@ class CsaFile : public KifuFile {
   bool reloadIfChanged() override;
 
  private:
-  bool loaded = false;
   uint32_t modified = 0;
 };
 
@@ -103,9 +114,6 @@ class Ki2File : public KifuFile {
   KifuFile* nextFile() override;
   KifuFile* prevFile() override;
   bool load() override;
-
- private:
-  bool loaded = false;
 };
 
 class KakinokiFile : public KifuFile {
@@ -117,7 +125,6 @@ class KakinokiFile : public KifuFile {
 
  private:
   const char* filter() const;
-  bool loaded = false;
 };
 
 class KisenFile : public KifuFile {
@@ -136,7 +143,6 @@ class KisenFile : public KifuFile {
 
  private:
   int index;
-  bool loaded = false;
 };
 
 #endif

@@ -9,7 +9,7 @@
 #include <QtWidgets/QPushButton>
 
 BoardEditor2::BoardEditor2(QWidget* parent)
-    : TabChild(parent), state(kiv::state::HIRATE), owner(kiv::BLACK) {
+    : StillTabChild(parent), state(kiv::state::HIRATE), owner(kiv::BLACK) {
   auto* layout = new QHBoxLayout;
   editBoard = new kavrel::gui::EditBoard2(this);
   layout->addWidget(editBoard);

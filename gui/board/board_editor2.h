@@ -8,23 +8,15 @@
 
 class QLineEdit;
 
-class BoardEditor2 : public TabChild {
+class BoardEditor2 : public StillTabChild {
   Q_OBJECT
  public:
   explicit BoardEditor2(QWidget* parent = nullptr);
 
   void setState(const kiv::state::SimpleState& state);
 
-  void forward() override {}
-  void backward() override {}
-  void toInitialState() override {}
-  void toLastState() override {}
-  int moveNumber() const override { return 0; }
-  kiv::Player turn() const override { return kiv::BLACK; }
   const kiv::state::SimpleState& getState() override;
-  void toggleOrientation() override {}
   kiv::state::SimpleState getStateAndMovesToCurrent(kiv::stl::vector<kiv::Move>& moves) override;
-  QWidget* moveGenerateDialog() override { return nullptr; }
 
   kavrel::gui::EditBoard2* editingBoard() const { return editBoard; }
   QLineEdit* commandLine() const { return command; }

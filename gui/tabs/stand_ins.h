@@ -54,20 +54,12 @@ class NetworkViewer : public EmptyBoardTab {
   void painted();
 };
 
-class ProblemAnalyzer : public TabChild {
+class ProblemAnalyzer : public StillTabChild {
   Q_OBJECT
  public:
-  explicit ProblemAnalyzer(QWidget* parent = nullptr, const char* name = nullptr) : TabChild(parent, name) {}
-  void forward() override {}
-  void backward() override {}
-  void toInitialState() override {}
-  void toLastState() override {}
-  int moveNumber() const override { return 0; }
-  kiv::Player turn() const override { return kiv::BLACK; }
+  explicit ProblemAnalyzer(QWidget* parent = nullptr, const char* name = nullptr) : StillTabChild(parent, name) {}
   const kiv::state::SimpleState& getState() override { return state; }
-  void toggleOrientation() override {}
   kiv::state::SimpleState getStateAndMovesToCurrent(kiv::stl::vector<kiv::Move>&) override { return state; }
-  QWidget* moveGenerateDialog() override { return nullptr; }
   // No problem directory can be read yet: as if none was chosen.
   bool openProblemDirectory() { return false; }
 

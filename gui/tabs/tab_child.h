@@ -34,4 +34,20 @@ class TabChild : public QWidget {
   virtual QWidget* moveGenerateDialog() = 0;
 };
 
+// A page without moves to walk through: the navigation commands do nothing,
+// the move number is 0, BLACK is to move, and no dialog follows it.
+class StillTabChild : public TabChild {
+ public:
+  using TabChild::TabChild;
+
+  void forward() override {}
+  void backward() override {}
+  void toInitialState() override {}
+  void toLastState() override {}
+  int moveNumber() const override { return 0; }
+  kiv::Player turn() const override { return kiv::BLACK; }
+  void toggleOrientation() override {}
+  QWidget* moveGenerateDialog() override { return nullptr; }
+};
+
 #endif

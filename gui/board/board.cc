@@ -1,6 +1,6 @@
 #include "board/board.h"
 
-#include "record/csa_error.h"
+#include "record/record.h"
 #include "state/num_effect_state.h"
 
 #include <QtGui/QCursor>
@@ -85,25 +85,11 @@ QColor Board::effectColor(int b, int w, int mode) {
 }
 
 void Board::move(kiv::Move m) {
-  // Special move words stand for no board move: applying them would move
-  // pieces between meaningless squares.
-  if (m == kiv::MOVE_INVALID || m == kiv::MOVE_DECLARE_WIN) return;
+  // Special move words stand for no board move; a move that the position
+  // cannot hold leaves the position as it was.  Both emit nothing.
+  if (m.isSpecial()) return;
   kiv::state::SimpleState next = state;
-  const kiv::Position from = m.from(), to = m.to();
-  try {
-    if (!m.isPass()) {
-      if (from.isPieceStand())
-        next.dropPieceFromStand(to, m.ptype());
-      else if (next.pieceAt(to).isEmpty())
-        next.movePieceOnBoard(from, to, m.promoteMask());
-      else
-        next.capturePieceAndMove(from, to, next.pieceAt(to), m.promoteMask());
-    }
-  } catch (const kiv::record::csa::CsaIOError&) {
-    // A move that the position cannot hold leaves the position as it was.
-    return;
-  }
-  next.changeTurn();
+  if (!kiv::record::playRecordMove(next, m)) return;
   state = next;
   emit moved(m);
   emit statusChanged();

@@ -1,7 +1,6 @@
 #include "tabs/kifu_viewer.h"
 
 #include "board/move_text.h"
-#include "record/csa_error.h"
 #include "record/record.h"
 
 #include <QtCore/QTimer>
@@ -13,11 +12,9 @@
 
 namespace {
 
+// A move the position cannot hold is passed over.
 void applyMoves(kiv::state::SimpleState& state, const MoveList& list, int last) {
-  try {
-    for (int i = 0; i <= last; ++i) kiv::record::playRecordMove(state, list.moveAt(static_cast<unsigned>(i)));
-  } catch (const kiv::record::csa::CsaIOError&) {
-  }
+  for (int i = 0; i <= last; ++i) kiv::record::playRecordMove(state, list.moveAt(static_cast<unsigned>(i)));
 }
 
 }  // namespace
@@ -68,10 +65,7 @@ void KifuViewer::showIndex(int i) {
 void KifuViewer::showCurrent() {
   kiv::state::SimpleState state = initialState;
   applyMoves(state, *moveList, index);
-  try {
-    for (kiv::Move m : userMoves) kiv::record::playRecordMove(state, m);
-  } catch (const kiv::record::csa::CsaIOError&) {
-  }
+  for (kiv::Move m : userMoves) kiv::record::playRecordMove(state, m);
   board->setState(state);
   if (index == -1) {
     moveList->setSelected(0, true);

@@ -264,6 +264,8 @@ TEST_F(BoardTest, OwnerSlots) {
   const state::SimpleState before = board.state;
   board.move(MOVE_INVALID);
   board.move(MOVE_DECLARE_WIN);
+  // Nor is a move the position cannot hold (no piece on 55).
+  board.move(Move(Position(5, 5), Position(5, 4), PAWN, PTYPE_EMPTY, false, WHITE));
   EXPECT_TRUE(log.events.empty());
   EXPECT_EQ(before, board.state);
 

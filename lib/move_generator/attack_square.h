@@ -49,6 +49,10 @@ class AttackSquare {
   // met attacks the target; `passed` tells which.
   static bool lineUsable(const State& state, Position q, Position target, bool& passed);
   static void lineDrops(const State& state, Position target, Direction d, Ptype t, Action& action);
+  // P's bishops (PT BISHOP) or rooks (PT ROOK) on the board, then the
+  // drops of PT.
+  template <Ptype PT>
+  static void generateLongPieces(const State& state, Position target, TargetNeighbourMask mask, Action& action);
 };
 
 // The player dispatcher of the legality-filtering build.
@@ -244,31 +248,34 @@ void AttackSquare<P, Action>::generateLances(const State& state, Position target
 }
 
 template <Player P, class Action>
+template <Ptype PT>
+void AttackSquare<P, Action>::generateLongPieces(const State& state, Position target, TargetNeighbourMask mask,
+                                                 Action& action) {
+  constexpr uint32_t pieces = PT == BISHOP ? 0x30u : 0xc0u;
+  for (uint32_t bits = state.piecesOnBoardOf<P>().getWord(1) & pieces; bits; bits &= bits - 1) {
+    const Piece p = state.pieceOf(32 + __builtin_ctz(bits));
+    if (!p.isPromoted())
+      generateUnpromoted<PT>(state, p.square(), target, mask, action);
+    else
+      generatePromoted<promote(PT)>(state, p.square(), target, mask, action);
+  }
+  if (!state.template hasPieceOnStand<P>(PT)) return;
+  if constexpr (PT == BISHOP)
+    for (Direction d : {UL, UR, DL, DR}) lineDrops(state, target, d, BISHOP, action);
+  else
+    for (Direction d : {U, L, R, D}) lineDrops(state, target, d, ROOK, action);
+}
+
+template <Player P, class Action>
 void AttackSquare<P, Action>::generateBishops(const State& state, Position target, TargetNeighbourMask mask,
                                               Action& action) {
-  for (uint32_t bits = state.piecesOnBoardOf<P>().getWord(1) & 0x30u; bits; bits &= bits - 1) {
-    const Piece p = state.pieceOf(32 + __builtin_ctz(bits));
-    if (p.isPromoted())
-      generateHorse(state, p.square(), target, mask, action);
-    else
-      generateBishop(state, p.square(), target, mask, action);
-  }
-  if (state.template hasPieceOnStand<P>(BISHOP))
-    for (Direction d : {UL, UR, DL, DR}) lineDrops(state, target, d, BISHOP, action);
+  generateLongPieces<BISHOP>(state, target, mask, action);
 }
 
 template <Player P, class Action>
 void AttackSquare<P, Action>::generateRooks(const State& state, Position target, TargetNeighbourMask mask,
                                             Action& action) {
-  for (uint32_t bits = state.piecesOnBoardOf<P>().getWord(1) & 0xc0u; bits; bits &= bits - 1) {
-    const Piece p = state.pieceOf(32 + __builtin_ctz(bits));
-    if (p.isPromoted())
-      generateDragon(state, p.square(), target, mask, action);
-    else
-      generateRook(state, p.square(), target, mask, action);
-  }
-  if (state.template hasPieceOnStand<P>(ROOK))
-    for (Direction d : {U, L, R, D}) lineDrops(state, target, d, ROOK, action);
+  generateLongPieces<ROOK>(state, target, mask, action);
 }
 
 template <Player P, class Action>
@@ -277,40 +284,17 @@ void AttackSquare<P, Action>::generate(const State& state, Position target, Acti
   if (!target.isOnBoard()) return;
   const TargetNeighbourMask mask = TargetNeighbourMask::make<P>(state, target);
   const uint32_t m = mask.value();
-  const AttackSquareTable& table = attackSquareTable();
   const uint32_t word0 = state.piecesOnBoardOf<P>().getWord(0);
-  auto shortPieces = [&](uint32_t bits, Ptype basic) {
-    for (; bits; bits &= bits - 1) {
-      const Piece p = state.pieceOf(__builtin_ctz(bits));
-      const Position from = p.square();
-      const int r = tableIndex<P>(from, target);
-      if (p.isPromoted()) {
-        stepMoves<P>(state, from, target, m & table.shortMask[GOLD][r], promote(basic), action);
-      } else if (basic == GOLD || basic == KING) {
-        stepMoves<P>(state, from, target, m & table.shortMask[basic][r], basic, action);
-      } else {
-        promotingStepMoves<P>(state, from, target, m & table.shortPromoteMask[basic][r], promote(basic), action);
-        stepMoves<P>(state, from, target, m & table.shortMask[basic][r], basic, action);
-      }
-    }
-  };
-  auto dropsOn = [&](Ptype t, std::initializer_list<int> ks) {
-    for (int k : ks)
-      if ((m >> (16 + k)) & 1) drop<P>(action, TargetNeighbourMask::square<P>(target, k), t);
-  };
-  const Position behind = TargetNeighbourMask::square<P>(target, U);
-  shortPieces(word0 & 0x3ffffu, PAWN);
-  if (state.template hasPieceOnStand<P>(PAWN) && ((m >> (16 + U)) & 1) &&
-      !state.template isPawnMaskSet<P>(behind.x()))
-    drop<P>(action, behind, PAWN);
+  shortPieceMoves<P, PAWN>(state, target, m, word0 & 0x3ffffu, action);
+  neighbourDrops<P, PAWN>(state, target, m, action);
   generateLances(state, target, mask, action);
-  shortPieces(word0 & 0x3c0000u, KNIGHT);
-  if (state.template hasPieceOnStand<P>(KNIGHT)) dropsOn(KNIGHT, {UUL, UUR});
-  shortPieces(word0 & 0x3c00000u, SILVER);
-  if (state.template hasPieceOnStand<P>(SILVER)) dropsOn(SILVER, {UL, U, UR, DL, DR});
-  shortPieces(word0 & 0x3c000000u, GOLD);
-  if (state.template hasPieceOnStand<P>(GOLD)) dropsOn(GOLD, {UL, U, UR, L, R, D});
-  shortPieces(word0 & (P == BLACK ? 0x40000000u : 0x80000000u), KING);
+  shortPieceMoves<P, KNIGHT>(state, target, m, word0 & 0x3c0000u, action);
+  neighbourDrops<P, KNIGHT>(state, target, m, action);
+  shortPieceMoves<P, SILVER>(state, target, m, word0 & 0x3c00000u, action);
+  neighbourDrops<P, SILVER>(state, target, m, action);
+  shortPieceMoves<P, GOLD>(state, target, m, word0 & 0x3c000000u, action);
+  neighbourDrops<P, GOLD>(state, target, m, action);
+  shortPieceMoves<P, KING>(state, target, m, word0 & (P == BLACK ? 0x40000000u : 0x80000000u), action);
   generateBishops(state, target, mask, action);
   generateRooks(state, target, mask, action);
 }

@@ -42,9 +42,15 @@ class Check {
   // whether it holds an opponent piece to capture.
   static bool singleBlockerToCapture(const State& state, Position from, Position target, Action& action, int num,
                                      Position& blocker);
+  // P's bishops (PT BISHOP) or rooks (PT ROOK) numbered in `pieces` (word
+  // 1 of a PieceMask), then the drops of PT.
+  template <Ptype PT>
+  static void generateLongPieces(const State& state, Position target, TargetNeighbourMask mask, uint32_t pieces,
+                                 Action& action);
+  // The drops of T (LANCE, BISHOP or ROOK) on the empty squares of T's
+  // lines through the target, up to the first piece.
   template <Ptype T>
-  static void lineDrops(const State& state, Position target, uint32_t mask, const int* ks, int count,
-                        Action& action);
+  static void lineDrops(const State& state, Position target, uint32_t mask, Action& action);
 };
 
 // The player dispatcher of the legality-filtering build.
@@ -69,12 +75,13 @@ bool Check<P, Action>::singleBlockerToCapture(const State& state, Position from,
 
 template <Player P, class Action>
 template <Ptype T>
-void Check<P, Action>::lineDrops(const State& state, Position target, uint32_t mask, const int* ks, int count,
-                                 Action& action) {
-  for (int i = 0; i < count; ++i) {
-    const int k = ks[i];
-    if (!((mask >> (16 + k)) & 1)) continue;
-    const Offset step = -directionOffset<P>(static_cast<Direction>(k));
+void Check<P, Action>::lineDrops(const State& state, Position target, uint32_t mask, Action& action) {
+  constexpr uint32_t lines = T == LANCE    ? 1u << U
+                             : T == BISHOP ? 1u << UL | 1u << UR | 1u << DL | 1u << DR
+                                           : 1u << U | 1u << L | 1u << R | 1u << D;
+  static_assert(T == LANCE || T == BISHOP || T == ROOK);
+  for (uint32_t bits = (mask >> 16) & lines; bits; bits &= bits - 1) {
+    const Offset step = -directionOffset<P>(static_cast<Direction>(__builtin_ctz(bits)));
     for (Position q = target + step; state.pieceAt(q).isEmpty(); q += step) attack_detail::drop<P>(action, q, T);
   }
 }
@@ -204,6 +211,23 @@ void Check<P, Action>::generateDragon(const State& state, Position from, Positio
 }
 
 template <Player P, class Action>
+template <Ptype PT>
+void Check<P, Action>::generateLongPieces(const State& state, Position target, TargetNeighbourMask mask,
+                                          uint32_t pieces, Action& action) {
+  for (; pieces; pieces &= pieces - 1) {
+    const int num = 32 + __builtin_ctz(pieces);
+    const Piece p = state.pieceOf(num);
+    if (!p.isPromoted())
+      generateBishopOrRook<PT>(state, p.square(), target, mask, action, num);
+    else if constexpr (PT == BISHOP)
+      generateHorse(state, p.square(), target, mask, action, num);
+    else
+      generateDragon(state, p.square(), target, mask, action, num);
+  }
+  if (state.template hasPieceOnStand<P>(PT)) lineDrops<PT>(state, target, mask.value(), action);
+}
+
+template <Player P, class Action>
 void Check<P, Action>::generate(const State& state, Position target, Action& action) {
   using namespace attack_detail;
   if (!target.isOnBoard()) return;
@@ -212,31 +236,9 @@ void Check<P, Action>::generate(const State& state, Position target, Action& act
   const AttackSquareTable& table = attackSquareTable();
   const PieceMask mine = state.piecesOnBoardOf<P>();
   const uint32_t word0 = mine.getWord(0), word1 = mine.getWord(1);
-  auto shortPieces = [&](uint32_t bits, Ptype basic) {
-    for (; bits; bits &= bits - 1) {
-      const Piece p = state.pieceOf(__builtin_ctz(bits));
-      const Position from = p.square();
-      const int r = tableIndex<P>(from, target);
-      if (p.isPromoted()) {
-        stepMoves<P>(state, from, target, m & table.shortMask[GOLD][r], promote(basic), action);
-      } else if (basic == GOLD) {
-        stepMoves<P>(state, from, target, m & table.shortMask[GOLD][r], GOLD, action);
-      } else {
-        promotingStepMoves<P>(state, from, target, m & table.shortPromoteMask[basic][r], promote(basic), action);
-        stepMoves<P>(state, from, target, m & table.shortMask[basic][r], basic, action);
-      }
-    }
-  };
-  auto dropsOn = [&](Ptype t, std::initializer_list<int> ks) {
-    for (int k : ks)
-      if ((m >> (16 + k)) & 1) drop<P>(action, TargetNeighbourMask::square<P>(target, k), t);
-  };
-  const Position behind = TargetNeighbourMask::square<P>(target, U);
   // Pawns and the pawn drop.
-  shortPieces(word0 & 0x3ffffu, PAWN);
-  if (state.template hasPieceOnStand<P>(PAWN) && ((m >> (16 + U)) & 1) &&
-      !state.template isPawnMaskSet<P>(behind.x()))
-    drop<P>(action, behind, PAWN);
+  shortPieceMoves<P, PAWN>(state, target, m, word0 & 0x3ffffu, action);
+  neighbourDrops<P, PAWN>(state, target, m, action);
   // Lances and their drops.
   for (uint32_t bits = word1 & 0xfu; bits; bits &= bits - 1) {
     const int num = 32 + __builtin_ctz(bits);
@@ -247,42 +249,17 @@ void Check<P, Action>::generate(const State& state, Position target, Action& act
     else
       generateLance(state, from, target, mask, action, num);
   }
-  if (state.template hasPieceOnStand<P>(LANCE)) {
-    static constexpr int ks[] = {U};
-    lineDrops<LANCE>(state, target, m, ks, 1, action);
-  }
+  if (state.template hasPieceOnStand<P>(LANCE)) lineDrops<LANCE>(state, target, m, action);
   // Knights, silvers, golds and their drops.
-  shortPieces(word0 & 0x3c0000u, KNIGHT);
-  if (state.template hasPieceOnStand<P>(KNIGHT)) dropsOn(KNIGHT, {UUL, UUR});
-  shortPieces(word0 & 0x3c00000u, SILVER);
-  if (state.template hasPieceOnStand<P>(SILVER)) dropsOn(SILVER, {UL, U, UR, DL, DR});
-  shortPieces(word0 & 0x3c000000u, GOLD);
-  if (state.template hasPieceOnStand<P>(GOLD)) dropsOn(GOLD, {UL, U, UR, L, R, D});
+  shortPieceMoves<P, KNIGHT>(state, target, m, word0 & 0x3c0000u, action);
+  neighbourDrops<P, KNIGHT>(state, target, m, action);
+  shortPieceMoves<P, SILVER>(state, target, m, word0 & 0x3c00000u, action);
+  neighbourDrops<P, SILVER>(state, target, m, action);
+  shortPieceMoves<P, GOLD>(state, target, m, word0 & 0x3c000000u, action);
+  neighbourDrops<P, GOLD>(state, target, m, action);
   // Bishops, rooks and their drops.
-  for (uint32_t bits = word1 & 0x30u; bits; bits &= bits - 1) {
-    const int num = 32 + __builtin_ctz(bits);
-    const Piece p = state.pieceOf(num);
-    if (p.isPromoted())
-      generateHorse(state, p.square(), target, mask, action, num);
-    else
-      generateBishop(state, p.square(), target, mask, action, num);
-  }
-  if (state.template hasPieceOnStand<P>(BISHOP)) {
-    static constexpr int ks[] = {UL, UR, DL, DR};
-    lineDrops<BISHOP>(state, target, m, ks, 4, action);
-  }
-  for (uint32_t bits = word1 & 0xc0u; bits; bits &= bits - 1) {
-    const int num = 32 + __builtin_ctz(bits);
-    const Piece p = state.pieceOf(num);
-    if (p.isPromoted())
-      generateDragon(state, p.square(), target, mask, action, num);
-    else
-      generateRook(state, p.square(), target, mask, action, num);
-  }
-  if (state.template hasPieceOnStand<P>(ROOK)) {
-    static constexpr int ks[] = {U, L, R, D};
-    lineDrops<ROOK>(state, target, m, ks, 4, action);
-  }
+  generateLongPieces<BISHOP>(state, target, mask, word1 & 0x30u, action);
+  generateLongPieces<ROOK>(state, target, mask, word1 & 0xc0u, action);
 }
 
 extern template class Check<BLACK, PushMove>;

@@ -132,6 +132,46 @@ inline void promotingStepMoves(const state::NumEffectState& state, Position from
   }
 }
 
+// The moves of P's pieces of basic type T (PAWN, KNIGHT, SILVER, GOLD or
+// KING) numbered in `pieces` (word 0 of a PieceMask) onto the target's
+// neighbours N(k) that the target-neighbour mask `m` allows.
+template <Player P, Ptype T, class Action>
+inline void shortPieceMoves(const state::NumEffectState& state, Position target, uint32_t m, uint32_t pieces,
+                            Action& a) {
+  static_assert(T == PAWN || T == KNIGHT || T == SILVER || T == GOLD || T == KING);
+  const AttackSquareTable& table = attackSquareTable();
+  for (; pieces; pieces &= pieces - 1) {
+    const Piece p = state.pieceOf(__builtin_ctz(pieces));
+    const Position from = p.square();
+    const int r = tableIndex<P>(from, target);
+    if constexpr (T == GOLD || T == KING) {
+      stepMoves<P>(state, from, target, m & table.shortMask[T][r], T, a);
+    } else if (p.isPromoted()) {
+      stepMoves<P>(state, from, target, m & table.shortMask[GOLD][r], promote(T), a);
+    } else {
+      promotingStepMoves<P>(state, from, target, m & table.shortPromoteMask[T][r], promote(T), a);
+      stepMoves<P>(state, from, target, m & table.shortMask[T][r], T, a);
+    }
+  }
+}
+// The drops of T (PAWN, KNIGHT, SILVER or GOLD) from P's stand onto the
+// empty neighbours N(k) from which T steps onto the target; no pawn on a
+// file that holds P's unpromoted pawn.
+template <Player P, Ptype T, class Action>
+inline void neighbourDrops(const state::NumEffectState& state, Position target, uint32_t m, Action& a) {
+  constexpr uint32_t steps = T == PAWN     ? 1u << U
+                             : T == KNIGHT ? 1u << UUL | 1u << UUR
+                             : T == SILVER ? 1u << UL | 1u << U | 1u << UR | 1u << DL | 1u << DR
+                                           : 1u << UL | 1u << U | 1u << UR | 1u << L | 1u << R | 1u << D;
+  static_assert(T == PAWN || T == KNIGHT || T == SILVER || T == GOLD);
+  if (!state.template hasPieceOnStand<P>(T)) return;
+  for (uint32_t bits = (m >> 16) & steps; bits; bits &= bits - 1) {
+    const Position to = TargetNeighbourMask::square<P>(target, __builtin_ctz(bits));
+    if (T == PAWN && state.template isPawnMaskSet<P>(to.x())) continue;
+    drop<P>(a, to, T);
+  }
+}
+
 // Whether every square strictly between q and target is empty.
 inline bool emptyBetween(const state::NumEffectState& state, Position q, Position target) {
   const Offset step = shortStepOf(q, target);

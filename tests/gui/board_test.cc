@@ -3,6 +3,7 @@
 #include "board/board.h"
 
 #include "gui_test_util.h"
+#include "../support/brute_force.h"
 
 #include <gtest/gtest.h>
 
@@ -275,65 +276,9 @@ TEST_F(BoardTest, OwnerSlots) {
   EXPECT_TRUE(log.events.empty());
 }
 
-namespace {
-
-// Independent count of the pieces attacking each square.
-struct EffectCount {
-  int count[2][10][10] = {};
-};
-
-EffectCount bruteForceEffects(const state::SimpleState& s) {
-  EffectCount result;
-  struct Step {
-    int dx, dy;
-    bool slide;
-  };
-  auto steps = [](Ptype t) -> std::vector<Step> {
-    const std::vector<Step> gold = {{-1, -1, false}, {0, -1, false}, {1, -1, false},
-                                    {-1, 0, false},  {1, 0, false},  {0, 1, false}};
-    switch (t) {
-      case PAWN: return {{0, -1, false}};
-      case LANCE: return {{0, -1, true}};
-      case KNIGHT: return {{-1, -2, false}, {1, -2, false}};
-      case SILVER: return {{-1, -1, false}, {0, -1, false}, {1, -1, false}, {-1, 1, false}, {1, 1, false}};
-      case GOLD: case PPAWN: case PLANCE: case PKNIGHT: case PSILVER: return gold;
-      case KING:
-        return {{-1, -1, false}, {0, -1, false}, {1, -1, false}, {-1, 0, false},
-                {1, 0, false},   {-1, 1, false}, {0, 1, false},  {1, 1, false}};
-      case BISHOP: return {{-1, -1, true}, {1, -1, true}, {-1, 1, true}, {1, 1, true}};
-      case ROOK: return {{0, -1, true}, {0, 1, true}, {-1, 0, true}, {1, 0, true}};
-      case PBISHOP:
-        return {{-1, -1, true}, {1, -1, true}, {-1, 1, true}, {1, 1, true},
-                {0, -1, false}, {0, 1, false}, {-1, 0, false}, {1, 0, false}};
-      case PROOK:
-        return {{0, -1, true},   {0, 1, true},   {-1, 0, true},  {1, 0, true},
-                {-1, -1, false}, {1, -1, false}, {-1, 1, false}, {1, 1, false}};
-      default: return {};
-    }
-  };
-  for (int x = 1; x <= 9; ++x)
-    for (int y = 1; y <= 9; ++y) {
-      const Piece p = s.pieceAt(Position(x, y));
-      if (!p.isPiece()) continue;
-      const int dir = p.owner() == BLACK ? 1 : -1;
-      for (Step st : steps(p.ptype())) {
-        int tx = x + st.dx * dir, ty = y + st.dy * dir;
-        while (tx >= 1 && tx <= 9 && ty >= 1 && ty <= 9) {
-          ++result.count[playerToIndex(p.owner())][tx][ty];
-          if (!st.slide || s.pieceAt(Position(tx, ty)).isPiece()) break;
-          tx += st.dx * dir;
-          ty += st.dy * dir;
-        }
-      }
-    }
-  return result;
-}
-
-}  // namespace
-
 TEST_F(BoardTest, EffectColoursOnTheRenderedBoard) {
   const state::SimpleState s = gui_test::afterMoves({"+7776FU", "-3334FU", "+2726FU", "-8384FU"});
-  const EffectCount effects = bruteForceEffects(s);
+  const kiv::test::BruteBoard brute(s);
   for (bool sente : {true, false}) {
     Board board(s, nullptr);
     board.sente = sente;
@@ -342,15 +287,16 @@ TEST_F(BoardTest, EffectColoursOnTheRenderedBoard) {
     for (int x = 1; x <= 9; ++x)
       for (int y = 1; y <= 9; ++y) {
         const QPoint o = board.squareOrigin(Position(x, y));
-        const int b = effects.count[0][x][y], w = effects.count[1][x][y];
+        const int b = kiv::test::bruteAttackCount(brute, Position(x, y), BLACK);
+        const int w = kiv::test::bruteAttackCount(brute, Position(x, y), WHITE);
         const QColor expected(255 - 16 * b, 255 - 16 * (b + w), 255 - 16 * w);
         // A point inside the cell, off the grid lines and the piece picture.
         EXPECT_EQ(expected, QColor(image.pixel(o.x() + 4, o.y() + 4))) << x << y << " sente " << sente;
       }
   }
   // Both bishops see 5-5 once.
-  EXPECT_EQ(1, effects.count[0][5][5]);
-  EXPECT_EQ(1, effects.count[1][5][5]);
+  EXPECT_EQ(1, kiv::test::bruteAttackCount(brute, Position(5, 5), BLACK));
+  EXPECT_EQ(1, kiv::test::bruteAttackCount(brute, Position(5, 5), WHITE));
   EXPECT_EQ(QColor(239, 223, 239), Board::effectColor(1, 1, 3));
 
   Board plain(s, nullptr);

@@ -8,11 +8,7 @@ template class AttackSquare<BLACK, PushLegalMove>;
 template class AttackSquare<WHITE, PushLegalMove>;
 
 void generateAttackSquare(Player player, const state::NumEffectState& state, Position target, PushMove& action) {
-  PushLegalMove legal(state, action);
-  if (player == WHITE)
-    AttackSquare<WHITE, PushLegalMove>::generate(state, target, legal);
-  else
-    AttackSquare<BLACK, PushLegalMove>::generate(state, target, legal);
+  attack_detail::generateLegalFor<AttackSquare>(player, state, target, action);
 }
 
 void generateAttackPinned(Player player, const state::NumEffectState& state, PushMove& action) {

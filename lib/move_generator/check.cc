@@ -8,11 +8,7 @@ template class Check<BLACK, PushLegalMove>;
 template class Check<WHITE, PushLegalMove>;
 
 void generateCheck(Player player, const state::NumEffectState& state, Position target, PushMove& action) {
-  PushLegalMove legal(state, action);
-  if (player == WHITE)
-    Check<WHITE, PushLegalMove>::generate(state, target, legal);
-  else
-    Check<BLACK, PushLegalMove>::generate(state, target, legal);
+  attack_detail::generateLegalFor<Check>(player, state, target, action);
 }
 
 }  // namespace kiv::move_generator

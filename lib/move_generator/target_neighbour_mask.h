@@ -180,6 +180,18 @@ inline bool emptyBetween(const state::NumEffectState& state, Position q, Positio
   return true;
 }
 
+// The player dispatcher of a legality-filtering target generator
+// (Check, AttackSquare).
+template <template <Player, class> class Generator>
+inline void generateLegalFor(Player player, const state::NumEffectState& state, Position target,
+                             PushMove& action) {
+  PushLegalMove legal(state, action);
+  if (player == WHITE)
+    Generator<WHITE, PushLegalMove>::generate(state, target, legal);
+  else
+    Generator<BLACK, PushLegalMove>::generate(state, target, legal);
+}
+
 }  // namespace attack_detail
 
 // The promoting moves of P's unpromoted PT (LANCE, BISHOP or ROOK) on

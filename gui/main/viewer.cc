@@ -5,7 +5,6 @@
 #include "record/kakinoki.h"
 #include "record/kifu_file.h"
 #include "record/kisen.h"
-#include "record/record.h"
 #include "record/text_encoding.h"
 #include "board/move_text.h"
 #include "state/num_effect_state.h"
@@ -503,14 +502,16 @@ void Viewer::progress(std::vector<int>& out) const {
 void Viewer::threatmateProbabilities(double& model, double& rule) const {
   model = rule = 0.0;
   TabChild* t = currentTab();
-  if (!t) return;
+  if (!t || kavrel::figures::progressMax() / 16 <= 0) return;
   kiv::stl::vector<kiv::Move> moves;
-  const kiv::state::SimpleState start = t->getStateAndMovesToCurrent(moves);
+  t->getStateAndMovesToCurrent(moves);
   if (moves.empty() || !moves.back().to().isOnBoard()) return;
-  kiv::state::NumEffectState state(start);
+  // The moves lead from the tab's starting position to the shown one, so the
+  // shown position is the one after the last move; no replay is needed.
+  // Kings are never captured or dropped: both are there after the moves
+  // exactly when both were there before them.
+  const kiv::state::NumEffectState state(t->getState());
   if (!bothKings(state)) return;
-  if (kavrel::figures::progressMax() / 16 <= 0) return;
-  for (kiv::Move m : moves) kiv::record::playRecordMove(state, m);
   rule = kavrel::figures::threatmateProbabilityByRule(state, moves.back());
   model = kavrel::figures::threatmateProbability(state, moves.back(), 0);
 }

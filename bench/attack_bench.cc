@@ -35,51 +35,44 @@ const std::vector<state::NumEffectState>& positions() {
   return set;
 }
 
-void BM_LegalChecks(benchmark::State& bs) {
+// Runs `generate(state, push)` into a fresh vector for every position.
+template <class Generate>
+void overPositions(benchmark::State& bs, Generate generate) {
   const auto& set = positions();
   size_t total = 0;
   for (auto _ : bs)
     for (const state::NumEffectState& s : set) {
       MoveVector v;
       move_generator::PushMove push(v);
-      move_generator::generateCheck(s.turn(), s, s.kingSquare(alt(s.turn())), push);
+      generate(s, push);
       total += v.size();
       benchmark::DoNotOptimize(v);
     }
   bs.SetItemsProcessed(static_cast<int64_t>(bs.iterations() * set.size()));
   benchmark::DoNotOptimize(total);
+}
+
+void BM_LegalChecks(benchmark::State& bs) {
+  overPositions(bs, [](const state::NumEffectState& s, move_generator::PushMove& push) {
+    move_generator::generateCheck(s.turn(), s, s.kingSquare(alt(s.turn())), push);
+  });
 }
 BENCHMARK(BM_LegalChecks);
 
 void BM_PlainChecks(benchmark::State& bs) {
-  const auto& set = positions();
-  for (auto _ : bs)
-    for (const state::NumEffectState& s : set) {
-      MoveVector v;
-      move_generator::PushMove push(v);
-      if (s.turn() == BLACK)
-        move_generator::Check<BLACK, move_generator::PushMove>::generate(s, s.kingSquare(WHITE), push);
-      else
-        move_generator::Check<WHITE, move_generator::PushMove>::generate(s, s.kingSquare(BLACK), push);
-      benchmark::DoNotOptimize(v);
-    }
-  bs.SetItemsProcessed(static_cast<int64_t>(bs.iterations() * positions().size()));
+  overPositions(bs, [](const state::NumEffectState& s, move_generator::PushMove& push) {
+    if (s.turn() == BLACK)
+      move_generator::Check<BLACK, move_generator::PushMove>::generate(s, s.kingSquare(WHITE), push);
+    else
+      move_generator::Check<WHITE, move_generator::PushMove>::generate(s, s.kingSquare(BLACK), push);
+  });
 }
 BENCHMARK(BM_PlainChecks);
 
 void BM_KingNeighbourAttack(benchmark::State& bs) {
-  const auto& set = positions();
-  size_t total = 0;
-  for (auto _ : bs)
-    for (const state::NumEffectState& s : set) {
-      MoveVector v;
-      move_generator::PushMove push(v);
-      move_generator::generateKingNeighbourAttack(s.turn(), s, push);
-      total += v.size();
-      benchmark::DoNotOptimize(v);
-    }
-  bs.SetItemsProcessed(static_cast<int64_t>(bs.iterations() * set.size()));
-  benchmark::DoNotOptimize(total);
+  overPositions(bs, [](const state::NumEffectState& s, move_generator::PushMove& push) {
+    move_generator::generateKingNeighbourAttack(s.turn(), s, push);
+  });
 }
 BENCHMARK(BM_KingNeighbourAttack);
 

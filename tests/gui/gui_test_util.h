@@ -25,28 +25,29 @@ struct Placed {
   kiv::Ptype ptype;
 };
 
-// A position holding exactly these pieces; the other piece numbers stay unused.
-inline kiv::state::SimpleState position(std::initializer_list<Placed> placed, kiv::Player turn = kiv::BLACK) {
+// A position holding these pieces and, when rest is given, every unused piece
+// in that player's hand.
+inline kiv::state::SimpleState placedPosition(std::initializer_list<Placed> placed, const kiv::Player* rest,
+                                              kiv::Player turn) {
   kiv::state::SimpleState state;
   state.resetToEmpty();
   for (const Placed& p : placed)
     state.setPiece(p.owner, p.x == 0 ? kiv::Position() : kiv::Position(p.x, p.y), p.ptype);
+  if (rest) state.putAllRemainingInHand(*rest);
   state.recountHandsAndPawnFiles();
   state.setTurn(turn);
   return state;
 }
 
+// A position holding exactly these pieces; the other piece numbers stay unused.
+inline kiv::state::SimpleState position(std::initializer_list<Placed> placed, kiv::Player turn = kiv::BLACK) {
+  return placedPosition(placed, nullptr, turn);
+}
+
 // The same with every unused piece in one player's hand.
 inline kiv::state::SimpleState positionWithRestInHand(std::initializer_list<Placed> placed, kiv::Player rest,
                                                       kiv::Player turn = kiv::BLACK) {
-  kiv::state::SimpleState state;
-  state.resetToEmpty();
-  for (const Placed& p : placed)
-    state.setPiece(p.owner, p.x == 0 ? kiv::Position() : kiv::Position(p.x, p.y), p.ptype);
-  state.putAllRemainingInHand(rest);
-  state.recountHandsAndPawnFiles();
-  state.setTurn(turn);
-  return state;
+  return placedPosition(placed, &rest, turn);
 }
 
 // Centre pixel of a square in the normal (sente) view.

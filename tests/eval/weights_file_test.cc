@@ -434,3 +434,152 @@ TEST_F(Layout, KingXBlockedSideFoldsItsFirstTable) {
 
 }  // namespace
 }  // namespace kiv::eval::ml
+
+namespace kiv::eval::ml {
+namespace {
+
+TEST_F(Layout, PinnedPiecesByLineKindAndTheSquareInFront) {
+  constexpr int S = SILVER;
+  auto line = [](int kind) { return staged(152, 80, kind * 16 + S); };
+  auto distance = [](int kind, int d) { return staged(153, 560, (kind * 16 + S) * 7 + d - 1); };
+  auto front = [](int row) { return staged(161, 48, row * 16 + S); };
+  struct Case {
+    const char* name;
+    std::vector<Placed> pieces;
+    StageValues expected;
+  } cases[] = {
+      // A silver on 5-7 pinned by a rook on the file, defended by a gold.
+      {"file, rook", {{BLACK, Position(5, 7), SILVER}, {BLACK, Position(4, 8), GOLD}, {WHITE, Position(5, 3), ROOK}},
+       line(0) + distance(0, 2)},
+      {"file, lance", {{BLACK, Position(5, 7), SILVER}, {BLACK, Position(4, 8), GOLD}, {WHITE, Position(5, 3), LANCE}},
+       line(4) + distance(4, 2)},
+      {"undefended", {{BLACK, Position(5, 7), SILVER}, {WHITE, Position(5, 3), ROOK}}, StageValues()},
+      // On the rank: the square in front holds the defending gold.
+      {"rank", {{BLACK, Position(3, 9), SILVER}, {BLACK, Position(3, 8), GOLD}, {WHITE, Position(1, 9), ROOK}},
+       line(1) + distance(1, 2)},
+      {"rank, pawn hits the front",
+       {{BLACK, Position(3, 9), SILVER}, {BLACK, Position(3, 8), GOLD}, {WHITE, Position(1, 9), ROOK},
+        {WHITE, Position(3, 7), PAWN}},
+       line(1) + distance(1, 2) + front(0)},
+      // Diagonal in front of the king, front square empty, no enemy pawn on the file.
+      {"diagonal ahead",
+       {{BLACK, Position(4, 8), SILVER}, {BLACK, Position(3, 9), GOLD}, {WHITE, Position(1, 5), BISHOP}},
+       line(2) + distance(2, 1) + front(1)},
+  };
+  for (const Case& c : cases) {
+    SimpleState s;
+    s.resetToEmpty();
+    s.setPiece(BLACK, Position(5, 9), KING);
+    s.setPiece(WHITE, Position(9, 1), KING);
+    for (const Placed& p : c.pieces) s.setPiece(p.owner, p.square, p.ptype);
+    s.recountHandsAndPawnFiles();
+    const NumEffectState n(s);
+    EXPECT_EQ(LongPieceToKing::eval(n), c.expected) << c.name;
+    EXPECT_EQ(LongPieceToKing::eval(NumEffectState(s.turnedAndSwapped())), -c.expected) << c.name;
+  }
+}
+
+TEST_F(Layout, AnagumaCornerReadsItsInnerNeighbours) {
+  auto entry = [](int i) { return lanesOf(22, i); };
+  const NumEffectState open = position(Position(1, 9), Position(5, 1), {});
+  EXPECT_EQ(AnagumaEmpty::eval(open), entry(1) + entry(2) + entry(3));
+  const NumEffectState front = position(Position(1, 9), Position(5, 1), {{WHITE, Position(1, 8), PAWN}});
+  EXPECT_EQ(AnagumaEmpty::eval(front), entry(1) + entry(3));
+  const NumEffectState notCorner = position(Position(2, 9), Position(5, 1), {});
+  EXPECT_EQ(AnagumaEmpty::eval(notCorner), StageValues());
+  // WHITE's king on 9-1 is in its own corner.
+  const NumEffectState white = position(Position(5, 5), Position(9, 1), {{BLACK, Position(8, 1), SILVER}});
+  EXPECT_EQ(AnagumaEmpty::eval(white), -(entry(2) + entry(3)));
+}
+
+TEST_F(Layout, RookInTheCornerReachesBothLines) {
+  const NumEffectState s = position(Position(5, 8), Position(5, 2), {{BLACK, Position(9, 9), ROOK}});
+  StageValues rook;
+  RookMobility::eval(s, rook);
+  const StageValues expected = StageValues(cell(26, 8), cell(51, 8), cell(76, 8)) +
+                               StageValues(cell(26, 9 + 8), cell(51, 9 + 8), cell(76, 9 + 8)) +
+                               staged(149, 34, 16) + staged(150, 180, 0) + staged(150, 180, 10) +
+                               staged(151, 324, 8) + staged(151, 324, 18 + 8);
+  EXPECT_EQ(rook, expected);
+  // Boxed in by its own pieces: no reach at all; promoted: the promoted halves.
+  const NumEffectState boxed = position(Position(5, 8), Position(5, 2),
+                                        {{BLACK, Position(9, 9), PROOK}, {BLACK, Position(9, 8), PAWN},
+                                         {BLACK, Position(8, 9), GOLD}});
+  RookMobility::eval(boxed, rook);
+  EXPECT_EQ(rook, StageValues(cell(26, 18), cell(51, 18), cell(76, 18)) +
+                      StageValues(cell(26, 27), cell(51, 27), cell(76, 27)) + staged(149, 34, 17) +
+                      staged(150, 180, 5) + staged(150, 180, 15) + staged(151, 324, 9 + 8) +
+                      staged(151, 324, 27 + 8));
+}
+
+TEST(King25Info, CornerKingHasOffBoardFilesAndRanks) {
+  SimpleState s;
+  s.resetToEmpty();
+  s.setPiece(BLACK, Position(1, 9), KING);
+  s.setPiece(WHITE, Position(5, 1), KING);
+  s.setPiece(WHITE, Position(2, 5), ROOK);
+  s.setPiece(BLACK, Position(2, 8), GOLD);
+  s.recountHandsAndPawnFiles();
+  const NumEffectState n(s);
+  King25Info info;
+  King25Effect::countEffectAndPieces<BLACK>(n, info);
+  EXPECT_EQ(info.attackedMasks[0], 31);
+  EXPECT_EQ(info.attackedMasks[1], 31);
+  EXPECT_EQ(info.freeMasks[0], 0);
+  EXPECT_EQ(info.freeMasks[1], 0);
+  int attack = 0, defense = 0;
+  for (int i = 2; i < 5; ++i) {
+    int attacked = 0, free = 0;
+    for (int r = 0; r < 5; ++r) {
+      const int x = 1 - 2 + i, y = 9 - 2 + r;
+      if (y > 9) {
+        attacked |= 1 << r;
+        continue;
+      }
+      const Position sq(x, y);
+      attack += n.countEffect(WHITE, sq);
+      defense += n.countEffect(BLACK, sq);
+      if (n.hasEffectAt(WHITE, sq)) attacked |= 1 << r;
+      else if (!n.pieceAt(sq).isOwnerOf(BLACK)) free |= 1 << r;
+    }
+    EXPECT_EQ(info.attackedMasks[i], attacked) << i;
+    EXPECT_EQ(info.freeMasks[i], free) << i;
+    EXPECT_EQ(attacked & 24, 24);
+  }
+  EXPECT_EQ(info.attackEffect, attack);
+  EXPECT_EQ(info.defenseEffect, defense);
+  EXPECT_EQ(info.attackPieces, 1);   // the rook reaches 2-7 .. 2-5
+  EXPECT_EQ(info.defensePieces, 2);  // king and gold
+  EXPECT_EQ(info.supportedAttackPieces, 0);
+}
+
+TEST(Weights, ContainersKeepLow16BitsAndClearOnReset) {
+  Weights empty;
+  EXPECT_EQ(empty.dimension(), 0u);
+  Weights w(4);
+  w.setValue(0, 40000);
+  w.setValue(1, -32768);
+  EXPECT_EQ(w.value(0), -25536);
+  EXPECT_EQ(w.value(1), -32768);
+  w.resetDimension(4);
+  EXPECT_EQ(w.value(0), 0);
+  w.resetDimension(9);
+  EXPECT_EQ(w.dimension(), 9u);
+  w.setRandom();
+  for (unsigned i = 0; i < 9; ++i) {
+    EXPECT_GE(w.value(i), -128);
+    EXPECT_LE(w.value(i), 127);
+  }
+  MultiWeights m(3);
+  m.setRandom();
+  for (unsigned i = 0; i < 3; ++i) {
+    EXPECT_EQ(m.value(i)[3], 0);
+    for (int s = 0; s < 3; ++s) EXPECT_LE(std::abs(m.value(i)[s] + 1), 128);
+  }
+  m.resetDimension(5);
+  EXPECT_EQ(m.value(4), StageValues());
+  EXPECT_EQ(m.value(0), StageValues());
+}
+
+}  // namespace
+}  // namespace kiv::eval::ml

@@ -8,7 +8,6 @@
 namespace kiv::eval::ml {
 
 namespace {
-StageValues signedFor(Player p, const StageValues& v) { return p == BLACK ? v : -v; }
 
 // The king of P in its owner's frame: file X, rank R, folded file K (0-4)
 // and rank index Y (0-8).

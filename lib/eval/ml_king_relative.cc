@@ -13,7 +13,6 @@ StageValues noSupportEnemy[OFFSET_TABLE], noSupportOwn[OFFSET_TABLE];
 StageValues ptypeYY[9 * 9 * 32];
 StageValues king3[3 * 1024], king3File[5 * 3 * 1024], king3Rank[9 * 3 * 1024];
 
-StageValues signedFor(Player p, const StageValues& v) { return p == BLACK ? v : -v; }
 
 int offsetIndex(Player owner, Ptype t, Position sq, Position king) {
   const int dy = owner == BLACK ? king.y() - sq.y() : sq.y() - king.y();

@@ -112,7 +112,7 @@ StageValues KingXBlockedSide::eval(const state::NumEffectState& state) {
       const int c = 8 * !(b & L) + 4 * !(b & UL) + 2 * !(b & U) + (k.X >= 6);
       v += second_[45 * c + base];
     }
-    if (p == BLACK) result += v; else result -= v;
+    result += signedFor(p, v);
   }
   return result;
 }
@@ -128,7 +128,7 @@ StageValues AnagumaEmpty::eval(const state::NumEffectState& state) {
     if (empty(k.x(), 8)) v += table_[2];
     if (empty(inner, 8)) v += table_[3];
     if (empty(inner, 9)) v += table_[1];
-    if (p == BLACK) result += v; else result -= v;
+    result += signedFor(p, v);
   }
   return result;
 }

@@ -18,7 +18,6 @@ StageValues combination[PieceStandCombination::SIZE], threatCombination[PieceSta
 
 int first(Ptype t) { return ptypeTable.begin(t); }
 int hand(const state::NumEffectState& s, Player p, Ptype t) { return s.countPiecesOnStand(p, t); }
-StageValues signedFor(Player p, const StageValues& v) { return p == BLACK ? v : -v; }
 int ownRank(Player p, int y) { return p == BLACK ? y : 10 - y; }
 }  // namespace
 

@@ -12,7 +12,6 @@ StageValues pinTable[16 * 153];
 StageValues rookVertical[18], rookHorizontal[18], rookSum[34], rookFile[180], rookRank[324];
 StageValues bishopTotal[36], bishopLine[18], lanceTable[9];
 
-StageValues signedFor(Player p, const StageValues& v) { return p == BLACK ? v : -v; }
 constexpr uint64_t LANCES = uint64_t(0xf) << 32, PAWNS = 0x3ffff;
 }  // namespace
 

@@ -39,6 +39,9 @@ struct alignas(16) StageValues {
   constexpr void clear() { v[0] = v[1] = v[2] = v[3] = 0; }
 };
 
+// A side's part of a term: added for BLACK, subtracted for WHITE.
+constexpr StageValues signedFor(Player p, const StageValues& v) { return p == BLACK ? v : -v; }
+
 // One block of the weights file: signed 16-bit values.
 class Weights {
   uint32_t capacity_ = 0;

@@ -581,5 +581,10 @@ TEST(Weights, ContainersKeepLow16BitsAndClearOnReset) {
   EXPECT_EQ(m.value(0), StageValues());
 }
 
+TEST(WeightsDeathTest, PieceValuesTakeNoMoreThanSixteenValues) {
+  Weights seventeen(17);
+  EXPECT_DEBUG_DEATH(LearnedPieceValues::setUp(seventeen), "dimension");
+}
+
 }  // namespace
 }  // namespace kiv::eval::ml

@@ -13,6 +13,8 @@ class PieceStandValue {
  public:
   static void setUp(const Weights& w, int stage);
   static StageValues eval(const state::NumEffectState& state);
+  // The kings' piece numbers have no entry.
+  static bool unread(unsigned index) { return index % 40 == 30 || index % 40 == 31; }
   // The core's update of its slot after a move of P.
   template <Player P>
   static void evalWithUpdate(const state::NumEffectState& state, Move moved, StageValues& value);
@@ -34,6 +36,7 @@ class PieceStandTurn {
 
  public:
   static void setUp(const Weights& w);
+  static bool unread(unsigned index) { return index % 22 == 12 || index % 22 == 13; }
   // out[0] for BLACK to move, out[1] for WHITE to move.
   static void eval(const state::NumEffectState& state, StageValues out[2]);
   template <Player P>
@@ -43,6 +46,7 @@ class PieceStandTurn {
 class PieceStandY {
  public:
   static void setUp(const Weights& w);
+  static bool unread(unsigned index) { return PieceStandValue::unread(index); }
   static StageValues eval(const state::NumEffectState& state);
   template <Player P>
   static StageValues evalWithUpdate(const state::NumEffectState& state, Move moved, const StageValues& old);

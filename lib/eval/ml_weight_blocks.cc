@@ -55,7 +55,7 @@ const Row singlesBefore[] = {
 };
 
 const Row stageGroup[] = {
-    KIV_STAGED(40, PieceStandValue::setUp),
+    Row{40, &staged<&PieceStandValue::setUp>, &PieceStandValue::unread, "PieceStandValue::setUp"},
     Row{360, &king25EffectEach, nullptr, "King25EffectEach::setUp"},
     KIV_LATER(18, "PawnDrop::setUp"),
     KIV_LATER(1, "NoPawnOnStand::setUp"),
@@ -85,12 +85,12 @@ const Row stageGroup[] = {
 const Row kingTable = KIV_STAGED(4284, KingTableValue::setUp);
 
 const Row singlesAfter[] = {
-    KIV_SINGLE(132, PieceStandTurn::setUp),                    // 87
+    Row{132, &single<&PieceStandTurn::setUp>, &PieceStandTurn::unread, "PieceStandTurn::setUp"},  // 87
     KIV_SINGLE(18720, King25EffectEach::setUp2),
     KIV_LATER(540, "RookPawn::setUp2"),
     KIV_LATER(96, "RookEffect::setUp2"),                       // 90
     KIV_LATER(96, "BishopEffect::setUp2"),
-    KIV_SINGLE(2160, PieceStandY::setUp),
+    Row{2160, &single<&PieceStandY::setUp>, &PieceStandY::unread, "PieceStandY::setUp"},
     KIV_LATER(117504, "RookEffect::setUp"),
     KIV_LATER(117504, "BishopEffect::setUp"),
     KIV_LATER(9720, "RookPawn::setUp"),                        // 95

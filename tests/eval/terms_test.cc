@@ -10,6 +10,7 @@
 #include "eval/ml_piece_pair_king.h"
 #include "eval/ml_piece_stand.h"
 #include "eval/ml_pin_mobility.h"
+#include "eval/ml_progress_terms.h"
 #include "eval/ml_weight_blocks.h"
 #include "term_harness.h"
 
@@ -350,6 +351,55 @@ TEST_F(TermTest, KingAreaTermsFollowEveryMove) {
   test::checkTerm<EffectEach>();
   test::checkTerm<KingLines>();
   test::checkTerm<AreaRecords>();
+}
+
+// -------------------------------------------------- cells the file leaves 0
+template <class... Probes>
+std::vector<int> fingerprint(const std::vector<test::Game>& games) {
+  std::vector<int> out;
+  for (const test::Game& game : games) {
+    NumEffectState s(game.initial);
+    for (Move m : game.moves) {
+      s.makeMove(m);
+      (
+          [&] {
+            const std::vector<int> t = Probes::terms(Probes::full(s));
+            out.insert(out.end(), t.begin(), t.end());
+          }(),
+          ...);
+    }
+  }
+  for (int a = 0; a < 16; ++a)
+    for (int b = 0; b < 16; ++b) {
+      out.push_back(ProgressPair::eval(a, b));
+      out.push_back(ProgressGroupAll::eval(a, b, 15 - b, (a * 7) % 16));
+      out.push_back(ProgressGroupAll::eval(a, b, a, b));
+    }
+  return out;
+}
+
+TEST_F(TermTest, CellsMarkedUnreadChangeNoTerm) {
+  const std::vector<test::Game> games = test::randomGames(4, 120, 77);
+  auto all = [&] {
+    return fingerprint<Material, StandValue, StandTurn, StandY, StandCombination, StandCombinationBoth, KingXSlots,
+                       KingSideAndAnaguma, PairKing, Mobility, Pins, KingRelative, EffectEach, KingLines,
+                       AreaRecords>(games);
+  };
+  std::vector<int16_t> values = makeWeights(WeightsMode::Random, 4);
+  applyWeights(values);
+  const std::vector<int> before = all();
+  std::mt19937 engine(5);
+  int changed = 0;
+  for (const WeightBlock& b : weightBlocks())
+    for (unsigned i = 0; b.unread && i < b.size; ++i)
+      if (b.unread(i)) {
+        values[b.offset + i] = static_cast<int16_t>(engine() % 20001) - 10000;
+        ++changed;
+      }
+  applyWeights(values);
+  EXPECT_GT(changed, 700000);
+  EXPECT_EQ(all(), before);
+  SetUpTestSuite();
 }
 
 }  // namespace

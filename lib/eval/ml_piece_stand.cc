@@ -1,5 +1,7 @@
 #include "eval/ml_piece_stand.h"
 
+#include <vector>
+
 #include "core/tables.h"
 #include "state/num_effect_state.h"
 
@@ -227,8 +229,8 @@ StageValues PieceStandCombination::evalWithUpdate(const state::NumEffectState& s
 
 void PieceStandCombinationBoth::setUp(const Weights& w) {
   assert(w.dimension() == 3 * 16384);
-  static StageValues raw[16384];
-  setAllStages(raw, 16384, w);
+  std::vector<StageValues> raw(16384);
+  setAllStages(raw.data(), 16384, w);
   for (unsigned e = 0; e < 16384; ++e) {
     const unsigned b = e >> 7, wm = e & 127;
     table_[e] = wm < b ? raw[e] : wm > b ? -raw[(wm << 7) | b] : StageValues();

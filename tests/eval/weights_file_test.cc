@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "eval/ml_king25.h"
 #include "eval/ml_king_relative.h"
 #include "eval/ml_king_x_blocked.h"
@@ -39,7 +41,8 @@ NumEffectState position(Position blackKing, Position whiteKing, std::initializer
 }
 
 std::string temporaryFile(const std::string& name, const std::string& text) {
-  const std::string path = (std::filesystem::temp_directory_path() / ("kiv_eval_" + name)).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("kiv_eval_" + std::to_string(getpid()) + "_" + name)).string();
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }

@@ -222,7 +222,9 @@ TEST_F(Layout, ProgressTablesAreAntisymmetric) {
                          : (i == dd && m == cc) ? 0
                                                 : -cell(7, ((dd * 16 + cc) * 16 + m) * 16 + i);
     EXPECT_EQ(ProgressGroupAll::eval(a, b, c, d), expected);
-    if (a != c || b != d) EXPECT_EQ(ProgressGroupAll::eval(a, b, c, d), -ProgressGroupAll::eval(c, d, a, b));
+    if (a != c || b != d) {
+      EXPECT_EQ(ProgressGroupAll::eval(a, b, c, d), -ProgressGroupAll::eval(c, d, a, b));
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "eval/ml_king25.h"
 #include "eval/ml_king_relative.h"
 #include "eval/ml_king_x_blocked.h"
+#include "eval/ml_major_pieces.h"
 #include "eval/ml_piece_pair_king.h"
 #include "eval/ml_piece_stand.h"
 #include "eval/ml_pin_mobility.h"
@@ -62,7 +63,7 @@ const Row stageGroup[] = {
     KIV_LATER(9, "GoldRetreat::setUp"),
     KIV_LATER(9, "SilverRetreat::setUp"),
     KIV_LATER(9, "KnightBlocked::setUp"),
-    KIV_LATER(1, "AllMajor::setUp"),
+    KIV_STAGED(1, AllMajor::setUp),
     KIV_STAGED(10, KingXBlocked::setUp),
     KIV_STAGED(90, KingXBlockedY::setUp),
     KIV_LATER(1, "AllGold::setUp"),
@@ -75,8 +76,8 @@ const Row stageGroup[] = {
     KIV_STAGED(36, RookMobility::setUp),
     KIV_STAGED(36, BishopMobility::setUp),
     KIV_STAGED(9, LanceMobility::setUp),
-    KIV_LATER(1224, "RookEffect::setUpStage"),
-    KIV_LATER(1224, "BishopEffect::setUpStage"),
+    KIV_STAGED(1224, RookEffect::setUpStage),
+    KIV_STAGED(1224, BishopEffect::setUpStage),
     KIV_LATER(9, "PawnAdvance::setUp"),
     KIV_LATER(162, "PawnDrop::setUp2"),
     KIV_LATER(1, "KnightCheck::setUp"),
@@ -87,13 +88,13 @@ const Row kingTable = KIV_STAGED(4284, KingTableValue::setUp);
 const Row singlesAfter[] = {
     Row{132, &single<&PieceStandTurn::setUp>, &PieceStandTurn::unread, "PieceStandTurn::setUp"},  // 87
     KIV_SINGLE(18720, King25EffectEach::setUp2),
-    KIV_LATER(540, "RookPawn::setUp2"),
-    KIV_LATER(96, "RookEffect::setUp2"),                       // 90
-    KIV_LATER(96, "BishopEffect::setUp2"),
+    KIV_SINGLE(540, RookPawn::setUp2),
+    KIV_SINGLE(96, RookEffect::setUp2),                       // 90
+    KIV_SINGLE(96, BishopEffect::setUp2),
     Row{2160, &single<&PieceStandY::setUp>, &PieceStandY::unread, "PieceStandY::setUp"},
-    KIV_LATER(117504, "RookEffect::setUp"),
-    KIV_LATER(117504, "BishopEffect::setUp"),
-    KIV_LATER(9720, "RookPawn::setUp"),                        // 95
+    KIV_SINGLE(117504, RookEffect::setUp),
+    KIV_SINGLE(117504, BishopEffect::setUp),
+    KIV_SINGLE(9720, RookPawn::setUp),                        // 95
     KIV_LATER(3072, "PawnPtypeO::setUp"),
     KIV_LATER(27, "PromotedMinorPiece::setUp2"),
     KIV_SINGLE(12852, NoSupport::setUp),
@@ -104,11 +105,11 @@ const Row singlesAfter[] = {
     KIV_SINGLE(9216, King3Pieces::setUp),
     KIV_SINGLE(129024, King3Pieces::setUp2),
     KIV_SINGLE(81000, King25EffectEach::setUp3),               // 105
-    KIV_LATER(96, "BishopHead::setUp3"),
-    KIV_LATER(14688, "BishopHead::setUp"),
+    KIV_SINGLE(96, BishopHead::setUp3),
+    Row{14688, &single<&BishopHead::setUp>, &BishopHead::unread, "BishopHead::setUp"},
     KIV_LATER(27, "KnightCheck::setUp2"),
     KIV_LATER(27, "KnightHead::setUp2"),
-    KIV_LATER(768, "RookPromoteDefense::setUp"),               // 110
+    KIV_SINGLE(768, RookPromoteDefense::setUp),               // 110
     KIV_LATER(54, "PawnDrop::setUp4"),
     KIV_LATER(270, "PawnDrop::setUp5"),
     KIV_LATER(486, "PawnDrop::setUp6"),
@@ -117,7 +118,7 @@ const Row singlesAfter[] = {
     KIV_LATER(432, "KnightHead::setUp"),
     KIV_SINGLE(15, KingXBothBlocked::setUp),
     KIV_SINGLE(135, KingXBothBlocked::setUp2),
-    KIV_LATER(1123632, "KingRookBishop::setUp"),
+    KIV_SINGLE(1123632, KingRookBishop::setUp),
     KIV_LATER(486, "PromotedMinorPiece::setUp"),               // 120
     KIV_SINGLE(867, King25Effect::setUp3),
     KIV_SINGLE(7803, King25Effect::setUp3Y),
@@ -142,9 +143,9 @@ const Row singlesAfter[] = {
     KIV_LATER(29160, "GoldSilverNearKing::setUp2"),            // 140
     KIV_SINGLE(9720, KingMobilityWithRookBishop::setUp2),
     KIV_SINGLE(9720, KingMobilityWithRookBishop::setUp3),
-    KIV_LATER(27, "BishopAndKing::setUp"),
-    KIV_LATER(27, "BishopAndKing::setUp2"),
-    KIV_LATER(27, "BishopAndKing::setUp3"),                    // 145
+    KIV_SINGLE(27, BishopAndKing::setUp),
+    KIV_SINGLE(27, BishopAndKing::setUp2),
+    KIV_SINGLE(27, BishopAndKing::setUp3),                    // 145
     KIV_SINGLE(7200, King25PieceEffect::setUp),
     KIV_LATER(459, "SilverRetreat::setUp2"),
     KIV_LATER(459, "GoldRetreat::setUp2"),
@@ -154,12 +155,12 @@ const Row singlesAfter[] = {
     KIV_SINGLE(240, LongPieceToKing::setUp),
     KIV_SINGLE(1680, LongPieceToKing::setUp2),
     KIV_SINGLE(54, BishopMobility::setUp2),
-    KIV_LATER(192, "BishopBishop::setUp"),                     // 155
+    KIV_SINGLE(192, BishopBishop::setUp),                     // 155
     KIV_SINGLE(16875, PieceStandCombination::setUp),
     KIV_SINGLE(16875, PieceStandCombination::setUp2),
     KIV_SINGLE(64800, King25PieceEffect::setUp2),
-    KIV_LATER(2400, "RookRookY::setUp"),
-    KIV_LATER(384, "RookRook::setUp"),                         // 160
+    KIV_SINGLE(2400, RookRookY::setUp),
+    KIV_SINGLE(384, RookRook::setUp),                         // 160
     KIV_SINGLE(144, LongPieceToKing::setUp3),
     KIV_SINGLE(12288, King25EffectCountCombination::setUp),
     KIV_SINGLE(61440, King25EffectCountCombination::setUp2),
@@ -167,8 +168,8 @@ const Row singlesAfter[] = {
     KIV_SINGLE(300, King25PieceCount::setUp),                  // 165
     KIV_LATER(42, "PieceRetreatBlockedTable::setUp"),
     KIV_SINGLE(2700, King25PieceCount::setUp2),
-    KIV_LATER(432, "RookPromoteDefense::setUp2"),
-    KIV_LATER(480, "BishopHead::setUp2"),
+    KIV_SINGLE(432, RookPromoteDefense::setUp2),
+    KIV_SINGLE(480, BishopHead::setUp2),
     KIV_LATER(30, "PawnDrop::setUp7"),                         // 170
     KIV_LATER(108, "PawnDrop::setUp8"),
 };

@@ -10,6 +10,7 @@
 #include "eval/ml_king_relative.h"
 #include "eval/ml_king_x_blocked.h"
 #include "eval/ml_major_pieces.h"
+#include "eval/ml_piece_pair.h"
 #include "eval/ml_piece_pair_king.h"
 #include "eval/ml_piece_terms.h"
 #include "eval/ml_piece_stand.h"
@@ -47,7 +48,7 @@ struct Row {
 
 const Row singlesBefore[] = {
     KIV_SINGLE(16, LearnedPieceValues::setUp),
-    KIV_LATER(13296, "PiecePair::compile"),
+    KIV_SINGLE(13296, PiecePair::setUp),
     KIV_SINGLE(2176, King25Effect::setUp),
     KIV_SINGLE(19584, King25Effect::setUpY),
     Row{256, &single<&ProgressPair::setUp>, &ProgressPair::unread, "ProgressPair::setUp"},

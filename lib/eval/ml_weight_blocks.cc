@@ -6,6 +6,7 @@
 #include <iostream>
 #include <random>
 
+#include "eval/ml_attacked.h"
 #include "eval/ml_king25.h"
 #include "eval/ml_king_relative.h"
 #include "eval/ml_king_x_blocked.h"
@@ -44,7 +45,6 @@ struct Row {
 };
 #define KIV_SINGLE(size, F) Row{size, &single<&F>, nullptr, #F}
 #define KIV_STAGED(size, F) Row{size, &staged<&F>, nullptr, #F}
-#define KIV_LATER(size, name) Row{size, nullptr, nullptr, name}
 
 const Row singlesBefore[] = {
     KIV_SINGLE(16, LearnedPieceValues::setUp),
@@ -100,7 +100,7 @@ const Row singlesAfter[] = {
     KIV_SINGLE(3072, PawnPtypeO::setUp),
     KIV_SINGLE(27, PromotedMinorPiece::setUp2),
     KIV_SINGLE(12852, NoSupport::setUp),
-    KIV_LATER(192, "NonPawnAttacked::setUp2"),
+    KIV_SINGLE(192, NonPawnAttacked::setUp2),
     KIV_SINGLE(7776, PtypeYY::setUp),                          // 100
     KIV_SINGLE(27648, PawnPtypeO::setUp2),
     KIV_SINGLE(270, PawnDrop::setUp3),
@@ -124,8 +124,8 @@ const Row singlesAfter[] = {
     KIV_SINGLE(486, PromotedMinorPiece::setUp),               // 120
     KIV_SINGLE(867, King25Effect::setUp3),
     KIV_SINGLE(7803, King25Effect::setUp3Y),
-    KIV_LATER(58752, "NonPawnAttacked::setUp"),
-    KIV_LATER(3072, "NonPawnAttackedPtype::setUp"),
+    KIV_SINGLE(58752, NonPawnAttacked::setUp),
+    KIV_SINGLE(3072, NonPawnAttackedPtype::setUp),
     KIV_SINGLE(480, PtypeCountValue::setUp3),                 // 125
     KIV_SINGLE(240, KingXBlockedSide::setUp),
     KIV_SINGLE(2160, KingXBlockedSide::setUp2),
@@ -177,7 +177,6 @@ const Row singlesAfter[] = {
 };
 #undef KIV_SINGLE
 #undef KIV_STAGED
-#undef KIV_LATER
 
 std::vector<WeightBlock> buildBlocks() {
   std::vector<WeightBlock> blocks;

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "eval/ml_major_pieces.h"
 #include "eval/ml_piece_terms.h"
 #include "eval/ml_weight_blocks.h"
 #include "state/simple_state.h"
@@ -132,6 +133,38 @@ TEST_F(PieceTerms, TheEvenGameGivesZeroEverywhere) {
   const NumEffectState s{SimpleState(state::HIRATE)};
   for (const StageValues& v : Recomputed::full(s)) EXPECT_EQ(v, StageValues());
   for (const StageValues& v : Updated::full(s).slots) EXPECT_EQ(v, StageValues());
+}
+
+TEST_F(PieceTerms, CellsMarkedUnreadChangeNoTerm) {
+  const std::vector<test::Game> games = test::randomGames(3, 120, 78);
+  auto fingerprint = [&] {
+    std::vector<int> out;
+    for (const test::Game& game : games) {
+      NumEffectState s(game.initial);
+      for (Move m : game.moves) {
+        s.makeMove(m);
+        for (const StageValues& v : Recomputed::full(s)) test::appendLanes(out, v);
+        test::appendLanes(out, BishopHead::eval(s));
+      }
+    }
+    return out;
+  };
+  const std::vector<int> before = fingerprint();
+  std::vector<int16_t> values = rawValues();
+  int changed = 0;
+  for (int block : {107, 140}) {
+    const WeightBlock& b = weightBlock(block);
+    ASSERT_TRUE(b.unread) << block;
+    for (unsigned i = 0; i < b.size; ++i)
+      if (b.unread(i)) {
+        values[b.offset + i] = static_cast<int16_t>(i % 1999 - 999);
+        ++changed;
+      }
+  }
+  applyWeights(values);
+  EXPECT_EQ(changed, 3 * 2 * 153 + 3 * 6);
+  EXPECT_EQ(fingerprint(), before);
+  applyWeights(rawValues());
 }
 
 // ---------------------------------------------------------------- layouts

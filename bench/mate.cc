@@ -3,7 +3,8 @@
 // as in a problem set), from FILE or standard input. Prints per line the
 // result, the first move, nodes and microseconds, then the totals. A proof
 // on a line whose kind is "nomate" or "pawn-drop-only" counts as wrong.
-// Solvers: fixed (the fixed-depth search, depth 2; NODES is not used).
+// Solvers: fixed (the fixed-depth search, depth 2; NODES is not used),
+// dfpn (one df-pn searcher on a fresh table per position).
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -13,7 +14,10 @@
 #include <sstream>
 #include <string>
 
+#include "checkmate/dfpn.h"
+#include "checkmate/dfpn_table.h"
 #include "checkmate/fixed_depth.h"
+#include "hash/hash_key.h"
 #include "checkmate/proof_disproof.h"
 #include "record/usi.h"
 #include "state/num_effect_state.h"
@@ -39,8 +43,19 @@ Answer fixedDepth(NumEffectState& state, uint64_t) {
   return a;
 }
 
+// One searcher on a fresh table per position.
+Answer dfpn(NumEffectState& state, uint64_t budget) {
+  kiv::checkmate::DfpnTable table(state.turn());
+  kiv::checkmate::Dfpn searcher;
+  searcher.table = &table;
+  Answer a;
+  a.result = searcher.findCheckmateMove(state, kiv::hash::HashKey(state), {}, budget, a.move, kiv::MOVE_INVALID);
+  a.nodes = searcher.nodeCount;
+  return a;
+}
+
 std::map<std::string, Solver>& solvers() {
-  static std::map<std::string, Solver> table = {{"fixed", fixedDepth}};
+  static std::map<std::string, Solver> table = {{"fixed", fixedDepth}, {"dfpn", dfpn}};
   return table;
 }
 

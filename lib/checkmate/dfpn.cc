@@ -103,6 +103,21 @@ struct Dfpn::Work {
 
 namespace {
 
+// The proof pieces of a proven defense node from the merged pieces of its
+// children: against a line check every kind the defender lacks takes the
+// attacker's whole count.
+template <Player P>
+PieceStand defenseProofPieces(const state::NumEffectState& s, PieceStand merged, PieceStand attackerHand) {
+  const Position king = s.kingSquare(alt(P));
+  const PieceMask checkers = s.effectsOf(P, king);
+  bool oneStep = checkers.countBit() >= 2;
+  if (checkers.countBit() == 1) {
+    const Piece c = s.pieceOf(checkers.lowestNumber());
+    oneStep = (ptypeTable.getEffect(c.ptypeO(), c.square(), king) & 1) != 0;
+  }
+  return oneStep ? merged : addTypesDefenderLacks(merged, s, P, attackerHand);
+}
+
 // The search proper, on one searcher's work area.
 class Search {
   Dfpn& dfpn;
@@ -116,6 +131,12 @@ class Search {
   void attack();
   template <Player P>
   void defense();
+  // The oracle replay; Store writes proven attack nodes, disproven defense
+  // nodes and (at the caller) the root.
+  template <Player P, bool Store>
+  void oracleAttack(const hash::HashKey& oracleKey, PieceStand oracleWhite);
+  template <Player P, bool Store>
+  void oracleDefense(const hash::HashKey& oracleKey, PieceStand oracleWhite);
 
  private:
   // Scope of one node's children in the arena.
@@ -135,8 +156,23 @@ class Search {
     return P == BLACK ? e.whiteHand : e.blackHand;
   }
 
+  // The oracle's move adapted to the working position; MOVE_INVALID when it
+  // does not fit.
+  template <Player P>
+  Move adapt(Move m) const;
+
   template <Player Mover, bool AttackChild, Player P>
   void descend(DfpnChild& c, uint32_t proofThreshold, uint32_t disproofThreshold) {
+    descendWith<Mover>(c, proofThreshold, disproofThreshold, [this] {
+      if constexpr (AttackChild) attack<P>();
+      else defense<P>();
+    });
+  }
+
+  // Plays c's move (of Mover) on the working position and runs the child
+  // node below it; c takes the child's result.
+  template <Player Mover, class Child>
+  void descendWith(DfpnChild& c, uint32_t proofThreshold, uint32_t disproofThreshold, Child run) {
     DfpnNode& parent = w.nodes[w.depth];
     if (w.depth + 1 >= MAX_DEPTH) throw OutOfWorkArea();
     DfpnNode& child = w.nodes[w.depth + 1];
@@ -147,10 +183,7 @@ class Search {
     child.proofThreshold = proofThreshold;
     child.disproofThreshold = disproofThreshold;
     ++w.depth;
-    auto call = [this](Position) {
-      if constexpr (AttackChild) attack<P>();
-      else defense<P>();
-    };
+    auto call = [&run](Position) { run(); };
     w.position.callWithMove<Mover>(c.move, call);
     --w.depth;
     c.entry = child.entry;
@@ -162,6 +195,198 @@ class Search {
     if (n.entry.isSolved() || n.entry.spentNodes != 0) table.store(n.key, n.entry);
   }
 };
+
+template <Player P>
+Move Search::adapt(Move m) const {
+  const state::NumEffectState& s = w.position;
+  if (!m.isNormal() || m.player() != P) return MOVE_INVALID;
+  if (m.isDrop()) return m;
+  const Piece target = s.pieceAt(m.to());
+  if (target.isPiece() && target.ptype() == KING) return MOVE_INVALID;
+  const Ptype captured = target.isPiece() ? target.ptype() : PTYPE_EMPTY;
+  m = Move::makeDirect((m.intValue() & ~0xf00000u) | (static_cast<unsigned>(captured) << 20));
+  const Ptype before = m.oldPtype();
+  const Piece mover = s.pieceAt(m.from());
+  if (mover.isOwnerOf(P) && mover.ptype() == before) return m;
+  const Ptype kind = unpromote(m.ptype());
+  if (kind != LANCE && kind != BISHOP && kind != ROOK) return m;
+  // Another long piece of the kind that reaches the destination.
+  const Offset wanted = unitStepOf(m.from(), m.to());
+  Piece chosen = PIECE_EMPTY;
+  PieceMask movers = s.effectsOf(P, m.to());
+  while (movers.any()) {
+    const Piece p = s.pieceOf(movers.takeOneBit());
+    if (unpromote(p.ptype()) != kind) continue;
+    chosen = p;
+    if (kind == LANCE || unitStepOf(p.square(), m.to()) == wanted) break;
+  }
+  if (!chosen.isPiece()) return m;
+  Move r = m;
+  if (chosen.ptype() == before)
+    r = Move(chosen.square(), m.to(), m.ptype(), captured, m.isPromotion(), P);
+  else if (chosen.ptype() == m.ptype())
+    r = Move(chosen.square(), m.to(), m.ptype(), captured, false, P);
+  return s.checkMoveShape(r, false) ? r : MOVE_INVALID;
+}
+
+template <Player P, bool Store>
+void Search::oracleAttack(const hash::HashKey& oracleKey, PieceStand oracleWhite) {
+  DfpnNode& n = w.nodes[w.depth];
+  n.loop = false;
+  ++dfpn.nodeCount;
+  if (w.depth > DEPTH_LIMIT) throw OutOfWorkArea();
+  const uint64_t start = dfpn.nodeCount;
+  n.entry = table.probe(n.key, n.whiteHand);
+  if (n.entry.isSolved()) return;
+  state::NumEffectState& s = w.position;
+  if (s.kingSquare<alt(P)>().isPieceStand()) return;
+  if (n.entry.spentNodes == 0) {
+    FixedDepthCheckmateSearch fixed(s);
+    Move best = n.entry.bestMove;
+    PieceStand pieces;
+    const PDP r = fixed.attackWithProofPieces<P>(2, best, pieces);
+    ++dfpn.nodeCount;
+    if (r.isProven()) {
+      n.entry.numbers = PDP(0, r.disproof());
+      n.entry.solutionKind = 1;
+      n.entry.pieces = pieces;
+      n.entry.bestMove = best;
+      n.entry.spentNodes += 1;
+      n.entry.enteringMove = n.enteringMove;
+      if constexpr (Store) table.store(n.key, n.entry);
+      return;
+    }
+  }
+  const DfpnTableEntry proved = table.findProvenEntry(oracleKey, oracleWhite, n.enteringMove);
+  if (!proved.numbers.isProven() || !proved.bestMove.to().isOnBoard()) return;
+  const Move m = adapt<P>(proved.bestMove);
+  if (m.isInvalid() || !s.isPossibleMove(m)) return;
+  const PieceStand oracleAttacker = P == BLACK ? oracleKey.blackStand() : oracleWhite;
+  if (m.isDrop() && oracleAttacker.count(m.ptype()) == 0) return;
+  ChildScope scope(w);
+  DfpnChild& c = *w.allocate(1);
+  c.move = m;
+  c.key = n.key.afterMove(m);
+  c.whiteHand = whiteHandAfter(n.whiteHand, m);
+  c.loop = false;
+  c.entry = Store ? table.probe(c.key, c.whiteHand) : DfpnTableEntry();
+  if (w.onPath(c.key, c.whiteHand, P, w.depth)) return;
+  if (!c.entry.numbers.isProven()) {
+    if (c.entry.numbers.isDisproven()) return;
+    const hash::HashKey nextKey = oracleKey.afterMove(proved.bestMove);
+    const PieceStand nextWhite = whiteHandAfter(oracleWhite, proved.bestMove);
+    descendWith<P>(c, PDP::ROOT_THRESHOLD, PDP::ROOT_THRESHOLD,
+                             [&] { oracleDefense<P, Store>(nextKey, nextWhite); });
+    if (c.entry.numbers == PDP::NoEscape() && isPawnDrop(m)) return;
+    if (!c.entry.numbers.isProven()) return;
+  }
+  n.entry.numbers = c.entry.numbers;
+  n.entry.bestMove = m;
+  n.entry.pieces = proofPiecesBeforeAttack(c.entry.pieces, m, P == BLACK ? n.entry.blackHand : n.entry.whiteHand);
+  n.entry.solutionKind = 1;
+  n.entry.spentNodes += static_cast<uint32_t>(dfpn.nodeCount - start + 1);
+  n.entry.enteringMove = n.enteringMove;
+  if constexpr (Store) table.store(n.key, n.entry);
+}
+
+template <Player P, bool Store>
+void Search::oracleDefense(const hash::HashKey& oracleKey, PieceStand oracleWhite) {
+  constexpr Player D = alt(P);
+  DfpnNode& n = w.nodes[w.depth];
+  n.loop = false;
+  ++dfpn.nodeCount;
+  const uint64_t start = dfpn.nodeCount;
+  state::NumEffectState& s = w.position;
+  const Position king = s.kingSquare<D>(), attackerKing = s.kingSquare<P>();
+  if (king.isPieceStand() || !s.hasEffectAt<P>(king) ||
+      (!attackerKing.isPieceStand() && s.hasEffectAt<D>(attackerKing))) {
+    n.entry = DfpnTableEntry();
+    n.entry.numbers = PDP::NoCheckmate();
+    return;
+  }
+  n.entry = table.probe(n.key, n.whiteHand);
+  if (n.entry.isSolved()) return;
+  ChildScope scope(w);
+  MoveVector moves;
+  Dfpn::generateDefenseMoves<P>(s, moves);
+  if (moves.empty()) {
+    n.entry.numbers = PDP::NoEscape();
+    n.entry.solutionKind = 1;
+    n.entry.pieces = proofPiecesAtCheckmate(s, P, P == BLACK ? n.entry.blackHand : n.entry.whiteHand);
+    return;
+  }
+  if (!table.findProvenEntry(oracleKey, oracleWhite, MOVE_INVALID).numbers.isProven()) return;
+  DfpnChild* ch = w.allocate(moves.size());
+  const PieceStand oracleDefender = P == BLACK ? oracleWhite : oracleKey.blackStand();
+  auto disproveBy = [&](const DfpnChild& c) {
+    n.entry.numbers = c.entry.numbers;
+    n.entry.bestMove = c.move;
+    n.entry.pieces = P == BLACK ? n.entry.whiteHand : n.entry.blackHand;
+    n.entry.solutionKind = 2;
+    n.loop = c.loop;
+    n.entry.spentNodes += static_cast<uint32_t>(dfpn.nodeCount - start + 1);
+    if constexpr (Store) store(n);
+  };
+  for (size_t i = 0; i < moves.size(); ++i) {
+    DfpnChild& c = ch[i];
+    c.move = moves[i];
+    c.key = n.key.afterMove(c.move);
+    c.whiteHand = whiteHandAfter(n.whiteHand, c.move);
+    c.loop = false;
+    c.entry = Store ? table.probe(c.key, c.whiteHand) : DfpnTableEntry();
+    if (!c.entry.numbers.isProven() && c.entry.spentNodes == 0 && n.entry.spentNodes == 0) {
+      FixedDepthCheckmateSearch fixed(s);
+      Move best;
+      PieceStand pieces;
+      const PDP r = fixed.searchAfterDefenseMoveWithProofPieces<P>(c.move, 0, best, pieces);
+      ++dfpn.nodeCount;
+      if (r.isProven()) {
+        c.entry.numbers = PDP::Checkmate();
+        c.entry.bestMove = best;
+        c.entry.pieces = pieces;
+        c.entry.solutionKind = 1;
+        if constexpr (Store) table.store(c.key, c.entry);
+      }
+    }
+    if (c.entry.numbers.isDisproven()) {
+      disproveBy(c);
+      return;
+    }
+  }
+  uint32_t minDisproof = INF;
+  bool failed = false;
+  PieceStand merged;
+  for (size_t i = 0; i < moves.size(); ++i) {
+    DfpnChild& c = ch[i];
+    if (!c.entry.numbers.isProven()) {
+      if (c.move.isDrop() && oracleDefender.count(c.move.ptype()) == 0) {
+        failed = true;
+        if constexpr (!Store) return;
+        continue;
+      }
+      if (w.onPath(c.key, c.whiteHand, P, w.depth)) return;
+      const hash::HashKey nextKey = oracleKey.afterMove(c.move);
+      const PieceStand nextWhite = whiteHandAfter(oracleWhite, c.move);
+      descendWith<D>(c, PDP::ROOT_THRESHOLD, PDP::ROOT_THRESHOLD,
+                              [&] { oracleAttack<P, Store>(nextKey, nextWhite); });
+      if (c.entry.numbers.isDisproven()) {
+        disproveBy(c);
+        return;
+      }
+      if (!c.entry.numbers.isProven()) {
+        failed = true;
+        if constexpr (!Store) return;
+        continue;
+      }
+    }
+    minDisproof = std::min(minDisproof, c.entry.numbers.disproof());
+    merged = pieceStandMax(merged, c.entry.pieces);
+  }
+  if (failed) return;
+  n.entry.numbers = PDP(0, std::min(minDisproof, PDP::NoEscape().disproof()));
+  n.entry.pieces = defenseProofPieces<P>(s, merged, P == BLACK ? n.entry.blackHand : n.entry.whiteHand);
+  n.entry.solutionKind = 1;
+}
 
 template <Player P>
 void Search::attack() {
@@ -373,14 +598,7 @@ void Search::defense() {
     n.entry.numbers = PDP(sumProof, minDisproof);
     if (sumProof == 0) {
       n.entry.numbers = PDP(0, std::min(minDisproof, PDP::NoEscape().disproof()));
-      const Position king = s.kingSquare<D>();
-      const PieceMask checkers = s.effectsOf(P, king);
-      bool oneStep = checkers.countBit() >= 2;
-      if (checkers.countBit() == 1) {
-        const Piece c = s.pieceOf(checkers.lowestNumber());
-        oneStep = (ptypeTable.getEffect(c.ptypeO(), c.square(), king) & 1) != 0;
-      }
-      n.entry.pieces = oneStep ? merged : addTypesDefenderLacks(merged, s, P, attackerHand<P>(n.entry));
+      n.entry.pieces = defenseProofPieces<P>(s, merged, attackerHand<P>(n.entry));
       n.entry.solutionKind = 1;
       break;
     }
@@ -471,6 +689,48 @@ ProofDisproofPair Dfpn::findCheckmateMove(const state::NumEffectState& state, co
                                           Move lastMove) {
   PieceStand unused;
   return findCheckmateMove(state, key, path, limit, bestMove, unused, lastMove);
+}
+
+template <bool Store>
+ProofDisproofPair Dfpn::replayOracle(const state::NumEffectState& state, const hash::HashKey& key,
+                                     search::MovePathHash path, const DfpnOracle& oracle, uint32_t serial,
+                                     Move& bestMove, Move lastMove) {
+  nodeCount = 0;
+  if (!table) return PDP(1, 1);
+  if (state.kingSquare(alt(state.turn())).isPieceStand()) return PDP::NoCheckmate();
+  setUp(state, key, path, 1000000, lastMove);
+  DfpnNode& root = work->nodes[0];
+  root.entry = table->probe(key, root.whiteHand);
+  if (root.entry.isSolved() || root.entry.nextOracleSerial > serial) {
+    bestMove = root.entry.bestMove;
+    return root.entry.numbers;
+  }
+  try {
+    Search search(*this, *work);
+    if (state.turn() == BLACK) search.oracleAttack<BLACK, Store>(oracle.provedKey, oracle.whiteStand);
+    else search.oracleAttack<WHITE, Store>(oracle.provedKey, oracle.whiteStand);
+  } catch (const OutOfWorkArea&) {
+    return PDP(1, 1);
+  }
+  bestMove = root.entry.bestMove;
+  if constexpr (Store) {
+    root.entry.nextOracleSerial = serial + 1;
+    root.entry.enteringMove = lastMove;
+    table->store(key, root.entry);
+  }
+  return root.entry.numbers;
+}
+
+ProofDisproofPair Dfpn::proveByOracle(const state::NumEffectState& state, const hash::HashKey& key,
+                                      search::MovePathHash path, const DfpnOracle& oracle, uint32_t serial,
+                                      Move& bestMove, Move lastMove) {
+  return replayOracle<true>(state, key, path, oracle, serial, bestMove, lastMove);
+}
+
+ProofDisproofPair Dfpn::proveByOracleReadOnly(const state::NumEffectState& state, const hash::HashKey& key,
+                                              search::MovePathHash path, const DfpnOracle& oracle,
+                                              uint32_t serial, Move& bestMove, Move lastMove) {
+  return replayOracle<false>(state, key, path, oracle, serial, bestMove, lastMove);
 }
 
 void Dfpn::registerHistoryPosition(const hash::HashKey& key, PieceStand whiteHand) {

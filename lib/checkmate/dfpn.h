@@ -20,6 +20,15 @@
 
 namespace kiv::checkmate {
 
+// A proved position whose proof is replayed on resembling positions.
+struct DfpnOracle {
+  hash::HashKey provedKey;
+  PieceStand whiteStand;
+  PieceStand proofPieces;
+  uint32_t serial = 0;
+  bool inCheck = false;
+};
+
 // The path hash advanced by one move.
 search::MovePathHash advancePathHash(search::MovePathHash h, Move m);
 
@@ -48,6 +57,20 @@ class Dfpn {
   ProofDisproofPair findCheckmateMove(const state::NumEffectState& state, const hash::HashKey& key,
                                       search::MovePathHash path, uint64_t limit, Move& bestMove, Move lastMove);
 
+  // Tries to prove the side to move's checkmate by following the proof of
+  // the oracle position: one attacking move per attack node (the oracle's,
+  // adapted to the board), every defence at defense nodes. Stores what it
+  // proves, and remembers the serial at the root so that an oracle is not
+  // replayed twice there.
+  ProofDisproofPair proveByOracle(const state::NumEffectState& state, const hash::HashKey& key,
+                                  search::MovePathHash path, const DfpnOracle& oracle, uint32_t serial,
+                                  Move& bestMove, Move lastMove);
+  // The same replay without any table write; it gives up at the first
+  // defence it cannot answer.
+  ProofDisproofPair proveByOracleReadOnly(const state::NumEffectState& state, const hash::HashKey& key,
+                                          search::MovePathHash path, const DfpnOracle& oracle, uint32_t serial,
+                                          Move& bestMove, Move lastMove);
+
   // An earlier position of the game: a repetition the attacker may not
   // force. Stored in the table as disproven for exactly its hands.
   void registerHistoryPosition(const hash::HashKey& key, PieceStand whiteHand);
@@ -71,6 +94,10 @@ class Dfpn {
 
  private:
   std::unique_ptr<Work> work;
+  template <bool Store>
+  ProofDisproofPair replayOracle(const state::NumEffectState& state, const hash::HashKey& key,
+                                 search::MovePathHash path, const DfpnOracle& oracle, uint32_t serial,
+                                 Move& bestMove, Move lastMove);
   void setUp(const state::NumEffectState& state, const hash::HashKey& key, search::MovePathHash path,
              uint64_t limit, Move lastMove);
 };

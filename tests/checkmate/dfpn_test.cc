@@ -32,7 +32,9 @@ Solved solve(DfpnTable& table, const state::NumEffectState& s, uint64_t budget =
   Solved r;
   PieceStand pieces;
   r.result = searcher.findCheckmateMove(s, hash::HashKey(s), {}, budget, r.move, pieces, MOVE_INVALID);
-  if (r.result.isProven()) EXPECT_TRUE(pieceStandCovers(PieceStand(s.turn(), s), pieces));
+  if (r.result.isProven()) {
+    EXPECT_TRUE(pieceStandCovers(PieceStand(s.turn(), s), pieces));
+  }
   return r;
 }
 
@@ -297,6 +299,32 @@ TEST(DualDfpn, RegisteredRunOfChecksIsNoMate) {
       banned.emplace_back(after.hashKey(), PieceStand(WHITE, after));
     }
   }
+}
+
+// A proof is filed as an oracle under the king's surroundings and replayed
+// on a position that differs far from the king.
+TEST(DualDfpn, OracleReplaysAResemblingProof) {
+  state::NumEffectState first(fromSfen("8k/6B2/4B2pS/6+P2/9/9/9/9/9 b P2r4g3s4n4l15p 1"));
+  state::NumEffectState second(fromSfen("8k/6B2/4B2pS/6+P2/9/9/9/9/P8 b P2r4g3s4n4l14p 1"));
+  EXPECT_EQ(DualDfpn::kingAreaKey(first, WHITE, true), DualDfpn::kingAreaKey(second, WHITE, true));
+  DualDfpn dual;
+  Move best;
+  ASSERT_TRUE(dual.findCheckmateMove(100000, first, hash::HashKey(first), {}, best, MOVE_INVALID));
+  EXPECT_EQ(dual.oracleKeys(BLACK), 2u);
+  EXPECT_EQ(dual.oracleCount(BLACK, DualDfpn::kingAreaKey(first, WHITE, false)), 1);
+  const int64_t searched = dual.searchNodeCount(), all = dual.nodeCountWithOracles();
+  ASSERT_TRUE(dual.findCheckmateMove(1000, second, hash::HashKey(second), {}, best, MOVE_INVALID));
+  EXPECT_EQ(dual.searchNodeCount(), searched) << "proved by the oracle, without a search";
+  EXPECT_GT(dual.nodeCountWithOracles(), all);
+  test::ProofChecker checker(dual.sharedTable(BLACK));
+  EXPECT_TRUE(checker.attack(second)) << checker.failure;
+  // The read-only replay proves it too and leaves the table as it was.
+  DualDfpn again;
+  ASSERT_TRUE(again.findCheckmateMove(100000, first, hash::HashKey(first), {}, best, MOVE_INVALID));
+  const uint32_t size = again.sharedTable(BLACK).size();
+  EXPECT_TRUE(again.findCheckmateMove(20, second, hash::HashKey(second), {}, best, MOVE_INVALID));
+  EXPECT_EQ(again.sharedTable(BLACK).size(), size);
+  EXPECT_TRUE(test::bruteMoveMates(second, best, 7));
 }
 
 TEST(Threatmate, RulesAndModel) {

@@ -155,7 +155,9 @@ TEST_F(MateProblems, NonMatesAreNeverProvenAndMirroredProblemsAgree) {
     FixedDepthCheckmateSearch a(s), b(m);
     Move ma, mb;
     const PDP ra = a.searchCheckmate(2, ma), rb = b.searchCheckmate(2, mb);
-    if (p.kind != "mate") EXPECT_FALSE(ra.isProven()) << what;
+    if (p.kind != "mate") {
+      EXPECT_FALSE(ra.isProven()) << what;
+    }
     EXPECT_EQ(ra, rb) << what;
     EXPECT_EQ(a.nodeCount, b.nodeCount) << what;
     if (ra.isProven()) {

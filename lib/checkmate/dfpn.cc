@@ -190,6 +190,67 @@ class Search {
     c.loop = child.loop;
   }
 
+  // The depth-2 fixed-depth search at node n; on a proof n takes it (and
+  // stores it with doStore).
+  template <Player P>
+  bool fixedDepthProof(DfpnNode& n, bool doStore) {
+    FixedDepthCheckmateSearch fixed(w.position);
+    Move best = n.entry.bestMove;
+    PieceStand pieces;
+    const PDP r = fixed.attackWithProofPieces<P>(2, best, pieces);
+    ++dfpn.nodeCount;
+    if (!r.isProven()) return false;
+    n.entry.spentNodes += 1;
+    n.entry.numbers = PDP(0, r.disproof());
+    n.entry.solutionKind = 1;
+    n.entry.pieces = pieces;
+    n.entry.bestMove = best;
+    n.entry.enteringMove = n.enteringMove;
+    if (doStore) store(n);
+    return true;
+  }
+
+  // Child slot c of node n for move m, probed in the table or left initial.
+  static void initChild(DfpnChild& c, const DfpnNode& n, Move m) {
+    c.move = m;
+    c.key = n.key.afterMove(m);
+    c.whiteHand = whiteHandAfter(n.whiteHand, m);
+    c.loop = false;
+    c.entry = DfpnTableEntry();
+  }
+
+  // A mate in one after the defence of child c proves it (stored with doStore).
+  template <Player P>
+  PDP mateAfterDefence(DfpnChild& c, bool doStore) {
+    FixedDepthCheckmateSearch fixed(w.position);
+    Move best;
+    PieceStand pieces;
+    const PDP r = fixed.searchAfterDefenseMoveWithProofPieces<P>(c.move, 0, best, pieces);
+    ++dfpn.nodeCount;
+    if (r.isProven()) {
+      c.entry.numbers = PDP::Checkmate();
+      c.entry.bestMove = best;
+      c.entry.pieces = pieces;
+      c.entry.solutionKind = 1;
+      c.entry.enteringMove = c.move;
+      if (doStore) table.store(c.key, c.entry);
+    }
+    return r;
+  }
+
+  // Node n solved through child c: its numbers and move, with the pieces
+  // and kind given.
+  void settleBy(DfpnNode& n, const DfpnChild& c, PieceStand pieces, uint32_t kind, uint64_t spent, bool doStore) {
+    n.entry.numbers = c.entry.numbers;
+    n.entry.bestMove = c.move;
+    n.entry.pieces = pieces;
+    n.entry.solutionKind = kind;
+    n.loop = kind == 2 && c.loop;
+    if (kind == 1) n.entry.enteringMove = n.enteringMove;
+    n.entry.spentNodes += static_cast<uint32_t>(spent);
+    if (doStore) store(n);
+  }
+
   void store(DfpnNode& n) {
     if (n.loop && n.entry.numbers.isDisproven()) return;
     if (n.entry.isSolved() || n.entry.spentNodes != 0) table.store(n.key, n.entry);
@@ -240,23 +301,7 @@ void Search::oracleAttack(const hash::HashKey& oracleKey, PieceStand oracleWhite
   if (n.entry.isSolved()) return;
   state::NumEffectState& s = w.position;
   if (s.kingSquare<alt(P)>().isPieceStand()) return;
-  if (n.entry.spentNodes == 0) {
-    FixedDepthCheckmateSearch fixed(s);
-    Move best = n.entry.bestMove;
-    PieceStand pieces;
-    const PDP r = fixed.attackWithProofPieces<P>(2, best, pieces);
-    ++dfpn.nodeCount;
-    if (r.isProven()) {
-      n.entry.numbers = PDP(0, r.disproof());
-      n.entry.solutionKind = 1;
-      n.entry.pieces = pieces;
-      n.entry.bestMove = best;
-      n.entry.spentNodes += 1;
-      n.entry.enteringMove = n.enteringMove;
-      if constexpr (Store) table.store(n.key, n.entry);
-      return;
-    }
-  }
+  if (n.entry.spentNodes == 0 && fixedDepthProof<P>(n, Store)) return;
   const DfpnTableEntry proved = table.findProvenEntry(oracleKey, oracleWhite, n.enteringMove);
   if (!proved.numbers.isProven() || !proved.bestMove.to().isOnBoard()) return;
   const Move m = adapt<P>(proved.bestMove);
@@ -265,11 +310,8 @@ void Search::oracleAttack(const hash::HashKey& oracleKey, PieceStand oracleWhite
   if (m.isDrop() && oracleAttacker.count(m.ptype()) == 0) return;
   ChildScope scope(w);
   DfpnChild& c = *w.allocate(1);
-  c.move = m;
-  c.key = n.key.afterMove(m);
-  c.whiteHand = whiteHandAfter(n.whiteHand, m);
-  c.loop = false;
-  c.entry = Store ? table.probe(c.key, c.whiteHand) : DfpnTableEntry();
+  initChild(c, n, m);
+  if (Store) c.entry = table.probe(c.key, c.whiteHand);
   if (w.onPath(c.key, c.whiteHand, P, w.depth)) return;
   if (!c.entry.numbers.isProven()) {
     if (c.entry.numbers.isDisproven()) return;
@@ -280,13 +322,8 @@ void Search::oracleAttack(const hash::HashKey& oracleKey, PieceStand oracleWhite
     if (c.entry.numbers == PDP::NoEscape() && isPawnDrop(m)) return;
     if (!c.entry.numbers.isProven()) return;
   }
-  n.entry.numbers = c.entry.numbers;
-  n.entry.bestMove = m;
-  n.entry.pieces = proofPiecesBeforeAttack(c.entry.pieces, m, P == BLACK ? n.entry.blackHand : n.entry.whiteHand);
-  n.entry.solutionKind = 1;
-  n.entry.spentNodes += static_cast<uint32_t>(dfpn.nodeCount - start + 1);
-  n.entry.enteringMove = n.enteringMove;
-  if constexpr (Store) table.store(n.key, n.entry);
+  settleBy(n, c, proofPiecesBeforeAttack(c.entry.pieces, m, attackerHand<P>(n.entry)), 1, dfpn.nodeCount - start + 1,
+           Store);
 }
 
 template <Player P, bool Store>
@@ -319,35 +356,14 @@ void Search::oracleDefense(const hash::HashKey& oracleKey, PieceStand oracleWhit
   DfpnChild* ch = w.allocate(moves.size());
   const PieceStand oracleDefender = P == BLACK ? oracleWhite : oracleKey.blackStand();
   auto disproveBy = [&](const DfpnChild& c) {
-    n.entry.numbers = c.entry.numbers;
-    n.entry.bestMove = c.move;
-    n.entry.pieces = P == BLACK ? n.entry.whiteHand : n.entry.blackHand;
-    n.entry.solutionKind = 2;
-    n.loop = c.loop;
-    n.entry.spentNodes += static_cast<uint32_t>(dfpn.nodeCount - start + 1);
-    if constexpr (Store) store(n);
+    settleBy(n, c, defenderHand<P>(n.entry), 2, dfpn.nodeCount - start + 1, Store);
   };
   for (size_t i = 0; i < moves.size(); ++i) {
     DfpnChild& c = ch[i];
-    c.move = moves[i];
-    c.key = n.key.afterMove(c.move);
-    c.whiteHand = whiteHandAfter(n.whiteHand, c.move);
-    c.loop = false;
-    c.entry = Store ? table.probe(c.key, c.whiteHand) : DfpnTableEntry();
-    if (!c.entry.numbers.isProven() && c.entry.spentNodes == 0 && n.entry.spentNodes == 0) {
-      FixedDepthCheckmateSearch fixed(s);
-      Move best;
-      PieceStand pieces;
-      const PDP r = fixed.searchAfterDefenseMoveWithProofPieces<P>(c.move, 0, best, pieces);
-      ++dfpn.nodeCount;
-      if (r.isProven()) {
-        c.entry.numbers = PDP::Checkmate();
-        c.entry.bestMove = best;
-        c.entry.pieces = pieces;
-        c.entry.solutionKind = 1;
-        if constexpr (Store) table.store(c.key, c.entry);
-      }
-    }
+    initChild(c, n, moves[i]);
+    if (Store) c.entry = table.probe(c.key, c.whiteHand);
+    if (!c.entry.numbers.isProven() && c.entry.spentNodes == 0 && n.entry.spentNodes == 0)
+      mateAfterDefence<P>(c, Store);
     if (c.entry.numbers.isDisproven()) {
       disproveBy(c);
       return;
@@ -408,23 +424,7 @@ void Search::attack() {
   const int kx = king.x(), ky = king.yForBlack(D);
   const bool probe = w.depth == 0 || (n.entry.numbers == PDP(1, 1) && s.hasPieceOnStand<P>(GOLD) &&
                                       (kx <= 3 || kx >= 7 || ky >= 7));
-  if (probe) {
-    FixedDepthCheckmateSearch fixed(s);
-    Move best = n.entry.bestMove;
-    PieceStand pieces;
-    const PDP r = fixed.attackWithProofPieces<P>(2, best, pieces);
-    ++dfpn.nodeCount;
-    if (r.isProven()) {
-      n.entry.spentNodes += 1;
-      n.entry.numbers = PDP(0, r.disproof());
-      n.entry.solutionKind = 1;
-      n.entry.pieces = pieces;
-      n.entry.bestMove = best;
-      n.entry.enteringMove = n.enteringMove;
-      store(n);
-      return;
-    }
-  }
+  if (probe && fixedDepthProof<P>(n, true)) return;
   ChildScope scope(w);
   MoveVector moves;
   Dfpn::generateAttackMoves<P>(s, moves);
@@ -441,20 +441,11 @@ void Search::attack() {
                                kingNeighbourBoardMask().mask[playerToIndex(D)][king.index()]);
   const PieceStand hand = attackerHand<P>(n.entry);
   auto proveBy = [&](const DfpnChild& c) {
-    n.entry.numbers = c.entry.numbers;
-    n.entry.bestMove = c.move;
-    n.entry.pieces = proofPiecesBeforeAttack(c.entry.pieces, c.move, hand);
-    n.entry.solutionKind = 1;
-    n.entry.enteringMove = n.enteringMove;
-    n.entry.spentNodes += static_cast<uint32_t>(dfpn.nodeCount - start);
-    store(n);
+    settleBy(n, c, proofPiecesBeforeAttack(c.entry.pieces, c.move, hand), 1, dfpn.nodeCount - start, true);
   };
   for (size_t i = 0; i < count; ++i) {
     DfpnChild& c = ch[i];
-    c.move = moves[i];
-    c.key = n.key.afterMove(c.move);
-    c.whiteHand = whiteHandAfter(n.whiteHand, c.move);
-    c.loop = false;
+    initChild(c, n, moves[i]);
     c.entry = table.probe(c.key, c.whiteHand);
     if (c.entry.numbers == PDP(1, 1)) {
       uint32_t p, d;
@@ -537,38 +528,15 @@ void Search::defense() {
   const size_t count = moves.size();
   DfpnChild* ch = w.allocate(count);
   auto disproveBy = [&](const DfpnChild& c) {
-    n.entry.numbers = c.entry.numbers;
-    n.entry.bestMove = c.move;
-    n.entry.pieces = defenderHand<P>(n.entry);
-    n.entry.solutionKind = 2;
-    n.loop = c.loop;
-    n.entry.spentNodes += static_cast<uint32_t>(dfpn.nodeCount - start);
-    store(n);
+    settleBy(n, c, defenderHand<P>(n.entry), 2, dfpn.nodeCount - start, true);
   };
   for (size_t i = 0; i < count; ++i) {
     DfpnChild& c = ch[i];
-    c.move = moves[i];
-    c.key = n.key.afterMove(c.move);
-    c.whiteHand = whiteHandAfter(n.whiteHand, c.move);
-    c.loop = false;
+    initChild(c, n, moves[i]);
     c.entry = table.probe(c.key, c.whiteHand);
     if (c.entry.numbers == PDP(1, 1)) {
-      // A mate in one after this defence settles it at once.
-      FixedDepthCheckmateSearch fixed(s);
-      Move best;
-      PieceStand pieces;
-      const PDP r = fixed.searchAfterDefenseMoveWithProofPieces<P>(c.move, 0, best, pieces);
-      ++dfpn.nodeCount;
-      if (r.isProven()) {
-        c.entry.numbers = PDP::Checkmate();
-        c.entry.bestMove = best;
-        c.entry.pieces = pieces;
-        c.entry.solutionKind = 1;
-        c.entry.enteringMove = c.move;
-        table.store(c.key, c.entry);
-      } else if (!r.isDisproven()) {
-        c.entry.numbers = r;
-      }
+      const PDP r = mateAfterDefence<P>(c, true);
+      if (!r.isSolved()) c.entry.numbers = r;
     }
     if (c.entry.numbers.isDisproven()) {
       disproveBy(c);

@@ -118,6 +118,31 @@ PieceStand defenseProofPieces(const state::NumEffectState& s, PieceStand merged,
   return oneStep ? merged : addTypesDefenderLacks(merged, s, P, attackerHand);
 }
 
+// Over a node's children: the smallest and second-smallest of one number
+// (the proof number at attack nodes, the disproof number at defense nodes),
+// the child with the smallest, and the saturated sum of the other number.
+struct ChildSummary {
+  uint32_t min = INF, second = INF, sum = 0;
+  size_t best = 0;
+};
+template <bool ByProof>
+ChildSummary summarize(const DfpnChild* ch, size_t count) {
+  ChildSummary r;
+  for (size_t i = 0; i < count; ++i) {
+    const PDP n = ch[i].entry.numbers;
+    const uint32_t key = ByProof ? n.proof() : n.disproof();
+    if (key < r.min) {
+      r.second = r.min;
+      r.min = key;
+      r.best = i;
+    } else if (key < r.second) {
+      r.second = key;
+    }
+    r.sum = saturatingAdd(r.sum, ByProof ? n.disproof() : n.proof());
+  }
+  return r;
+}
+
 // The search proper, on one searcher's work area.
 class Search {
   Dfpn& dfpn;
@@ -460,21 +485,11 @@ void Search::attack() {
     }
   }
   while (true) {
-    uint32_t minProof = INF, second = INF, sumDisproof = 0;
-    size_t best = 0;
+    const ChildSummary sum = summarize<true>(ch, count);
+    const uint32_t minProof = sum.min, second = sum.second, sumDisproof = sum.sum;
+    const size_t best = sum.best;
     bool loop = false;
-    for (size_t i = 0; i < count; ++i) {
-      const PDP r = ch[i].entry.numbers;
-      if (r.proof() < minProof) {
-        second = minProof;
-        minProof = r.proof();
-        best = i;
-      } else if (r.proof() < second) {
-        second = r.proof();
-      }
-      sumDisproof = saturatingAdd(sumDisproof, r.disproof());
-      loop |= r.isDisproven() && ch[i].loop;
-    }
+    for (size_t i = 0; i < count; ++i) loop |= ch[i].entry.numbers.isDisproven() && ch[i].loop;
     n.entry.numbers = PDP(minProof, sumDisproof);
     if (minProof == 0) {
       proveBy(ch[best]);
@@ -544,21 +559,12 @@ void Search::defense() {
     }
   }
   while (true) {
-    uint32_t minDisproof = INF, second = INF, sumProof = 0;
-    size_t best = 0;
+    const ChildSummary sum = summarize<false>(ch, count);
+    const uint32_t minDisproof = sum.min, second = sum.second, sumProof = sum.sum;
+    const size_t best = sum.best;
     PieceStand merged;
-    for (size_t i = 0; i < count; ++i) {
-      const PDP r = ch[i].entry.numbers;
-      if (r.disproof() < minDisproof) {
-        second = minDisproof;
-        minDisproof = r.disproof();
-        best = i;
-      } else if (r.disproof() < second) {
-        second = r.disproof();
-      }
-      sumProof = saturatingAdd(sumProof, r.proof());
-      if (r.isProven()) merged = pieceStandMax(merged, ch[i].entry.pieces);
-    }
+    for (size_t i = 0; i < count; ++i)
+      if (ch[i].entry.numbers.isProven()) merged = pieceStandMax(merged, ch[i].entry.pieces);
     if (minDisproof == 0) {
       disproveBy(ch[best]);
       return;

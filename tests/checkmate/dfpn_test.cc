@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "checkmate/dual_dfpn.h"
+#include "checkmate/fixed_depth.h"
 #include "checkmate/proof_pieces.h"
 #include "checkmate/threatmate.h"
 #include "hash/hash_state.h"
@@ -171,6 +172,15 @@ TEST(DfpnTable, StoreRulesClearAndBudget) {
   table.store(key, other);
   EXPECT_EQ(table.size(), 2u);
   EXPECT_EQ(table.probe(key, other.whiteHand).numbers, PDP(5, 6));
+  // An earlier position of the game holds for exactly its hands.
+  hash::HashKey history = key;
+  history.setSignature(key.signature() ^ 0x5a000000u);
+  table.storeHistoryPosition(history, PieceStand());
+  EXPECT_EQ(table.probe(history, PieceStand()).numbers, PDP::NoCheckmate());
+  EXPECT_EQ(table.probe(history, PieceStand(1u << PieceStand::shift(PAWN))).numbers, PDP(1, 1));
+  hash::HashKey fewer = history;
+  fewer.setBlackStand(PieceStand());
+  EXPECT_EQ(table.probe(fewer, PieceStand()).numbers, PDP(1, 1));
   table.clear();
   EXPECT_EQ(table.size(), 0u);
   EXPECT_EQ(table.probe(key, PieceStand()).numbers, PDP(1, 1));
@@ -299,6 +309,40 @@ TEST(DualDfpn, RegisteredRunOfChecksIsNoMate) {
       banned.emplace_back(after.hashKey(), PieceStand(WHITE, after));
     }
   }
+}
+
+// With a small budget the quick run comes first; when the shared table's
+// run cannot confirm its proof (here the shared table knows the position
+// after the quick run's first check as an earlier position of the game),
+// the quick run's proof and move stand.
+TEST(DualDfpn, QuickProofIsKeptWhenTheSharedRunFails) {
+  int shown = 0;
+  for (const auto& p : problems()) {
+    if (p.kind != "mate" || p.plies < 5 || shown >= 2) continue;
+    hash::HashState<state::NumEffectState> s(fromSfen(p.sfen));
+    DfpnTable quickTable(s.turn());
+    Dfpn quick;
+    quick.table = &quickTable;
+    Move quickMove;
+    if (!quick.findCheckmateMove(s, s.hashKey(), {}, DualDfpn::QUICK_LIMIT, quickMove, MOVE_INVALID).isProven())
+      continue;
+    if (FixedDepthCheckmateSearch(s).searchCheckmate(2, quickMove).isProven()) continue;
+    hash::HashState<state::NumEffectState> after(s);
+    after.makeMove(quickMove);
+    DualDfpn dual;
+    dual.sharedTable(s.turn()).storeHistoryPosition(after.hashKey(), PieceStand(WHITE, after));
+    Dfpn main;
+    main.table = &dual.sharedTable(s.turn());
+    Move mainMove;
+    if (main.findCheckmateMove(s, s.hashKey(), {}, DualDfpn::QUICK_LIMIT, mainMove, MOVE_INVALID).isProven()) continue;
+    dual.sharedTable(s.turn()).clear();
+    dual.sharedTable(s.turn()).storeHistoryPosition(after.hashKey(), PieceStand(WHITE, after));
+    Move best;
+    EXPECT_TRUE(dual.findCheckmateMove(DualDfpn::QUICK_LIMIT, s, s.hashKey(), {}, best, MOVE_INVALID)) << p.line;
+    EXPECT_EQ(best, quickMove) << p.line;
+    ++shown;
+  }
+  EXPECT_GE(shown, 1);
 }
 
 // A proof is filed as an oracle under the king's surroundings and replayed

@@ -76,6 +76,7 @@ struct Dfpn::Work {
   DfpnNode nodes[MAX_DEPTH];
   DfpnChild children[CHILD_CAPACITY];
   size_t childTop = 0;
+  MoveVector scratch;
   int depth = 0;
   int rootDistance = 0;
 
@@ -369,7 +370,10 @@ void Search::oracleDefense(const hash::HashKey& oracleKey, PieceStand oracleWhit
   n.entry = table.probe(n.key, n.whiteHand);
   if (n.entry.isSolved()) return;
   ChildScope scope(w);
-  MoveVector moves;
+  // The moves go to the child slots before any descent, so one list serves
+  // every depth and the node frames stay small.
+  MoveVector& moves = w.scratch;
+  moves.clear();
   Dfpn::generateDefenseMoves<P>(s, moves);
   if (moves.empty()) {
     n.entry.numbers = PDP::NoEscape();
@@ -378,12 +382,13 @@ void Search::oracleDefense(const hash::HashKey& oracleKey, PieceStand oracleWhit
     return;
   }
   if (!table.findProvenEntry(oracleKey, oracleWhite, MOVE_INVALID).numbers.isProven()) return;
-  DfpnChild* ch = w.allocate(moves.size());
+  const size_t count = moves.size();
+  DfpnChild* ch = w.allocate(count);
   const PieceStand oracleDefender = P == BLACK ? oracleWhite : oracleKey.blackStand();
   auto disproveBy = [&](const DfpnChild& c) {
     settleBy(n, c, defenderHand<P>(n.entry), 2, dfpn.nodeCount - start + 1, Store);
   };
-  for (size_t i = 0; i < moves.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     DfpnChild& c = ch[i];
     initChild(c, n, moves[i]);
     if (Store) c.entry = table.probe(c.key, c.whiteHand);
@@ -397,7 +402,7 @@ void Search::oracleDefense(const hash::HashKey& oracleKey, PieceStand oracleWhit
   uint32_t minDisproof = INF;
   bool failed = false;
   PieceStand merged;
-  for (size_t i = 0; i < moves.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     DfpnChild& c = ch[i];
     if (!c.entry.numbers.isProven()) {
       if (c.move.isDrop() && oracleDefender.count(c.move.ptype()) == 0) {
@@ -451,7 +456,10 @@ void Search::attack() {
                                       (kx <= 3 || kx >= 7 || ky >= 7));
   if (probe && fixedDepthProof<P>(n, true)) return;
   ChildScope scope(w);
-  MoveVector moves;
+  // The moves go to the child slots before any descent, so one list serves
+  // every depth and the node frames stay small.
+  MoveVector& moves = w.scratch;
+  moves.clear();
   Dfpn::generateAttackMoves<P>(s, moves);
   if (moves.empty()) {
     n.entry.numbers = PDP::NoCheckmate();
@@ -531,7 +539,10 @@ void Search::defense() {
   const uint64_t start = dfpn.nodeCount;
   state::NumEffectState& s = w.position;
   ChildScope scope(w);
-  MoveVector moves;
+  // The moves go to the child slots before any descent, so one list serves
+  // every depth and the node frames stay small.
+  MoveVector& moves = w.scratch;
+  moves.clear();
   Dfpn::generateDefenseMoves<P>(s, moves);
   if (moves.empty()) {
     n.entry.numbers = PDP::NoEscape();

@@ -58,8 +58,23 @@ struct DfpnChild {
   hash::HashKey key;
   PieceStand whiteHand;
   DfpnTableEntry entry;
+  uint32_t cost = 0;  // added to an open check's proof number
   bool loop = false;  // its disproof rests on a repetition of the path
 };
+
+// A check that captures nothing onto a square the defender controls costs
+// by the type of the moving piece; half when the defender has two or more
+// effects there and the attacker's support (a dropped piece counting
+// itself) matches them.
+uint32_t checkCost(const state::NumEffectState& s, Move m, Player attacker) {
+  if (m.isCapture()) return 0;
+  const int a = s.countEffect(alt(attacker), m.to());
+  const int support = s.countEffect(attacker, m.to()) + (m.isDrop() ? 1 : 0);
+  if (a < support) return 0;
+  static constexpr uint8_t table[PTYPE_SIZE] = {0, 0, 1, 2, 2, 2, 4, 4, 0, 4, 1, 2, 2, 2, 3, 3};
+  const uint32_t cost = table[m.ptype()];
+  return (a > 1 && a == support) ? cost / 2 : cost;
+}
 
 struct DfpnNode {
   hash::HashKey key;
@@ -131,7 +146,7 @@ ChildSummary summarize(const DfpnChild* ch, size_t count) {
   ChildSummary r;
   for (size_t i = 0; i < count; ++i) {
     const PDP n = ch[i].entry.numbers;
-    const uint32_t key = ByProof ? n.proof() : n.disproof();
+    const uint32_t key = ByProof ? (n.isSolved() ? n.proof() : saturatingAdd(n.proof(), ch[i].cost)) : n.disproof();
     if (key < r.min) {
       r.second = r.min;
       r.min = key;
@@ -242,6 +257,7 @@ class Search {
     c.key = n.key.afterMove(m);
     c.whiteHand = whiteHandAfter(n.whiteHand, m);
     c.loop = false;
+    c.cost = 0;
     c.entry = DfpnTableEntry();
   }
 
@@ -473,6 +489,7 @@ void Search::attack() {
   const KingNeighbourInfo info(s.kingNeighbourInfo<D>().uint32Value() &
                                kingNeighbourBoardMask().mask[playerToIndex(D)][king.index()]);
   const PieceStand hand = attackerHand<P>(n.entry);
+  uint64_t unsearched = 0, proofSum = 0;
   auto proveBy = [&](const DfpnChild& c) {
     settleBy(n, c, proofPiecesBeforeAttack(c.entry.pieces, c.move, hand), 1, dfpn.nodeCount - start, true);
   };
@@ -491,7 +508,15 @@ void Search::attack() {
       proveBy(c);
       return;
     }
+    c.cost = checkCost(s, c.move, P);
+    if (c.entry.spentNodes == 0) {
+      ++unsearched;
+      proofSum += c.entry.numbers.proof();
+    }
   }
+  // The chosen check's proof threshold is widened by the mean estimate of
+  // the checks not searched yet.
+  const uint32_t average = unsearched > 0 ? static_cast<uint32_t>(std::min<uint64_t>(proofSum / unsearched, INF)) : 1;
   while (true) {
     const ChildSummary sum = summarize<true>(ch, count);
     const uint32_t minProof = sum.min, second = sum.second, sumDisproof = sum.sum;
@@ -510,14 +535,17 @@ void Search::attack() {
       n.entry.pieces = defenderHand<P>(n.entry);
       break;
     }
-    if (minProof >= n.proofThreshold || sumDisproof >= n.disproofThreshold || dfpn.nodeCount >= dfpn.nodeLimit) break;
+    if (minProof >= n.proofThreshold || sumDisproof >= n.disproofThreshold ||
+        minProof + dfpn.nodeCount >= dfpn.nodeLimit)
+      break;
     DfpnChild& c = ch[best];
     if (w.onPath(c.key, c.whiteHand, P, w.depth)) {
       c.entry.numbers = PDP::LoopDetection();
       c.loop = true;
       continue;
     }
-    descend<P, false, P>(c, std::min(n.proofThreshold, second == INF ? INF : second + 1),
+    const uint32_t widened = std::min(n.proofThreshold, saturatingAdd(second, average));
+    descend<P, false, P>(c, widened > c.cost ? widened - c.cost : 1,
                          thresholdFor(n.disproofThreshold, sumDisproof, c.entry.numbers.disproof()));
     if (c.entry.numbers == PDP::NoEscape() && isPawnDrop(c.move)) {
       c.entry.numbers = PDP::PawnCheckmate();
@@ -774,8 +802,13 @@ void Dfpn::sortMoves(const state::NumEffectState& state, MoveVector& moves) {
     const bool sa = safe(a), sb = safe(b);
     if (sa != sb) return sa;
     if (a.isPromotion() != b.isPromotion()) return a.isPromotion();
-    if (a.to() != b.to()) return a.to().uintValue() > b.to().uintValue();
-    return a.from().uintValue() > b.from().uintValue();
+    // Squares as the mover sees the board, so that both colours order alike.
+    const unsigned ta = a.to().forBlack(Q).uintValue(), tb = b.to().forBlack(Q).uintValue();
+    if (ta != tb) return ta > tb;
+    const unsigned fa = a.isDrop() ? 0 : a.from().forBlack(Q).uintValue();
+    const unsigned fb = b.isDrop() ? 0 : b.from().forBlack(Q).uintValue();
+    if (fa != fb) return fa > fb;
+    return a.ptype() < b.ptype();
   };
   size_t begin = 0;
   Ptype current = PTYPE_EMPTY;

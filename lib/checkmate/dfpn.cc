@@ -390,7 +390,7 @@ void Search::oracleDefense(const hash::HashKey& oracleKey, PieceStand oracleWhit
   // every depth and the node frames stay small.
   MoveVector& moves = w.scratch;
   moves.clear();
-  Dfpn::generateDefenseMoves<P>(s, moves);
+  Dfpn::generateDefenseMoves<P>(s, true, Position(), moves);
   if (moves.empty()) {
     n.entry.numbers = PDP::NoEscape();
     n.entry.solutionKind = 1;
@@ -571,7 +571,7 @@ void Search::defense() {
   // every depth and the node frames stay small.
   MoveVector& moves = w.scratch;
   moves.clear();
-  Dfpn::generateDefenseMoves<P>(s, moves);
+  Dfpn::generateDefenseMoves<P>(s, true, Position(), moves);
   if (moves.empty()) {
     n.entry.numbers = PDP::NoEscape();
     n.entry.solutionKind = 1;
@@ -777,19 +777,32 @@ void Dfpn::generateAttackMoves(const state::NumEffectState& state, MoveVector& o
 }
 
 template <Player P>
-void Dfpn::generateDefenseMoves(const state::NumEffectState& state, MoveVector& out) {
+void Dfpn::generateDefenseMoves(const state::NumEffectState& state, bool complete, Position recapture,
+                                MoveVector& out) {
   constexpr Player D = alt(P);
-  MoveVector all;
-  move_generator::PushMove push(all);
-  move_generator::Evasion<D>::generateForKing(state, push);
-  for (Move m : all) {
-    // An interposing pawn drop that mates the attacker's king is illegal.
-    if (isPawnDrop(m) && !state.kingSquare<P>().isPieceStand() &&
-        move_generator::isPawnDropCheckmate<D>(state, m.to()))
-      continue;
-    out.push_back(m);
-  }
+  const bool restricted =
+      !recapture.isPieceStand() && state.hasEffectAt<D>(recapture) &&
+      ((state.effectsOf(D, recapture) & ~PieceMask(uint64_t(1) << state::SimpleState::kingNumber(D))).any() ||
+       !state.hasEffectAt<P>(recapture));
+  // An interposing pawn drop that mates the attacker's king is illegal.
+  auto legal = [&](Move m) {
+    return !(isPawnDrop(m) && !state.kingSquare<P>().isPieceStand() &&
+             move_generator::isPawnDropCheckmate<D>(state, m.to()));
+  };
+  MoveVector cheap;
+  move_generator::PushMove push(cheap);
+  move_generator::Evasion<D>::generateForKingCheap(state, push);
+  for (Move m : cheap)
+    if (legal(m) && (!restricted || m.to() == recapture)) out.push_back(m);
   sortMoves<D>(state, out);
+  if (!complete) return;
+  const size_t first = out.size();
+  MoveVector all;
+  move_generator::PushMove pushAll(all);
+  move_generator::Evasion<D>::generateForKing(state, pushAll);
+  sortMoves<D>(state, all);
+  for (Move m : all)
+    if (legal(m) && std::find(out.begin(), out.begin() + first, m) == out.begin() + first) out.push_back(m);
 }
 
 template <Player Q>
@@ -830,8 +843,8 @@ void Dfpn::sortMoves(const state::NumEffectState& state, MoveVector& moves) {
 
 template void Dfpn::generateAttackMoves<BLACK>(const state::NumEffectState&, MoveVector&);
 template void Dfpn::generateAttackMoves<WHITE>(const state::NumEffectState&, MoveVector&);
-template void Dfpn::generateDefenseMoves<BLACK>(const state::NumEffectState&, MoveVector&);
-template void Dfpn::generateDefenseMoves<WHITE>(const state::NumEffectState&, MoveVector&);
+template void Dfpn::generateDefenseMoves<BLACK>(const state::NumEffectState&, bool, Position, MoveVector&);
+template void Dfpn::generateDefenseMoves<WHITE>(const state::NumEffectState&, bool, Position, MoveVector&);
 template void Dfpn::sortMoves<BLACK>(const state::NumEffectState&, MoveVector&);
 template void Dfpn::sortMoves<WHITE>(const state::NumEffectState&, MoveVector&);
 

@@ -83,9 +83,13 @@ class Dfpn {
   // Checks of P (P to move), ordered.
   template <Player P>
   static void generateAttackMoves(const state::NumEffectState& state, MoveVector& out);
-  // Escapes of alt(P) from P's check, ordered.
+  // Escapes of alt(P) from P's check: those with the cheapest
+  // interpositions first (only the recaptures on `recapture` when one is
+  // possible there), then, when complete, every other escape; each batch
+  // ordered.
   template <Player P>
-  static void generateDefenseMoves(const state::NumEffectState& state, MoveVector& out);
+  static void generateDefenseMoves(const state::NumEffectState& state, bool complete, Position recapture,
+                                   MoveVector& out);
   // Runs of one moving piece type sorted by safety, promotion, destination, origin.
   template <Player Q>
   static void sortMoves(const state::NumEffectState& state, MoveVector& moves);

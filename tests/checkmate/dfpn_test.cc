@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "checkmate/dual_dfpn.h"
 #include "checkmate/fixed_depth.h"
 #include "checkmate/proof_pieces.h"
@@ -67,6 +69,47 @@ TEST(Dfpn, ProblemSetProofsAreCheckedAndNonMatesNeverProven) {
   }
   EXPECT_GE(proven, 85) << "of " << mates;
   EXPECT_GT(walked, 2 * proven) << "the proofs are walked through the table";
+}
+
+// The check list holds every legal check (pawn drops that mate included,
+// which the nodes refuse later); the complete escape list every legal
+// escape, once.
+TEST(Dfpn, MoveListsMatchTheLegalMoves) {
+  for (const auto& p : problems()) {
+    state::NumEffectState s(fromSfen(p.sfen));
+    MoveVector legal, checks;
+    move_generator::listLegalMoves(s, legal);
+    if (s.turn() == BLACK) Dfpn::generateAttackMoves<BLACK>(s, checks);
+    else Dfpn::generateAttackMoves<WHITE>(s, checks);
+    std::set<unsigned> got, want;
+    for (Move m : checks) got.insert(m.intValue());
+    EXPECT_EQ(got.size(), checks.size()) << p.line;
+    for (Move m : legal) {
+      bool check = false;
+      auto f = [&](Position) {
+        check = s.inCheck();
+        if (!check) return;
+        MoveVector escapes, all;
+        if (s.turn() == WHITE) Dfpn::generateDefenseMoves<BLACK>(s, true, Position(), escapes);
+        else Dfpn::generateDefenseMoves<WHITE>(s, true, Position(), escapes);
+        move_generator::listLegalMoves(s, all);
+        std::set<unsigned> a, b;
+        for (Move e : escapes) a.insert(e.intValue());
+        for (Move e : all) b.insert(e.intValue());
+        EXPECT_EQ(a.size(), escapes.size()) << p.line << " " << m;
+        EXPECT_EQ(a, b) << p.line << " " << m;
+      };
+      test::playMove(s, m, f);
+      if (check) want.insert(m.intValue());
+    }
+    if (!s.inCheck()) {
+      for (unsigned m : want) EXPECT_TRUE(got.count(m)) << p.line << " " << Move::makeDirect(m);
+    }
+    for (unsigned m : got) {
+      const Move move = Move::makeDirect(m);
+      EXPECT_TRUE(want.count(m) || (move.isDrop() && move.ptype() == PAWN)) << p.line << " " << move;
+    }
+  }
 }
 
 TEST(Dfpn, EntriesOutsideThePremises) {

@@ -280,6 +280,22 @@ class Search {
     return r;
   }
 
+  // The escapes at node n (none: n is NoEscape with its proof pieces). They
+  // go to the child slots before any descent, so one list in the work area
+  // serves every depth and the node frames stay small.
+  template <Player P>
+  const MoveVector& defences(DfpnNode& n) {
+    MoveVector& moves = w.scratch;
+    moves.clear();
+    Dfpn::generateDefenseMoves<P>(w.position, true, Position(), moves);
+    if (moves.empty()) {
+      n.entry.numbers = PDP::NoEscape();
+      n.entry.solutionKind = 1;
+      n.entry.pieces = proofPiecesAtCheckmate(w.position, P, attackerHand<P>(n.entry));
+    }
+    return moves;
+  }
+
   // Node n solved through child c: its numbers and move, with the pieces
   // and kind given.
   void settleBy(DfpnNode& n, const DfpnChild& c, PieceStand pieces, uint32_t kind, uint64_t spent, bool doStore) {
@@ -386,17 +402,8 @@ void Search::oracleDefense(const hash::HashKey& oracleKey, PieceStand oracleWhit
   n.entry = table.probe(n.key, n.whiteHand);
   if (n.entry.isSolved()) return;
   ChildScope scope(w);
-  // The moves go to the child slots before any descent, so one list serves
-  // every depth and the node frames stay small.
-  MoveVector& moves = w.scratch;
-  moves.clear();
-  Dfpn::generateDefenseMoves<P>(s, true, Position(), moves);
-  if (moves.empty()) {
-    n.entry.numbers = PDP::NoEscape();
-    n.entry.solutionKind = 1;
-    n.entry.pieces = proofPiecesAtCheckmate(s, P, P == BLACK ? n.entry.blackHand : n.entry.whiteHand);
-    return;
-  }
+  const MoveVector& moves = defences<P>(n);
+  if (moves.empty()) return;
   if (!table.findProvenEntry(oracleKey, oracleWhite, MOVE_INVALID).numbers.isProven()) return;
   const size_t count = moves.size();
   DfpnChild* ch = w.allocate(count);
@@ -567,15 +574,8 @@ void Search::defense() {
   const uint64_t start = dfpn.nodeCount;
   state::NumEffectState& s = w.position;
   ChildScope scope(w);
-  // The moves go to the child slots before any descent, so one list serves
-  // every depth and the node frames stay small.
-  MoveVector& moves = w.scratch;
-  moves.clear();
-  Dfpn::generateDefenseMoves<P>(s, true, Position(), moves);
+  const MoveVector& moves = defences<P>(n);
   if (moves.empty()) {
-    n.entry.numbers = PDP::NoEscape();
-    n.entry.solutionKind = 1;
-    n.entry.pieces = proofPiecesAtCheckmate(s, P, attackerHand<P>(n.entry));
     store(n);
     return;
   }

@@ -280,6 +280,17 @@ class Search {
     return r;
   }
 
+  // Node entry: the node is counted (an attack node checks the stack depth)
+  // and takes what the table knows of its position.
+  DfpnNode& enter(bool checkDepth) {
+    DfpnNode& n = w.nodes[w.depth];
+    n.loop = false;
+    ++dfpn.nodeCount;
+    if (checkDepth && w.depth > DEPTH_LIMIT) throw OutOfWorkArea();
+    n.entry = table.probe(n.key, n.whiteHand);
+    return n;
+  }
+
   // The escapes at node n (none: n is NoEscape with its proof pieces). They
   // go to the child slots before any descent, so one list in the work area
   // serves every depth and the node frames stay small.
@@ -350,12 +361,8 @@ Move Search::adapt(Move m) const {
 
 template <Player P, bool Store>
 void Search::oracleAttack(const hash::HashKey& oracleKey, PieceStand oracleWhite) {
-  DfpnNode& n = w.nodes[w.depth];
-  n.loop = false;
-  ++dfpn.nodeCount;
-  if (w.depth > DEPTH_LIMIT) throw OutOfWorkArea();
+  DfpnNode& n = enter(true);
   const uint64_t start = dfpn.nodeCount;
-  n.entry = table.probe(n.key, n.whiteHand);
   if (n.entry.isSolved()) return;
   state::NumEffectState& s = w.position;
   if (s.kingSquare<alt(P)>().isPieceStand()) return;
@@ -460,11 +467,7 @@ void Search::oracleDefense(const hash::HashKey& oracleKey, PieceStand oracleWhit
 template <Player P>
 void Search::attack() {
   constexpr Player D = alt(P);
-  DfpnNode& n = w.nodes[w.depth];
-  n.loop = false;
-  ++dfpn.nodeCount;
-  if (w.depth > DEPTH_LIMIT) throw OutOfWorkArea();
-  n.entry = table.probe(n.key, n.whiteHand);
+  DfpnNode& n = enter(true);
   if (n.entry.isSolved()) return;
   const uint64_t start = dfpn.nodeCount;
   state::NumEffectState& s = w.position;
@@ -566,10 +569,7 @@ void Search::attack() {
 template <Player P>
 void Search::defense() {
   constexpr Player D = alt(P);
-  DfpnNode& n = w.nodes[w.depth];
-  n.loop = false;
-  ++dfpn.nodeCount;
-  n.entry = table.probe(n.key, n.whiteHand);
+  DfpnNode& n = enter(false);
   if (n.entry.isSolved()) return;
   const uint64_t start = dfpn.nodeCount;
   state::NumEffectState& s = w.position;

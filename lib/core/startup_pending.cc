@@ -5,8 +5,4 @@
 
 namespace kiv::startup {
 void buildProofNumberEstimateTable() {}
-void buildPiecePairRawTable() {}
-void buildPiecePairEval() {}
-void buildEndgameAttackTable() {}
-void buildEndgameDefenseTable() {}
 }  // namespace kiv::startup

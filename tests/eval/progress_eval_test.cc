@@ -248,6 +248,7 @@ TEST_F(ProgressEvalTest, PositionsWithoutBothKingsAreNeutral) {
 TEST_F(ProgressEvalTest, BoardValueTablePrint) {
   const state::SimpleState s = test::placedPosition({{BLACK, KING, 5, 9}, {WHITE, KING, 5, 1}});
   eval::BoardValueTable t;
+  EXPECT_EQ(t.total(), 0);  // starts at zero, not undefined
   t[30] = 100;
   t[31] = -100;
   std::ostringstream os;

@@ -129,6 +129,8 @@ void HttpWindow::downloadFile() {
   target.setUserInfo(QString());
   QNetworkRequest request(target);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  // A server that stops sending ends the download.
+  request.setTransferTimeout(30000);
   aborted = false;
   reply = http->get(request);
   connect(reply, &QNetworkReply::metaDataChanged, this, &HttpWindow::readResponseHeader);

@@ -19,6 +19,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 
@@ -111,6 +112,11 @@ class HttpStub {
         auto buffer = std::make_shared<QByteArray>();
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
           *buffer += s->readAll();
+          // Not HTTP (a TLS handshake, say): hang up.
+          if (!buffer->isEmpty() && !std::isupper(static_cast<unsigned char>(buffer->at(0)))) {
+            s->abort();
+            return;
+          }
           const qsizetype end = buffer->indexOf("\r\n\r\n");
           if (end < 0) return;
           const QByteArray head = buffer->left(end);

@@ -193,7 +193,8 @@ void HttpWindow::stopDownload() {
   if (QNetworkReply* r = reply) {
     reply = nullptr;
     r->disconnect(this);
-    r->abort();
+    // A reply that failed already is closed by its deletion.
+    if (r->error() == QNetworkReply::NoError) r->abort();
     r->deleteLater();
   }
   if (file) {

@@ -70,6 +70,8 @@ NetworkClient::NetworkClient(QWidget* parent) : QWidget(parent), server(new Game
   userEdit = new QLineEdit(qEnvironmentVariable("USER"), this);
   passwordEdit = new QLineEdit(this);
   passwordEdit->setEchoMode(QLineEdit::Password);
+  userEdit->setMinimumWidth(90);
+  passwordEdit->setMinimumWidth(90);
   openButton = new QPushButton(tr(" OPEN "), this);
   hostRow->addWidget(hostEdit);
   hostRow->addWidget(userEdit);

@@ -34,21 +34,19 @@ QString NetworkClient::defaultHost() { return QStringLiteral("localhost:4081"); 
 NetworkClient::NetworkClient(QWidget* parent) : QWidget(parent), server(new GameServerConnection(this)) {
   auto* layout = new QVBoxLayout(this);
 
-  auto* usersRow = new QHBoxLayout;
-  usersRow->addWidget(new QLabel(tr("USERS:"), this));
-  userList = new QComboBox(this);
-  userList->setObjectName(QStringLiteral("Users"));
-  userList->addItem(QString::fromLatin1(NOT_LOGGED_IN));
-  usersRow->addWidget(userList, 1);
-  layout->addLayout(usersRow);
-
-  auto* gamesRow = new QHBoxLayout;
-  gamesRow->addWidget(new QLabel(tr("GAMES:"), this));
-  gameList = new QComboBox(this);
-  gameList->setObjectName(QStringLiteral("Games"));
-  gameList->addItem(QString::fromLatin1(NOT_LOGGED_IN));
-  gamesRow->addWidget(gameList, 1);
-  layout->addLayout(gamesRow);
+  // A labelled list that starts with the not-logged-in entry.
+  auto listRow = [this, layout](const QString& label, const char* name) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(label, this));
+    auto* box = new QComboBox(this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->addItem(QString::fromLatin1(NOT_LOGGED_IN));
+    row->addWidget(box, 1);
+    layout->addLayout(row);
+    return box;
+  };
+  userList = listRow(tr("USERS:"), "Users");
+  gameList = listRow(tr("GAMES:"), "Games");
 
   auto* buttonRow = new QHBoxLayout;
   updateButton = new QPushButton(tr("UPDATE"), this);
@@ -198,26 +196,20 @@ void NetworkClient::update_who(QString text) { refill(userList, text); }
 
 void NetworkClient::update_games(QString text) { refill(gameList, text); }
 
-void NetworkClient::connectedLook() {
-  for (QLineEdit* field : {hostEdit, userEdit, passwordEdit}) {
-    field->setReadOnly(true);
-    setBackground(field, Qt::darkGray);
-  }
-  openButton->setText(QStringLiteral("CLOSE"));
-  updateButton->setEnabled(true);
-  showButton->setEnabled(true);
-  monitorBox->setEnabled(true);
-}
+void NetworkClient::connectedLook() { setLook(true); }
+void NetworkClient::normalLook() { setLook(false); }
 
-void NetworkClient::normalLook() {
+// The address fields are locked and dark while a connection is open; the
+// commands that need one are enabled only then.
+void NetworkClient::setLook(bool open) {
   for (QLineEdit* field : {hostEdit, userEdit, passwordEdit}) {
-    field->setReadOnly(false);
-    setBackground(field, Qt::white);
+    field->setReadOnly(open);
+    setBackground(field, open ? Qt::darkGray : Qt::white);
   }
-  openButton->setText(QStringLiteral(" OPEN "));
-  updateButton->setEnabled(false);
-  showButton->setEnabled(false);
-  monitorBox->setEnabled(false);
+  openButton->setText(open ? QStringLiteral("CLOSE") : QStringLiteral(" OPEN "));
+  updateButton->setEnabled(open);
+  showButton->setEnabled(open);
+  monitorBox->setEnabled(open);
 }
 
 void NetworkClient::loginFailed(const QString& reply) {

@@ -64,6 +64,7 @@ class NetworkClient : public QWidget {
  private:
   void connectedLook();
   void normalLook();
+  void setLook(bool open);
   void loginFailed(const QString& reply);
   bool notConnected();
 

@@ -162,7 +162,9 @@ void HttpWindow::updateDataReadProgress(qint64 bytesRead, qint64 totalBytes) {
 void HttpWindow::readResponseHeader() {
   if (aborted || !reply) return;
   const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!code.isValid()) return;
+  // A request for a login is answered by the credentials, if any, and the
+  // request is sent again; the end of the reply tells whether that worked.
+  if (!code.isValid() || code.toInt() == 401) return;
   if (code.toInt() != 200) {
     fail(tr("Download failed: %1.").arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
     return;

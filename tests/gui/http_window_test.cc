@@ -180,6 +180,15 @@ TEST_F(Download, AsksBeforeReplacingAFileOrSendingAPasswordInTheClear) {
   EXPECT_TRUE(HttpWindow::lastUrl.contains(QStringLiteral("someone@")));
 
   prompts.answer = true;
+  // Agreed to: they go out when the server asks for them.
+  http.answers["/private.csa"] = {"200 OK", {}, record};
+  http.answers["/private.csa"].login = "someone:hunter2";
+  fetch(window, QStringLiteral("http://someone:hunter2@127.0.0.1:%1/private.csa").arg(http.port()));
+  EXPECT_TRUE(readAll(QStringLiteral("private.csa")) == record) << prompts.all().toStdString() << window.statusText()->text().toStdString();
+  ASSERT_EQ(http.requests.size(), 2);
+  EXPECT_FALSE(http.requests[0].contains("Authorization"));
+  QFile::remove(QStringLiteral("private.csa"));
+
   fetch(window, http.url(QStringLiteral("/game.csa")));
   EXPECT_EQ(readAll(QStringLiteral("game.csa")), record);
   EXPECT_EQ(window.result(), QDialog::Accepted);

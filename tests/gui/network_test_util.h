@@ -102,6 +102,7 @@ class HttpStub {
     QByteArray body;
     bool stall = false;  // send the headers and body, then keep the connection open
     long long contentLength = -1;  // -1: the body's size
+    QByteArray login;  // "user:password" the request must carry, if any
   };
 
   HttpStub() {
@@ -124,7 +125,9 @@ class HttpStub {
           requests << head;
           const QList<QByteArray> words = head.split('\n').first().trimmed().split(' ');
           const QByteArray target = words.size() > 1 ? words[1] : QByteArray();
-          const Answer a = answers.value(target, Answer{"404 Not Found", {}, "no such file\n"});
+          Answer a = answers.value(target, Answer{"404 Not Found", {}, "no such file\n"});
+          if (!a.login.isEmpty() && !(head + "\r\n").contains("\r\nAuthorization: Basic " + a.login.toBase64() + "\r\n"))
+            a = Answer{"401 Unauthorized", "WWW-Authenticate: Basic realm=\"records\"\r\n", "login first\n"};
           const long long length = a.contentLength >= 0 ? a.contentLength : a.body.size();
           s->write("HTTP/1.1 " + a.status + "\r\nContent-Length: " + QByteArray::number(length) +
                    "\r\nContent-Type: text/plain\r\n" + a.headers +

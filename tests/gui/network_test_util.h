@@ -151,7 +151,7 @@ class HttpStub {
 // open after the time limit is rejected so that no test hangs.
 template <class T>
 void whenModal(std::function<void(T*)> act, int limitMs = 20000) {
-  auto* timer = new QTimer;
+  auto* timer = new QTimer(qApp);  // goes with the application at the latest
   auto started = std::make_shared<QElapsedTimer>();
   started->start();
   auto done = std::make_shared<bool>(false);

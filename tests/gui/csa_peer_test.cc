@@ -4,6 +4,7 @@
 #include "network/network_client.h"
 #include "network/network_viewer.h"
 #include "network_test_util.h"
+#include "record/csa_notation.h"
 #include "record/csa_record.h"
 #include "tabs/move_list.h"
 
@@ -151,6 +152,40 @@ TEST_F(LivePeer, LogsInListsGamesAndUsersAndShowsAGameAsCsaText) {
   EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.all().toStdString();
   ASSERT_TRUE(players->waitForFinished(30000));
   EXPECT_EQ(players->exitCode(), 0);
+}
+
+TEST_F(LivePeer, ShowsAGameInProgressWithItsSideToMoveAndPiecesIntact) {
+  QProcess* players = peer.playTwo({QStringLiteral("--start-delay"), QStringLiteral("1"), QStringLiteral("--delay"),
+                                    QStringLiteral("4"), QStringLiteral("--moves"), QStringLiteral("2")});
+  login(QStringLiteral("viewer"));
+  const QString id = waitForGame();
+  ASSERT_FALSE(id.isEmpty()) << shown().toStdString();
+  // Asks until the first move has been played; the next one is 4 s away.
+  QSignalSpy boards(client(), &NetworkClient::gotBoard);
+  QString text;
+  QTest::qWaitFor(
+      [&] {
+        client()->show(id);
+        if (!boards.wait(2000)) return false;
+        text = boards.last().first().toString();
+        return !text.endsWith(QStringLiteral("'LAST "));
+      },
+      15000);
+  const QString expected = QStringLiteral("'ID ") + id + QStringLiteral(
+      "\nN+alice\nN-bob\n"
+      "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY\nP2 * -HI *  *  *  *  * -KA * \nP3-FU-FU-FU-FU-FU-FU-FU-FU-FU\n"
+      "P4 *  *  *  *  *  *  *  *  * \nP5 *  *  *  *  *  *  *  *  * \nP6 *  *  *  *  *  *  * +FU * \n"
+      "P7+FU+FU+FU+FU+FU+FU+FU * +FU\nP8 * +KA *  *  *  *  * +HI * \nP9+KY+KE+GI+KI+OU+KI+GI+KE+KY\n"
+      "-\n'LAST +2726FU,T");
+  EXPECT_TRUE(text.startsWith(expected)) << text.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("'LAST \\+2726FU,T\\d+$")).match(text).hasMatch()) << text.toStdString();
+  // The tab shows it: WHITE to move after the first move.
+  kiv::state::SimpleState first(kiv::state::HIRATE);
+  first.makeMove(kiv::record::csa::strToMove("+2726FU", first));
+  EXPECT_EQ(tab.getState(), first);
+  EXPECT_EQ(tab.getState().turn(), kiv::WHITE);
+  // The players are stopped with the server.
+  EXPECT_EQ(players->state(), QProcess::Running);
 }
 
 TEST_F(LivePeer, RefusedLoginsCloseTheConnection) {

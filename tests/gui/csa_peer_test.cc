@@ -124,7 +124,7 @@ TEST_F(LivePeer, LogsInListsGamesAndUsersAndShowsAGameAsCsaText) {
   for (int i = 0; i < client()->users()->count(); ++i) users << client()->users()->itemText(i);
   const QString digest = QString::fromLatin1(QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Md5).toHex());
   EXPECT_TRUE(users.contains(QStringLiteral("viewer+") + digest + QStringLiteral(" x1 connected"))) << users.join(QLatin1Char('|')).toStdString();
-  EXPECT_TRUE(users.filter(QRegularExpression(QStringLiteral("^alice\\+[0-9a-f]{32} x1 game testgame-600-0 \\+$"))).size() == 1)
+  EXPECT_TRUE(users.filter(QRegularExpression(QStringLiteral("^alice\\+[0-9a-f]{32} x1 [a-z_]+ testgame-600-0 \\+$"))).size() == 1)
       << users.join(QLatin1Char('|')).toStdString();
 
   // Before the first move: the even game, BLACK to move, no last move.

@@ -14,6 +14,10 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
+// The TLS library keeps per-thread state of the network thread that may
+// outlive the test when the process ends first; that is not the viewer's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so\n"; }
+
 namespace {
 
 using network_test::HttpStub;

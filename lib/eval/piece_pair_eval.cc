@@ -103,6 +103,8 @@ bool PiecePairRawTable::setUp(PiecePairRawTable& table, const char* fileName) {
 }
 
 // ------------------------------------------------------------ pair sums
+// The differences read T[p][n] as T[n][p], one row of the moved piece: the
+// loader accepts only symmetric tables.
 
 namespace detail {
 
@@ -122,7 +124,7 @@ int PairTerms<Entry>::pairValue(const Table& t, const state::SimpleState& state)
 template <typename Entry>
 int PairTerms<Entry>::diffBeforeDrop(const Table& t, const state::SimpleState& state, int n) {
   int sum = t[n][n];
-  for (PieceMask m = piecesOnBoard(state); m.any();) sum += t[pieceIndex(state.pieceOf(m.takeOneBit()))][n];
+  for (PieceMask m = piecesOnBoard(state); m.any();) sum += t[n][pieceIndex(state.pieceOf(m.takeOneBit()))];
   return sum;
 }
 
@@ -131,7 +133,7 @@ int PairTerms<Entry>::diffBeforeSimpleMove(const Table& t, const state::SimpleSt
   int sum = t[n][n] - t[o][n];
   for (PieceMask m = piecesOnBoard(state); m.any();) {
     const int p = pieceIndex(state.pieceOf(m.takeOneBit()));
-    sum += t[p][n] - t[p][o];
+    sum += t[n][p] - t[o][p];
   }
   return sum;
 }
@@ -141,7 +143,7 @@ int PairTerms<Entry>::diffBeforeCapture(const Table& t, const state::SimpleState
   int sum = t[o][c] + t[n][n] - t[c][n] - t[o][n];
   for (PieceMask m = piecesOnBoard(state); m.any();) {
     const int p = pieceIndex(state.pieceOf(m.takeOneBit()));
-    sum += t[p][n] - t[p][c] - t[p][o];
+    sum += t[n][p] - t[c][p] - t[o][p];
   }
   return sum;
 }
@@ -149,7 +151,7 @@ int PairTerms<Entry>::diffBeforeCapture(const Table& t, const state::SimpleState
 template <typename Entry>
 int PairTerms<Entry>::diffAfterDrop(const Table& t, const state::SimpleState& state, int n) {
   int sum = 0;
-  for (PieceMask m = piecesOnBoard(state); m.any();) sum += t[pieceIndex(state.pieceOf(m.takeOneBit()))][n];
+  for (PieceMask m = piecesOnBoard(state); m.any();) sum += t[n][pieceIndex(state.pieceOf(m.takeOneBit()))];
   return sum;
 }
 
@@ -158,7 +160,7 @@ int PairTerms<Entry>::diffAfterSimpleMove(const Table& t, const state::SimpleSta
   int sum = t[n][o] - t[o][o];
   for (PieceMask m = piecesOnBoard(state); m.any();) {
     const int p = pieceIndex(state.pieceOf(m.takeOneBit()));
-    sum += t[p][n] - t[p][o];
+    sum += t[n][p] - t[o][p];
   }
   return sum;
 }
@@ -168,7 +170,7 @@ int PairTerms<Entry>::diffAfterCapture(const Table& t, const state::SimpleState&
   int sum = t[n][o] + t[n][c] - t[o][o] - t[o][c] - t[c][c];
   for (PieceMask m = piecesOnBoard(state); m.any();) {
     const int p = pieceIndex(state.pieceOf(m.takeOneBit()));
-    sum += t[p][n] - t[p][c] - t[p][o];
+    sum += t[n][p] - t[c][p] - t[o][p];
   }
   return sum;
 }

@@ -86,25 +86,21 @@ TEST_F(ProgressEvalTest, UpdateEqualsAFreshObjectAtEveryPly) {
 
 TEST_F(ProgressEvalTest, TurnedAndColourSwappedPositionNegates) {
   int plies = 0;
-  for (const test::RecordGame& g : test::testGames(KIV_TEST_DATA "/record")) {
-    state::SimpleState s = g.initial;
-    for (Move m : g.moves) {
-      s.makeMove(m);
-      const NumEffectState a(s), b(s.turnedAndSwapped());
-      ProgressEval x(a), y(b);
-      const D dx = x.debugInfo(a), dy = y.debugInfo(b);
-      for (int i : {D::ENDGAME, D::PROGRESS_INDEPENDENT, D::PROGRESS_DEPENDENT, D::MINOR_PIECES, D::PROGRESS_BONUS})
-        ASSERT_EQ(dx[i], -dy[i]) << i << "\n" << s;
-      ASSERT_EQ(dx[D::PROGRESS], dy[D::PROGRESS]);
-      ASSERT_EQ(dx[D::BLACK_THREAT], dy[D::WHITE_THREAT]);
-      ASSERT_EQ(dx[D::BLACK_DEFENSE], dy[D::WHITE_DEFENSE]);
-      ASSERT_LE(std::abs(dx[D::OPENING] + dy[D::OPENING]), 2);
-      // Rounding both down to a multiple of 64 (up to 63 each) and the
-      // opening's lowest bit (16 times at most 2) are all that may differ.
-      ASSERT_LE(std::abs(x.value() + y.value()), 2 * 63 + 32) << s;
-      ++plies;
-    }
-  }
+  test::forEachPly(test::testGames(KIV_TEST_DATA "/record"), [&](const state::SimpleState& s, Move) {
+    const NumEffectState a(s), b(s.turnedAndSwapped());
+    ProgressEval x(a), y(b);
+    const D dx = x.debugInfo(a), dy = y.debugInfo(b);
+    for (int i : {D::ENDGAME, D::PROGRESS_INDEPENDENT, D::PROGRESS_DEPENDENT, D::MINOR_PIECES, D::PROGRESS_BONUS})
+      ASSERT_EQ(dx[i], -dy[i]) << i << "\n" << s;
+    ASSERT_EQ(dx[D::PROGRESS], dy[D::PROGRESS]);
+    ASSERT_EQ(dx[D::BLACK_THREAT], dy[D::WHITE_THREAT]);
+    ASSERT_EQ(dx[D::BLACK_DEFENSE], dy[D::WHITE_DEFENSE]);
+    ASSERT_LE(std::abs(dx[D::OPENING] + dy[D::OPENING]), 2);
+    // Rounding both down to a multiple of 64 (up to 63 each) and the
+    // opening's lowest bit (16 times at most 2) are all that may differ.
+    ASSERT_LE(std::abs(x.value() + y.value()), 2 * 63 + 32) << s;
+    ++plies;
+  });
   EXPECT_GT(plies, 300);
 }
 
@@ -269,37 +265,33 @@ TEST_F(ProgressEvalTest, BoardValueTablePrint) {
 // captures (the finders ignore pins and checks).
 TEST_F(ProgressEvalTest, ThreatFindersAgreeWithTheMoves) {
   int listed = 0;
-  for (const test::RecordGame& g : test::testGames(KIV_TEST_DATA "/record")) {
-    state::SimpleState s = g.initial;
-    for (Move m : g.moves) {
-      s.makeMove(m);
-      const NumEffectState state(s);
-      const test::BruteBoard b(s);
-      std::vector<Move> pseudo;
-      test::brutePseudoMoves(b, pseudo);
-      for (int n = 0; n < 40; ++n) {
-        const Piece p = s.pieceOf(n);
-        if (!s.usedMask().test(n) || !p.isOnBoard() || p.owner() != s.turn()) continue;
-        std::set<int> expected;
-        const int threshold = std::abs(eval::captureValue(p.ptypeO()));
-        for (Move c : pseudo) {
-          if (c.from() != p.square() || !c.isCapture()) continue;
-          const Piece target = s.pieceAt(c.to());
-          const bool defended = state.countEffect(alt(s.turn()), c.to()) > 0;
-          if (!defended || std::abs(eval::captureValue(target.ptypeO())) > threshold) expected.insert(c.to().index());
-        }
-        PieceVector material, progress;
-        eval::MaterialEval::findThreats(state, p.square(), p.ptypeO(), material);
-        ProgressEval::findThreats(state, p.square(), p.ptypeO(), progress);
-        std::set<int> found;
-        for (Piece t : material) found.insert(t.square().index());
-        ASSERT_EQ(found, expected) << s << p;
-        ASSERT_EQ(material.size(), progress.size());
-        for (size_t i = 0; i < material.size(); ++i) ASSERT_EQ(material[i], progress[i]);
-        listed += static_cast<int>(material.size());
+  test::forEachPly(test::testGames(KIV_TEST_DATA "/record"), [&](const state::SimpleState& s, Move) {
+    const NumEffectState state(s);
+    const test::BruteBoard b(s);
+    std::vector<Move> pseudo;
+    test::brutePseudoMoves(b, pseudo);
+    for (int n = 0; n < 40; ++n) {
+      const Piece p = s.pieceOf(n);
+      if (!s.usedMask().test(n) || !p.isOnBoard() || p.owner() != s.turn()) continue;
+      std::set<int> expected;
+      const int threshold = std::abs(eval::captureValue(p.ptypeO()));
+      for (Move c : pseudo) {
+        if (c.from() != p.square() || !c.isCapture()) continue;
+        const Piece target = s.pieceAt(c.to());
+        const bool defended = state.countEffect(alt(s.turn()), c.to()) > 0;
+        if (!defended || std::abs(eval::captureValue(target.ptypeO())) > threshold) expected.insert(c.to().index());
       }
+      PieceVector material, progress;
+      eval::MaterialEval::findThreats(state, p.square(), p.ptypeO(), material);
+      ProgressEval::findThreats(state, p.square(), p.ptypeO(), progress);
+      std::set<int> found;
+      for (Piece t : material) found.insert(t.square().index());
+      ASSERT_EQ(found, expected) << s << p;
+      ASSERT_EQ(material.size(), progress.size());
+      for (size_t i = 0; i < material.size(); ++i) ASSERT_EQ(material[i], progress[i]);
+      listed += static_cast<int>(material.size());
     }
-  }
+  });
   EXPECT_GT(listed, 100);
 }
 

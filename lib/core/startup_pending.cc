@@ -4,10 +4,4 @@
 #include "core/startup.h"
 
 namespace kiv::startup {
-void buildProofNumberEstimateTable() {}
-void buildPiecePairRawTable() {}
-void buildPiecePairEval() {}
-void buildEndgameAttackTable() {}
-void buildEndgameDefenseTable() {}
-void buildKingAreaProgressTables() {}
 }  // namespace kiv::startup

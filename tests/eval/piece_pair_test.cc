@@ -1,163 +1,224 @@
-// The piece-pair term: its update against fresh evaluations and the
-// colour-reversed position, its index tables against the rules applied to
-// every pair on the board, and the example pair of the weights layout.
+// The piece-pair table: its file (round trip, short, long and asymmetric
+// files, the one-file rule), the conversion to the evaluation's table, and
+// the move differences against full values at every ply of real and random
+// games.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include "eval/ml_piece_pair.h"
-#include "eval/ml_weight_blocks.h"
-#include "state/simple_state.h"
-#include "term_harness.h"
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
 
-namespace kiv::eval::ml {
+#include "eval/piece_pair_eval.h"
+#include "eval/piece_value_table.h"
+#include "state/num_effect_state.h"
+#include "support/record_games.h"
+
+namespace kiv {
 namespace {
+
+using eval::PiecePairEval;
+using eval::PiecePairRawEval;
+using eval::PiecePairRawTable;
 using state::NumEffectState;
-using state::SimpleState;
 
-class PiecePairTerm : public ::testing::Test {
+constexpr int N = eval::PIECE_PAIR_DIMENSION;
+
+std::string tempFile(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("kiv-pair-" + std::to_string(getpid()) + "-" + name)).string();
+}
+
+// Symmetric random bytes; square index 0 stays 0.
+void fillRandom(PiecePairRawTable& t, unsigned seed) {
+  std::mt19937 rng(seed);
+  for (int a = 0; a < N; ++a)
+    for (int b = a; b < N; ++b)
+      if (a % 82 != 0 && b % 82 != 0) t.values[a][b] = t.values[b][a] = static_cast<int8_t>(int(rng() % 201) - 100);
+}
+
+std::string dataHomeFile() { return std::string(KIV_DATA_HOME) + "/data/sibling-attack.pair"; }
+
+TEST(PiecePairFile, WriteReadRoundTripAndSizes) {
+  auto written = std::make_unique<PiecePairRawTable>();
+  auto read = std::make_unique<PiecePairRawTable>();
+  fillRandom(*written, 5);
+  const std::string file = tempFile("round-trip");
+  ASSERT_TRUE(PiecePairRawTable::writeFile(*written, file.c_str()));
+  EXPECT_EQ(std::filesystem::file_size(file), static_cast<uintmax_t>(eval::PIECE_PAIR_FILE_SIZE));
+  ASSERT_TRUE(PiecePairRawTable::readFile(*read, file.c_str()));
+  EXPECT_EQ(std::memcmp(written->values, read->values, sizeof(read->values)), 0);
+  // The file order is square, type, square, type.
+  const int a = eval::piecePairIndex(newPtypeO(BLACK, GOLD), Position(5, 8));
+  const int b = eval::piecePairIndex(newPtypeO(WHITE, PAWN), Position(2, 3));
+  std::ifstream in(file, std::ios::binary);
+  const long offset = ((long(SquareIndex81[Position(5, 8).index()]) * 32 + ptypeOIndex(newPtypeO(BLACK, GOLD))) * 82 +
+                       SquareIndex81[Position(2, 3).index()]) * 32 + ptypeOIndex(newPtypeO(WHITE, PAWN));
+  in.seekg(offset);
+  char byte = 0;
+  in.read(&byte, 1);
+  EXPECT_EQ(static_cast<int8_t>(byte), written->values[a][b]);
+
+  // One byte longer still loads; one byte short does not.
+  std::filesystem::resize_file(file, eval::PIECE_PAIR_FILE_SIZE + 1);
+  EXPECT_TRUE(PiecePairRawTable::readFile(*read, file.c_str()));
+  std::filesystem::resize_file(file, eval::PIECE_PAIR_FILE_SIZE - 1);
+  EXPECT_FALSE(PiecePairRawTable::readFile(*read, file.c_str()));
+  EXPECT_FALSE(PiecePairRawTable::readFile(*read, tempFile("missing").c_str()));
+  std::filesystem::remove(file);
+}
+
+TEST(PiecePairFile, AsymmetricFileIsRefused) {
+  auto t = std::make_unique<PiecePairRawTable>();
+  fillRandom(*t, 6);
+  const int a = eval::piecePairIndex(newPtypeO(BLACK, ROOK), Position(2, 8));
+  const int b = eval::piecePairIndex(newPtypeO(WHITE, KING), Position(5, 1));
+  t->values[a][b] = static_cast<int8_t>(t->values[b][a] + 1);
+  const std::string file = tempFile("asymmetric");
+  ASSERT_TRUE(PiecePairRawTable::writeFile(*t, file.c_str()));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PiecePairRawTable::readFile(*t, file.c_str()));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("not symmetric"), std::string::npos);
+  std::filesystem::remove(file);
+}
+
+// Failed reads leave no remembered name; a second name is refused without
+// touching a good table's flag.
+TEST(PiecePairFile, OneFilePerProcess) {
+  const std::string missing = tempFile("missing");
+  EXPECT_FALSE(PiecePairEval::setUpFromFile(missing.c_str()));
+  EXPECT_FALSE(PiecePairEval::setUpFromFile(missing.c_str()));
+  EXPECT_FALSE(*PiecePairEval::loadedFlag());
+  ASSERT_TRUE(PiecePairEval::setUpFromFile(dataHomeFile().c_str()));
+  EXPECT_TRUE(*PiecePairEval::loadedFlag());
+  EXPECT_TRUE(*PiecePairRawEval::loadedFlag());
+  EXPECT_TRUE(PiecePairEval::setUpFromFile(dataHomeFile().c_str()));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PiecePairEval::setUpFromFile(missing.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "PiecePairRawTable: don't load " + missing + ", since " + dataHomeFile() + " already loaded \n");
+  EXPECT_TRUE(*PiecePairEval::loadedFlag());
+  // The data home's table: no pair values, so a position is its material.
+  int value = 0;
+  PiecePairEval::evaluate(value, NumEffectState(state::SimpleState(state::HIRATE)));
+  EXPECT_EQ(value, 0);
+}
+
+TEST(PiecePairEval, Conversion) {
+  auto raw = std::make_unique<PiecePairRawTable>();
+  struct Holder {
+    PiecePairEval::Table table;
+  };
+  auto holder = std::make_unique<Holder>();
+  PiecePairEval::Table* t = &holder->table;
+  const int a = eval::piecePairIndex(newPtypeO(BLACK, PAWN), Position(5, 7));
+  const int b = eval::piecePairIndex(newPtypeO(WHITE, PAWN), Position(5, 3));
+  const int c = eval::piecePairIndex(newPtypeO(WHITE, ROOK), Position(8, 2));
+  raw->values[a][b] = 100;
+  raw->values[a][c] = -1;
+  raw->values[b][c] = -128;
+  raw->values[c][a] = 127;
+  const int blackSilver = eval::piecePairIndex(newPtypeO(BLACK, SILVER), Position(1, 9));
+  const int whiteGold = eval::piecePairIndex(newPtypeO(WHITE, GOLD), Position(5, 5));
+  const int blackGold = eval::piecePairIndex(newPtypeO(BLACK, GOLD), Position(5, 1));
+  raw->values[blackSilver][blackSilver] = 10;
+  PiecePairEval::convertTable(*raw, *t);
+  EXPECT_EQ((*t)[a][b], 128);
+  EXPECT_EQ((*t)[a][c], -1);
+  EXPECT_EQ((*t)[b][c], -163);
+  EXPECT_EQ((*t)[c][a], 162);
+  EXPECT_EQ((*t)[blackSilver][blackSilver], (12 + 704) * 4 / 5);
+  EXPECT_EQ((*t)[whiteGold][whiteGold], -768 * 6 / 7);
+  EXPECT_EQ((*t)[blackGold][blackGold], (768 * 2 / 3) * 6 / 7);
+  // A piece in hand has no pair entries.
+  const int inHand = eval::piecePairIndex(newPtypeO(BLACK, GOLD), Position::STAND());
+  EXPECT_EQ((*t)[inHand][inHand], 0);
+}
+
+class PiecePairWithRandomTable : public testing::Test {
  protected:
-  static void SetUpTestSuite() { applyWeights(makeWeights(WeightsMode::Random, 2222)); }
-  static int w(int k) { return PiecePair::weights().value(k); }
+  void SetUp() override {
+    auto raw = std::make_unique<PiecePairRawTable>();
+    fillRandom(*raw, 7);
+    std::memcpy(eval::piecePairRawTable.values, raw->values, sizeof(raw->values));
+    PiecePairEval::convertTable(*raw, PiecePairEval::table);
+  }
 };
 
-struct Pair {
-  using Value = int;
-  static Value full(const NumEffectState& s) { return PiecePair::eval(s); }
-  static Value update(const NumEffectState&, const NumEffectState& after, Move m, Value v) {
-    return PiecePair::evalWithUpdate(after, m, v);
-  }
-  static std::vector<int> terms(Value v) { return {v}; }
-  static std::vector<int> reversedTerms(Value v) { return {-v}; }
-};
-
-TEST_F(PiecePairTerm, UpdateEqualsFreshEvaluationAndReversalNegates) { EXPECT_GT(test::checkTerm<Pair>(), 1000); }
-
-// ------------------------------------------- the rules, pair by pair
-// Plain blocks in the order {2,2}, {2,3}, ..., {15,15}; slot s of a block at start + s.
-int blockStart(int i, int j) {
-  int start = 0;
-  for (int a = 2; a < i; ++a) start += 11 + 13 * (15 - a);
-  return start + (j == i ? 0 : 11 + 13 * (j - i - 1));
-}
-
-int signedWeight(int k) { return k >= 0 ? PiecePair::weights().value(k) : -PiecePair::weights().value(-k); }
-
-// Sum of the three weights of two same-owner BLACK pieces (p on (px, py), q on (qx, qy)).
-int sameOwner(Ptype p, int px, int py, Ptype q, int qx, int qy) {
-  const int dx = std::abs(px - qx), dy = std::abs(py - qy);
-  const int kind = dy == 2 ? 0 : dx == 1 && dy == 1 ? 1 : dy == 0 ? 2 : 3;  // knight, diagonal, side, vertical
-  int plain;
-  if (p == q) {
-    plain = blockStart(p, p) + kind + 1;
-  } else {
-    const bool pLow = p < q;
-    const int lowY = pLow ? py : qy, highY = pLow ? qy : py;
-    const bool below = highY > lowY;
-    const int slots[4][2] = {{2, 1}, {4, 3}, {5, 5}, {6, 6}};
-    plain = blockStart(std::min(p, q), std::max(p, q)) + slots[kind][below];
-  }
-  int file;
-  if (px != qx) {
-    const bool innerIsP = std::max(px, qx) <= 5 ? px > qx : px < qx;
-    const int m = std::max(px, qx) <= 5 ? std::max(px, qx) : 10 - std::min(px, qx);
-    file = 1338 + 25 * (14 * ((innerIsP ? p : q) - 2) + ((innerIsP ? q : p) - 2)) + 5 * (m - 1) + kind + 1;
-  } else {
-    const Ptype big = std::max(p, q), small = std::min(p, q);
-    const int bigY = p >= q ? py : qy, smallY = p >= q ? qy : py;
-    const int m = std::min(px, 10 - px);
-    file = 1338 + 25 * (14 * (big - 2) + (small - 2)) + 5 * (m - 1) + (p != q && bigY < smallY ? 4 : 5);
-  }
-  int rank;
-  if (py != qy) {
-    const bool pUpper = py < qy;
-    const int c = kind == 0 ? 1 : kind == 1 ? 2 : 4;
-    rank = 6239 + 36 * (14 * ((pUpper ? p : q) - 2) + ((pUpper ? q : p) - 2)) + 4 * (std::min(py, qy) - 1) + c;
-  } else {
-    rank = 6239 + 36 * (14 * (std::max(p, q) - 2) + (std::min(p, q) - 2)) + 4 * (py - 1) + 3;
-  }
-  return signedWeight(plain) + signedWeight(file) + signedWeight(rank);
-}
-
-int pairByRules(Piece a, Piece b) {
-  const int ax = a.square().x(), ay = a.square().y(), bx = b.square().x(), by = b.square().y();
-  if (a.owner() == BLACK && b.owner() == BLACK) return sameOwner(a.ptype(), ax, ay, b.ptype(), bx, by);
-  if (a.owner() == WHITE && b.owner() == WHITE)
-    return -sameOwner(a.ptype(), 10 - ax, 10 - ay, b.ptype(), 10 - bx, 10 - by);
-  const Piece black = a.owner() == BLACK ? a : b, white = a.owner() == BLACK ? b : a;
-  if (black.ptype() == white.ptype()) return 0;  // cleared weights
-  const int dx = std::abs(ax - bx), dy = std::abs(ay - by);
-  const bool above = white.square().y() < black.square().y();
-  const int slot = dy == 2 ? (above ? 7 : 8) : dx == 1 && dy == 1 ? (above ? 9 : 10) : dy == 0 ? 11 : (above ? 12 : 13);
-  const Ptype lo = std::min(black.ptype(), white.ptype()), hi = std::max(black.ptype(), white.ptype());
-  const int k = blockStart(lo, hi) + slot;
-  return black.ptype() < white.ptype() ? signedWeight(k) : -signedWeight(k);
-}
-
-int pairsByRules(const NumEffectState& s) {
-  int sum = 0;
-  for (int i = 0; i < 40; ++i)
-    for (int j = i + 1; j < 40; ++j) {
-      const Piece a = s.pieceOf(i), b = s.pieceOf(j);
-      if (!a.isOnBoard() || !b.isOnBoard()) continue;
-      const int dx = std::abs(a.square().x() - b.square().x()), dy = std::abs(a.square().y() - b.square().y());
-      const bool near = (dx <= 1 && dy <= 1) || (dx == 1 && dy == 2);
-      if (near) sum += pairByRules(a, b);
+// Full value from the definition: every pair once, diagonals, the hands.
+int bruteValue(const state::SimpleState& s) {
+  int value = 0;
+  for (int n = 0; n < 40; ++n) {
+    const Piece p = s.pieceOf(n);
+    if (!s.usedMask().test(n)) continue;
+    if (!p.isOnBoard()) {
+      const PtypeO o = newPtypeO(p.owner(), unpromote(p.ptype()));
+      value += eval::pieceValue(o) + (isMajorBasic(getPtype(o)) ? sign(p.owner()) * 128 : 0);
+      continue;
     }
-  return sum;
+    const int i = eval::piecePairIndex(p.ptypeO(), p.square());
+    value += PiecePairEval::table[i][i];
+    for (int m = n + 1; m < 40; ++m)
+      if (s.usedMask().test(m) && s.pieceOf(m).isOnBoard())
+        value += PiecePairEval::table[i][eval::piecePairIndex(s.pieceOf(m).ptypeO(), s.pieceOf(m).square())];
+  }
+  return value;
 }
 
-TEST_F(PiecePairTerm, IndexTablesFollowTheRulesOnEveryPair) {
-  int positions = 0;
-  for (const test::Game& game : test::randomGames(5, 160, 41)) {
-    NumEffectState s(game.initial);
-    for (Move m : game.moves) {
-      s.makeMove(m);
-      ++positions;
-      ASSERT_EQ(PiecePair::eval(s), pairsByRules(s)) << game.name << " ply " << positions;
+TEST_F(PiecePairWithRandomTable, DifferencesEqualFullValueDifferencesAtEveryPly) {
+  int plies = 0;
+  for (const test::RecordGame& g : test::testGames(KIV_TEST_DATA "/record")) {
+    SCOPED_TRACE(g.name);
+    NumEffectState state(g.initial);
+    int value = 0, raw = 0;
+    PiecePairEval::evaluate(value, state);
+    PiecePairRawEval::value(raw, state);
+    ASSERT_EQ(value, bruteValue(state));
+    for (Move m : g.moves) {
+      const int expected = PiecePairEval::expect(value, state, m);
+      const int rawExpected = PiecePairRawEval::expect(raw, state, m);
+      int squareForm;
+      if (m.isDrop())
+        squareForm = PiecePairEval::diffBeforeDrop(state, m.to(), m.ptypeO());
+      else if (m.isCapture())
+        squareForm = PiecePairEval::diffBeforeCapture(state, m.from(), m.to(), m.capturePtypeO(), m.promoteMask());
+      else
+        squareForm = PiecePairEval::diffBeforeSimpleMove(state, m.from(), m.to(), m.promoteMask());
+      ASSERT_EQ(squareForm, PiecePairEval::diffBeforeMove(state, m)) << m;
+      state.makeMove(m);
+      PiecePairEval::update(value, state, m);
+      PiecePairRawEval::update(raw, state, m);
+      int fresh = 0, freshRaw = 0;
+      PiecePairEval::evaluate(fresh, state);
+      PiecePairRawEval::value(freshRaw, state);
+      ASSERT_EQ(value, fresh) << m;
+      ASSERT_EQ(fresh, bruteValue(state)) << m;
+      ASSERT_EQ(expected, fresh & ~1) << m;
+      ASSERT_EQ(raw, freshRaw) << m;
+      ASSERT_EQ(rawExpected, freshRaw & ~1) << m;
+      ++plies;
     }
   }
-  EXPECT_GT(positions, 400);
+  EXPECT_GT(plies, 300);
 }
 
-NumEffectState position(std::initializer_list<std::tuple<Player, Position, Ptype>> pieces,
-                        Position blackKing = Position(9, 1), Position whiteKing = Position(1, 9)) {
-  SimpleState s;
-  s.resetToEmpty();
-  s.setPiece(BLACK, blackKing, KING);
-  s.setPiece(WHITE, whiteKing, KING);
-  for (const auto& [owner, square, ptype] : pieces) s.setPiece(owner, square, ptype);
-  s.putAllRemainingInHand(BLACK);
-  s.recountHandsAndPawnFiles();
-  return NumEffectState(s);
-}
-
-TEST_F(PiecePairTerm, GoldAboveSilverExample) {
-  // A BLACK gold on 5 8 with a BLACK silver below it: the anchor silver sees the gold one rank up (direction 5).
-  EXPECT_EQ(PiecePair::plainIndex(5, newPtypeO(BLACK, SILVER), newPtypeO(BLACK, GOLD)), 1043);
-  EXPECT_EQ(PiecePair::xIndex(5, 5, newPtypeO(BLACK, SILVER), newPtypeO(BLACK, GOLD)), 5388);
-  EXPECT_EQ(PiecePair::yIndex(9, 5, newPtypeO(BLACK, SILVER), newPtypeO(BLACK, GOLD)), 10195);
-  const NumEffectState black = position({{BLACK, Position(5, 8), GOLD}, {BLACK, Position(5, 9), SILVER}});
-  EXPECT_EQ(PiecePair::eval(black), w(1043) + w(5388) + w(10195));
-  const NumEffectState white = position({{WHITE, Position(5, 2), GOLD}, {WHITE, Position(5, 1), SILVER}});
-  EXPECT_EQ(PiecePair::eval(white), -(w(1043) + w(5388) + w(10195)));
-  const NumEffectState both = position({{BLACK, Position(5, 8), GOLD}, {BLACK, Position(5, 9), SILVER},
-                                        {WHITE, Position(5, 2), GOLD}, {WHITE, Position(5, 1), SILVER}});
-  EXPECT_EQ(PiecePair::eval(both), 0);
-}
-
-TEST_F(PiecePairTerm, FacingPawnsAndDistantPiecesGiveNothing) {
-  EXPECT_EQ(PiecePair::eval(position({})), 0);
-  EXPECT_EQ(PiecePair::eval(position({{BLACK, Position(5, 6), PAWN}, {WHITE, Position(5, 5), PAWN}})), 0);
-  EXPECT_EQ(PiecePair::eval(position({{BLACK, Position(5, 7), PAWN}, {BLACK, Position(5, 5), GOLD}})), 0);
-  // Mirrored left to right the value stays (the white king touches the rook).
-  const NumEffectState a = position({{BLACK, Position(2, 7), SILVER}, {BLACK, Position(3, 8), GOLD},
-                                     {WHITE, Position(3, 6), KNIGHT}, {BLACK, Position(2, 8), ROOK}},
-                                    Position(9, 1), Position(1, 9));
-  const NumEffectState b = position({{BLACK, Position(8, 7), SILVER}, {BLACK, Position(7, 8), GOLD},
-                                     {WHITE, Position(7, 6), KNIGHT}, {BLACK, Position(8, 8), ROOK}},
-                                    Position(1, 1), Position(9, 9));
-  EXPECT_NE(PiecePair::eval(a), 0);
-  EXPECT_EQ(PiecePair::eval(a), PiecePair::eval(b));
+// Pairs with a king count in full for the other piece, other pairs half
+// for each; the hands add their values.
+TEST_F(PiecePairWithRandomTable, ValuesBySquare) {
+  const state::SimpleState s(state::HIRATE);
+  int out[40];
+  PiecePairEval::valuesBySquare(s, out);
+  const int n = s.pieceAt(Position(7, 7)).number();
+  const int i = eval::piecePairIndex(newPtypeO(BLACK, PAWN), Position(7, 7));
+  int pairs = 0;
+  for (int m = 0; m < 40; ++m)
+    if (m != n) pairs += PiecePairEval::table[i][eval::piecePairIndex(s.pieceOf(m).ptypeO(), s.pieceOf(m).square())];
+  int kingPairs = 0;
+  for (int k : {30, 31})
+    kingPairs += PiecePairEval::table[eval::piecePairIndex(s.pieceOf(k).ptypeO(), s.pieceOf(k).square())][i];
+  EXPECT_EQ(out[n], (pairs + kingPairs) / 2 + PiecePairEval::table[i][i]);
 }
 
 }  // namespace
-}  // namespace kiv::eval::ml
+}  // namespace kiv

@@ -319,7 +319,8 @@ std::vector<int16_t> makeWeights(WeightsMode mode, uint32_t seed) {
       return std::vector<int16_t>(WEIGHT_VALUE_COUNT, 0);
     case WeightsMode::Material: {
       std::vector<int16_t> values(WEIGHT_VALUE_COUNT, 0);
-      for (int t = PTYPE_PIECE_MIN; t < PTYPE_SIZE; ++t) values[t] = static_cast<int16_t>(pieceValue(Ptype(t)));
+      for (int t = PTYPE_PIECE_MIN; t < PTYPE_SIZE; ++t)
+        values[t] = static_cast<int16_t>(pieceValue(Ptype(t)) / MATERIAL_SCALE);
       return values;
     }
     case WeightsMode::Random: {

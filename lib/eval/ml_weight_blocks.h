@@ -51,6 +51,11 @@ bool loadWeights(const std::string& path);
 // read and 0 in the others.
 using WeightValueFunction = std::function<int(const WeightBlock& block, unsigned index)>;
 std::vector<int16_t> makeWeights(const WeightValueFunction& value);
+// Material: the piece values divided by MATERIAL_SCALE, which the
+// evaluation multiplies back with the progress maximum / 16 of the data
+// home's progress weights (256 / 16), so a material evaluation reads in
+// the piece values' units (a pawn 128).
+constexpr int MATERIAL_SCALE = 16;
 enum class WeightsMode { Zero, Material, Random };
 std::vector<int16_t> makeWeights(WeightsMode mode, uint32_t seed = 0);
 // Whitespace-separated text of a set of values, 16 per line.

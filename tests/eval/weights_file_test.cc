@@ -114,11 +114,12 @@ TEST(WeightsFile, MaterialLoadGivesPieceValuesAndTheFixedKing) {
   EXPECT_EQ(LearnedPieceValues::value(newPtypeO(WHITE, KING)), -12800);
   for (int t = PTYPE_PIECE_MIN; t < PTYPE_SIZE; ++t)
     EXPECT_EQ(LearnedPieceValues::value(newPtypeO(WHITE, Ptype(t))), -LearnedPieceValues::value(newPtypeO(BLACK, Ptype(t))));
-  EXPECT_EQ(LearnedPieceValues::value(newPtypeO(BLACK, PAWN)), 128);
+  EXPECT_EQ(LearnedPieceValues::value(newPtypeO(BLACK, PAWN)), 128 / MATERIAL_SCALE);
   const NumEffectState initial;
   EXPECT_EQ(LearnedPieceValues::eval(initial), 0);
   const NumEffectState pawnUp = position(Position(5, 9), Position(5, 1), {{BLACK, Position(), PAWN}});
-  EXPECT_EQ(LearnedPieceValues::eval(pawnUp) - LearnedPieceValues::eval(position(Position(5, 9), Position(5, 1), {})), 128);
+  EXPECT_EQ(LearnedPieceValues::eval(pawnUp) - LearnedPieceValues::eval(position(Position(5, 9), Position(5, 1), {})),
+            128 / MATERIAL_SCALE);
 }
 
 TEST(WeightsFile, TheDataHomeHoldsALoadableMaterialEvaluation) {

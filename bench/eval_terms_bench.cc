@@ -4,6 +4,8 @@
 // own recomputed in full), and loading the weights file.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +248,9 @@ void loadWeightsFile(benchmark::State& st) {
   std::ofstream(path, std::ios::binary) << formatWeights(makeWeights(WeightsMode::Random, 2));
   for (auto _ : st) benchmark::DoNotOptimize(loadWeights(path));
   std::remove(path.c_str());
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  st.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(loadWeightsFile)->Unit(benchmark::kMillisecond);
 

@@ -219,14 +219,17 @@ const WeightBlock& weightBlock(int number) { return blockTable().at(number - 1);
 
 std::string weightsFilePath() { return Config::home() + "/data/test-eval.txt"; }
 
-bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::string& error) {
+bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::string& error, unsigned* failedIndex) {
   values.assign(WEIGHT_VALUE_COUNT, 0);
+  unsigned ignored;
+  unsigned& failed = failedIndex ? *failedIndex : ignored;
   const char* p = text.data();
   const char* const end = p + text.size();
   unsigned count = 0;
   for (;;) {
     while (p != end && isSpace(*p)) ++p;
     if (p == end) break;
+    failed = count;
     if (count == WEIGHT_VALUE_COUNT) {
       error = "more than " + std::to_string(WEIGHT_VALUE_COUNT) + " numbers";
       return false;
@@ -253,6 +256,7 @@ bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::stri
     }
     values[count++] = static_cast<int16_t>(value);
   }
+  failed = count;
   if (count != WEIGHT_VALUE_COUNT) {
     error = "only " + std::to_string(count) + " of " + std::to_string(WEIGHT_VALUE_COUNT) + " numbers";
     return false;
@@ -260,7 +264,9 @@ bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::stri
   return true;
 }
 
-bool readWeightsFile(const std::string& path, std::vector<int16_t>& values, std::string& error) {
+bool readWeightsFile(const std::string& path, std::vector<int16_t>& values, std::string& error,
+                     unsigned* failedIndex) {
+  if (failedIndex) *failedIndex = 0;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     error = "cannot open " + path;
@@ -276,7 +282,7 @@ bool readWeightsFile(const std::string& path, std::vector<int16_t>& values, std:
     error = "cannot read " + path;
     return false;
   }
-  if (!parseWeights(text, values, error)) {
+  if (!parseWeights(text, values, error, failedIndex)) {
     error = path + ": " + error;
     return false;
   }
@@ -297,8 +303,9 @@ void applyWeights(const std::vector<int16_t>& values) {
 bool loadWeights(const std::string& path) {
   std::vector<int16_t> values;
   std::string error;
-  if (!readWeightsFile(path, values, error)) {
-    std::cerr << error << '\n' << "Failed to load OpenMidEndingEval data " << WEIGHT_VALUE_COUNT << '\n';
+  unsigned failedIndex = 0;
+  if (!readWeightsFile(path, values, error, &failedIndex)) {
+    std::cerr << error << '\n' << "Failed to load OpenMidEndingEval data " << failedIndex << '\n';
     return false;
   }
   applyWeights(values);
@@ -319,8 +326,7 @@ std::vector<int16_t> makeWeights(WeightsMode mode, uint32_t seed) {
       return std::vector<int16_t>(WEIGHT_VALUE_COUNT, 0);
     case WeightsMode::Material: {
       std::vector<int16_t> values(WEIGHT_VALUE_COUNT, 0);
-      for (int t = PTYPE_PIECE_MIN; t < PTYPE_SIZE; ++t)
-        values[t] = static_cast<int16_t>(pieceValue(Ptype(t)) / MATERIAL_SCALE);
+      for (int t = PTYPE_PIECE_MIN; t < PTYPE_SIZE; ++t) values[t] = static_cast<int16_t>(pieceValue(Ptype(t)));
       return values;
     }
     case WeightsMode::Random: {

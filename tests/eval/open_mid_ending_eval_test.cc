@@ -142,7 +142,7 @@ TEST_F(LearnedEvaluation, ScoreIsCachedEvenAndMixesTheStages) {
 TEST_F(LearnedEvaluation, MovesThatChangeLineEndsAndKnightSquaresWithoutEffects) {
   struct Case {
     const char* name;
-    std::vector<std::tuple<Player, Position, Ptype>> pieces;
+    std::vector<test::Placed> pieces;
     Move move;
   };
   const std::vector<Case> cases = {
@@ -159,14 +159,7 @@ TEST_F(LearnedEvaluation, MovesThatChangeLineEndsAndKnightSquaresWithoutEffects)
        Move(Position(5, 6), Position(5, 5), PAWN, GOLD, false, BLACK)},
   };
   for (const Case& c : cases) {
-    SimpleState s;
-    s.resetToEmpty();
-    s.setPiece(BLACK, Position(9, 9), KING);
-    s.setPiece(WHITE, Position(1, 1), KING);
-    for (const auto& [owner, square, ptype] : c.pieces) s.setPiece(owner, square, ptype);
-    s.putAllRemainingInHand(WHITE);
-    s.recountHandsAndPawnFiles();
-    NumEffectState state(s);
+    NumEffectState state = test::placedPosition(c.pieces, Position(9, 9), Position(1, 1), WHITE);
     ASSERT_TRUE(state.isPossibleMove(c.move)) << c.name;
     OpenMidEndingEval e(state);
     state.makeMove(c.move);

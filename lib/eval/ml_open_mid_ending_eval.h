@@ -4,6 +4,7 @@
 #ifndef KIV_EVAL_ML_OPEN_MID_ENDING_EVAL_H
 #define KIV_EVAL_ML_OPEN_MID_ENDING_EVAL_H
 
+#include <array>
 #include <string>
 
 #include "eval/ml_attacked.h"
@@ -14,6 +15,14 @@
 #include "progress/new_progress.h"
 
 namespace kiv::eval::ml {
+
+// One figure per column of the evaluation debug table.
+struct OpenMidEndingEvalDebugInfo {
+  static constexpr int SIZE = 43;
+  static const char* const titles[SIZE];
+  std::array<int, SIZE> values{};
+  int operator[](int i) const { return values[i]; }
+};
 
 class alignas(16) OpenMidEndingEval {
  public:
@@ -34,6 +43,11 @@ class alignas(16) OpenMidEndingEval {
   int progressStage() const;
   const progress::NewProgress& progress() const { return progress_; }
   bool neutral() const { return neutral_; }
+
+  // `state` is the position the object describes.
+  OpenMidEndingEvalDebugInfo debugInfo(const state::NumEffectState& state) const;
+  // The opening lane of the named members on standard error, one per line.
+  void debug() const;
 
   void update(const state::NumEffectState& after, Move moved);
   template <Player P>

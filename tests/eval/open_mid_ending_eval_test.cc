@@ -169,6 +169,40 @@ TEST_F(LearnedEvaluation, MovesThatChangeLineEndsAndKnightSquaresWithoutEffects)
   }
 }
 
+TEST_F(LearnedEvaluation, DebugBreakdownAgreesWithTheScoreAndTheStageSums) {
+  const test::Game game = test::recordGame("wcsc31.csa");
+  NumEffectState s(game.initial);
+  OpenMidEndingEval e(s);
+  for (size_t i = 0; i < game.moves.size(); ++i) {
+    s.makeMove(game.moves[i]);
+    e.update(s, game.moves[i]);
+    if (i % 10 != 9) continue;
+    const OpenMidEndingEval fresh(s);
+    const OpenMidEndingEvalDebugInfo info = fresh.debugInfo(s);
+    EXPECT_EQ(info[0], fresh.value());
+    EXPECT_EQ(info[1], fresh.openingValue());
+    EXPECT_EQ(info[2], fresh.endgameValue());
+    EXPECT_EQ(info[4], fresh.progressStage());
+    for (int f = 6; f <= 9; ++f) EXPECT_EQ(info[f], 0);
+    // The figures describe the position whichever way the object got there.
+    EXPECT_EQ(e.debugInfo(s).values, info.values) << "ply " << i + 1;
+    // Field 3 is what the score mixes in besides the stage sums.
+    const int m16 = NewProgress::maxProgress() / 16, m32 = m16 / 2;
+    const int p = std::clamp(fresh.progress().total(), 0, NewProgress::maxProgress() - 16) / 16;
+    const int mixed = p < m32 ? 2 * (m32 - p) * fresh.openingValue() + 2 * p * fresh.midgameValue()
+                              : 2 * (p - m32) * fresh.endgameValue() + 2 * (m16 - p) * fresh.midgameValue();
+    EXPECT_EQ(info[0], (m16 * info[3] + mixed) & ~1);
+  }
+  ::testing::internal::CaptureStderr();
+  OpenMidEndingEval(NumEffectState(SimpleState(state::HIRATE))).debug();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 32);
+  std::istringstream lines(err);
+  std::string line;
+  for (int i = 0; i < 3; ++i) std::getline(lines, line);
+  EXPECT_EQ(line.rfind("  king25_effect_each[BLACK][0] + king25_effect_each[WHITE][0] ", 0), 0u) << line;
+}
+
 TEST_F(LearnedEvaluation, PositionsWithoutBothKingsAreNeutral) {
   SimpleState s;
   s.resetToEmpty();

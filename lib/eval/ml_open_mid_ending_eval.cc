@@ -15,6 +15,7 @@
 #include "eval/ml_pin_mobility.h"
 #include "eval/ml_progress_terms.h"
 #include "eval/ml_weight_blocks.h"
+#include "misc/random.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::eval::ml {
@@ -414,6 +415,50 @@ void OpenMidEndingEval::debug() const {
   std::string text;
   for (const auto& [name, v] : figures) text += std::string("  ") + name + " " + std::to_string(v[0]) + "\n";
   std::cerr << text;
+}
+
+void OpenMidEndingEval::setRandom() {
+  auto fill = [](Weights& w) {
+    for (unsigned i = 0; i < w.dimension(); ++i) w.setValue(i, static_cast<int>(misc::random() & 1023) - 512);
+  };
+  auto block = [&](int number) {
+    const WeightBlock& b = weightBlock(number);
+    Weights w(b.size);
+    fill(w);
+    b.receiver(w, b.stage);
+  };
+  block(3);
+  block(4);
+  block(6);
+  for (int stage = 0; stage < 3; ++stage)
+    for (int k = 0; k < 25; ++k) {
+      block(9 + 25 * stage + k);
+      if (k == 0) {
+        Weights pin(2142);
+        fill(pin);
+        Pin::setUp(pin, stage);
+      }
+    }
+  for (int n : {84, 85, 86, 156}) block(n);
+  for (int n = 87; n <= 96; ++n) block(n);
+  block(157);
+  for (int n = 97; n <= 132; ++n) block(n);
+}
+
+int OpenMidEndingEval::expect(const state::NumEffectState&, Move m) const {
+  if (m.isPass()) return value();
+  int material = piece_value;
+  if (!m.isDrop()) {
+    if (m.isPromotion())
+      material += LearnedPieceValues::value(m.ptypeO()) - LearnedPieceValues::value(unpromote(m.ptypeO()));
+    if (m.isCapture())
+      material += LearnedPieceValues::value(newPtypeO(m.player(), unpromote(m.capturePtype()))) -
+                  LearnedPieceValues::value(m.capturePtypeO());
+  }
+  const int m16 = maxProgress() / 16;
+  const int64_t p = m16 > 0 ? std::clamp(progress_.total(), 0, maxProgress() - 16) / 16 : 0;
+  const int64_t v = p * endgameValue() + (m16 - p) * openingValue() + int64_t(m16) * material;
+  return static_cast<int>(std::clamp<int64_t>(v, INT_MIN + 2, INT_MAX - 1)) & ~1;
 }
 
 bool OpenMidEndingEval::setUp() { return setUp(weightsFilePath()); }

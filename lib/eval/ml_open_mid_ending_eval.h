@@ -53,6 +53,14 @@ class alignas(16) OpenMidEndingEval {
   template <Player P>
   void updateAfterMove(const state::NumEffectState& after, Move moved);
 
+  // Fills the tables of 132 blocks (and the pin table) with the process's
+  // pseudo-random numbers in -512..511; learned piece values, piece pairs
+  // and the later blocks keep what they held.
+  static void setRandom();
+  // The score after `moved` estimated from the current lane sums and the
+  // material the move changes; `state` is not read.
+  int expect(const state::NumEffectState& state, Move moved) const;
+
   // Loads the weights file (once per process) and the progress weights.
   static bool setUp();
   static bool setUp(const std::string& weightsPath);

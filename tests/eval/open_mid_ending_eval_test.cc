@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "eval/ml_open_mid_ending_eval.h"
+#include "eval/ml_piece_pair.h"
 #include "eval/ml_weight_blocks.h"
 #include "progress/new_progress.h"
 #include "state/simple_state.h"
@@ -201,6 +202,29 @@ TEST_F(LearnedEvaluation, DebugBreakdownAgreesWithTheScoreAndTheStageSums) {
   std::string line;
   for (int i = 0; i < 3; ++i) std::getline(lines, line);
   EXPECT_EQ(line.rfind("  king25_effect_each[BLACK][0] + king25_effect_each[WHITE][0] ", 0), 0u) << line;
+}
+
+TEST_F(LearnedEvaluation, RandomWeightsKeepPieceValuesAndTheExpectationUsesTwoStages) {
+  const int rook = LearnedPieceValues::value(newPtypeO(BLACK, ROOK));
+  const int pairs = PiecePair::weights().value(1043);
+  OpenMidEndingEval::setRandom();
+  EXPECT_EQ(LearnedPieceValues::value(newPtypeO(BLACK, ROOK)), rook);
+  EXPECT_EQ(PiecePair::weights().value(1043), pairs);
+  EXPECT_FALSE(OpenMidEndingEval::initialized());
+  // The update still follows a fresh object with the mixed tables.
+  EXPECT_GT(test::checkTerm<Whole>(test::randomGames(3, 120, 5)), 200);
+
+  const test::Game game = test::recordGame("floodgate-2017.csa");
+  NumEffectState s(game.initial);
+  for (size_t i = 0; i < 120; ++i) s.makeMove(game.moves[i]);
+  const OpenMidEndingEval e(s);
+  const int m16 = NewProgress::maxProgress() / 16;
+  const int p = std::clamp(e.progress().total(), 0, NewProgress::maxProgress() - 16) / 16;
+  EXPECT_EQ(e.expect(s, Move::PASS(s.turn())), e.value());
+  const Move drop(Position(5, 5), PAWN, s.turn());
+  EXPECT_EQ(e.expect(s, drop), (p * e.endgameValue() + (m16 - p) * e.openingValue() +
+                                m16 * (e.debugInfo(s)[5])) & ~1);
+  loadTestWeights();
 }
 
 TEST_F(LearnedEvaluation, PositionsWithoutBothKingsAreNeutral) {

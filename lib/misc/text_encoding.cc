@@ -2,8 +2,59 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 namespace kiv::misc {
+
+namespace {
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// An iconv descriptor opened on its first use in a thread and kept for the
+// thread's life, so that reading a file line by line opens it once.
+class CachedConverter {
+  iconv_t cd;
+
+ public:
+  CachedConverter(const char* from, const char* to) : cd(iconv_open(to, from)) {}
+  ~CachedConverter() {
+    if (cd != kNoConverter) iconv_close(cd);
+  }
+  CachedConverter(const CachedConverter&) = delete;
+  CachedConverter& operator=(const CachedConverter&) = delete;
+  // In its initial shift state; kNoConverter when it could not be opened.
+  iconv_t get() {
+    if (cd != kNoConverter) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return cd;
+  }
+};
+
+#define KIV_CACHED_CONVERTER(from, to)                  \
+  [] {                                                  \
+    thread_local CachedConverter converter(from, to);   \
+    return converter.get();                             \
+  }()
+
+// The whole of [p, p + n) through cd, or empty.
+std::string convertWhole(iconv_t cd, const char* p, std::size_t n) {
+  if (cd == kNoConverter) return "";
+  char buffer[16];
+  char* in = const_cast<char*>(p);
+  char* out = buffer;
+  std::size_t inLeft = n, outLeft = sizeof(buffer);
+  if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) return "";
+  return std::string(buffer, sizeof(buffer) - outLeft);
+}
+
+}  // namespace
+
+std::string cp932CharacterToEucJpMs(std::string_view c) {
+  return convertWhole(KIV_CACHED_CONVERTER("CP932", "EUC-JP-MS"), c.data(), c.size());
+}
+
+std::string eucJpMsCharacterToCp932(std::string_view c) {
+  return convertWhole(KIV_CACHED_CONVERTER("EUC-JP-MS", "CP932"), c.data(), c.size());
+}
 
 std::string shiftJisToEucJp(const std::string& s) {
   std::string result;
@@ -23,6 +74,13 @@ std::string shiftJisToEucJp(const std::string& s) {
     }
     if (i + 1 >= n) break;
     const unsigned c = static_cast<unsigned char>(s[i + 1]);
+    if (b >= 0xED) {
+      // Beyond JIS X 0208: the extension kanji Windows programs write.
+      const std::string euc = cp932CharacterToEucJpMs(std::string_view(s).substr(i, 2));
+      result += euc.empty() ? std::string("?") : euc;
+      i += 2;
+      continue;
+    }
     unsigned first;
     if (b <= 0x9F) first = c <= 0x9E ? 2 * b - 0x61 : 2 * b - 0x60;
     else first = c <= 0x9E ? 2 * b + 0x1F : 2 * b + 0x20;
@@ -86,14 +144,14 @@ std::string eucToLang(const std::string& text) {
 }
 
 namespace {
-// Converts with iconv, replacing each sequence it refuses by `replacement`
-// and going on after it. A refused sequence is skipped by `skip` bytes.
-template <typename Skip>
-std::string convertReplacing(const char* from, const char* to, const std::string& text, const char* replacement,
-                             Skip skip) {
+// Converts with cd, going on past every sequence it refuses: the character
+// there (of `length(p, left)` bytes) gets a try with `fallback`, and when
+// that refuses it too it becomes `replacement` and `skip` bytes are passed.
+template <typename Length, typename Skip>
+std::string convertReplacing(iconv_t cd, iconv_t fallback, const std::string& text, const char* replacement,
+                             Length length, Skip skip) {
   std::string result;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return result;
+  if (cd == kNoConverter) return result;
   result.reserve(text.size() * 3 / 2 + 4);
   char buffer[1024];
   char* in = const_cast<char*>(text.data());
@@ -106,22 +164,35 @@ std::string convertReplacing(const char* from, const char* to, const std::string
     result.append(buffer, sizeof(buffer) - outLeft);
     if (r != static_cast<std::size_t>(-1)) break;
     if (error == E2BIG) continue;
-    // EILSEQ or EINVAL (a sequence cut off at the end): replace and go on.
-    result += replacement;
-    const std::size_t n = skip(reinterpret_cast<const unsigned char*>(in), inLeft);
-    in += n;
-    inLeft -= n;
+    // EILSEQ or EINVAL (a sequence cut off at the end).
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(in);
+    const std::size_t n = length(at, inLeft);
+    const std::string other = n <= inLeft ? convertWhole(fallback, in, n) : std::string();
+    std::size_t passed = n;
+    if (other.empty()) {
+      result += replacement;
+      passed = skip(at, inLeft);
+    } else {
+      result += other;
+    }
+    in += passed;
+    inLeft -= passed;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   char* out = buffer;
   std::size_t outLeft = sizeof(buffer);
   iconv(cd, nullptr, nullptr, &out, &outLeft);
   result.append(buffer, sizeof(buffer) - outLeft);
-  iconv_close(cd);
   return result;
 }
 
 std::size_t skipOneByte(const unsigned char*, std::size_t) { return 1; }
+
+// The bytes of the EUC-JP character that begins with p[0].
+std::size_t eucJpCharacterLength(const unsigned char* p, std::size_t) {
+  const unsigned b = p[0];
+  return b == 0x8F ? 3 : b == 0x8E || b >= 0xA1 ? 2 : 1;
+}
 
 // Skips one whole UTF-8 character when its shape is sound (so that a
 // character EUC-JP cannot hold gives one '?'), else one byte.
@@ -136,11 +207,13 @@ std::size_t skipUtf8Sequence(const unsigned char* p, std::size_t left) {
 }  // namespace
 
 std::string eucJpToUtf8(const std::string& text) {
-  return convertReplacing("EUC-JP", "UTF-8", text, "\xEF\xBF\xBD", skipOneByte);
+  return convertReplacing(KIV_CACHED_CONVERTER("EUC-JP", "UTF-8"), KIV_CACHED_CONVERTER("EUC-JP-MS", "UTF-8"), text,
+                          "\xEF\xBF\xBD", eucJpCharacterLength, skipOneByte);
 }
 
 std::string utf8ToEucJp(const std::string& text) {
-  return convertReplacing("UTF-8", "EUC-JP", text, "?", skipUtf8Sequence);
+  return convertReplacing(KIV_CACHED_CONVERTER("UTF-8", "EUC-JP"), KIV_CACHED_CONVERTER("UTF-8", "EUC-JP-MS"), text, "?",
+                          skipUtf8Sequence, skipUtf8Sequence);
 }
 
 }  // namespace kiv::misc

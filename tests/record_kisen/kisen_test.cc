@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "misc/text_encoding.h"
 #include "record/csa_error.h"
 #include "record/record.h"
 #include "record/usi.h"
@@ -421,5 +422,11 @@ TEST(KisenIpxFile, EucToShiftJisMatchesIconv) {
   EXPECT_GT(compared, 6000);
   EXPECT_EQ(eucJpToShiftJis("ab\x8E\xB1" "c"), "ab\xB1" "c");
   EXPECT_EQ(eucJpToShiftJis("\x8F\xB0\xA1z"), "z");
+  // Windows' extension kanji keep their Shift_JIS form: 髙見, 山﨑.
+  for (const char* name : {"髙見", "山﨑"}) {
+    const std::string cp932 = misc::convertEncoding("UTF-8", "CP932", name);
+    EXPECT_EQ(eucJpToShiftJis(misc::utf8ToEucJp(name)), cp932) << name;
+    EXPECT_EQ(eucJpToShiftJis(misc::shiftJisToEucJp(cp932)), cp932) << name;
+  }
   EXPECT_EQ(eucJpToShiftJis("x\xC0"), "x");
 }

@@ -142,4 +142,16 @@ std::string toEucJp(const std::string& s, Encoding e) {
   }
 }
 
+std::string excerpt(const std::string& text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t end = 0;
+  for (;;) {
+    const unsigned char b = static_cast<unsigned char>(text[end]);
+    const size_t width = b < 0x80 ? 1 : b == 0x8f ? 3 : 2;
+    if (end + width > limit) break;
+    end += width;
+  }
+  return text.substr(0, end) + "...";
+}
+
 }  // namespace kiv::record::encoding

@@ -503,6 +503,8 @@ TEST_F(ViewerTest, CommandLineScan) {
       {{"-kisen", "db"}, 0, ""},
       {{"-kisen", "db", "7"}, 0, ""},  // outside the database: refused
       {{"-kisen", "db", "-1"}, 0, ""},
+      {{"-kisen", "db", "4294967296"}, 0, ""},
+      {{"-kisen", "db", "99999999999999999999"}, 0, ""},
   };
   for (const CommandLineCase& c : cases) {
     QStringList args{"kavrel"};
@@ -517,8 +519,9 @@ TEST_F(ViewerTest, CommandLineScan) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(window.tabs()->currentMoveNumber(), c.moveNumber);
     EXPECT_EQ(window.fileName()->text().toStdString(), c.fileName);
-    if (shown.rfind("-kisen db 7", 0) == 0) {
-      EXPECT_NE(err.find("no game 7"), std::string::npos) << err;
+    // Every index outside the database is reported.
+    if (shown.rfind("-kisen db ", 0) == 0 && c.args.size() == 3) {
+      EXPECT_NE(err.find("no game " + c.args[2] + " in "), std::string::npos) << err;
     }
   }
   EXPECT_TRUE(warnings.texts.empty());

@@ -25,9 +25,29 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// Tests run in parallel processes: every process writes its own files.
+// Every test writes into a folder of its own (tests also run in parallel
+// processes), removed when the test ends.
+std::filesystem::path testFolder(const testing::TestInfo& test) {
+  return std::filesystem::path(testing::TempDir()) / ("kisen_test_" + std::to_string(::getpid()) + "_" +
+                                                      test.test_suite_name() + "." + test.name());
+}
+
+class RemoveTestFolders : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo& test) override {
+    std::error_code ignored;
+    std::filesystem::remove_all(testFolder(test), ignored);
+  }
+};
+
+const bool removingTestFolders = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new RemoveTestFolders);
+  return true;
+}();
+
 std::string tempPath(const std::string& name) {
-  return (std::filesystem::path(testing::TempDir()) / ("kisen_test_" + std::to_string(::getpid()) + "_" + name)).string();
+  const std::filesystem::path folder = testFolder(*testing::UnitTest::GetInstance()->current_test_info());
+  std::filesystem::create_directories(folder);
+  return (folder / name).string();
 }
 
 std::string writeFile(const std::string& name, const Bytes& bytes) {
@@ -70,6 +90,18 @@ std::vector<Move> readKif(const Bytes& record, std::string* errors = nullptr) {
 const Move PAWN_76 = Move(sq("7g"), sq("7f"), PAWN, PTYPE_EMPTY, false, BLACK);
 
 }  // namespace
+
+TEST(KisenTestFolders, OnlyTheRunningTestHasOne) {
+  const std::string path = writeFile("a.kif", {});
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::string mine = "kisen_test_" + std::to_string(::getpid()) + "_";
+  EXPECT_EQ(folder.filename().string(), mine + "KisenTestFolders.OnlyTheRunningTestHasOne");
+  // Earlier tests of this process left nothing behind.
+  for (const auto& entry : std::filesystem::directory_iterator(testing::TempDir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(mine, 0) == 0) EXPECT_EQ(entry.path(), folder);
+  }
+}
 
 TEST(KisenFile, CountsWholeRecordsAndRefusesMissingOnes) {
   EXPECT_EQ(KisenFile(writeFile("empty.kif", {})).size(), 0);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 namespace kiv::misc {
@@ -211,9 +212,89 @@ std::string eucJpToUtf8(const std::string& text) {
                           "\xEF\xBF\xBD", eucJpCharacterLength, skipOneByte);
 }
 
+std::size_t utf8Sequence(std::string_view s, std::size_t i, uint32_t& code) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  std::size_t n;
+  uint32_t min;
+  if (b < 0x80) {
+    code = b;
+    return 1;
+  } else if (b >= 0xc2 && b <= 0xdf) {
+    n = 2, code = b & 0x1f, min = 0x80;
+  } else if (b >= 0xe0 && b <= 0xef) {
+    n = 3, code = b & 0x0f, min = 0x800;
+  } else if (b >= 0xf0 && b <= 0xf4) {
+    n = 4, code = b & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xc0) != 0x80) return 0;
+    code = (code << 6) | (c & 0x3f);
+  }
+  if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  return n;
+}
+
+namespace {
+// The two EUC-JP bytes of each JIS X 0208 character by its code point (all
+// lie below U+10000); 0 for the others. Built once from iconv's own table,
+// so that the common characters need no iconv call.
+const uint16_t* jisX0208ByCodePoint() {
+  static const std::unique_ptr<uint16_t[]> table = [] {
+    auto t = std::make_unique<uint16_t[]>(0x10000);
+    iconv_t cd = iconv_open("UTF-32LE", "EUC-JP");
+    for (unsigned b = 0xA1; b <= 0xFE && cd != kNoConverter; ++b)
+      for (unsigned c = 0xA1; c <= 0xFE; ++c) {
+        const char euc[2] = {static_cast<char>(b), static_cast<char>(c)};
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const std::string u = convertWhole(cd, euc, 2);
+        if (u.size() != 4) continue;
+        const uint32_t code = static_cast<unsigned char>(u[0]) | static_cast<unsigned char>(u[1]) << 8 |
+                              static_cast<uint32_t>(static_cast<unsigned char>(u[2])) << 16 |
+                              static_cast<uint32_t>(static_cast<unsigned char>(u[3])) << 24;
+        if (code < 0x10000 && t[code] == 0) t[code] = static_cast<uint16_t>(b << 8 | c);
+      }
+    if (cd != kNoConverter) iconv_close(cd);
+    return t;
+  }();
+  return table.get();
+}
+}  // namespace
+
 std::string utf8ToEucJp(const std::string& text) {
-  return convertReplacing(KIV_CACHED_CONVERTER("UTF-8", "EUC-JP"), KIV_CACHED_CONVERTER("UTF-8", "EUC-JP-MS"), text, "?",
-                          skipUtf8Sequence, skipUtf8Sequence);
+  const uint16_t* jis = jisX0208ByCodePoint();
+  std::string result;
+  result.reserve(text.size());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      result.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    uint32_t code = 0;
+    const std::size_t length = utf8Sequence(text, i, code);
+    if (length == 0) {
+      result.push_back('?');
+      i += skipUtf8Sequence(reinterpret_cast<const unsigned char*>(text.data() + i), n - i);
+      continue;
+    }
+    if (code < 0x10000 && jis[code] != 0) {
+      result.push_back(static_cast<char>(jis[code] >> 8));
+      result.push_back(static_cast<char>(jis[code] & 0xFF));
+    } else {
+      // Half-width katakana, JIS X 0212 and the Windows extension kanji.
+      std::string other = convertWhole(KIV_CACHED_CONVERTER("UTF-8", "EUC-JP"), text.data() + i, length);
+      if (other.empty()) other = convertWhole(KIV_CACHED_CONVERTER("UTF-8", "EUC-JP-MS"), text.data() + i, length);
+      result += other.empty() ? std::string("?") : other;
+    }
+    i += length;
+  }
+  return result;
 }
 
 }  // namespace kiv::misc

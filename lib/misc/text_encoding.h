@@ -6,6 +6,8 @@
 
 #include <iconv.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,10 @@ std::string eucToLang(const std::string& text);
 // Through iconv; empty when the text does not convert.
 std::string convertEncoding(const char* from, const char* to, const std::string& text);
 std::string convertWithIconv(iconv_t converter, const std::string& text);
+
+// Length of the UTF-8 sequence at s[i] and its code point; 0 when broken
+// (cut off, overlong, a surrogate, beyond U+10FFFF).
+std::size_t utf8Sequence(std::string_view s, std::size_t i, uint32_t& code);
 
 // EUC-JP to UTF-8; the characters only EUC-JP-MS knows (Windows'
 // extension kanji, circled numbers) are taken from it, and every byte

@@ -223,28 +223,35 @@ void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std:
     return;
   }
   const int time = moveTime(line);
-  const std::string written = moveAsWritten(line);
   const size_t open = line.find('(');
   if (open != std::string::npos) line[open] = ' ';
   const size_t close = line.find(')');
   if (close != std::string::npos) line[close] = ' ';
+  // For messages: where the line is, and its move as the file writes it.
+  const auto where = [&] { return " at line " + std::to_string(lineNumber) + ": "; };
+  const auto written = [&] {
+    std::string original = line;
+    if (open != std::string::npos) original[open] = '(';
+    if (close != std::string::npos) original[close] = ')';
+    return moveAsWritten(original);
+  };
   const Move lastMove = last ? last->getMove() : MOVE_INVALID;
-  const std::string where = " at line " + std::to_string(lineNumber) + ": ";
   Move m;
   try {
     m = strToMove(line, position, lastMove);
   } catch (const KakinokiIOError& e) {
-    throw KakinokiIOError(e.what() + where + encoding::excerpt(line));
+    throw KakinokiIOError(e.what() + where() + encoding::excerpt(line));
   }
   if (!m.isNormal()) {
     // A numbered line is a move: skipping it would give the next move to
     // the wrong side.
-    if (!written.empty()) throw KakinokiIOError("no move can be read" + where + encoding::excerpt(written));
+    if (const std::string move = written(); !move.empty())
+      throw KakinokiIOError("no move can be read" + where() + encoding::excerpt(move));
     return;
   }
   if (!position.checkMoveValidity(m, true)) {
     std::cerr << position << line << "\n" << m << " at line " << lineNumber << std::endl;
-    throw KakinokiIOError("illegal move" + where + encoding::excerpt(written) + ": " + refusal(position, m));
+    throw KakinokiIOError("illegal move" + where() + encoding::excerpt(written()) + ": " + refusal(position, m));
   }
   visitor->appendMove(m);
   if (MoveRecord* added = record->moveRecord(visitor->lastMoveIndex)) added->setTime(time);

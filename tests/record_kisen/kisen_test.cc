@@ -99,7 +99,9 @@ TEST(KisenTestFolders, OnlyTheRunningTestHasOne) {
   // Earlier tests of this process left nothing behind.
   for (const auto& entry : std::filesystem::directory_iterator(testing::TempDir())) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind(mine, 0) == 0) EXPECT_EQ(entry.path(), folder);
+    if (name.rfind(mine, 0) == 0) {
+      EXPECT_EQ(entry.path(), folder);
+    }
   }
 }
 

@@ -25,7 +25,6 @@ QString fromShiftJis(const std::string& bytes) {
       kiv::record::encoding::toEucJp(bytes, kiv::record::encoding::SHIFT_JIS));
 }
 
-
 // Seconds since 1970 of the file's last change; 0 when it does not exist.
 uint32_t modificationTime(const QString& name) {
   const QFileInfo info(name);

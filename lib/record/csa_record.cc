@@ -73,7 +73,7 @@ InputStream::InputStream(std::istream& input, std::shared_ptr<RecordVisitor> v)
 InputStream::~InputStream() = default;
 
 void InputStream::formatError(const std::string& what, const std::string& line) const {
-  throw CsaIOError(what + " at line " + std::to_string(lineNumber) + ": " + encoding::excerpt(line));
+  throw CsaIOError(what + " at line " + std::to_string(lineNumber) + ": " + quoted(line));
 }
 
 void InputStream::readRecord(Record* record) {
@@ -124,7 +124,7 @@ void InputStream::readRecord(Record* record) {
       parseLine(record, line);
     } catch (const CsaIOError& e) {
       const std::string what = e.what();
-      if (what.find(encoding::excerpt(line)) != std::string::npos) throw;
+      if (what.find(quoted(line)) != std::string::npos) throw;
       formatError(what, line);
     } catch (const std::logic_error& e) {  // out of range and the like from helpers
       formatError(std::string("malformed line (") + e.what() + ")", line);
@@ -199,7 +199,7 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
       const Move m = strToMove(line, workingPosition);
       if (!m.isNormal() || !m.to().isOnBoard() || !workingPosition.checkMoveValidity(m, true)) {
         std::cerr << "Illegal move " << m << std::endl;
-        throw CsaIOError("illegal move " + encoding::excerpt(line));
+        throw CsaIOError("illegal move " + quoted(line));
       }
       visitor->appendMove(m);
       movesSeen = true;
@@ -211,8 +211,8 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
         record->setPlayerName(playerFromChar(line[1]), text(line.substr(2)));
         return;
       }
-      std::cerr << "Illegal csa line " << encoding::excerpt(line) << std::endl;
-      throw CsaIOError("illegal csa line " + encoding::excerpt(line));
+      std::cerr << "Illegal csa line " << quoted(line) << std::endl;
+      throw CsaIOError("illegal csa line " + quoted(line));
     case 'P':
       if (line.size() < 2) formatError("illegal position line", line);
       if (line[1] != 'I' && line[1] != '+' && line[1] != '-' && (line[1] < '0' || line[1] > '9')) return;
@@ -236,7 +236,7 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
       record->setVersion(text(line.substr(1)));
       return;
     default:
-      throw CsaIOError("unknown character in csaParseLine " + encoding::excerpt(line));
+      throw CsaIOError("unknown character in csaParseLine " + quoted(line));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "misc/text_encoding.h"
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
 #include "record_test_util.h"
@@ -259,6 +260,8 @@ TEST(CsaRecordTest, LongLinesAreQuotedShort) {
     EXPECT_LT(e.size(), 400u) << e.substr(0, 80);
     EXPECT_NE(e.find("xxx..."), std::string::npos) << e.substr(0, 80);
   }
+  // Quoted in the library's encoding, as the record's texts are.
+  EXPECT_EQ(errorOf("'encoding=UTF-8\nPI\n+\nX髙見\n"), "unknown character in csaParseLine " + misc::utf8ToEucJp("X髙見"));
 }
 
 TEST(CsaRecordTest, UnreadableStreamThrows) {

@@ -252,9 +252,9 @@ void Viewer::openUrl() {
   const QString name = window.fileName;
   const std::string path = KifuFile::toPath(window.savedPath());
   bool ok;
-  if (name.endsWith(QStringLiteral(".kif"), Qt::CaseSensitive))
+  if (name.endsWith(QStringLiteral(".kif"), Qt::CaseInsensitive))
     ok = openKakinokiFile(path);
-  else if (name.endsWith(QStringLiteral(".ki2"), Qt::CaseSensitive))
+  else if (name.endsWith(QStringLiteral(".ki2"), Qt::CaseInsensitive))
     ok = openKi2File(path);
   else
     ok = openCsaFile(path);

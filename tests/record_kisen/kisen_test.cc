@@ -96,10 +96,11 @@ TEST(KisenTestFolders, OnlyTheRunningTestHasOne) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   const std::string mine = "kisen_test_" + std::to_string(::getpid()) + "_";
   EXPECT_EQ(folder.filename().string(), mine + "KisenTestFolders.OnlyTheRunningTestHasOne");
-  // Earlier tests of this process left nothing behind.
+  // Earlier tests of this process left no folder behind (a process id may
+  // be a reused one: files of other runs do not count).
   for (const auto& entry : std::filesystem::directory_iterator(testing::TempDir())) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind(mine, 0) == 0) {
+    if (entry.is_directory() && name.rfind(mine, 0) == 0) {
       EXPECT_EQ(entry.path(), folder);
     }
   }

@@ -155,16 +155,16 @@ QStringList Viewer::openFilters() {
 
 void Viewer::openFileNamed(const QString& name) {
   const std::string path = KifuFile::toPath(name);
-  if (name.endsWith(QStringLiteral(".csa"), Qt::CaseSensitive)) {
+  if (name.endsWith(QStringLiteral(".csa"), Qt::CaseInsensitive)) {
     openCsaFile(path);
-  } else if (name.endsWith(QStringLiteral(".ki2"), Qt::CaseSensitive)) {
+  } else if (name.endsWith(QStringLiteral(".ki2"), Qt::CaseInsensitive)) {
     openKi2File(path);
-  } else if (name.endsWith(QStringLiteral(".kifu"), Qt::CaseSensitive) ||  // Kakinoki text in UTF-8
-             (name.endsWith(QStringLiteral(".kif"), Qt::CaseSensitive) &&
+  } else if (name.endsWith(QStringLiteral(".kifu"), Qt::CaseInsensitive) ||  // Kakinoki text in UTF-8
+             (name.endsWith(QStringLiteral(".kif"), Qt::CaseInsensitive) &&
               kiv::record::kakinoki::hasKakinokiSignature(path))) {
     openKakinokiFile(path);
-  } else if (name.endsWith(QStringLiteral(".kif"), Qt::CaseSensitive) ||
-             name.endsWith(QStringLiteral(".kpf"), Qt::CaseSensitive)) {
+  } else if (name.endsWith(QStringLiteral(".kif"), Qt::CaseInsensitive) ||
+             name.endsWith(QStringLiteral(".kpf"), Qt::CaseInsensitive)) {
     chooseKisenGame(name);
   } else {
     warn(this, QStringLiteral("Open File"), QStringLiteral("Unknown file type ") + name);
@@ -174,7 +174,7 @@ void Viewer::openFileNamed(const QString& name) {
 }
 
 void Viewer::chooseKisenGame(const QString& name) {
-  const QString ipxName = name.left(name.size() - 3) + QStringLiteral("ipx");
+  const QString ipxName = KisenFile::ipxFileName(name);
   const std::string path = KifuFile::toPath(name);
   try {
     kiv::record::KisenIpxFile ipx(KifuFile::toPath(ipxName));
@@ -222,7 +222,7 @@ void Viewer::chooseKisenGame(const QString& name) {
     }
   } catch (const std::exception& e) {
     warn(this, QStringLiteral("Open File"),
-         QStringLiteral("Cannot read the Kisen index %1: %2").arg(ipxName, QString::fromLocal8Bit(e.what())));
+         QStringLiteral("Cannot read the Kisen index %1: %2").arg(ipxName, KifuFile::describeError(e)));
   }
 }
 
@@ -252,9 +252,9 @@ void Viewer::openUrl() {
   const QString name = window.fileName;
   const std::string path = KifuFile::toPath(window.savedPath());
   bool ok;
-  if (name.endsWith(QStringLiteral(".kif"), Qt::CaseSensitive))
+  if (name.endsWith(QStringLiteral(".kif"), Qt::CaseInsensitive))
     ok = openKakinokiFile(path);
-  else if (name.endsWith(QStringLiteral(".ki2"), Qt::CaseSensitive))
+  else if (name.endsWith(QStringLiteral(".ki2"), Qt::CaseInsensitive))
     ok = openKi2File(path);
   else
     ok = openCsaFile(path);

@@ -25,8 +25,6 @@ QString fromShiftJis(const std::string& bytes) {
       kiv::record::encoding::toEucJp(bytes, kiv::record::encoding::SHIFT_JIS));
 }
 
-QString describe(const std::exception& e) { return QString::fromLocal8Bit(e.what()); }
-
 // Seconds since 1970 of the file's last change; 0 when it does not exist.
 uint32_t modificationTime(const QString& name) {
   const QFileInfo info(name);
@@ -34,7 +32,7 @@ uint32_t modificationTime(const QString& name) {
   return static_cast<uint32_t>(info.lastModified().toSecsSinceEpoch());
 }
 
-bool endsWithPlus(const QString& name) { return name.endsWith(QStringLiteral(".kpf"), Qt::CaseSensitive); }
+bool endsWithPlus(const QString& name) { return name.endsWith(QStringLiteral(".kpf"), Qt::CaseInsensitive); }
 
 }  // namespace
 
@@ -49,7 +47,7 @@ bool KifuFile::loadOnce(Extra... extra) {
     initialState_ = state;
     convertRecord(reader.record());
   } catch (const std::exception& e) {
-    error = describe(e);
+    error = describeError(e);
     return false;
   }
   error.clear();
@@ -58,6 +56,10 @@ bool KifuFile::loadOnce(Extra... extra) {
 }
 
 std::string KifuFile::toPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+QString KifuFile::describeError(const std::exception& e) {
+  return kavrel::gui::fromEucJp(kiv::record::encoding::excerpt(e.what(), 600));
+}
 
 void KifuFile::convertRecord(const kiv::record::Record& record) {
   moves_.clear();
@@ -117,7 +119,7 @@ bool CsaFile::reloadIfChanged() {
     kiv::record::csa::CsaText text(bytes.toStdString());
     convertRecord(text.record());
   } catch (const std::exception& e) {
-    error = describe(e);
+    error = describeError(e);
     return false;
   }
   error.clear();
@@ -149,9 +151,11 @@ KifuFile* KakinokiFile::prevFile() { return neighbourFile<KakinokiFile>(filter()
 
 // ---------------------------------------------------------------- KisenFile
 QString KisenFile::ipxFileName(const QString& name) {
-  QString result = name;
-  result.replace(QRegularExpression(QStringLiteral("\\.(kif|kpf)$")), QStringLiteral(".ipx"));
-  return result;
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("\\.(kif|kpf)$"), QRegularExpression::CaseInsensitiveOption).match(name);
+  if (!m.hasMatch()) return name;
+  const bool upper = m.captured(1) == m.captured(1).toUpper();
+  return name.left(m.capturedStart()) + (upper ? QStringLiteral(".IPX") : QStringLiteral(".ipx"));
 }
 
 int KisenFile::numberOfGames(const QString& name) {
@@ -189,7 +193,7 @@ bool KisenFile::load() {
       white = fromShiftJis(ipx.readPlayerName(static_cast<size_t>(index), kiv::WHITE));
     }
   } catch (const std::exception& e) {
-    error = describe(e);
+    error = describeError(e);
     return false;
   }
   moves_ = std::move(newMoves);

@@ -12,6 +12,7 @@
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ class KifuFile {
   // The 8-bit form of a file name for the library readers: the local file
   // system encoding, so that every name the dialogs give reaches the file.
   static std::string toPath(const QString& name);
+  // A library error for a message box: its text is in the library's
+  // encoding, and a long one is cut short.
+  static QString describeError(const std::exception& e);
 
  protected:
   void convertRecord(const kiv::record::Record& record);
@@ -138,7 +142,8 @@ class KisenFile : public KifuFile {
   // The number of games of a database (".kpf" or Kisen ".kif"); -1 when it
   // cannot be opened.
   static int numberOfGames(const QString& fileName);
-  // The index file beside a database: a final ".kif" or ".kpf" becomes ".ipx".
+  // The index file beside a database: a final ".kif" or ".kpf" becomes
+  // ".ipx" (".IPX" after an upper-case suffix).
   static QString ipxFileName(const QString& fileName);
 
  private:

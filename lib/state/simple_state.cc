@@ -48,16 +48,7 @@ constexpr bool isDropType(Ptype t) { return t >= GOLD && t <= ROOK; }
 
 }  // namespace
 
-SimpleState::SimpleState() {
-  resetBoard();
-  for (Piece& p : pieces) p = PIECE_EMPTY;
-  standMask_[0] = standMask_[1] = PieceMask();
-  pawnMask[0].reset();
-  pawnMask[1].reset();
-  std::memset(handCount, 0, sizeof(handCount));
-  turn_ = BLACK;
-  usedMask_ = PieceMask();
-}
+SimpleState::SimpleState() { resetToEmpty(); }
 
 SimpleState::SimpleState(Handicap h) : SimpleState() { initFromHandicap(h); }
 
@@ -70,6 +61,7 @@ void SimpleState::resetBoard() {
 
 void SimpleState::resetToEmpty() {
   resetBoard();
+  for (Piece& p : pieces) p = PIECE_EMPTY;
   standMask_[0] = standMask_[1] = PieceMask();
   pawnMask[0].reset();
   pawnMask[1].reset();

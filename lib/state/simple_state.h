@@ -55,6 +55,7 @@ class SimpleState {
   SimpleState& operator=(const SimpleState&) = default;
 
   void initFromHandicap(Handicap h);
+  // No piece anywhere, no piece number in use, BLACK to move.
   void resetToEmpty();
 
   // Placing pieces one by one; recountHandsAndPawnFiles once all are placed.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "misc/text_encoding.h"
 #include "record/csa_error.h"
 #include "record/record.h"
 #include "record/usi.h"
@@ -24,9 +25,29 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// Tests run in parallel processes: every process writes its own files.
+// Every test writes into a folder of its own (tests also run in parallel
+// processes), removed when the test ends.
+std::filesystem::path testFolder(const testing::TestInfo& test) {
+  return std::filesystem::path(testing::TempDir()) / ("kisen_test_" + std::to_string(::getpid()) + "_" +
+                                                      test.test_suite_name() + "." + test.name());
+}
+
+class RemoveTestFolders : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo& test) override {
+    std::error_code ignored;
+    std::filesystem::remove_all(testFolder(test), ignored);
+  }
+};
+
+const bool removingTestFolders = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new RemoveTestFolders);
+  return true;
+}();
+
 std::string tempPath(const std::string& name) {
-  return (std::filesystem::path(testing::TempDir()) / ("kisen_test_" + std::to_string(::getpid()) + "_" + name)).string();
+  const std::filesystem::path folder = testFolder(*testing::UnitTest::GetInstance()->current_test_info());
+  std::filesystem::create_directories(folder);
+  return (folder / name).string();
 }
 
 std::string writeFile(const std::string& name, const Bytes& bytes) {
@@ -69,6 +90,21 @@ std::vector<Move> readKif(const Bytes& record, std::string* errors = nullptr) {
 const Move PAWN_76 = Move(sq("7g"), sq("7f"), PAWN, PTYPE_EMPTY, false, BLACK);
 
 }  // namespace
+
+TEST(KisenTestFolders, OnlyTheRunningTestHasOne) {
+  const std::string path = writeFile("a.kif", {});
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::string mine = "kisen_test_" + std::to_string(::getpid()) + "_";
+  EXPECT_EQ(folder.filename().string(), mine + "KisenTestFolders.OnlyTheRunningTestHasOne");
+  // Earlier tests of this process left no folder behind (a process id may
+  // be a reused one: files of other runs do not count).
+  for (const auto& entry : std::filesystem::directory_iterator(testing::TempDir())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory() && name.rfind(mine, 0) == 0) {
+      EXPECT_EQ(entry.path(), folder);
+    }
+  }
+}
 
 TEST(KisenFile, CountsWholeRecordsAndRefusesMissingOnes) {
   EXPECT_EQ(KisenFile(writeFile("empty.kif", {})).size(), 0);
@@ -421,5 +457,11 @@ TEST(KisenIpxFile, EucToShiftJisMatchesIconv) {
   EXPECT_GT(compared, 6000);
   EXPECT_EQ(eucJpToShiftJis("ab\x8E\xB1" "c"), "ab\xB1" "c");
   EXPECT_EQ(eucJpToShiftJis("\x8F\xB0\xA1z"), "z");
+  // Windows' extension kanji keep their Shift_JIS form: 髙見, 山﨑.
+  for (const char* name : {"髙見", "山﨑"}) {
+    const std::string cp932 = misc::convertEncoding("UTF-8", "CP932", name);
+    EXPECT_EQ(eucJpToShiftJis(misc::utf8ToEucJp(name)), cp932) << name;
+    EXPECT_EQ(eucJpToShiftJis(misc::shiftJisToEucJp(cp932)), cp932) << name;
+  }
   EXPECT_EQ(eucJpToShiftJis("x\xC0"), "x");
 }

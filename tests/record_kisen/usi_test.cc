@@ -208,10 +208,6 @@ TEST(Usi, ParsesSfen) {
   usi::parsePosition("sfen " + HIRATE_SFEN + " b -", s, moves);
   EXPECT_TRUE(moves.empty());
 
-  // A board of three ranks leaves the rest empty.
-  usi::parseBoard("9/9/9", s);
-  for (unsigned i = 0; i < 81; ++i) EXPECT_TRUE(s.pieceAt(Position::nth(i)).isEmpty());
-
   // Drops read against the sfen hands.
   usi::parsePosition("sfen 4k4/9/9/9/9/9/9/9/4K4 b GP 1 moves G*5b", s, moves);
   ASSERT_EQ(moves.size(), 1u);
@@ -247,6 +243,12 @@ TEST(Usi, RefusesBadSfen) {
       {"sfen 4k4/9/9/9/9/9/9/9/4K3+1 b - 1", "4k4/9/9/9/9/9/9/9/4K3+1"},
       {"sfen 4k4/9/9/9/9/9/9/9/4K04 b - 1", "4k4/9/9/9/9/9/9/9/4K04"},
       {"sfen 4k3/9 b - 1", "4k3/9"},
+      // Incomplete boards: too few ranks, or a short last rank.
+      {"sfen 4 b - 1", "4"},
+      {"sfen 9/9/9 b - 1", "9/9/9"},
+      {"sfen 4k4/9/9/9/9/9/9/9 b - 1", "4k4/9/9/9/9/9/9/9"},
+      {"sfen 4k4/9/9/9/9/9/9/9/4K3 b - 1", "4k4/9/9/9/9/9/9/9/4K3"},
+      {"sfen 4k4/9/9/9/9/9/9/9/ b - 1", "4k4/9/9/9/9/9/9/9/"},
       {"sfen 4k4/9/9/9/9/9/9/9/4K4/9 b - 1", "4k4/9/9/9/9/9/9/9/4K4/9"},
       {"sfen 4k5 b - 1", "4k5"},
       {"sfen 4k4P b - 1", "4k4P"},

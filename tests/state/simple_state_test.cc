@@ -230,6 +230,19 @@ TEST(SimpleState, SetPieceTakesLowestNumberAndRefusesWhenNoneIsFree) {
   EXPECT_FALSE(s.usedMask().test(26));
 }
 
+TEST(SimpleState, ResetLeavesNothingOfTheOldPosition) {
+  SimpleState s(state::HIRATE);
+  s.makeMove(Move(Position(7, 7), Position(7, 6), PAWN, PTYPE_EMPTY, false, BLACK));
+  s.resetToEmpty();
+  const SimpleState fresh;
+  for (int n = 0; n < 40; ++n) EXPECT_EQ(s.pieceOf(n), PIECE_EMPTY) << n;
+  for (unsigned i = 0; i < Position::SIZE; ++i) EXPECT_EQ(s.boardArray()[i], fresh.boardArray()[i]) << i;
+  EXPECT_EQ(s.usedMask(), PieceMask());
+  EXPECT_EQ(s.turn(), BLACK);
+  EXPECT_EQ(s, fresh);
+  EXPECT_EQ(s.kingSquare(BLACK), Position::STAND());
+}
+
 TEST(SimpleState, PromotedPawnTakesPawnNumberWithoutPawnFile) {
   SimpleState s;
   s.setPiece(WHITE, Position(3, 8), PPAWN);

@@ -1,7 +1,7 @@
 #include "record/kifu_file.h"
 
 #include "board/move_text.h"
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 #include "record/csa_record.h"
 #include "record/kakinoki.h"
 #include "record/ki2.h"

@@ -153,38 +153,36 @@ bool PtypeInfoTable::hasEffect(PtypeO o, int dx, int dy) const {
 
 Position centering3x3(Position p) { return Position(clamp(p.x(), 2, 8), clamp(p.y(), 2, 8)); }
 
+namespace startup {
+namespace {
+// Constant-initialised, so registrations made before the initialiser runs
+// are kept.
+Builder builders[STEP_COUNT];
+}  // namespace
+
+void registerStep(Step step, Builder f) {
+  if (step <= 0 || step >= STEP_COUNT || builders[step] != nullptr) {
+    std::cerr << "start-up step " << static_cast<int>(step) << " registered twice or out of range" << std::endl;
+    std::abort();
+  }
+  builders[step] = f;
+}
+}  // namespace startup
+
 void setUpStaticTables() {
   static bool done = false;
   if (done) return;
   done = true;
-  checkPoolAllocatorOption(USE_GPL_POOL_ALLOCATOR);  // 1
-  buildDirectionTable();                             // 2
-  buildPieceNumberTable();                           // 3
-  relativeTables.build();                            // 4
-  ptypeTable.build();                                // 5
-  startup::buildLongEffectTable();                   // 6
-  startup::buildPieceValueTable();                   // 7
-  startup::buildHashRandomTable();                   // 8
-  startup::buildAttackSquareTable();                 // 9
-  startup::buildKingNeighbourAttackTable();          // 10
-  startup::buildPtypeOMoveClasses();                 // 11
-  startup::buildMovePathHashTable();                 // 12
-  startup::buildPtypeProgressTable();                // 13
-  buildCentering3x3();                               // 14
-  buildCentering5x3();                               // 15
-  startup::buildReachTable();                        // 16
-  startup::buildKing8DirectionTable();               // 17
-  startup::buildBoardMaskTable5x5();                 // 18
-  startup::buildBoardMaskTable3x3();                 // 19
-  startup::buildBoardMaskTable5x3();                 // 20
-  startup::buildOneMoveMateDropTable();              // 21
-  startup::buildProofNumberEstimateTable();          // 22
-  startup::buildKingNeighbourBoardMask();            // 23
-  startup::buildPiecePairRawTable();                 // 24
-  startup::buildPiecePairEval();                     // 25
-  startup::buildEndgameAttackTable();                // 26
-  startup::buildEndgameDefenseTable();               // 27
-  startup::buildKingAreaProgressTables();            // 28
+  using namespace startup;
+  registerStep(POOL_ALLOCATOR_CHECK, [] { checkPoolAllocatorOption(USE_GPL_POOL_ALLOCATOR); });
+  registerStep(DIRECTION_TABLE, buildDirectionTable);
+  registerStep(PIECE_NUMBER_TABLE, buildPieceNumberTable);
+  registerStep(RELATIVE_TABLES, [] { relativeTables.build(); });
+  registerStep(PTYPE_TABLE, [] { ptypeTable.build(); });
+  registerStep(CENTERING_3X3, buildCentering3x3);
+  registerStep(CENTERING_5X3, buildCentering5x3);
+  for (int step = 1; step < STEP_COUNT; ++step)
+    if (builders[step] != nullptr) builders[step]();
 }
 
 namespace {

@@ -12,7 +12,8 @@
 #include "container/piece_vector.h"
 #include "core/basic_type.h"
 #include "core/tables.h"
-#include "effect/king8_direction_table.h"
+#include "effect_tables/king8_direction_table.h"
+#include "state/backed_attacker.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::effect {
@@ -20,20 +21,9 @@ namespace kiv::effect {
 using SendOffSquareVector = container::BoundedVector<uint8_t, 8>;
 
 namespace detail {
-using state::NumEffectState;
-constexpr uint8_t NO_SOURCE = 0xFF;
-
-// The attackers of sq that belong to P, as piece numbers.
-template <Player P>
-inline PieceMask attackerMask(const NumEffectState& s, Position sq) {
-  return PieceMask(s.effectSetAt(sq).value() & s.piecesOnBoardOf(P).value());
-}
 inline int countOf(const NumEffectState& s, Position sq, Player p) { return s.effectSetAt(sq).countEffect(p); }
-inline uint8_t sourceOf(const NumEffectState& s, int num, int d) { return static_cast<uint8_t>(s.longEffectSourceOf(num, d)); }
 inline bool holdsPiece(Piece p) { return p.isPiece(); }
 inline bool holdsPieceOf(Piece p, Player pl) { return p.isPiece() && p.owner() == pl; }
-// Long direction 10-17 from `from` toward `to`, or a value below 10.
-inline int lineDirection(Position from, Position to) { return relativeTables.longDirection[relativeIndex(from, to)]; }
 
 template <Player P, bool OwnChain>
 inline int countChains(const NumEffectState& s, Position sq) {
@@ -68,23 +58,6 @@ inline void collectAttackers(Player p, const state::NumEffectState& s, Position 
     collectAttackers<BLACK>(s, sq, out);
   else
     collectAttackers<WHITE>(s, sq, out);
-}
-
-// One of P's attackers of sq has a long piece of P right behind it.
-template <Player P>
-inline bool hasBackedAttacker(const state::NumEffectState& s, Position sq) {
-  PieceMask m = detail::attackerMask<P>(s, sq);
-  while (m.any()) {
-    const int g = m.takeOneBit();
-    const int v = detail::lineDirection(s.pieceOf(g).square(), sq);
-    if (v < LONG_DIRECTION_MIN) continue;
-    const uint8_t b = detail::sourceOf(s, g, v - LONG_DIRECTION_MIN);
-    if (b != detail::NO_SOURCE && s.pieceOf(b).owner() == P) return true;
-  }
-  return false;
-}
-inline bool hasBackedAttacker(const state::NumEffectState& s, Position sq, Player p) {
-  return p == BLACK ? hasBackedAttacker<BLACK>(s, sq) : hasBackedAttacker<WHITE>(s, sq);
 }
 
 namespace detail {

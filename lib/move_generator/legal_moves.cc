@@ -1,6 +1,6 @@
 #include "move_generator/legal_moves.h"
 
-#include "eval/legal_attacker.h"
+#include "move_generator/legal_attacker.h"
 #include "move_generator/drop.h"
 #include "move_generator/evasion.h"
 #include "move_generator/pawn_drop_mate.h"

@@ -13,6 +13,4 @@ void PtypeProgressTable::build() {
 
 }  // namespace kiv::progress
 
-namespace kiv::startup {
-void buildPtypeProgressTable() { progress::ptypeProgressTable.build(); }
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(PTYPE_PROGRESS_TABLE, [] { kiv::progress::ptypeProgressTable.build(); });

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <ostream>
 
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 
 namespace kiv::record {
 

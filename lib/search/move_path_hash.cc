@@ -8,7 +8,7 @@
 
 namespace kiv::search {
 
-effect::StaticTableHolder<MovePathHashTable> movePathHashTableHolder;
+StaticTableHolder<MovePathHashTable> movePathHashTableHolder;
 
 MovePathHashTable::MovePathHashTable() {
   for (int depth = 0; depth < DEPTH_SIZE; ++depth)
@@ -26,6 +26,4 @@ std::ostream& operator<<(std::ostream& os, const MovePathHash& h) {
 
 }  // namespace kiv::search
 
-namespace kiv::startup {
-void buildMovePathHashTable() { search::movePathHashTableHolder.build(); }
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(MOVE_PATH_HASH_TABLE, [] { kiv::search::movePathHashTableHolder.build(); });

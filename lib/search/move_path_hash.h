@@ -7,7 +7,7 @@
 #include <iosfwd>
 
 #include "core/basic_type.h"
-#include "effect/static_table.h"
+#include "core/static_table.h"
 
 namespace kiv::search {
 
@@ -24,7 +24,7 @@ class MovePathHashTable {
   uint64_t value(int depth, unsigned square, int t) const { return values[depth][square][t]; }
 };
 
-extern effect::StaticTableHolder<MovePathHashTable> movePathHashTableHolder;
+extern StaticTableHolder<MovePathHashTable> movePathHashTableHolder;
 inline const MovePathHashTable& movePathHashTable() { return movePathHashTableHolder.table; }
 
 // The path value and the number of moves from the root.

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "core/tables.h"
-#include "effect/effect_query.h"
+#include "state/backed_attacker.h"
 #include "state/num_effect_state.h"
 
 namespace kiv {

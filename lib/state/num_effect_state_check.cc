@@ -2,8 +2,7 @@
 // of the last move's change tracking, and the text forms.
 #include <iostream>
 
-#include "effect/effect_query.h"
-#include "record/csa_notation.h"
+#include "core/csa_text.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::state {
@@ -51,9 +50,10 @@ bool NumEffectState::checkConsistency(bool showError) const {
     }
     return false;
   }
+  const NumEffectState recomputed(static_cast<const SimpleState&>(*this));
   for (const Player p : {BLACK, WHITE}) {
     const PieceMask kept = pinnedOf(p);
-    const PieceMask computed = effect::pinnedPieces(*this, kingSquare(p), p);
+    const PieceMask computed = recomputed.pinnedOf(p);
     if (!(kept == computed)) {
       if (showError) std::cerr << "pin for " << p << " differs " << kept << " " << computed << "\n";
       return false;

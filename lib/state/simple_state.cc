@@ -5,8 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "record/csa_error.h"
-#include "record/csa_notation.h"
+#include "core/csa_error.h"
+#include "core/csa_text.h"
 
 namespace kiv {
 

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "core/tables.h"
-#include "effect/king8_direction_table.h"
-#include "effect/long_effect_table.h"
-#include "effect/reach_table.h"
+#include "effect_tables/king8_direction_table.h"
+#include "effect_tables/long_effect_table.h"
+#include "effect_tables/reach_table.h"
 
 namespace kiv {
 namespace {

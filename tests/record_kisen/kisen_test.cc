@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 #include "record/record.h"
 #include "record/usi.h"
 #include "state/simple_state.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 #include "state/simple_state.h"
 #include "valid_moves.h"
 

@@ -1,4 +1,4 @@
-#include "effect/long_effect_table.h"
+#include "effect_tables/long_effect_table.h"
 
 #include <utility>
 #include <cstdlib>
@@ -130,8 +130,6 @@ LongEffectTable::LongEffectTable() {
   }
 }
 
-namespace startup {
-void buildLongEffectTable() { effect::longEffectTableHolder.build(); }
-}  // namespace startup
+KIV_STARTUP_STEP(LONG_EFFECT_TABLE, [] { kiv::effect::longEffectTableHolder.build(); });
 
 }  // namespace kiv

@@ -2,14 +2,14 @@
 // king's eight neighbours it surely covers, and how its long lines run
 // through the king's neighbourhood. Read by the king-liberty count of the
 // fixed-depth checkmate search.
-#ifndef KIV_EFFECT_LONG_EFFECT_TABLE_H
-#define KIV_EFFECT_LONG_EFFECT_TABLE_H
+#ifndef KIV_EFFECT_TABLES_LONG_EFFECT_TABLE_H
+#define KIV_EFFECT_TABLES_LONG_EFFECT_TABLE_H
 
 #include <cstdint>
 #include <iosfwd>
 
 #include "core/basic_type.h"
-#include "effect/static_table.h"
+#include "core/static_table.h"
 
 namespace kiv {
 

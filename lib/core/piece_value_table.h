@@ -1,5 +1,5 @@
-#ifndef KIV_EVAL_PIECE_VALUE_TABLE_H
-#define KIV_EVAL_PIECE_VALUE_TABLE_H
+#ifndef KIV_CORE_PIECE_VALUE_TABLE_H
+#define KIV_CORE_PIECE_VALUE_TABLE_H
 
 #include "core/basic_type.h"
 

@@ -1,6 +1,7 @@
-// The error every CSA reader throws for text it cannot accept.
-#ifndef KIV_RECORD_CSA_ERROR_H
-#define KIV_RECORD_CSA_ERROR_H
+// The error of the CSA notation: the readers of CSA text and the basic
+// position throw it for text or piece placements they cannot accept.
+#ifndef KIV_CORE_CSA_ERROR_H
+#define KIV_CORE_CSA_ERROR_H
 
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,4 @@
-#include "effect/king8_direction_table.h"
+#include "effect_tables/king8_direction_table.h"
 
 #include "core/startup.h"
 #include "core/tables.h"
@@ -33,6 +33,4 @@ King8DirectionTable::King8DirectionTable() {
 
 }  // namespace kiv::effect
 
-namespace kiv::startup {
-void buildKing8DirectionTable() { effect::king8DirectionTableHolder.build(); }
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(KING8_DIRECTION_TABLE, [] { kiv::effect::king8DirectionTableHolder.build(); });

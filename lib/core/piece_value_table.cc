@@ -1,4 +1,4 @@
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 
 #include "core/startup.h"
 
@@ -26,6 +26,4 @@ void PieceValueTable::build() {
 
 }  // namespace kiv::eval
 
-namespace kiv::startup {
-void buildPieceValueTable() { eval::pieceValueTable.build(); }
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(PIECE_VALUE_TABLE, [] { kiv::eval::pieceValueTable.build(); });

@@ -1,4 +1,4 @@
-#include "effect/reach_table.h"
+#include "effect_tables/reach_table.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +57,4 @@ void ReachTable::fill(Player player) {
 
 }  // namespace kiv::effect
 
-namespace kiv::startup {
-void buildReachTable() { effect::reachTableHolder.build(); }
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(REACH_TABLE, [] { kiv::effect::reachTableHolder.build(); });

@@ -1,8 +1,8 @@
 // Whether a player has a piece, other than one excluded piece, that attacks
 // a square and may move there without leaving the line that pins it to its
 // own king. Used by the pawn-drop mate tests.
-#ifndef KIV_EVAL_LEGAL_ATTACKER_H
-#define KIV_EVAL_LEGAL_ATTACKER_H
+#ifndef KIV_MOVE_GENERATOR_LEGAL_ATTACKER_H
+#define KIV_MOVE_GENERATOR_LEGAL_ATTACKER_H
 
 #include "core/basic_type.h"
 #include "core/tables.h"

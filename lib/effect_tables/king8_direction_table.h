@@ -1,12 +1,12 @@
 // The eight neighbours of a king, for each the neighbours not next to it,
 // and for each pattern of neighbours the union of those lists. Read by the
 // send-off square query.
-#ifndef KIV_EFFECT_KING8_DIRECTION_TABLE_H
-#define KIV_EFFECT_KING8_DIRECTION_TABLE_H
+#ifndef KIV_EFFECT_TABLES_KING8_DIRECTION_TABLE_H
+#define KIV_EFFECT_TABLES_KING8_DIRECTION_TABLE_H
 
 #include "container/bounded_vector.h"
 #include "core/basic_type.h"
-#include "effect/static_table.h"
+#include "core/static_table.h"
 
 namespace kiv::effect {
 

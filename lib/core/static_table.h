@@ -2,12 +2,12 @@
 // by running the table's constructor in place. The holder itself is
 // constant-initialised (all zero), so no later static initialisation of the
 // defining file can overwrite the built table.
-#ifndef KIV_EFFECT_STATIC_TABLE_H
-#define KIV_EFFECT_STATIC_TABLE_H
+#ifndef KIV_CORE_STATIC_TABLE_H
+#define KIV_CORE_STATIC_TABLE_H
 
 #include <new>
 
-namespace kiv::effect {
+namespace kiv {
 
 template <typename T>
 union StaticTableHolder {
@@ -17,6 +17,6 @@ union StaticTableHolder {
   T table;
 };
 
-}  // namespace kiv::effect
+}  // namespace kiv
 
 #endif

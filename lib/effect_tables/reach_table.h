@@ -1,11 +1,11 @@
 // Whether a piece of a given PtypeO reaches a target square or one of its
 // eight neighbours from a given offset: by a step, or along a line whose
 // first square in the target's 3x3 block is given.
-#ifndef KIV_EFFECT_REACH_TABLE_H
-#define KIV_EFFECT_REACH_TABLE_H
+#ifndef KIV_EFFECT_TABLES_REACH_TABLE_H
+#define KIV_EFFECT_TABLES_REACH_TABLE_H
 
 #include "core/basic_type.h"
-#include "effect/static_table.h"
+#include "core/static_table.h"
 
 namespace kiv::effect {
 

@@ -274,6 +274,51 @@ constexpr int relativeIndex(Position from, Position to) {
 constexpr int relativeIndex(int dx, int dy) { return 32 * dx + dy + 264; }
 constexpr int RELATIVE_INDEX_SIZE = 529;
 
+// ---------------------------------------------------------------- PieceNumber
+// The bits of piece numbers first..last inside their word of a PieceMask
+// (numbers 0-31 are word 0, 32-39 bits 0-7 of word 1).
+constexpr uint32_t pieceNumberBits(int first, int last) {
+  return static_cast<uint32_t>(((uint64_t(1) << (last % 32 + 1)) - 1) & ~((uint64_t(1) << (first % 32)) - 1));
+}
+
+// The fixed numbering of the 40 pieces by kind, so that each kind is one
+// range of bits of one word of a PieceMask (the *_BITS masks, in the kind's
+// word).
+struct PieceNumber {
+  static constexpr int SIZE = 40;
+  static constexpr int PAWN_MIN = 0, PAWN_MAX = 17;
+  static constexpr int KNIGHT_MIN = 18, KNIGHT_MAX = 21;
+  static constexpr int SILVER_MIN = 22, SILVER_MAX = 25;
+  static constexpr int GOLD_MIN = 26, GOLD_MAX = 29;
+  static constexpr int BLACK_KING = 30, WHITE_KING = 31;
+  static constexpr int LANCE_MIN = 32, LANCE_MAX = 35;
+  static constexpr int BISHOP_MIN = 36, BISHOP_MAX = 37;
+  static constexpr int ROOK_MIN = 38, ROOK_MAX = 39;
+
+  static constexpr int king(Player p) { return p == BLACK ? BLACK_KING : WHITE_KING; }
+  static constexpr bool isPawn(int num) { return num <= PAWN_MAX; }
+
+  // Word 0.
+  static constexpr uint32_t PAWN_BITS = pieceNumberBits(PAWN_MIN, PAWN_MAX);
+  static constexpr uint32_t KNIGHT_BITS = pieceNumberBits(KNIGHT_MIN, KNIGHT_MAX);
+  static constexpr uint32_t SILVER_BITS = pieceNumberBits(SILVER_MIN, SILVER_MAX);
+  static constexpr uint32_t GOLD_BITS = pieceNumberBits(GOLD_MIN, GOLD_MAX);
+  static constexpr uint32_t KING_BITS = pieceNumberBits(BLACK_KING, WHITE_KING);
+  static constexpr uint32_t MINOR_BITS = pieceNumberBits(KNIGHT_MIN, GOLD_MAX);  // knights, silvers, golds
+  static constexpr uint32_t kingBits(Player p) { return p == BLACK ? 1u << BLACK_KING : 1u << WHITE_KING; }
+  // Word 1.
+  static constexpr uint32_t LANCE_BITS = pieceNumberBits(LANCE_MIN, LANCE_MAX);
+  static constexpr uint32_t BISHOP_BITS = pieceNumberBits(BISHOP_MIN, BISHOP_MAX);
+  static constexpr uint32_t ROOK_BITS = pieceNumberBits(ROOK_MIN, ROOK_MAX);
+  static constexpr uint32_t LONG_BITS = pieceNumberBits(LANCE_MIN, ROOK_MAX);  // lances, bishops, rooks
+};
+static_assert(PieceNumber::PAWN_BITS == 0x3ffffu && PieceNumber::KNIGHT_BITS == 0x3c0000u &&
+              PieceNumber::SILVER_BITS == 0x3c00000u && PieceNumber::GOLD_BITS == 0x3c000000u &&
+              PieceNumber::KING_BITS == 0xc0000000u && PieceNumber::MINOR_BITS == 0x3ffc0000u &&
+              PieceNumber::kingBits(BLACK) == 0x40000000u && PieceNumber::kingBits(WHITE) == 0x80000000u &&
+              PieceNumber::LANCE_BITS == 0xfu && PieceNumber::BISHOP_BITS == 0x30u &&
+              PieceNumber::ROOK_BITS == 0xc0u && PieceNumber::LONG_BITS == 0xffu);
+
 // ---------------------------------------------------------------- Piece
 class Piece {
   int piece;
@@ -290,7 +335,7 @@ class Piece {
   static constexpr Piece EMPTY() { return Piece(0x0000FF00, 0); }
   static constexpr Piece EDGE() { return Piece(static_cast<int>(0xFFF14000u), 0); }
   static constexpr Piece makeKing(Player owner, Position square) {
-    return Piece(owner, KING, owner == BLACK ? 30 : 31, square);
+    return Piece(owner, KING, PieceNumber::king(owner), square);
   }
   constexpr int intValue() const { return piece; }
   constexpr Ptype ptype() const { return static_cast<Ptype>((piece >> 16) & 15); }

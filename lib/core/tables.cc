@@ -94,12 +94,17 @@ void PtypeInfoTable::build() {
     csaName[t] = csa[t];
     moveDirections[t] = directions[t];
   }
+  using N = PieceNumber;
   struct Kind { Ptype t; uint32_t bits; uint32_t index; int begin, end, minRank, maxRank; };
   const Kind kinds[] = {
-      {PAWN, 0x3FFFFu, 0, 0, 18, 2, 8},          {KNIGHT, 0x3C0000u, 0, 18, 22, 3, 7},
-      {SILVER, 0x3C00000u, 0, 22, 26, 1, 9},     {GOLD, 0x3C000000u, 0, 26, 30, 1, 9},
-      {KING, 0xC0000000u, 0, 30, 32, 1, 9},      {LANCE, 0xFu, 1, 32, 36, 2, 8},
-      {BISHOP, 0x30u, 1, 36, 38, 1, 9},          {ROOK, 0xC0u, 1, 38, 40, 1, 9},
+      {PAWN, N::PAWN_BITS, 0, N::PAWN_MIN, N::PAWN_MAX + 1, 2, 8},
+      {KNIGHT, N::KNIGHT_BITS, 0, N::KNIGHT_MIN, N::KNIGHT_MAX + 1, 3, 7},
+      {SILVER, N::SILVER_BITS, 0, N::SILVER_MIN, N::SILVER_MAX + 1, 1, 9},
+      {GOLD, N::GOLD_BITS, 0, N::GOLD_MIN, N::GOLD_MAX + 1, 1, 9},
+      {KING, N::KING_BITS, 0, N::BLACK_KING, N::WHITE_KING + 1, 1, 9},
+      {LANCE, N::LANCE_BITS, 1, N::LANCE_MIN, N::LANCE_MAX + 1, 2, 8},
+      {BISHOP, N::BISHOP_BITS, 1, N::BISHOP_MIN, N::BISHOP_MAX + 1, 1, 9},
+      {ROOK, N::ROOK_BITS, 1, N::ROOK_MIN, N::ROOK_MAX + 1, 1, 9},
   };
   for (const Kind& k : kinds) {
     maskBits[k.t] = k.bits;

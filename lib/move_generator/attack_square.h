@@ -234,8 +234,8 @@ template <Player P, class Action>
 void AttackSquare<P, Action>::generateLances(const State& state, Position target, TargetNeighbourMask mask,
                                              Action& action) {
   const AttackSquareTable& table = attackSquareTable();
-  for (uint32_t bits = state.piecesOnBoardOf<P>().getWord(1) & 0xfu; bits; bits &= bits - 1) {
-    const Piece p = state.pieceOf(32 + __builtin_ctz(bits));
+  for (uint32_t bits = state.piecesOnBoardOf<P>().getWord(1) & PieceNumber::LANCE_BITS; bits; bits &= bits - 1) {
+    const Piece p = state.pieceOf(PieceNumber::LANCE_MIN + __builtin_ctz(bits));
     const Position from = p.square();
     if (p.isPromoted())
       attack_detail::stepMoves<P>(state, from, target,
@@ -251,9 +251,9 @@ template <Player P, class Action>
 template <Ptype PT>
 void AttackSquare<P, Action>::generateLongPieces(const State& state, Position target, TargetNeighbourMask mask,
                                                  Action& action) {
-  constexpr uint32_t pieces = PT == BISHOP ? 0x30u : 0xc0u;
+  constexpr uint32_t pieces = PT == BISHOP ? PieceNumber::BISHOP_BITS : PieceNumber::ROOK_BITS;
   for (uint32_t bits = state.piecesOnBoardOf<P>().getWord(1) & pieces; bits; bits &= bits - 1) {
-    const Piece p = state.pieceOf(32 + __builtin_ctz(bits));
+    const Piece p = state.pieceOf(PieceNumber::LANCE_MIN + __builtin_ctz(bits));
     if (!p.isPromoted())
       generateUnpromoted<PT>(state, p.square(), target, mask, action);
     else
@@ -285,16 +285,16 @@ void AttackSquare<P, Action>::generate(const State& state, Position target, Acti
   const TargetNeighbourMask mask = TargetNeighbourMask::make<P>(state, target);
   const uint32_t m = mask.value();
   const uint32_t word0 = state.piecesOnBoardOf<P>().getWord(0);
-  shortPieceMoves<P, PAWN>(state, target, m, word0 & 0x3ffffu, action);
+  shortPieceMoves<P, PAWN>(state, target, m, word0 & PieceNumber::PAWN_BITS, action);
   neighbourDrops<P, PAWN>(state, target, m, action);
   generateLances(state, target, mask, action);
-  shortPieceMoves<P, KNIGHT>(state, target, m, word0 & 0x3c0000u, action);
+  shortPieceMoves<P, KNIGHT>(state, target, m, word0 & PieceNumber::KNIGHT_BITS, action);
   neighbourDrops<P, KNIGHT>(state, target, m, action);
-  shortPieceMoves<P, SILVER>(state, target, m, word0 & 0x3c00000u, action);
+  shortPieceMoves<P, SILVER>(state, target, m, word0 & PieceNumber::SILVER_BITS, action);
   neighbourDrops<P, SILVER>(state, target, m, action);
-  shortPieceMoves<P, GOLD>(state, target, m, word0 & 0x3c000000u, action);
+  shortPieceMoves<P, GOLD>(state, target, m, word0 & PieceNumber::GOLD_BITS, action);
   neighbourDrops<P, GOLD>(state, target, m, action);
-  shortPieceMoves<P, KING>(state, target, m, word0 & (P == BLACK ? 0x40000000u : 0x80000000u), action);
+  shortPieceMoves<P, KING>(state, target, m, word0 & PieceNumber::kingBits(P), action);
   generateBishops(state, target, mask, action);
   generateRooks(state, target, mask, action);
 }

@@ -215,7 +215,7 @@ template <Ptype PT>
 void Check<P, Action>::generateLongPieces(const State& state, Position target, TargetNeighbourMask mask,
                                           uint32_t pieces, Action& action) {
   for (; pieces; pieces &= pieces - 1) {
-    const int num = 32 + __builtin_ctz(pieces);
+    const int num = PieceNumber::LANCE_MIN + __builtin_ctz(pieces);
     const Piece p = state.pieceOf(num);
     if (!p.isPromoted())
       generateBishopOrRook<PT>(state, p.square(), target, mask, action, num);
@@ -237,11 +237,11 @@ void Check<P, Action>::generate(const State& state, Position target, Action& act
   const PieceMask mine = state.piecesOnBoardOf<P>();
   const uint32_t word0 = mine.getWord(0), word1 = mine.getWord(1);
   // Pawns and the pawn drop.
-  shortPieceMoves<P, PAWN>(state, target, m, word0 & 0x3ffffu, action);
+  shortPieceMoves<P, PAWN>(state, target, m, word0 & PieceNumber::PAWN_BITS, action);
   neighbourDrops<P, PAWN>(state, target, m, action);
   // Lances and their drops.
   for (uint32_t bits = word1 & 0xfu; bits; bits &= bits - 1) {
-    const int num = 32 + __builtin_ctz(bits);
+    const int num = PieceNumber::LANCE_MIN + __builtin_ctz(bits);
     const Piece p = state.pieceOf(num);
     const Position from = p.square();
     if (p.isPromoted())
@@ -251,15 +251,15 @@ void Check<P, Action>::generate(const State& state, Position target, Action& act
   }
   if (state.template hasPieceOnStand<P>(LANCE)) lineDrops<LANCE>(state, target, m, action);
   // Knights, silvers, golds and their drops.
-  shortPieceMoves<P, KNIGHT>(state, target, m, word0 & 0x3c0000u, action);
+  shortPieceMoves<P, KNIGHT>(state, target, m, word0 & PieceNumber::KNIGHT_BITS, action);
   neighbourDrops<P, KNIGHT>(state, target, m, action);
-  shortPieceMoves<P, SILVER>(state, target, m, word0 & 0x3c00000u, action);
+  shortPieceMoves<P, SILVER>(state, target, m, word0 & PieceNumber::SILVER_BITS, action);
   neighbourDrops<P, SILVER>(state, target, m, action);
-  shortPieceMoves<P, GOLD>(state, target, m, word0 & 0x3c000000u, action);
+  shortPieceMoves<P, GOLD>(state, target, m, word0 & PieceNumber::GOLD_BITS, action);
   neighbourDrops<P, GOLD>(state, target, m, action);
   // Bishops, rooks and their drops.
-  generateLongPieces<BISHOP>(state, target, mask, word1 & 0x30u, action);
-  generateLongPieces<ROOK>(state, target, mask, word1 & 0xc0u, action);
+  generateLongPieces<BISHOP>(state, target, mask, word1 & PieceNumber::BISHOP_BITS, action);
+  generateLongPieces<ROOK>(state, target, mask, word1 & PieceNumber::ROOK_BITS, action);
 }
 
 extern template class Check<BLACK, PushMove>;

@@ -34,7 +34,7 @@ class EscapeStore {
 template <Player P>
 class Evasion {
   static constexpr Player O = alt(P);
-  static constexpr int KING_NUMBER = P == BLACK ? 30 : 31;
+  static constexpr int KING_NUMBER = PieceNumber::king(P);
 
  public:
   // ---------------------------------------------------------------- entry
@@ -106,13 +106,13 @@ class Evasion {
     const PieceMask c = state.effectSetAt(sq) & state.piecesOnBoardOf<P>();
     const uint32_t w0 = c.getWord(0), w1 = c.getWord(1);
     int n = -1;
-    if (w0 & 0x3ffffu) n = __builtin_ctz(w0 & 0x3ffffu);
-    else if (w1 & 0xfu) n = 32 + __builtin_ctz(w1 & 0xfu);
-    else if (w0 & 0x3c0000u) n = __builtin_ctz(w0 & 0x3c0000u);
-    else if (w0 & 0x3c00000u) n = __builtin_ctz(w0 & 0x3c00000u);
-    else if (w0 & 0x3c000000u) n = __builtin_ctz(w0 & 0x3c000000u);
-    else if (w1 & 0x30u) n = 32 + __builtin_ctz(w1 & 0x30u);
-    else if (w1 & 0xc0u) n = 32 + __builtin_ctz(w1 & 0xc0u);
+    if (w0 & PieceNumber::PAWN_BITS) n = __builtin_ctz(w0 & PieceNumber::PAWN_BITS);
+    else if (w1 & PieceNumber::LANCE_BITS) n = PieceNumber::LANCE_MIN + __builtin_ctz(w1 & PieceNumber::LANCE_BITS);
+    else if (w0 & PieceNumber::KNIGHT_BITS) n = __builtin_ctz(w0 & PieceNumber::KNIGHT_BITS);
+    else if (w0 & PieceNumber::SILVER_BITS) n = __builtin_ctz(w0 & PieceNumber::SILVER_BITS);
+    else if (w0 & PieceNumber::GOLD_BITS) n = __builtin_ctz(w0 & PieceNumber::GOLD_BITS);
+    else if (w1 & PieceNumber::BISHOP_BITS) n = PieceNumber::LANCE_MIN + __builtin_ctz(w1 & PieceNumber::BISHOP_BITS);
+    else if (w1 & PieceNumber::ROOK_BITS) n = PieceNumber::LANCE_MIN + __builtin_ctz(w1 & PieceNumber::ROOK_BITS);
     if (n < 0) return;
     const Piece p = state.pieceOf(n);
     detail::storeVariants<P>(action, p.ptype(), p.square(), sq, PIECE_EMPTY);

@@ -25,7 +25,7 @@ class QuietPromotions {
 
   template <class Action>
   static void generatePawn(const state::NumEffectState& state, Action& action) {
-    PieceMask m = unpromoted(state, 0x3ffffu, 0);
+    PieceMask m = unpromoted(state, PieceNumber::PAWN_BITS, 0);
     while (m.any()) {
       const Position from = state.pieceOf(m.takeOneBit()).square();
       const int r = detail::relativeRank<P>(from);
@@ -37,7 +37,7 @@ class QuietPromotions {
 
   template <class Action>
   static void generateRook(const state::NumEffectState& state, Action& action) {
-    PieceMask m = unpromoted(state, 0, 0xc0u);
+    PieceMask m = unpromoted(state, 0, PieceNumber::ROOK_BITS);
     while (m.any()) {
       const int num = m.takeOneBit();
       const Position from = state.pieceOf(num).square();
@@ -54,7 +54,7 @@ class QuietPromotions {
 
   template <class Action>
   static void generateBishop(const state::NumEffectState& state, Action& action) {
-    PieceMask m = unpromoted(state, 0, 0x30u);
+    PieceMask m = unpromoted(state, 0, PieceNumber::BISHOP_BITS);
     while (m.any()) {
       const int num = m.takeOneBit();
       const Position from = state.pieceOf(num).square();
@@ -72,7 +72,7 @@ class QuietPromotions {
 
   template <class Action>
   static void generateLance(const state::NumEffectState& state, Action& action) {
-    PieceMask m = unpromoted(state, 0, 0xfu);
+    PieceMask m = unpromoted(state, 0, PieceNumber::LANCE_BITS);
     while (m.any()) {
       const int num = m.takeOneBit();
       const Position from = state.pieceOf(num).square();
@@ -85,7 +85,7 @@ class QuietPromotions {
 
   template <class Action>
   static void generateKnight(const state::NumEffectState& state, Action& action) {
-    PieceMask m = unpromoted(state, 0x3c0000u, 0);
+    PieceMask m = unpromoted(state, PieceNumber::KNIGHT_BITS, 0);
     while (m.any()) {
       const Position from = state.pieceOf(m.takeOneBit()).square();
       const int r = detail::relativeRank<P>(from);
@@ -97,7 +97,7 @@ class QuietPromotions {
 
   template <class Action>
   static void generateSilver(const state::NumEffectState& state, Action& action) {
-    PieceMask m = unpromoted(state, 0x3c00000u, 0);
+    PieceMask m = unpromoted(state, PieceNumber::SILVER_BITS, 0);
     while (m.any()) {
       const Position from = state.pieceOf(m.takeOneBit()).square();
       const int r = detail::relativeRank<P>(from);

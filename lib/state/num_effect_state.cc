@@ -93,18 +93,18 @@ Piece NumEffectState::selectCheapestPiece(PieceMask m) const {
   if (m.none()) return PIECE_EMPTY;
   const uint32_t w0 = m.getWord(0), w1 = m.getWord(1);
   const uint32_t p0 = promotedPieces.getWord(0), p1 = promotedPieces.getWord(1);
-  if (const uint32_t pawns = w0 & 0x3ffff) {
+  if (const uint32_t pawns = w0 & PieceNumber::PAWN_BITS) {
     const uint32_t plain = pawns & ~p0;
     return pieces[__builtin_ctz(plain ? plain : pawns)];
   }
-  if (const uint32_t lances = w1 & 0x0f) {
+  if (const uint32_t lances = w1 & PieceNumber::LANCE_BITS) {
     const uint32_t plain = lances & ~p1;
-    return pieces[32 + __builtin_ctz(plain ? plain : lances)];
+    return pieces[PieceNumber::LANCE_MIN + __builtin_ctz(plain ? plain : lances)];
   }
-  if (const uint32_t minor = w0 & 0x3ffc0000) return pieces[__builtin_ctz(minor)];
-  if (const uint32_t major = w1 & 0xff) return pieces[32 + __builtin_ctz(major)];
-  if (w0 & 0x40000000) return pieces[30];
-  if (w0 & 0x80000000) return pieces[31];
+  if (const uint32_t minor = w0 & PieceNumber::MINOR_BITS) return pieces[__builtin_ctz(minor)];
+  if (const uint32_t major = w1 & PieceNumber::LONG_BITS) return pieces[PieceNumber::LANCE_MIN + __builtin_ctz(major)];
+  if (w0 & PieceNumber::kingBits(BLACK)) return pieces[PieceNumber::BLACK_KING];
+  if (w0 & PieceNumber::kingBits(WHITE)) return pieces[PieceNumber::WHITE_KING];
   return PIECE_EMPTY;
 }
 
@@ -486,7 +486,7 @@ void NumEffectState::makeSimpleMove(Position from, Position to, int promoteMask)
     applySimpleMove<BLACK>(from, to, promoteMask);
   else
     applySimpleMove<WHITE>(from, to, promoteMask);
-  if (promoteMask != 0 && num <= 17) pawnMask[playerToIndex(p)].clear(from.x());
+  if (promoteMask != 0 && PieceNumber::isPawn(num)) pawnMask[playerToIndex(p)].clear(from.x());
 }
 
 void NumEffectState::makeCaptureMove(Position from, Position to, Piece captured, int promoteMask) {
@@ -502,7 +502,7 @@ void NumEffectState::makeCaptureMove(Position from, Position to, Piece captured,
   else
     applyCaptureMove<WHITE>(from, to, captured, promoteMask);
   if ((static_cast<int>(captured.ptypeO()) & 15) == PAWN) pawnMask[playerToIndex(alt(p))].clear(to.x());
-  if (promoteMask != 0 && num <= 17) pawnMask[playerToIndex(p)].clear(from.x());
+  if (promoteMask != 0 && PieceNumber::isPawn(num)) pawnMask[playerToIndex(p)].clear(from.x());
 }
 
 void NumEffectState::makeMovePass() {

@@ -224,7 +224,7 @@ class NumEffectState : public SimpleState, public misc::Align16New {
   void callWithSimpleMove(Position from, Position to, int promoteMask, F& f) {
     const SimpleUndo u = applySimpleMove<P>(from, to, promoteMask);
     const int idx = playerToIndex(P);
-    const bool pawnPromoted = promoteMask != 0 && u.num <= 17;
+    const bool pawnPromoted = promoteMask != 0 && PieceNumber::isPawn(u.num);
     if (pawnPromoted) pawnMask[idx].clear(from.x());
     turn_ = alt(P);
     f(to);
@@ -239,7 +239,7 @@ class NumEffectState : public SimpleState, public misc::Align16New {
     turn_ = alt(P);
     const bool pawnCaptured = (static_cast<int>(captured.ptypeO()) & 15) == PAWN;
     if (pawnCaptured) pawnMask[1 - idx].clear(to.x());
-    const bool pawnPromoted = promoteMask != 0 && u.num <= 17;
+    const bool pawnPromoted = promoteMask != 0 && PieceNumber::isPawn(u.num);
     if (pawnPromoted) pawnMask[idx].clear(from.x());
     f(to);
     if (pawnCaptured) pawnMask[1 - idx].set(to.x());

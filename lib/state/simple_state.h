@@ -118,7 +118,7 @@ class SimpleState {
   template <Player P>
   bool hasPieceOnStand(Ptype t) const { return countPiecesOnStand<P>(t) != 0; }
 
-  static constexpr int kingNumber(Player p) { return p == BLACK ? 30 : 31; }
+  static constexpr int kingNumber(Player p) { return PieceNumber::king(p); }
   Piece kingPiece(Player p) const { return pieces[kingNumber(p)]; }
   template <Player P>
   Piece kingPiece() const { return pieces[kingNumber(P)]; }

@@ -121,7 +121,7 @@ Oracle makeOracle(const SimpleState& s) {
     const PieceMask pinned = o.pinOrOpen[playerToIndex(d)] & o.onBoard[playerToIndex(d)];
     auto defended = [&](Position n) {
       PieceMask g = o.attackedBy[playerToIndex(d)][n.index()];
-      g.reset(d == BLACK ? 30 : 31);
+      g.reset(PieceNumber::king(d));
       if (g.none()) return false;
       if ((g & ~pinned).any()) return true;
       while (g.any()) {

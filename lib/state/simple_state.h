@@ -46,6 +46,8 @@ class SimpleState {
 
   static constexpr int handIndex(Ptype t) { return static_cast<int>(t) - 8; }
   void resetBoard();
+  // Holds one and keeps its fields in step with the effects.
+  friend class NumEffectState;
 
  public:
   SimpleState();

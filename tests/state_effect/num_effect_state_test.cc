@@ -7,9 +7,11 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "effect/effect_query.h"
+#include "record/record.h"
 #include "state/num_effect_state.h"
 #include "support/brute_force.h"
 
@@ -564,3 +566,9 @@ TEST(NumEffectState, Printers) {
 
 }  // namespace
 }  // namespace kiv
+
+// The effect state is readable as a plain position but never writable as
+// one: a SimpleState mutator would leave the effects behind.
+static_assert(std::is_convertible_v<const kiv::state::NumEffectState&, const kiv::state::SimpleState&>);
+static_assert(!std::is_convertible_v<kiv::state::NumEffectState&, kiv::state::SimpleState&>);
+static_assert(!std::is_invocable_v<decltype(&kiv::record::applyRecordMove), kiv::state::NumEffectState&, kiv::Move>);

@@ -2,6 +2,7 @@
 
 #include "checkmate/one_move_mate_table.h"
 #include "core/tables.h"
+#include "move_generator/pin_rule.h"
 
 namespace kiv::checkmate {
 
@@ -10,10 +11,6 @@ namespace {
 template <Player P>
 inline Position neighbour(Position king, int d) {
   return king - directionOffset<P>(static_cast<Direction>(d));
-}
-template <Player P>
-inline bool inZone(Position s) {
-  return P == BLACK ? (s.uintValue() & 15) <= 4 : (s.uintValue() & 15) >= 8;
 }
 inline Offset step(Position a, Position b) { return unitStepOf(a, b); }
 // a lies strictly between b and c on one line.
@@ -35,10 +32,7 @@ inline bool anyBetween(const state::NumEffectState& s, uint32_t longs, Position 
 // P's piece on `from` may go to `to` without uncovering P's king.
 template <Player P>
 inline bool pinSafe(const state::NumEffectState& s, Piece piece, Position to) {
-  if (longReaching<alt(P)>(s, piece.square()) == 0) return true;
-  if (!s.pinOrOpenOf(P).test(piece.number())) return true;
-  const Position king = s.kingSquare<P>();
-  return step(king, piece.square()) == step(king, to);
+  return move_generator::keepsPinLine<P>(s, piece.square(), to);
 }
 // Empty or an attacker's piece (for attacker P).
 template <Player P>
@@ -58,7 +52,7 @@ bool OneMoveMate::tryBoardMove(const State& state, Position king, KingNeighbourI
   const unsigned escapes = info.liberties() | 0x100u;
   Ptype candidates[2];
   int count = 0;
-  if (isBasic(t) && canPromote(t) && (inZone<P>(from) || inZone<P>(target))) {
+  if (isBasic(t) && canPromote(t) && (from.inPromotionZone<P>() || target.inPromotionZone<P>())) {
     candidates[count++] = promote(t);
     if (t == LANCE || t == KNIGHT || t == SILVER) candidates[count++] = t;
   } else {

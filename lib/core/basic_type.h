@@ -235,14 +235,19 @@ class Position {
   constexpr Position forBlack() const { return P == BLACK ? *this : rotate180(); }
   constexpr Position forBlack(Player p) const { return p == BLACK ? *this : rotate180(); }
   constexpr Position flipHorizontal() const { return Position(10 - x(), y()); }
-  // Promotion zone of P: ranks 1-3 for BLACK, 7-9 for WHITE.
+  // Promotion zone of P, for a board square: ranks 1-3 for BLACK, 7-9 for
+  // WHITE.
+  template <Player P>
+  constexpr bool inPromotionZone() const {
+    return P == BLACK ? y() <= 3 : y() >= 7;
+  }
+  constexpr bool inPromotionZone(Player p) const { return p == BLACK ? y() <= 3 : y() >= 7; }
+  // The same for any square: false in hand.
   template <Player P>
   constexpr bool canPromote() const {
-    return P == BLACK ? (y() <= 3 && isOnBoard()) : (y() >= 7 && isOnBoard());
+    return inPromotionZone<P>() && isOnBoard();
   }
-  constexpr bool canPromote(Player p) const {
-    return p == BLACK ? (y() <= 3 && isOnBoard()) : (y() >= 7 && isOnBoard());
-  }
+  constexpr bool canPromote(Player p) const { return inPromotionZone(p) && isOnBoard(); }
   constexpr Position operator+(Offset o) const {
     return Position(position + static_cast<unsigned>(o.intValue()), 0);
   }

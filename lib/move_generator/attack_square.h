@@ -112,12 +112,12 @@ void AttackSquare<P, Action>::generateUnpromoted(const State& state, Position fr
   constexpr Ptype PROMOTED = promote(PT);
   const int r = attack_detail::relation<P, PT>(from, target);
   if (r & 1) return;
-  const bool fromInZone = attack_detail::inZone<P>(from);
+  const bool fromInZone = from.inPromotionZone<P>();
   if (r != 0) {
     const Position x = lineWalk(state, from, target, action, r);
     if (x.isPieceStand()) return;
     const Piece captured = state.pieceAt(x);
-    if ((fromInZone || attack_detail::inZone<P>(x)) &&
+    if ((fromInZone || x.inPromotionZone<P>()) &&
         (PT != LANCE || x == TargetNeighbourMask::square<P>(target, U)))
       attack_detail::store<P>(action, from, x, captured, PROMOTED, true);
     attack_detail::store<P>(action, from, x, captured, PT, false);
@@ -135,7 +135,7 @@ void AttackSquare<P, Action>::generateUnpromoted(const State& state, Position fr
       const Piece w = state.pieceAt(q);
       bool passed;
       if (!w.canMoveOn<P>() || !state.effectSetAt(q).test(num) || !lineUsable(state, q, target, passed)) continue;
-      if (fromInZone || attack_detail::inZone<P>(q)) attack_detail::store<P>(action, from, q, w, PROMOTED, true);
+      if (fromInZone || q.inPromotionZone<P>()) attack_detail::store<P>(action, from, q, w, PROMOTED, true);
       attack_detail::store<P>(action, from, q, w, PT, false);
     }
   }

@@ -20,7 +20,7 @@ class PushPreferPromotion {
   explicit PushPreferPromotion(Action& a) : action(a) {}
   static bool keep(Position from, Position to, Ptype after, bool promote) {
     if (promote) return true;
-    if (after == PAWN || after == BISHOP || after == ROOK) return !detail::inZone<P>(from) && !detail::inZone<P>(to);
+    if (after == PAWN || after == BISHOP || after == ROOK) return !from.inPromotionZone<P>() && !to.inPromotionZone<P>();
     if (after == LANCE) return detail::relativeRank<P>(to) > 2;
     return true;
   }

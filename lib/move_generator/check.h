@@ -95,7 +95,7 @@ void Check<P, Action>::generateLance(const State& state, Position from, Position
   if (!singleBlockerToCapture(state, from, target, action, num, e)) return;
   const Piece captured = state.pieceAt(e);
   if (e == TargetNeighbourMask::square<P>(target, U) &&
-      (attack_detail::inZone<P>(from) || attack_detail::inZone<P>(e)))
+      (from.inPromotionZone<P>() || e.inPromotionZone<P>()))
     attack_detail::store<P>(action, from, e, captured, PLANCE, true);
   attack_detail::store<P>(action, from, e, captured, LANCE, false);
 }
@@ -105,12 +105,12 @@ template <Ptype PT>
 void Check<P, Action>::generateBishopOrRook(const State& state, Position from, Position target,
                                             TargetNeighbourMask mask, Action& action, int num) {
   constexpr Ptype PROMOTED = promote(PT);
-  const bool fromInZone = attack_detail::inZone<P>(from);
+  const bool fromInZone = from.inPromotionZone<P>();
   if (attack_detail::relation<P, PT>(from, target) != 0) {
     Position e;
     if (!singleBlockerToCapture(state, from, target, action, num, e)) return;
     const Piece captured = state.pieceAt(e);
-    if (fromInZone || attack_detail::inZone<P>(e)) attack_detail::store<P>(action, from, e, captured, PROMOTED, true);
+    if (fromInZone || e.inPromotionZone<P>()) attack_detail::store<P>(action, from, e, captured, PROMOTED, true);
     attack_detail::store<P>(action, from, e, captured, PT, false);
     return;
   }
@@ -124,7 +124,7 @@ void Check<P, Action>::generateBishopOrRook(const State& state, Position from, P
     const Piece w = state.pieceAt(q);
     if (!w.canMoveOn<P>() || !state.effectSetAt(q).test(num)) continue;
     if (!attack_detail::emptyBetween(state, q, target)) continue;
-    if (fromInZone || attack_detail::inZone<P>(q)) attack_detail::store<P>(action, from, q, w, PROMOTED, true);
+    if (fromInZone || q.inPromotionZone<P>()) attack_detail::store<P>(action, from, q, w, PROMOTED, true);
     attack_detail::store<P>(action, from, q, w, PT, false);
   }
 }

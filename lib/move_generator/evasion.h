@@ -7,6 +7,7 @@
 
 #include "move_generator/capture.h"
 #include "move_generator/piece_moves.h"
+#include "move_generator/pin_rule.h"
 #include "move_generator/push_move.h"
 #include "state/num_effect_state.h"
 
@@ -191,24 +192,21 @@ class Evasion {
   template <class Action>
   static void storeUnlessPinned(const state::NumEffectState& state, Action& action, Position from, Position to,
                                 Ptype after, bool promote) {
-    if (!leavesPinLine(state, state.pieceAt(from), from, to))
+    if (!leavesPinLine(state, from, to))
       action.store(detail::quietMove<P>(from, to, after, promote));
   }
   template <class Action>
   static void storeCaptureUnlessPinned(const state::NumEffectState& state, Action& action, Position from,
                                        Position to, Ptype after, bool promote, Ptype captured) {
-    if (!leavesPinLine(state, state.pieceAt(from), from, to))
+    if (!leavesPinLine(state, from, to))
       action.store(detail::boardMove<P>(from, to, after, Piece::makeDirect(static_cast<int>(captured) << 16),
                                         promote));
   }
 
-  // Whether P's piece p moving from `from` to `to` leaves the line that
-  // pins it to P's king.
-  static bool leavesPinLine(const state::NumEffectState& state, Piece p, Position from, Position to) {
-    if ((state.effectSetAt(from).longMarks() & state.piecesOnBoardOf<O>().getWord(1)) == 0) return false;
-    if (!state.pinOrOpenOf(P).test(p.number())) return false;
-    const Position k = state.kingSquare<P>();
-    return unitStepOf(from, k) != unitStepOf(to, k);
+  // Whether P's piece moving from `from` to `to` leaves the line that pins
+  // it to P's king.
+  static bool leavesPinLine(const state::NumEffectState& state, Position from, Position to) {
+    return !keepsPinLine<P>(state, from, to);
   }
 
  private:
@@ -222,7 +220,7 @@ class Evasion {
     while (movers.any()) {
       const Piece p = state.pieceOf(movers.takeOneBit());
       if constexpr (PinRule) {
-        if (leavesPinLine(state, p, p.square(), sq)) continue;
+        if (leavesPinLine(state, p.square(), sq)) continue;
       }
       detail::storeVariants<P>(action, p.ptype(), p.square(), sq, captured);
     }

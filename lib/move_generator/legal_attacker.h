@@ -6,6 +6,7 @@
 
 #include "core/basic_type.h"
 #include "core/tables.h"
+#include "move_generator/pin_rule.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::eval {
@@ -31,9 +32,7 @@ inline Piece findLegalAttacker(const state::NumEffectState& state, Position targ
   while (pinned.any()) {
     const Piece candidate = state.pieceOf(pinned.takeOneBit());
     const Position from = candidate.square();
-    const bool reachedBySlide = (state.effectSetAt(from).longMarks() & opponentLong) != 0;
-    if (reachedBySlide && pinOrOpen.test(candidate.number()) && unitStepOf(from, king) != unitStepOf(target, king))
-      continue;
+    if (!move_generator::keepsPinLine<P>(state, from, target, king, opponentLong, pinOrOpen)) continue;
     result = candidate;
   }
   return result;

@@ -4,6 +4,7 @@
 #include "move_generator/drop.h"
 #include "move_generator/evasion.h"
 #include "move_generator/pawn_drop_mate.h"
+#include "move_generator/pin_rule.h"
 #include "move_generator/piece_moves.h"
 #include "move_generator/push_move.h"
 
@@ -29,10 +30,7 @@ inline bool isLegalBoardMove(const state::NumEffectState& state, Move m, Positio
                              PieceMask pinOrOpen) {
   const Position to = m.to();
   if (m.ptype() == KING) return !state.hasEffectAt<alt(P)>(to);
-  const Position from = m.from();
-  if ((state.effectSetAt(from).longMarks() & opponentLong) == 0) return true;
-  if (!pinOrOpen.test(state.pieceAt(from).number())) return true;
-  return unitStepOf(from, king) == unitStepOf(to, king);
+  return keepsPinLine<P>(state, m.from(), to, king, opponentLong, pinOrOpen);
 }
 
 template <Player P>

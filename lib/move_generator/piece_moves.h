@@ -42,7 +42,7 @@ class PieceMoves {
   template <Ptype T, class Action>
   static void generatePtype(const state::NumEffectState& state, Position from, Action& action) {
     if constexpr (T == SILVER || T == BISHOP || T == ROOK || T == KNIGHT) {
-      if (detail::inZone<P>(from))
+      if (from.inPromotionZone<P>())
         generateZone<T, true>(state, from, action);
       else
         generateZone<T, false>(state, from, action);
@@ -62,7 +62,7 @@ class PieceMoves {
         action.store(boardMove<P>(from, to, promote(T), target, true));
       } else {
         const int r = detail::relativeRank<P>(to);
-        if (r <= 3) {
+        if (to.inPromotionZone<P>()) {
           action.store(boardMove<P>(from, to, promote(T), target, true));
           if (r >= limit) action.store(boardMove<P>(from, to, T, target, false));
         } else {
@@ -70,7 +70,7 @@ class PieceMoves {
         }
       }
     } else if constexpr (T == SILVER || T == BISHOP || T == ROOK) {
-      if (FromInZone || detail::inZone<P>(to)) {
+      if (FromInZone || to.inPromotionZone<P>()) {
         action.store(boardMove<P>(from, to, promote(T), target, true));
         action.store(boardMove<P>(from, to, T, target, false));
       } else {

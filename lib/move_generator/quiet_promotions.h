@@ -41,7 +41,7 @@ class QuietPromotions {
     while (m.any()) {
       const int num = m.takeOneBit();
       const Position from = state.pieceOf(num).square();
-      if (detail::inZone<P>(from)) {
+      if (from.inPromotionZone<P>()) {
         lineOutward<U, PROOK>(state, num, from, action);
         lineOutward<L, PROOK>(state, num, from, action);
         lineOutward<R, PROOK>(state, num, from, action);
@@ -58,7 +58,7 @@ class QuietPromotions {
     while (m.any()) {
       const int num = m.takeOneBit();
       const Position from = state.pieceOf(num).square();
-      if (detail::inZone<P>(from)) {
+      if (from.inPromotionZone<P>()) {
         lineOutward<UL, PBISHOP>(state, num, from, action);
         lineOutward<UR, PBISHOP>(state, num, from, action);
         lineOutward<DL, PBISHOP>(state, num, from, action);
@@ -76,7 +76,7 @@ class QuietPromotions {
     while (m.any()) {
       const int num = m.takeOneBit();
       const Position from = state.pieceOf(num).square();
-      if (detail::inZone<P>(from))
+      if (from.inPromotionZone<P>())
         lineOutward<U, PLANCE>(state, num, from, action);
       else
         lineBackFromEnd<U, PLANCE>(state, num, from, action);
@@ -137,7 +137,7 @@ class QuietPromotions {
   static void lineBackFromEnd(const state::NumEffectState& state, int num, Position from, Action& action) {
     constexpr Offset off = directionOffset<P>(D);
     const Position end = state.mobilityOf(num, boardDirection(D));
-    for (Position to = end - off; to != from && detail::inZone<P>(to); to -= off)
+    for (Position to = end - off; to != from && to.inPromotionZone<P>(); to -= off)
       action.store(detail::quietMove<P>(from, to, After, true));
   }
 };

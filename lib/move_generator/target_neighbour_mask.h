@@ -55,10 +55,6 @@ template <Player P>
 inline Position fromTarget(Position target, int offset) {
   return P == BLACK ? target + Offset(offset) : target - Offset(offset);
 }
-template <Player P>
-inline bool inZone(Position s) {
-  return P == BLACK ? (s.uintValue() & 15) <= 4 : (s.uintValue() & 15) >= 8;
-}
 // The relation of P's piece of type T on `from` to `target` on an empty board.
 template <Player P, Ptype T>
 inline int relation(Position from, Position target) {
@@ -125,10 +121,10 @@ inline void stepMoves(const state::NumEffectState& state, Position from, Positio
 template <Player P, class Action>
 inline void promotingStepMoves(const state::NumEffectState& state, Position from, Position target,
                                uint32_t bits, Ptype after, Action& a) {
-  const bool fromInZone = inZone<P>(from);
+  const bool fromInZone = from.inPromotionZone<P>();
   for (; bits; bits &= bits - 1) {
     const Position to = TargetNeighbourMask::square<P>(target, __builtin_ctz(bits));
-    if (fromInZone || inZone<P>(to)) store<P>(a, from, to, state.pieceAt(to), after, true);
+    if (fromInZone || to.inPromotionZone<P>()) store<P>(a, from, to, state.pieceAt(to), after, true);
   }
 }
 
@@ -207,11 +203,11 @@ struct PromotedNeighbourAttack {
     uint32_t bits = mask.value() & attackSquareTable().shortPromoteMask[PT][r];
     if (bits == 0) return;
     const int num = state.pieceAt(from).number();
-    const bool fromInZone = attack_detail::inZone<P>(from);
+    const bool fromInZone = from.inPromotionZone<P>();
     for (; bits; bits &= bits - 1) {
       const Position to = TargetNeighbourMask::square<P>(target, __builtin_ctz(bits));
       if (!state.effectSetAt(to).test(num)) continue;
-      if (fromInZone || attack_detail::inZone<P>(to))
+      if (fromInZone || to.inPromotionZone<P>())
         attack_detail::store<P>(action, from, to, state.pieceAt(to), promote(PT), true);
     }
   }

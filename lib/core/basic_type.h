@@ -30,6 +30,14 @@ enum Player { BLACK = 0, WHITE = -1 };
 constexpr Player alt(Player p) { return static_cast<Player>(~static_cast<int>(p)); }
 constexpr int playerToIndex(Player p) { return -static_cast<int>(p); }
 constexpr Player indexToPlayer(int index) { return static_cast<Player>(-index); }
+// Calls f.template operator()<P>() with P the value of p: the one way from a
+// run-time player to a per-player template, e.g.
+//   forPlayer(p, [&]<Player P>() { return countAttackers<P>(state, sq); });
+template <class F>
+constexpr decltype(auto) forPlayer(Player p, F&& f) {
+  if (p == BLACK) return f.template operator()<BLACK>();
+  return f.template operator()<WHITE>();
+}
 // +1 for BLACK, -1 for WHITE.
 constexpr int sign(Player p) { return 1 + (static_cast<int>(p) * 2); }
 constexpr bool isValid(Player p) { return p == BLACK || p == WHITE; }
@@ -366,7 +374,7 @@ class Piece {
   constexpr bool canMoveOn() const {
     return P == BLACK ? (piece == 0x0000FF00 || (piece < 0 && (piece & 0x4000) == 0)) : piece >= 0;
   }
-  constexpr bool canMoveOn(Player p) const { return p == BLACK ? canMoveOn<BLACK>() : canMoveOn<WHITE>(); }
+  constexpr bool canMoveOn(Player p) const { return forPlayer(p, [&]<Player Q>() { return canMoveOn<Q>(); }); }
   constexpr Piece movedTo(Position to) const {
     return Piece(piece + static_cast<int>(to.uintValue()) - static_cast<int>(square().uintValue()), 0);
   }

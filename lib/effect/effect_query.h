@@ -54,10 +54,7 @@ inline void collectAttackers(const state::NumEffectState& s, Position sq, PieceV
   while (m.any()) out.push_back(s.pieceOf(m.takeOneBit()));
 }
 inline void collectAttackers(Player p, const state::NumEffectState& s, Position sq, PieceVector& out) {
-  if (p == BLACK)
-    collectAttackers<BLACK>(s, sq, out);
-  else
-    collectAttackers<WHITE>(s, sq, out);
+  forPlayer(p, [&]<Player Q>() { collectAttackers<Q>(s, sq, out); });
 }
 
 namespace detail {
@@ -77,8 +74,7 @@ inline bool firstBehindIsOf(const NumEffectState& s, Position sq, const PieceVec
 inline bool hasBackedAttackerInList(const state::NumEffectState& s, Position sq, Player p) {
   PieceVector attackers;
   collectAttackers(p, s, sq, attackers);
-  return p == BLACK ? detail::firstBehindIsOf<BLACK>(s, sq, attackers)
-                    : detail::firstBehindIsOf<WHITE>(s, sq, attackers);
+  return forPlayer(p, [&]<Player Q>() { return detail::firstBehindIsOf<Q>(s, sq, attackers); });
 }
 
 // P's pieces in unbroken chains behind P's attackers of sq, at most 2.
@@ -87,7 +83,7 @@ inline int countBackingAttackers(const state::NumEffectState& s, Position sq) {
   return detail::countChains<P, true>(s, sq);
 }
 inline int countBackingAttackers(const state::NumEffectState& s, Position sq, Player p) {
-  return p == BLACK ? countBackingAttackers<BLACK>(s, sq) : countBackingAttackers<WHITE>(s, sq);
+  return forPlayer(p, [&]<Player Q>() { return countBackingAttackers<Q>(s, sq); });
 }
 
 // P's pieces in unbroken chains behind alt(P)'s attackers of sq, at most 2.
@@ -96,13 +92,12 @@ inline int countShadowEffects(const state::NumEffectState& s, Position sq) {
   return detail::countChains<P, false>(s, sq);
 }
 inline int countShadowEffects(const state::NumEffectState& s, Position sq, Player p) {
-  return p == BLACK ? countShadowEffects<BLACK>(s, sq) : countShadowEffects<WHITE>(s, sq);
+  return forPlayer(p, [&]<Player Q>() { return countShadowEffects<Q>(s, sq); });
 }
 inline bool hasShadowEffect(const state::NumEffectState& s, Position sq, Player p) {
   PieceVector attackers;
   collectAttackers(alt(p), s, sq, attackers);
-  return p == BLACK ? detail::firstBehindIsOf<BLACK>(s, sq, attackers)
-                    : detail::firstBehindIsOf<WHITE>(s, sq, attackers);
+  return forPlayer(p, [&]<Player Q>() { return detail::firstBehindIsOf<Q>(s, sq, attackers); });
 }
 
 // ------------------------------------------------------------ x-ray pieces
@@ -136,10 +131,7 @@ inline void sendOffSquares(const state::NumEffectState& s, Position kingSquare, 
   }
 }
 inline void sendOffSquares(Player a, const state::NumEffectState& s, Position kingSquare, SendOffSquareVector& out) {
-  if (a == BLACK)
-    sendOffSquares<BLACK>(s, kingSquare, out);
-  else
-    sendOffSquares<WHITE>(s, kingSquare, out);
+  forPlayer(a, [&]<Player Q>() { sendOffSquares<Q>(s, kingSquare, out); });
 }
 
 // ------------------------------------------------------------ pins

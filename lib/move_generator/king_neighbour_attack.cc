@@ -417,22 +417,13 @@ template class KingNeighbourAttack<BLACK>;
 template class KingNeighbourAttack<WHITE>;
 
 void generateKingNeighbourAttack(Player player, const state::NumEffectState& state, PushMove& action) {
-  if (player == WHITE)
-    KingNeighbourAttack<WHITE>::generate(state, action);
-  else
-    KingNeighbourAttack<BLACK>::generate(state, action);
+  forPlayer(player, [&]<Player Q>() { KingNeighbourAttack<Q>::generate(state, action); });
 }
 void generateKingNeighbourAttackBoardMoves(Player player, const state::NumEffectState& state, PushMove& action) {
-  if (player == WHITE)
-    KingNeighbourAttack<WHITE>::generateBoardMoves(state, action);
-  else
-    KingNeighbourAttack<BLACK>::generateBoardMoves(state, action);
+  forPlayer(player, [&]<Player Q>() { KingNeighbourAttack<Q>::generateBoardMoves(state, action); });
 }
 void generateKingNeighbourAttackDrops(Player player, const state::NumEffectState& state, PushMove& action) {
-  if (player == WHITE)
-    KingNeighbourAttack<WHITE>::generateMajorDrops(state, action);
-  else
-    KingNeighbourAttack<BLACK>::generateMajorDrops(state, action);
+  forPlayer(player, [&]<Player Q>() { KingNeighbourAttack<Q>::generateMajorDrops(state, action); });
 }
 
 }  // namespace kiv::move_generator

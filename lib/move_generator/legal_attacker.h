@@ -39,8 +39,7 @@ inline Piece findLegalAttacker(const state::NumEffectState& state, Position targ
 }
 
 inline Piece findLegalAttacker(Player p, const state::NumEffectState& state, Position target, Piece excluded) {
-  return p == BLACK ? findLegalAttacker<BLACK>(state, target, excluded)
-                    : findLegalAttacker<WHITE>(state, target, excluded);
+  return forPlayer(p, [&]<Player Q>() { return findLegalAttacker<Q>(state, target, excluded); });
 }
 
 }  // namespace kiv::eval

@@ -61,26 +61,17 @@ void listLegal(const state::NumEffectState& state, MoveVector& out) {
 }  // namespace
 
 void listLegalMoves(const state::NumEffectState& state, MoveVector& out) {
-  if (state.turn() == BLACK)
-    listLegal<BLACK>(state, out);
-  else
-    listLegal<WHITE>(state, out);
+  forPlayer(state.turn(), [&]<Player Q>() { listLegal<Q>(state, out); });
 }
 
 void generateCheckEvasions(const state::NumEffectState& state, MoveVector& out) {
   PushMove action(out);
-  if (state.turn() == BLACK)
-    Evasion<BLACK>::generate(state, state.kingPiece<BLACK>(), action);
-  else
-    Evasion<WHITE>::generate(state, state.kingPiece<WHITE>(), action);
+  forPlayer(state.turn(), [&]<Player Q>() { Evasion<Q>::generate(state, state.kingPiece<Q>(), action); });
 }
 
 void generatePieceMoves(Player p, const state::NumEffectState& state, Piece piece, MoveVector& out) {
   PushMove action(out);
-  if (p == BLACK)
-    PieceMoves<BLACK>::generate(state, piece, action);
-  else
-    PieceMoves<WHITE>::generate(state, piece, action);
+  forPlayer(p, [&]<Player Q>() { PieceMoves<Q>::generate(state, piece, action); });
 }
 
 void generatePseudoLegalMoves(Player p, const state::NumEffectState& state, MoveVector& out) {

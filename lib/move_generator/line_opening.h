@@ -426,10 +426,7 @@ void LineOpening<P>::generateOnLine(const state::NumEffectState& state, Piece bl
 // Calls the WHITE entry for WHITE and the BLACK entry otherwise.
 inline void generateLineOpeningUnfiltered(Player player, const state::NumEffectState& state, Piece blocker,
                                           PushMove& action, Position target, int direction) {
-  if (player == WHITE)
-    LineOpening<WHITE>::generateUnfiltered(state, blocker, action, target, direction);
-  else
-    LineOpening<BLACK>::generateUnfiltered(state, blocker, action, target, direction);
+  forPlayer(player, [&]<Player Q>() { LineOpening<Q>::generateUnfiltered(state, blocker, action, target, direction); });
 }
 
 extern template class LineOpening<BLACK>;

@@ -36,10 +36,7 @@ inline void storeMove(PushMove& action, Position from, Position to, Piece captur
 }
 inline void storeMove(PushMove& action, Position from, Position to, Piece captured, Ptype after, bool promote,
                       Player p) {
-  if (p == BLACK)
-    storeMove<BLACK>(action, from, to, captured, after, promote);
-  else
-    storeMove<WHITE>(action, from, to, captured, after, promote);
+  forPlayer(p, [&]<Player Q>() { storeMove<Q>(action, from, to, captured, after, promote); });
 }
 
 // The filter of PushLegalMove, for generators that test in place.

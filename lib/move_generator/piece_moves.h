@@ -207,10 +207,7 @@ void generatePieceMoves(Player p, const state::NumEffectState& state, Piece piec
 void generatePseudoLegalMoves(Player p, const state::NumEffectState& state, MoveVector& out);
 template <class Action>
 void generatePseudoLegalMoves(Player p, const state::NumEffectState& state, Action& action) {
-  if (p == BLACK)
-    PseudoLegalMoves<BLACK>::generate(state, action);
-  else
-    PseudoLegalMoves<WHITE>::generate(state, action);
+  forPlayer(p, [&]<Player Q>() { PseudoLegalMoves<Q>::generate(state, action); });
 }
 
 }  // namespace kiv::move_generator

@@ -40,7 +40,7 @@ inline bool hasBackedAttacker(const state::NumEffectState& s, Position sq) {
   return false;
 }
 inline bool hasBackedAttacker(const state::NumEffectState& s, Position sq, Player p) {
-  return p == BLACK ? hasBackedAttacker<BLACK>(s, sq) : hasBackedAttacker<WHITE>(s, sq);
+  return forPlayer(p, [&]<Player Q>() { return hasBackedAttacker<Q>(s, sq); });
 }
 
 }  // namespace kiv::effect

@@ -468,10 +468,7 @@ void NumEffectState::makeDropMove(Position to, Ptype ptype) {
   if (!to.isOnBoard() || !position_.board[to.index()].isEmpty()) refuse("drop on a square that is not empty");
   if (!isBasic(ptype) || ptype == KING || countPiecesOnStand(p, ptype) == 0)
     refuse("drop of a piece that is not in hand");
-  if (p == BLACK)
-    applyDropMove<BLACK>(to, ptype);
-  else
-    applyDropMove<WHITE>(to, ptype);
+  forPlayer(p, [&]<Player Q>() { applyDropMove<Q>(to, ptype); });
   if (ptype == PAWN) position_.pawnMask[playerToIndex(p)].set(to.x());
 }
 
@@ -482,10 +479,7 @@ void NumEffectState::makeSimpleMove(Position from, Position to, int promoteMask)
   if (promoteMask != 0 && (promoteMask != Move::PROMOTE_MASK || position_.board[from.index()].ptype() < PAWN))
     refuse("promotion of a piece that cannot promote");
   const int num = position_.board[from.index()].number();
-  if (p == BLACK)
-    applySimpleMove<BLACK>(from, to, promoteMask);
-  else
-    applySimpleMove<WHITE>(from, to, promoteMask);
+  forPlayer(p, [&]<Player Q>() { applySimpleMove<Q>(from, to, promoteMask); });
   if (promoteMask != 0 && PieceNumber::isPawn(num)) position_.pawnMask[playerToIndex(p)].clear(from.x());
 }
 
@@ -497,10 +491,7 @@ void NumEffectState::makeCaptureMove(Position from, Position to, Piece captured,
   if (promoteMask != 0 && (promoteMask != Move::PROMOTE_MASK || position_.board[from.index()].ptype() < PAWN))
     refuse("promotion of a piece that cannot promote");
   const int num = position_.board[from.index()].number();
-  if (p == BLACK)
-    applyCaptureMove<BLACK>(from, to, captured, promoteMask);
-  else
-    applyCaptureMove<WHITE>(from, to, captured, promoteMask);
+  forPlayer(p, [&]<Player Q>() { applyCaptureMove<Q>(from, to, captured, promoteMask); });
   if ((static_cast<int>(captured.ptypeO()) & 15) == PAWN) position_.pawnMask[playerToIndex(alt(p))].clear(to.x());
   if (promoteMask != 0 && PieceNumber::isPawn(num)) position_.pawnMask[playerToIndex(p)].clear(from.x());
 }

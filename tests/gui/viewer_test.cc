@@ -353,7 +353,13 @@ TEST_F(ViewerTest, OpensEachFormatFromAPath) {
   viewer.openFileNamed(path("game.ki2"));
   EXPECT_EQ(viewer.recordTab()->moves()->size(), 3);
 
+  // The suffix is read in any case.
+  QFile::copy(game(), path("game.CSA"));
   viewer.openFileNamed(path("game.CSA"));
+  EXPECT_EQ(viewer.recordTab()->moves()->size(), 5);
+  EXPECT_TRUE(warnings.texts.empty());
+
+  viewer.openFileNamed(path("game.txt"));
   ASSERT_EQ(warnings.texts.size(), 1u);
   EXPECT_TRUE(warnings.texts[0].startsWith("Open File: Unknown file type "));
 }

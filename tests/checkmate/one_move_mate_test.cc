@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "attack_test_util.h"
+#include "move_generator/attack_test_util.h"
 #include "checkmate/one_move_mate.h"
 #include "checkmate/one_move_mate_table.h"
 #include "record/usi.h"

@@ -1,0 +1,60 @@
+// kiv_data SUBCOMMAND ARGS...: writes one of the data files the library reads.
+// kiv_data home DIR: writes every data file of the data home DIR (into DIR/data).
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+#include "generator.h"
+
+namespace kiv::data {
+namespace {
+std::vector<Subcommand>& subcommands() {
+  static std::vector<Subcommand> all;
+  return all;
+}
+
+int usage() {
+  std::cerr << "usage: kiv_data home DIR\n";
+  for (const Subcommand& s : subcommands())
+    std::cerr << "       kiv_data " << s.name << ' ' << s.usage << '\n';
+  return 2;
+}
+
+int writeHome(const std::filesystem::path& home) {
+  const std::filesystem::path data = home / "data";
+  std::error_code error;
+  std::filesystem::create_directories(data, error);
+  if (error) {
+    std::cerr << "kiv_data: cannot create " << data << ": " << error.message() << '\n';
+    return 1;
+  }
+  for (const Subcommand& s : subcommands()) {
+    if (!s.writeDefault) continue;
+    if (int rc = s.writeDefault(data.string()); rc != 0) {
+      std::cerr << "kiv_data: " << s.name << " failed\n";
+      return rc;
+    }
+  }
+  return 0;
+}
+}  // namespace
+
+bool registerSubcommand(const Subcommand& subcommand) {
+  subcommands().push_back(subcommand);
+  return true;
+}
+
+}  // namespace kiv::data
+
+int main(int argc, char** argv) {
+  using namespace kiv::data;
+  if (argc < 2) return usage();
+  if (std::strcmp(argv[1], "home") == 0) {
+    if (argc != 3) return usage();
+    return writeHome(argv[2]);
+  }
+  for (const Subcommand& s : subcommands())
+    if (std::strcmp(argv[1], s.name) == 0) return s.run(argc - 1, argv + 1);
+  return usage();
+}

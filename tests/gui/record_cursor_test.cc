@@ -3,6 +3,7 @@
 // chosen from a file name.
 #include "record/record_cursor.h"
 
+#include "gui_test_util.h"
 #include "record/csa_notation.h"
 #include "record/kifu_file.h"
 #include "state/simple_state.h"
@@ -16,16 +17,7 @@ using namespace kiv;
 
 namespace {
 
-std::vector<Move> csaMoves(std::initializer_list<const char*> texts) {
-  state::SimpleState s(state::HIRATE);
-  std::vector<Move> moves;
-  for (const char* t : texts) {
-    const Move m = record::csa::strToMove(t, s);
-    moves.push_back(m);
-    s.makeMove(m);
-  }
-  return moves;
-}
+using gui_test::csaMoves;
 
 // The oracle: the initial position with the moves played one by one.
 state::SimpleState played(const std::vector<Move>& moves) {

@@ -4,5 +4,4 @@
 #include "core/startup.h"
 
 namespace kiv::startup {
-void buildProofNumberEstimateTable() {}
 }  // namespace kiv::startup

@@ -4,7 +4,6 @@
 #include "core/startup.h"
 
 namespace kiv::startup {
-void buildProofNumberEstimateTable() {}
 void buildPiecePairRawTable() {}
 void buildPiecePairEval() {}
 void buildEndgameAttackTable() {}

@@ -139,6 +139,14 @@ class Evasion {
     kingEscape<false>(state, king, attacker, action);
   }
 
+  // The king's steps out of check, in the order DR, D, DL, R, L, UR, U, UL
+  // of P's frame: onto empty or opponent squares that the opponent does
+  // not attack, and not along the line of a long checker behind the king.
+  template <class Action>
+  static void generateKingSteps(const state::NumEffectState& state, Position k, Action& action) {
+    kingSteps(state, k, action);
+  }
+
   // Captures onto target by P's pieces but `excluded`, each staying on the
   // line that pins it to P's king.
   template <class Action>

@@ -3,7 +3,11 @@
 // as in a problem set), from FILE or standard input. Prints per line the
 // result, the first move, nodes and microseconds, then the totals. A proof
 // on a line whose kind is "nomate" or "pawn-drop-only" counts as wrong.
-// Solvers: fixed (the fixed-depth search, depth 2; NODES is not used).
+// Solvers: fixed (the fixed-depth search, depth 2; NODES is not used),
+// dfpn (one df-pn searcher on a fresh table per position), dual (the
+// two-sided handle, its tables cleared per position; it answers only
+// Checkmate or unknown).
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -13,7 +17,11 @@
 #include <sstream>
 #include <string>
 
+#include "checkmate/dfpn.h"
+#include "checkmate/dfpn_table.h"
+#include "checkmate/dual_dfpn.h"
 #include "checkmate/fixed_depth.h"
+#include "hash/hash_key.h"
 #include "checkmate/proof_disproof.h"
 #include "record/usi.h"
 #include "state/num_effect_state.h"
@@ -39,8 +47,41 @@ Answer fixedDepth(NumEffectState& state, uint64_t) {
   return a;
 }
 
+// One searcher on a fresh table per position.
+Answer dfpn(NumEffectState& state, uint64_t budget) {
+  kiv::checkmate::DfpnTable table(state.turn());
+  kiv::checkmate::Dfpn searcher;
+  searcher.table = &table;
+  Answer a;
+  a.result = searcher.findCheckmateMove(state, kiv::hash::HashKey(state), {}, budget, a.move, kiv::MOVE_INVALID);
+  a.nodes = searcher.nodeCount;
+  return a;
+}
+
+// The two-sided handle, one for the whole run, cleared per position.
+Answer dual(NumEffectState& state, uint64_t budget) {
+  static kiv::checkmate::DualDfpn handle;
+  handle.clear();
+  const int64_t before = handle.searchNodeCount();
+  Answer a;
+  const bool mate = handle.findCheckmateMove(static_cast<int>(std::min<uint64_t>(budget, 0x7fffffff)), state,
+                                             kiv::hash::HashKey(state), {}, a.move, kiv::MOVE_INVALID);
+  a.result = mate ? ProofDisproofPair::Checkmate() : ProofDisproofPair(1, 1);
+  a.nodes = static_cast<uint64_t>(handle.searchNodeCount() - before);
+  return a;
+}
+
+// Peak resident memory of the process in kilobytes.
+long peakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
 std::map<std::string, Solver>& solvers() {
-  static std::map<std::string, Solver> table = {{"fixed", fixedDepth}};
+  static std::map<std::string, Solver> table = {{"fixed", fixedDepth}, {"dfpn", dfpn}, {"dual", dual}};
   return table;
 }
 
@@ -119,6 +160,6 @@ int main(int argc, char** argv) {
   }
   std::cout << "positions " << lines << " solved " << solved << " wrong " << wrong << " unknown " << unknown
             << " nomate " << disproved << " nodes " << nodes << " time_us " << micros << " nps "
-            << (micros ? nodes * 1000000 / micros : 0) << "\n";
+            << (micros ? nodes * 1000000 / micros : 0) << " peak_kb " << peakKilobytes() << "\n";
   return wrong == 0 ? 0 : 3;
 }

@@ -59,7 +59,7 @@ bool isPawnDrop(Move m) { return m.isValid() && m.isDrop() && m.ptype() == PAWN;
 }  // namespace
 
 template <Player P>
-bool FixedDepthCheckmateSearch::givesCheck(Move guide, Position king) const {
+bool moveGivesCheck(const state::NumEffectState& state, Move guide, Position king) {
   const Position to = guide.to();
   const int e = ptypeTable.getEffect(newPtypeO(P, guide.ptype()), to, king);
   if (e & 1) return true;
@@ -306,7 +306,7 @@ PDP FixedDepthCheckmateSearch::searchAfterDefenseMoveWithProofPieces(Move move, 
   template PDP FixedDepthCheckmateSearch::attackWithGuide<P>(int, Move&, PieceStand&);                      \
   template PDP FixedDepthCheckmateSearch::searchAfterDefenseMoveWithProofPieces<P>(Move, int, Move&,        \
                                                                                     PieceStand&);            \
-  template bool FixedDepthCheckmateSearch::givesCheck<P>(Move, Position) const;
+  template bool moveGivesCheck<P>(const state::NumEffectState&, Move, Position);
 KIV_FIXED_DEPTH_INSTANTIATE(BLACK)
 KIV_FIXED_DEPTH_INSTANTIATE(WHITE)
 #undef KIV_FIXED_DEPTH_INSTANTIATE

@@ -16,6 +16,12 @@
 
 namespace kiv::checkmate {
 
+// Whether P's move (possible in the position) gives check to the king on
+// `king`: directly, the squares between the destination and the king being
+// empty in the position before the move, or by uncovering a long piece.
+template <Player P>
+bool moveGivesCheck(const state::NumEffectState& state, Move move, Position king);
+
 class FixedDepthCheckmateSearch {
   state::NumEffectState& state;
 
@@ -62,7 +68,7 @@ class FixedDepthCheckmateSearch {
   // Whether P's move `guide` (possible in the position) gives check to the
   // opponent's king on `king`.
   template <Player P>
-  bool givesCheck(Move guide, Position king) const;
+  bool givesCheck(Move guide, Position king) const { return moveGivesCheck<P>(state, guide, king); }
 
   template <Player P, bool WithPieces>
   ProofDisproofPair attackNode(int depth, Move& bestMove, PieceStand& proofPieces, Move first);

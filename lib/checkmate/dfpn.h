@@ -1,0 +1,80 @@
+// One depth-first proof-number checkmate searcher. It keeps a private
+// working copy of the position, a node stack and the positions of the
+// current path, and shares its transposition table (DfpnTable) with other
+// searchers. Proofs are never derived from a repetition; a disproof that
+// rests on a repetition of the current path is not stored. The working
+// memory (a few megabytes) is allocated on the first search, never during
+// one; a search that runs out of it answers "unknown" (1, 1).
+#ifndef KIV_CHECKMATE_DFPN_H
+#define KIV_CHECKMATE_DFPN_H
+
+#include <cstdint>
+#include <memory>
+
+#include "checkmate/dfpn_table.h"
+#include "checkmate/proof_disproof.h"
+#include "container/move_vector.h"
+#include "hash/hash_key.h"
+#include "search/move_path_hash.h"
+#include "state/num_effect_state.h"
+
+namespace kiv::checkmate {
+
+// The path hash advanced by one move.
+search::MovePathHash advancePathHash(search::MovePathHash h, Move m);
+
+class Dfpn {
+ public:
+  DfpnTable* table = nullptr;
+  // Nodes of the current (or last) call.
+  uint64_t nodeCount = 0;
+  uint64_t nodeLimit = 0;
+  bool recheckWithAllDefenses = true;
+
+  Dfpn();
+  ~Dfpn();
+  Dfpn(const Dfpn&) = delete;
+  Dfpn& operator=(const Dfpn&) = delete;
+
+  // The side to move defends; proof number 0 when every escape is refuted.
+  // NoCheckmate when it is not in check or has no king.
+  ProofDisproofPair hasNoEscape(const state::NumEffectState& state, const hash::HashKey& key,
+                                search::MovePathHash path, uint64_t limit, Move lastMove);
+  // The side to move attacks; on proof bestMove is the mating check and
+  // proofPieces its proof pieces.
+  ProofDisproofPair findCheckmateMove(const state::NumEffectState& state, const hash::HashKey& key,
+                                      search::MovePathHash path, uint64_t limit, Move& bestMove,
+                                      PieceStand& proofPieces, Move lastMove);
+  ProofDisproofPair findCheckmateMove(const state::NumEffectState& state, const hash::HashKey& key,
+                                      search::MovePathHash path, uint64_t limit, Move& bestMove, Move lastMove);
+
+  // An earlier position of the game: a repetition the attacker may not
+  // force. Stored in the table as disproven for exactly its hands.
+  void registerHistoryPosition(const hash::HashKey& key, PieceStand whiteHand);
+  // Distance from the root at which the last search entered the position
+  // (0 for a registered earlier position), -1 when it did not.
+  int pathDistance(const hash::HashKey& key) const;
+  // Whether the working memory has been allocated.
+  bool hasWorkArea() const { return work != nullptr; }
+
+  // Checks of P (P to move), ordered.
+  template <Player P>
+  static void generateAttackMoves(const state::NumEffectState& state, MoveVector& out);
+  // Escapes of alt(P) from P's check, ordered.
+  template <Player P>
+  static void generateDefenseMoves(const state::NumEffectState& state, MoveVector& out);
+  // Runs of one moving piece type sorted by safety, promotion, destination, origin.
+  template <Player Q>
+  static void sortMoves(const state::NumEffectState& state, MoveVector& moves);
+
+  struct Work;
+
+ private:
+  std::unique_ptr<Work> work;
+  void setUp(const state::NumEffectState& state, const hash::HashKey& key, search::MovePathHash path,
+             uint64_t limit, Move lastMove);
+};
+
+}  // namespace kiv::checkmate
+
+#endif

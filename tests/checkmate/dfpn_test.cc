@@ -1,0 +1,330 @@
+#include "checkmate/dfpn.h"
+
+#include <gtest/gtest.h>
+
+#include "checkmate/dual_dfpn.h"
+#include "checkmate/proof_pieces.h"
+#include "checkmate/threatmate.h"
+#include "hash/hash_state.h"
+#include "proof_checker.h"
+
+namespace kiv::checkmate {
+namespace {
+
+using PDP = ProofDisproofPair;
+using test::fromSfen;
+
+constexpr uint64_t BUDGET = 30000;
+
+const std::vector<test::MateProblem>& problems() {
+  static const std::vector<test::MateProblem> p = test::loadMateProblems();
+  return p;
+}
+
+struct Solved {
+  PDP result;
+  Move move;
+};
+
+Solved solve(DfpnTable& table, const state::NumEffectState& s, uint64_t budget = BUDGET) {
+  Dfpn searcher;
+  searcher.table = &table;
+  Solved r;
+  PieceStand pieces;
+  r.result = searcher.findCheckmateMove(s, hash::HashKey(s), {}, budget, r.move, pieces, MOVE_INVALID);
+  if (r.result.isProven()) EXPECT_TRUE(pieceStandCovers(PieceStand(s.turn(), s), pieces));
+  return r;
+}
+
+TEST(Dfpn, ProblemSetProofsAreCheckedAndNonMatesNeverProven) {
+  int mates = 0, proven = 0, walked = 0;
+  for (const auto& p : problems()) {
+    const std::string what = "problem " + std::to_string(p.line);
+    state::NumEffectState s(fromSfen(p.sfen));
+    const state::NumEffectState before(s);
+    DfpnTable table(s.turn());
+    const Solved r = solve(table, s);
+    EXPECT_TRUE(s == before);
+    if (p.kind == "mate") ++mates;
+    if (!r.result.isProven()) continue;
+    ++proven;
+    EXPECT_EQ(p.kind, "mate") << what;
+    test::ProofChecker checker(table);
+    EXPECT_TRUE(checker.attack(s)) << what << ": " << checker.failure;
+    // The colour-mirrored problem gives the same answer.
+    state::NumEffectState m(s.turnedAndSwapped());
+    DfpnTable mirrorTable(m.turn());
+    const Solved rm = solve(mirrorTable, m);
+    EXPECT_EQ(r.result.isProven(), rm.result.isProven()) << what;
+    if (rm.result.isProven()) {
+      test::ProofChecker mirrorChecker(mirrorTable);
+      EXPECT_TRUE(mirrorChecker.attack(m)) << what << ": " << mirrorChecker.failure;
+    }
+    walked += checker.attackNodes;
+  }
+  EXPECT_GE(proven, 85) << "of " << mates;
+  EXPECT_GT(walked, 2 * proven) << "the proofs are walked through the table";
+}
+
+TEST(Dfpn, EntriesOutsideThePremises) {
+  Dfpn searcher;
+  // Not in check: NoCheckmate even without a table.
+  state::NumEffectState quiet(fromSfen("4k4/9/9/9/9/9/9/9/4K4 w - 1"));
+  EXPECT_EQ(searcher.hasNoEscape(quiet, hash::HashKey(quiet), {}, 100, MOVE_INVALID), PDP::NoCheckmate());
+  // No table: unknown, outputs untouched.
+  state::NumEffectState mate1(fromSfen("4k4/9/4P4/9/9/9/9/9/9 b G 1"));
+  Move best = Move::PASS(BLACK);
+  PieceStand pieces(7);
+  EXPECT_EQ(searcher.findCheckmateMove(mate1, hash::HashKey(mate1), {}, 100, best, pieces, MOVE_INVALID), PDP(1, 1));
+  EXPECT_EQ(best, Move::PASS(BLACK));
+  EXPECT_EQ(pieces, PieceStand(7));
+  // No defender king: no table read, no proof.
+  DfpnTable table(BLACK);
+  searcher.table = &table;
+  state::NumEffectState noKing(fromSfen("9/9/9/9/4K4/9/9/9/9 b G 1"));
+  EXPECT_EQ(searcher.findCheckmateMove(noKing, hash::HashKey(noKing), {}, 100, best, MOVE_INVALID),
+            PDP::NoCheckmate());
+  EXPECT_EQ(table.size(), 0u);
+  DualDfpn dual;
+  EXPECT_FALSE(dual.findCheckmateMove(100, noKing, hash::HashKey(noKing), {}, best, MOVE_INVALID));
+  // A pawn drop that leaves no escape is no mate.
+  state::NumEffectState pawnMate(fromSfen("3nkn3/4P4/4G4/9/9/9/9/9/9 w - 1"));
+  DfpnTable wt(BLACK);
+  searcher.table = &wt;
+  EXPECT_EQ(searcher.hasNoEscape(pawnMate, hash::HashKey(pawnMate), {}, 100, Move(Position(5, 2), PAWN, BLACK)),
+            PDP::PawnCheckmate());
+  EXPECT_EQ(searcher.hasNoEscape(pawnMate, hash::HashKey(pawnMate), {}, 100,
+                                 Move(Position(5, 3), Position(5, 2), PAWN, PTYPE_EMPTY, false, BLACK)),
+            PDP::NoEscape());
+  // A proven root with its table: a pawn-drop-only problem is never proven.
+  for (const auto& p : problems())
+    if (p.kind == "pawn-drop-only") {
+      state::NumEffectState s(fromSfen(p.sfen));
+      DfpnTable t(s.turn());
+      EXPECT_FALSE(solve(t, s, 2000).result.isProven()) << p.line;
+    }
+}
+
+// The table's lookup rules on one board with several hands.
+TEST(DfpnTable, ProbeBoundsAndHandDominance) {
+  const state::SimpleState base = fromSfen("4k4/9/9/9/9/9/9/9/9 b - 1");
+  const hash::HashKey key(base);
+  auto hands = [&](unsigned black) {
+    hash::HashKey k = key;
+    k.setBlackStand(PieceStand(black));
+    return k;
+  };
+  const unsigned G = 1u << PieceStand::shift(GOLD), P = 1u << PieceStand::shift(PAWN),
+                 S = 1u << PieceStand::shift(SILVER);
+  struct Case {
+    const char* what;
+    unsigned storedBlack, storedWhite;
+    PDP stored;
+    unsigned pieces;
+    unsigned probeBlack, probeWhite;
+    PDP expected;
+  };
+  const Case cases[] = {
+      {"undecided with more attacker pieces bounds the proof", G | P, 0, PDP(40, 3), 0, G, 0, PDP(25, 1)},
+      {"small bound kept", G | P, 0, PDP(10, 3), 0, G, 0, PDP(10, 1)},
+      {"undecided with fewer attacker pieces bounds the disproof", 0, 0, PDP(3, 500), 0, G, 0, PDP(1, 110)},
+      {"proof pieces covered", G, 0, PDP::Checkmate(), G, G | P, 0, PDP::Checkmate()},
+      {"proof pieces not covered", G, 0, PDP::Checkmate(), G, P, 0, PDP(1, 1)},
+      {"defender holds more than when proven", G, 0, PDP::Checkmate(), G, G, P, PDP(1, 1)},
+      {"disproof through the defender's hand", 0, P, PDP::NoCheckmate(), P, 0, P | S, PDP::NoCheckmate()},
+      {"disproof never through the attacker's hand", S, P, PDP::NoCheckmate(), P, S | G, P, PDP(1, 1)},
+  };
+  for (const Case& c : cases) {
+    DfpnTable table(BLACK);
+    DfpnTableEntry e(PieceStand(c.storedBlack), PieceStand(c.storedWhite));
+    e.numbers = c.stored;
+    e.pieces = PieceStand(c.pieces);
+    e.bestMove = Move(Position(5, 2), GOLD, BLACK);
+    table.store(hands(c.storedBlack), e);
+    const DfpnTableEntry r = table.probe(hands(c.probeBlack), PieceStand(c.probeWhite));
+    EXPECT_EQ(r.numbers, c.expected) << c.what;
+    EXPECT_EQ(r.blackHand, PieceStand(c.probeBlack)) << c.what;
+    EXPECT_EQ(r.whiteHand, PieceStand(c.probeWhite)) << c.what;
+  }
+}
+
+TEST(DfpnTable, StoreRulesClearAndBudget) {
+  const hash::HashKey key(fromSfen("4k4/9/9/9/9/9/9/9/9 b G 1"));
+  DfpnTable table(BLACK);
+  const DfpnTableEntry empty = table.probe(key, PieceStand());
+  EXPECT_EQ(empty.numbers, PDP(1, 1));
+  EXPECT_EQ(empty.bestMove, MOVE_INVALID);
+  EXPECT_EQ(empty.settledMinimum, PDP::INFINITE_NUMBER);
+  DfpnTableEntry solved = empty;
+  solved.numbers = PDP::Checkmate();
+  table.store(key, solved);
+  DfpnTableEntry stale = empty;
+  stale.numbers = PDP(3, 4);
+  table.store(key, stale);
+  EXPECT_EQ(table.size(), 1u);
+  EXPECT_EQ(table.probe(key, PieceStand()).numbers, PDP::Checkmate()) << "a stale store replaced a proof";
+  // Same BLACK hand, another WHITE hand: another position.
+  DfpnTableEntry other(key.blackStand(), PieceStand(1u << PieceStand::shift(PAWN)));
+  other.numbers = PDP(5, 6);
+  table.store(key, other);
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_EQ(table.probe(key, other.whiteHand).numbers, PDP(5, 6));
+  table.clear();
+  EXPECT_EQ(table.size(), 0u);
+  EXPECT_EQ(table.probe(key, PieceStand()).numbers, PDP(1, 1));
+  // Budget: undecided entries beyond it are dropped, solved ones kept in the reserve.
+  table.setMaxEntries(8);
+  hash::HashKey k = key;
+  for (uint32_t i = 0; i < 20; ++i) {
+    k.setSignature(key.signature() + i * 0x01000001u);
+    DfpnTableEntry e(k.blackStand(), PieceStand());
+    e.numbers = i < 15 ? PDP(2, 2) : PDP::NoCheckmate();
+    table.store(k, e);
+  }
+  EXPECT_EQ(table.size(), 10u);
+  EXPECT_GT(table.droppedStores(), 0u);
+}
+
+TEST(Dfpn, SearchWithinATinyTableBudgetStaysSound) {
+  for (const auto& p : problems()) {
+    if (p.kind != "mate" || p.plies > 9) continue;
+    state::NumEffectState s(fromSfen(p.sfen));
+    DfpnTable table(s.turn());
+    table.setMaxEntries(64);
+    const Solved r = solve(table, s, 5000);
+    EXPECT_LE(table.size(), 80u);
+    if (r.result.isProven()) {
+      DfpnTable fresh(s.turn());
+      EXPECT_TRUE(solve(fresh, s).result.isProven()) << p.line;
+    }
+  }
+}
+
+// A proven position stays proven with more attacker pieces in hand.
+TEST(Dfpn, MorePiecesInHandKeepAProof) {
+  int checked = 0;
+  for (const auto& p : problems()) {
+    if (p.kind != "mate" || p.plies > 11) continue;
+    const state::SimpleState original = fromSfen(p.sfen);
+    state::NumEffectState s(original);
+    DfpnTable table(s.turn());
+    if (!solve(table, s).result.isProven()) continue;
+    const Player attacker = s.turn();
+    for (Ptype t : PieceStandOrder) {
+      if (!original.hasPieceOnStand(alt(attacker), t)) continue;
+      state::NumEffectState more(original.withHandTransfer(alt(attacker), attacker, t));
+      // The same table answers by dominance, and a fresh search agrees.
+      Dfpn searcher;
+      searcher.table = &table;
+      Move m;
+      const PDP viaTable = searcher.findCheckmateMove(more, hash::HashKey(more), {}, BUDGET, m, MOVE_INVALID);
+      EXPECT_TRUE(viaTable.isProven()) << p.line << " plus " << t;
+      test::ProofChecker checker(table);
+      EXPECT_TRUE(checker.attack(more)) << p.line << " plus " << t << ": " << checker.failure;
+      ++checked;
+      break;
+    }
+  }
+  EXPECT_GT(checked, 10);
+}
+
+TEST(DualDfpn, LimitLadderTakesItsPaths) {
+  state::NumEffectState s(fromSfen("4k4/9/4P4/9/9/9/9/9/9 b G 1"));
+  const hash::HashKey key(s);
+  Move best;
+  {
+    DualDfpn dual;
+    EXPECT_FALSE(dual.findCheckmateMove(0, s, key, {}, best, MOVE_INVALID)) << "limit 0 only looks up";
+    EXPECT_EQ(dual.searchNodeCount(), 0);
+    EXPECT_TRUE(dual.findCheckmateMove(80, s, key, {}, best, MOVE_INVALID));
+    EXPECT_EQ(dual.workAreas(), 1) << "80 and more skip the quick run";
+    EXPECT_GT(dual.searchNodeCount(), 0);
+    const int64_t spent = dual.searchNodeCount();
+    EXPECT_TRUE(dual.findCheckmateMove(0, s, key, {}, best, MOVE_INVALID)) << "proof found by the lookup";
+    EXPECT_EQ(dual.searchNodeCount(), spent);
+    EXPECT_EQ(best, Move(Position(5, 2), GOLD, BLACK));
+  }
+  {
+    DualDfpn dual;
+    DualDfpn copy(dual);
+    EXPECT_EQ(copy.workAreas(), 0) << "a copy allocates its work areas on first use";
+  }
+  for (int limit : {20, 79}) {
+    DualDfpn dual;
+    EXPECT_TRUE(dual.findCheckmateMove(limit, s, key, {}, best, MOVE_INVALID)) << limit;
+    EXPECT_EQ(dual.workAreas(), 2) << limit << ": quick run, then the shared table";
+  }
+  // The handle's total limit: once spent, only look-ups.
+  DualDfpn capped(0);
+  EXPECT_FALSE(capped.findCheckmateMove(1000, s, key, {}, best, MOVE_INVALID));
+  EXPECT_EQ(capped.searchNodeCount(), 0);
+}
+
+// The checking side may not repeat the positions of its current run of
+// checks: a proof never passes through them.
+TEST(DualDfpn, RegisteredRunOfChecksIsNoMate) {
+  int tried = 0;
+  for (const auto& p : problems()) {
+    if (p.kind != "mate" || p.plies < 5 || p.plies > 9 || tried >= 4) continue;
+    hash::HashState<state::NumEffectState> s(fromSfen(p.sfen));
+    const Player attacker = s.turn();
+    std::vector<std::pair<hash::HashKey, PieceStand>> banned;
+    for (int round = 0; round < 4; ++round) {
+      DualDfpn dual;
+      std::vector<hash::HashKey> history;
+      MoveStack moves;
+      for (const auto& b : banned) history.push_back(b.first);
+      history.push_back(s.hashKey());
+      Move best;
+      // Only the current position's WHITE hand is used for all of them here:
+      // the banned positions follow a check, which leaves WHITE's hand alone
+      // when BLACK attacks; skip other cases.
+      if (attacker != BLACK) break;
+      for (size_t i = 0; i < history.size(); ++i) moves.push(MOVE_INVALID);
+      dual.registerGameHistory(history, static_cast<int>(history.size()), moves, s, attacker);
+      if (!dual.findCheckmateMove(30000, s, s.hashKey(), {}, best, MOVE_INVALID)) break;
+      test::ProofChecker checker(dual.sharedTable(attacker));
+      for (const auto& b : banned) checker.forbid(b.first, b.second);
+      if (round > 0) ++tried;
+      // Only the first check is guaranteed to come from the table; a check
+      // proven by the root's fixed-depth probe is a mate in three that the
+      // history cannot touch, so stop there.
+      hash::HashState<state::NumEffectState> after(s);
+      after.makeMove(best);
+      bool viaTable = dual.sharedTable(attacker).probe(after.hashKey(), PieceStand(WHITE, after)).numbers.isProven();
+      if (!viaTable) break;
+      EXPECT_TRUE(checker.attack(s)) << p.line << " round " << round << ": " << checker.failure;
+      banned.emplace_back(after.hashKey(), PieceStand(WHITE, after));
+    }
+  }
+}
+
+TEST(Threatmate, RulesAndModel) {
+  // A quiet move far from the king, level 8 (progress sum 0).
+  state::NumEffectState s(fromSfen("4k4/9/9/9/9/9/9/9/P3K4 w - 1"));
+  const Move quiet(Position(9, 9), Position(9, 8), PAWN, PTYPE_EMPTY, false, BLACK);
+  const threatmate::MoverProgress progress{0, 64};
+  int level = 0;
+  ASSERT_TRUE(threatmate::progressLevel(progress, level));
+  EXPECT_EQ(level, 8);
+  EXPECT_FALSE(threatmate::reachesKingArea(s, quiet));
+  EXPECT_DOUBLE_EQ(threatmate::threatmateProbabilityByRule(s, quiet, progress), 0.14094);
+  EXPECT_FALSE(threatmate::isThreatmateByRule(s, quiet, progress));
+  EXPECT_NEAR(threatmate::threatmateScore(s, quiet, 0, progress), -3.7460724 + 0.2046128 * 8, 1e-9);
+  // Low level: the fixed low probability.
+  EXPECT_DOUBLE_EQ(threatmate::threatmateProbabilityByRule(s, quiet, {-1000, 64}), 0.041633);
+  // A progress sum beyond the scale is clamped.
+  int high = 0, clamped = 0;
+  threatmate::progressLevel({1000, 64}, high);
+  threatmate::progressLevel({48, 64}, clamped);
+  EXPECT_EQ(high, clamped);
+  // No usable progress scale: no division by zero, both probabilities 0.
+  for (int m : {0, 1, 15}) {
+    EXPECT_FALSE(threatmate::progressLevel({5, m}, level)) << m;
+    EXPECT_EQ(threatmate::threatmateProbability(s, quiet, 0, {5, m}), 0.0);
+    EXPECT_EQ(threatmate::threatmateProbabilityByRule(s, quiet, {5, m}), 0.0);
+  }
+}
+
+}  // namespace
+}  // namespace kiv::checkmate

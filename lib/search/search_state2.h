@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "checkmate/dual_dfpn.h"
 #include "checkmate/fixed_depth.h"
 #include "container/bounded_vector.h"
 #include "container/move_stack.h"
@@ -26,10 +27,6 @@
 #include "search/repetition_table.h"
 #include "search/simple_hash_record.h"
 #include "state/num_effect_state.h"
-
-namespace kiv::checkmate {
-class DualDfpn;
-}
 
 namespace kiv::search {
 
@@ -133,9 +130,9 @@ class SearchState2Core : public misc::Align16New {
   bool hasImmediateCheckmate(int depth, Move& mate);
   template <Player P>
   bool hasImmediateThreatmate(int depth, Move& threat);
-  template <Player P, class Dfpn = checkmate::DualDfpn>
+  template <Player P>
   bool searchCheckmate(int nodeLimit, Move& mate);
-  template <Player P, class Dfpn = checkmate::DualDfpn>
+  template <Player P>
   bool searchThreatmate(int nodeLimit, Move& threat);
 
   bool isLastMoveKingRelated() const;
@@ -220,21 +217,18 @@ bool SearchState2Core::hasImmediateThreatmate(int depth, Move& threat) {
   return search.attack<alt(P)>(depth, threat).isProven();
 }
 
-template <Player P, class Dfpn>
+template <Player P>
 bool SearchState2Core::searchCheckmate(int nodeLimit, Move& mate) {
-  Dfpn* searcher = static_cast<Dfpn*>(checkmateSearcher);
-  return searcher->template findCheckmateMove<P>(nodeLimit, state, currentHash(), MovePathHash(path), mate,
-                                                 lastMove());
+  return checkmateSearcher->findCheckmateMove<P>(nodeLimit, state, currentHash(), path, mate, lastMove());
 }
 
-template <Player P, class Dfpn>
+template <Player P>
 bool SearchState2Core::searchThreatmate(int nodeLimit, Move& threat) {
-  Dfpn* searcher = static_cast<Dfpn*>(checkmateSearcher);
   hash::HashKey key = currentHash();
   key.changeTurn();
   const MovePathHash fresh{P == BLACK ? 1u : 0u, 0};
   SidePasses pass(state);
-  return searcher->template findCheckmateMove<alt(P)>(nodeLimit, state, key, fresh, threat, Move::PASS(P));
+  return checkmateSearcher->findCheckmateMove<alt(P)>(nodeLimit, state, key, fresh, threat, Move::PASS(P));
 }
 
 }  // namespace kiv::search

@@ -85,7 +85,7 @@ TEST(SimpleHashTable, MinimumRecordLimit) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(t.findOrAllocate(key(1, 1), -3), r);
 
-  SearchState2Core s(state::NumEffectState(), test::unusedDfpn());
+  SearchState2Core s(state::NumEffectState(), test::sharedDfpn());
   s.recordStack.push();
   EXPECT_EQ(t.allocateQuiescenceRecord(key(1, 2), 4, s), nullptr);
   EXPECT_EQ(s.recordStack.top(), nullptr);

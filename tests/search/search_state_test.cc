@@ -13,7 +13,7 @@ namespace {
 using test::csaMove;
 using test::effectFromSfen;
 
-SearchState2 makeState(const state::NumEffectState& s) { return SearchState2(s, test::unusedDfpn()); }
+SearchState2 makeState(const state::NumEffectState& s) { return SearchState2(s, test::sharedDfpn()); }
 
 std::string shown(const SearchState2Core& s, Move best) {
   std::ostringstream os;
@@ -372,6 +372,33 @@ TEST(ReplyMoveTable, MovedPieces) {
   EXPECT_EQ(os.str(), "");
   d.dump(os);
   EXPECT_EQ(os.str(), "Position(14) Drop(+,PAWN,Position(55)) Move(+,KING,Position(59)->Position(48))\n") << os.str();
+}
+
+}  // namespace
+}  // namespace kiv::search
+
+namespace kiv::search {
+namespace {
+
+// The df-pn probes: a mate of the side to move, and a threat of the other
+// side found by letting the side to move pass; the position is given back.
+TEST(SearchState2, DfpnProbes) {
+  checkmate::DualDfpn dfpn;
+  SearchState2 s(test::effectFromSfen("4k4/9/4P4/9/9/9/9/9/4K4 b G 1"), dfpn);
+  Move mate;
+  ASSERT_TRUE(s.searchCheckmate<BLACK>(1000, mate));
+  EXPECT_EQ(mate, test::csaMove(s.state, "+0052KI"));
+  SearchState2 w(test::effectFromSfen("4k4/9/4P4/9/9/9/9/9/4K4 w G 1"), dfpn);
+  const state::NumEffectState before = w.state;
+  Move threat;
+  ASSERT_TRUE(w.searchThreatmate<WHITE>(1000, threat));
+  EXPECT_TRUE(w.state == before);
+  EXPECT_EQ(w.state.turn(), WHITE);
+  EXPECT_EQ(threat.player(), BLACK);
+  EXPECT_EQ(threat.to(), Position(5, 2));
+  EXPECT_EQ(w.moveStack.size(), 2u);
+  // No mate for WHITE here.
+  EXPECT_FALSE(w.searchCheckmate<WHITE>(1000, mate));
 }
 
 }  // namespace

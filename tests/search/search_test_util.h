@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "checkmate/dual_dfpn.h"
 #include "move_generator/move_test_util.h"
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
@@ -31,18 +32,12 @@ inline std::vector<Move> recordMoves(const std::string& file) {
   return record::csa::CsaFile(std::string(KIV_TEST_DATA) + "/record/" + file).record().mainLineMoves();
 }
 
-}  // namespace kiv::test
-
-namespace kiv::checkmate {
-class DualDfpn;
+// One df-pn handle for the search states of a test program.
+inline checkmate::DualDfpn& sharedDfpn() {
+  static checkmate::DualDfpn dfpn;
+  return dfpn;
 }
 
-namespace kiv::test {
-// A handle for search states whose tests make no df-pn probe; it is only stored.
-inline checkmate::DualDfpn& unusedDfpn() {
-  alignas(64) static char storage[64];
-  return *reinterpret_cast<checkmate::DualDfpn*>(storage);
-}
 }  // namespace kiv::test
 
 #endif

@@ -8,5 +8,4 @@ void buildPiecePairRawTable() {}
 void buildPiecePairEval() {}
 void buildEndgameAttackTable() {}
 void buildEndgameDefenseTable() {}
-void buildKingAreaProgressTables() {}
 }  // namespace kiv::startup

@@ -10,6 +10,19 @@
 
 namespace kiv::eval {
 
+// Whether P's piece standing on `square` (number `number`) would leave the
+// line that pins it to P's king by moving to `target`: an opponent long
+// piece reaches the square, the piece is in the pin-or-open set of P's king
+// and `target` lies on another ray from that king.
+template <Player P>
+inline bool leavesPinLine(const state::NumEffectState& state, Position square, int number, Position target) {
+  const uint32_t opponentLong = state.piecesOnBoardOf(alt(P)).getWord(1);
+  if ((state.effectSetAt(square).longMarks() & opponentLong) == 0) return false;
+  if (!state.pinOrOpenOf(P).test(number)) return false;
+  const Position king = state.kingSquare<P>();
+  return unitStepOf(square, king) != unitStepOf(target, king);
+}
+
 // A piece of P other than `excluded` that attacks `target` and may go there
 // (the lowest-numbered unpinned one if any), or PIECE_EMPTY.
 template <Player P>
@@ -25,15 +38,10 @@ inline Piece findLegalAttacker(const state::NumEffectState& state, Position targ
 
   PieceMask pinned = attackers;
   pinned.reset(excluded.number());
-  const uint32_t opponentLong = state.piecesOnBoardOf(alt(P)).getWord(1);
-  const Position king = state.kingSquare<P>();
   Piece result = PIECE_EMPTY;
   while (pinned.any()) {
     const Piece candidate = state.pieceOf(pinned.takeOneBit());
-    const Position from = candidate.square();
-    const bool reachedBySlide = (state.effectSetAt(from).longMarks() & opponentLong) != 0;
-    if (reachedBySlide && pinOrOpen.test(candidate.number()) && unitStepOf(from, king) != unitStepOf(target, king))
-      continue;
+    if (leavesPinLine<P>(state, candidate.square(), candidate.number(), target)) continue;
     result = candidate;
   }
   return result;

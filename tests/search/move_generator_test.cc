@@ -111,6 +111,49 @@ TEST_F(MoveGeneratorTest, EveryLegalMoveOnce) {
   EXPECT_GT(threats, 50);
 }
 
+// The phases' bounds on real positions: TAKEBACK within the smaller of the
+// limit and 200, TACTICAL within 200, everything within the limit; with the
+// limit at 400 and full rating every capture, promotion and check comes.
+TEST_F(MoveGeneratorTest, CostBoundsOfThePhases) {
+  std::vector<test::RecordGame> games = test::recordGames(std::string(KIV_TEST_DATA) + "/record");
+  std::mt19937 rng(2);
+  MoveGenerator g;
+  Node n;
+  int checks = 0;
+  for (const test::RecordGame& game : games)
+    for (size_t ply = 1; ply < game.moves.size(); ply += 4) {
+      fillNode(n, game.initial, game.moves, ply, rng);
+      if (n.record.inCheck) continue;
+      for (int limit : {150, 400, 1000}) {
+        SearchState2 s(n.state, test::sharedDfpn());
+        s.setHistory(n.history);
+        const Player p = n.state.turn();
+        g.init(limit, &n.record, n.state, n.state.pinnedOf(p), n.state.pinnedOf(alt(p)), 8, true, MOVE_INVALID,
+               false);
+        std::vector<MoveGenerator::Entry> entries;
+        g.generateByCategory(p, s, entries);
+        std::set<unsigned> given;
+        for (const auto& [list, name] : entries)
+          for (const MoveLogProb& m : list) {
+            given.insert(m.move.intValue());
+            EXPECT_LE(m.logProb, limit) << name;
+            if (name == "TAKEBACK") EXPECT_LE(m.logProb, std::min(limit, 200));
+            if (name == "TACTICAL") EXPECT_LE(m.logProb, 200);
+          }
+        if (limit != 400) continue;
+        MoveVector legal;
+        move_generator::listLegalMoves(n.state, legal);
+        for (Move m : legal) {
+          const bool check = n.state.moveGivesCheck(m);
+          checks += check;
+          if ((m.isCapture() || m.isPromotion() || check) && !declinesPromotion(m))
+            EXPECT_TRUE(given.count(m.intValue())) << game.name << " ply " << ply << " " << m;
+        }
+      }
+    }
+  EXPECT_GT(checks, 20);
+}
+
 // In check: the escapes only, ending with cursor 8; the single escape costs 20.
 TEST_F(MoveGeneratorTest, InCheckOnlyEscapes) {
   const NumEffectState several = effectFromSfen("4k4/9/9/9/9/9/9/4r4/4K4 b G 1");

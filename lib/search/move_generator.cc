@@ -11,6 +11,7 @@
 #include "eval/see.h"
 #include "move_generator/capture.h"
 #include "move_generator/evasion.h"
+#include "move_generator/move_action.h"
 #include "move_generator/push_move.h"
 #include "move_generator/quiet_promotions.h"
 #include "rating/standard_feature_set.h"
@@ -137,14 +138,9 @@ void MoveGenerator::appendUnmarked(const NumEffectState& state, Move m, int cost
 
 template <Player P>
 bool MoveGenerator::leavesPin(const NumEffectState& state, Move m) const {
-  if (m.isDrop()) return false;
-  const Position from = m.from();
-  const Piece piece = state.pieceAt(from);
-  if (piece.ptype() == KING || !ratingContext.myPins.test(piece.number())) return false;
-  if ((state.effectSetAt(from).longMarks() & state.piecesOnBoardOf<alt(P)>().getWord(1)) == 0) return false;
-  if (!state.pinOrOpenOf(P).test(piece.number())) return false;
-  const Position king = state.kingSquare<P>();
-  return longDirectionOf(king, m.to()) != longDirectionOf(king, from);
+  if (m.isDrop() || m.ptype() == KING) return false;
+  return ratingContext.myPins.test(state.pieceAt(m.from()).number()) &&
+         !move_generator::pinnedMoveIsSafe<P>(state, m.from(), m.to());
 }
 
 template <Player P>
@@ -201,13 +197,8 @@ namespace {
 // Legal unless a king steps into an attack or a pinned piece leaves its line.
 bool legalForList(const NumEffectState& state, Move m) {
   if (m.isDrop()) return true;
-  const Player p = state.turn(), o = alt(p);
-  if (m.ptype() == KING) return !state.hasEffectAt(o, m.to());
-  const Position from = m.from();
-  if ((state.effectSetAt(from).longMarks() & state.piecesOnBoardOf(o).getWord(1)) == 0) return true;
-  if (!state.pinOrOpenOf(p).test(state.pieceAt(from).number())) return true;
-  const Position king = state.kingSquare(p);
-  return longDirectionOf(king, m.to()) == longDirectionOf(king, from);
+  return state.turn() == BLACK ? move_generator::isSafeMove<BLACK>(state, m.from(), m.to(), m.ptype())
+                               : move_generator::isSafeMove<WHITE>(state, m.from(), m.to(), m.ptype());
 }
 }  // namespace
 

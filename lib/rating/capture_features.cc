@@ -10,7 +10,12 @@ namespace kiv::rating {
 // ------------------------------------------------------------------ capture
 Capture::Capture(int lo, int hi) : Feature(name(lo, hi)), min(lo), max(hi) {}
 
-std::string Capture::name(int lo, int) { return "(" + (lo == -999999 ? std::string("-inf") : std::to_string(lo)) + " <= )"; }
+std::string Capture::name(int lo, int) {
+  std::string text = "(";
+  text += lo == -999999 ? std::string("-inf") : std::to_string(lo);
+  text += " <= )";
+  return text;
+}
 
 int Capture::scaledValue(const NumEffectState& state, Move move, const RatingContext& context) {
   return eval::StaticExchange::see(state, move, context.myPins, context.opponentPins) * 100 / 128;

@@ -28,7 +28,7 @@ int TakeBackGroup::matchingFeature(const NumEffectState&, Move move, const Ratin
 
 // ------------------------------------------------------------------ block
 Block::Block(int my, int opponent)
-    : Feature("B" + std::to_string(my) + std::to_string(opponent)), myCount(my), opponentCount(opponent) {}
+    : Feature(std::string("B") + std::to_string(my) + std::to_string(opponent)), myCount(my), opponentCount(opponent) {}
 
 int Block::longPieceCount(const NumEffectState& state, Player side, Position square) {
   const uint32_t word = state.effectsOf(side, square).getWord(1);
@@ -59,7 +59,7 @@ bool ToSupported::matches(const NumEffectState& state, Move move, const RatingCo
 }
 
 // ------------------------------------------------------------------ open
-Open::Open(int c) : Feature("Open" + std::to_string(c / 4) + std::to_string(c % 4)), openCode(c) {}
+Open::Open(int c) : Feature(std::string("Open") + std::to_string(c / 4) + std::to_string(c % 4)), openCode(c) {}
 
 int Open::code(const NumEffectState& state, Move move) {
   if (move.isDrop()) return -1;

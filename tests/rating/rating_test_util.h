@@ -10,7 +10,7 @@
 #include "move_generator/legal_moves.h"
 #include "move_generator/move_test_util.h"
 #include "rating/standard_feature_set.h"
-#include "record/csa_record.h"
+#include "support/record_games.h"
 #include "record/usi.h"
 
 namespace kiv::test {
@@ -39,13 +39,12 @@ inline std::vector<Move> legalMoves(const state::NumEffectState& s) {
 // Every `step`-th position of the game records, with the moves before it.
 inline std::vector<RatedPosition> recordPositions(int step) {
   std::vector<RatedPosition> out;
-  for (const char* name : {"/record/floodgate-2017.csa", "/record/wcsc31.csa"}) {
-    record::csa::CsaFile file(std::string(KIV_TEST_DATA) + name);
-    state::NumEffectState s(file.record().getInitialState());
+  for (const RecordGame& game : recordGames(std::string(KIV_TEST_DATA) + "/record")) {
+    state::NumEffectState s(game.initial);
     std::vector<Move> history;
     int ply = 0;
-    for (Move m : file.record().mainLineMoves()) {
-      if (ply % step == step - 1) out.push_back({s, history, std::string(name) + " ply " + std::to_string(ply)});
+    for (Move m : game.moves) {
+      if (ply % step == step - 1) out.push_back({s, history, game.name + " ply " + std::to_string(ply)});
       s.makeMove(m);
       history.push_back(m);
       ++ply;

@@ -20,6 +20,15 @@
 
 namespace kiv::checkmate {
 
+// A proved position whose proof is replayed on resembling positions.
+struct DfpnOracle {
+  hash::HashKey provedKey;
+  PieceStand whiteStand;
+  PieceStand proofPieces;
+  uint32_t serial = 0;
+  bool inCheck = false;
+};
+
 // The path hash advanced by one move.
 search::MovePathHash advancePathHash(search::MovePathHash h, Move m);
 
@@ -48,6 +57,20 @@ class Dfpn {
   ProofDisproofPair findCheckmateMove(const state::NumEffectState& state, const hash::HashKey& key,
                                       search::MovePathHash path, uint64_t limit, Move& bestMove, Move lastMove);
 
+  // Tries to prove the side to move's checkmate by following the proof of
+  // the oracle position: one attacking move per attack node (the oracle's,
+  // adapted to the board), every defence at defense nodes. Stores what it
+  // proves, and remembers the serial at the root so that an oracle is not
+  // replayed twice there.
+  ProofDisproofPair proveByOracle(const state::NumEffectState& state, const hash::HashKey& key,
+                                  search::MovePathHash path, const DfpnOracle& oracle, uint32_t serial,
+                                  Move& bestMove, Move lastMove);
+  // The same replay without any table write; it gives up at the first
+  // defence it cannot answer.
+  ProofDisproofPair proveByOracleReadOnly(const state::NumEffectState& state, const hash::HashKey& key,
+                                          search::MovePathHash path, const DfpnOracle& oracle, uint32_t serial,
+                                          Move& bestMove, Move lastMove);
+
   // An earlier position of the game: a repetition the attacker may not
   // force. Stored in the table as disproven for exactly its hands.
   void registerHistoryPosition(const hash::HashKey& key, PieceStand whiteHand);
@@ -60,9 +83,13 @@ class Dfpn {
   // Checks of P (P to move), ordered.
   template <Player P>
   static void generateAttackMoves(const state::NumEffectState& state, MoveVector& out);
-  // Escapes of alt(P) from P's check, ordered.
+  // Escapes of alt(P) from P's check: those with the cheapest
+  // interpositions first (only the recaptures on `recapture` when one is
+  // possible there), then, when complete, every other escape; each batch
+  // ordered.
   template <Player P>
-  static void generateDefenseMoves(const state::NumEffectState& state, MoveVector& out);
+  static void generateDefenseMoves(const state::NumEffectState& state, bool complete, Position recapture,
+                                   MoveVector& out);
   // Runs of one moving piece type sorted by safety, promotion, destination, origin.
   template <Player Q>
   static void sortMoves(const state::NumEffectState& state, MoveVector& moves);
@@ -71,6 +98,10 @@ class Dfpn {
 
  private:
   std::unique_ptr<Work> work;
+  template <bool Store>
+  ProofDisproofPair replayOracle(const state::NumEffectState& state, const hash::HashKey& key,
+                                 search::MovePathHash path, const DfpnOracle& oracle, uint32_t serial,
+                                 Move& bestMove, Move lastMove);
   void setUp(const state::NumEffectState& state, const hash::HashKey& key, search::MovePathHash path,
              uint64_t limit, Move lastMove);
 };

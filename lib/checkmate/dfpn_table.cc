@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iostream>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "checkmate/proof_pieces.h"
@@ -18,9 +17,9 @@ struct BoardKey {
   uint32_t w[5];
   bool operator==(const BoardKey&) const = default;
 };
-struct BoardKeyHash {
-  size_t operator()(const BoardKey& k) const { return (size_t(k.w[4]) << 32) ^ k.w[0] ^ (size_t(k.w[1]) << 7); }
-};
+uint64_t mix(const BoardKey& k) {
+  return ((uint64_t(k.w[0]) << 32 | k.w[1]) ^ (uint64_t(k.w[2]) << 32 | k.w[3])) * 0x9E3779B97F4A7C15ull;
+}
 BoardKey boardKey(const hash::HashKey& key) {
   return BoardKey{{key.word(0), key.word(1), key.word(2), key.word(3), key.word(4)}};
 }
@@ -34,10 +33,52 @@ uint32_t defaultMaxEntries() {
 
 }  // namespace
 
+// Boards by open addressing; each board's entries in a list, newest last.
 struct DfpnTable::SubTable {
+  using List = std::vector<DfpnTableEntry>;
+  struct Slot {
+    BoardKey key;
+    uint32_t list;  // index into lists plus 1; 0 for a free slot
+  };
   mutable misc::SpinLock lock;
-  // Newest entry last.
-  std::unordered_map<BoardKey, std::vector<DfpnTableEntry>, BoardKeyHash> map;
+  std::vector<Slot> slots;
+  std::vector<List> lists;
+
+  size_t boards() const { return lists.size(); }
+  const List* find(const BoardKey& key) const {
+    if (slots.empty()) return nullptr;
+    const size_t mask = slots.size() - 1;
+    for (size_t i = mix(key) >> 40 & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots[i];
+      if (s.list == 0) return nullptr;
+      if (s.key == key) return &lists[s.list - 1];
+    }
+  }
+  List* find(const BoardKey& key) { return const_cast<List*>(static_cast<const SubTable*>(this)->find(key)); }
+  List& insert(const BoardKey& key) {
+    if ((lists.size() + 1) * 2 > slots.size()) grow();
+    lists.emplace_back();
+    place(key, static_cast<uint32_t>(lists.size()));
+    return lists.back();
+  }
+  void clear() {
+    lists.clear();
+    std::fill(slots.begin(), slots.end(), Slot{});
+  }
+
+ private:
+  void place(const BoardKey& key, uint32_t list) {
+    const size_t mask = slots.size() - 1;
+    size_t i = mix(key) >> 40 & mask;
+    while (slots[i].list != 0) i = (i + 1) & mask;
+    slots[i] = Slot{key, list};
+  }
+  void grow() {
+    std::vector<Slot> old(std::max<size_t>(64, slots.size() * 2));
+    old.swap(slots);
+    for (const Slot& s : old)
+      if (s.list != 0) place(s.key, s.list);
+  }
 };
 
 DfpnTable::DfpnTable() : tables_(new SubTable[SUBTABLES]), maxEntries_(defaultMaxEntries()) {}
@@ -60,11 +101,11 @@ DfpnTableEntry DfpnTable::probe(const hash::HashKey& key, PieceStand whiteHand) 
   DfpnTableEntry result(key.blackStand(), whiteHand);
   const SubTable& t = tables_[subTableIndex(key)];
   misc::SpinLock::Guard guard(t.lock);
-  const auto it = t.map.find(boardKey(key));
-  if (it == t.map.end()) return result;
+  const SubTable::List* list = t.find(boardKey(key));
+  if (!list) return result;
   uint32_t proofBound = 1, disproofBound = 1;
   const PieceStand attacker = attackerHand(result);
-  for (auto e = it->second.rbegin(); e != it->second.rend(); ++e) {
+  for (auto e = list->rbegin(); e != list->rend(); ++e) {
     if (e->samePosition(result)) {
       result = *e;
       if (e->isSolved()) break;
@@ -95,9 +136,9 @@ void DfpnTable::store(const hash::HashKey& key, const DfpnTableEntry& entry) {
   const bool solved = entry.isSolved();
   const uint32_t n = size();
   try {
-    auto it = t.map.find(boardKey(key));
-    if (it != t.map.end()) {
-      for (DfpnTableEntry& e : it->second)
+    SubTable::List* list = t.find(boardKey(key));
+    if (list) {
+      for (DfpnTableEntry& e : *list)
         if (e.samePosition(entry)) {
           if (e.isSolved() && !solved) return;
           e = entry;
@@ -108,8 +149,8 @@ void DfpnTable::store(const hash::HashKey& key, const DfpnTableEntry& entry) {
       dropped_.fetch_add(1, std::memory_order_relaxed);
       return;
     }
-    if (it == t.map.end()) it = t.map.emplace(boardKey(key), std::vector<DfpnTableEntry>()).first;
-    it->second.push_back(entry);
+    if (!list) list = &t.insert(boardKey(key));
+    list->push_back(entry);
     size_.fetch_add(1, std::memory_order_relaxed);
   } catch (const std::bad_alloc&) {
     dropped_.fetch_add(1, std::memory_order_relaxed);
@@ -121,9 +162,9 @@ DfpnTableEntry DfpnTable::findProvenEntry(const hash::HashKey& key, PieceStand w
   const DfpnTableEntry current = result;
   const SubTable& t = tables_[subTableIndex(key)];
   misc::SpinLock::Guard guard(t.lock);
-  const auto it = t.map.find(boardKey(key));
-  if (it == t.map.end()) return result;
-  for (auto e = it->second.rbegin(); e != it->second.rend(); ++e) {
+  const SubTable::List* list = t.find(boardKey(key));
+  if (!list) return result;
+  for (auto e = list->rbegin(); e != list->rend(); ++e) {
     if (!e->numbers.isProven() || !settles(*e, current)) continue;
     result.copyResult(*e);
     if (e->enteringMove == move) break;
@@ -136,7 +177,7 @@ void DfpnTable::clear() {
   dropped_.store(0, std::memory_order_relaxed);
   for (int i = 0; i < SUBTABLES; ++i) {
     misc::SpinLock::Guard guard(tables_[i].lock);
-    tables_[i].map.clear();
+    tables_[i].clear();
   }
 }
 
@@ -145,7 +186,7 @@ void DfpnTable::printSizes() const {
   std::cerr << "total " << size() << "\n";
   for (int i = 0; i < SUBTABLES; ++i) {
     misc::SpinLock::Guard guard(tables_[i].lock);
-    std::cerr << "DfpnTable " << i << " " << tables_[i].map.size() << "\n";
+    std::cerr << "DfpnTable " << i << " " << tables_[i].boards() << "\n";
   }
 }
 

@@ -1,5 +1,8 @@
 #include "checkmate/dual_dfpn.h"
 
+#include "checkmate/proof_pieces.h"
+#include "core/tables.h"
+
 namespace kiv::checkmate {
 
 DualDfpn::DualDfpn(uint64_t totalLimit)
@@ -46,12 +49,91 @@ uint64_t DualDfpn::runLimit(int limit) const {
   return std::min(asked, left);
 }
 
+DualDfpn::AreaKey DualDfpn::kingAreaKey(const state::NumEffectState& state, Player defender, bool wide) {
+  AreaKey k{};
+  const Position king = state.kingSquare(defender);
+  if (king.isPieceStand()) return k;
+  const Position c = wide ? Centering5x3[king.index()] : Centering3x3[king.index()];
+  const int span = wide ? 2 : 1;
+  const hash::HashRandomTable& table = hash::hashRandomTable();
+  for (int dx = -span; dx <= span; ++dx)
+    for (int dy = -1; dy <= 1; ++dy) {
+      const Position s = c + Offset(dx, dy);
+      const Piece p = state.pieceAt(s);
+      const hash::HashKey& v = table.value(s, p.isPiece() ? p.ptypeO() : PTYPEO_EMPTY);
+      for (int i = 0; i < 6; ++i) k[static_cast<size_t>(i)] += v.word(i);
+    }
+  return k;
+}
+
+int DualDfpn::oracleCount(Player attacker, const AreaKey& key) const {
+  const OracleMap& m = shared->oracles[playerToIndex(attacker)];
+  misc::SpinLock::Guard guard(m.lock);
+  const auto it = m.map.find(key);
+  return it == m.map.end() ? 0 : it->second.count;
+}
+
+size_t DualDfpn::oracleKeys(Player attacker) const {
+  const OracleMap& m = shared->oracles[playerToIndex(attacker)];
+  misc::SpinLock::Guard guard(m.lock);
+  return m.map.size();
+}
+
+template <Player P>
+void DualDfpn::recordOracle(const state::NumEffectState& state, const hash::HashKey& key, PieceStand proofPieces) {
+  const AreaKey wide = kingAreaKey(state, alt(P), true), narrow = kingAreaKey(state, alt(P), false);
+  OracleMap& m = shared->oracles[playerToIndex(P)];
+  misc::SpinLock::Guard guard(m.lock);
+  DfpnOracle oracle;
+  oracle.provedKey = key;
+  oracle.whiteStand = PieceStand(WHITE, state);
+  oracle.proofPieces = proofPieces;
+  oracle.serial = static_cast<uint32_t>(m.map.size());
+  oracle.inCheck = state.inCheck();
+  try {
+    for (const AreaKey& k : {wide, narrow}) {
+      OracleList& list = m.map[k];
+      if (list.count < 2) list.slots[list.count++] = oracle;
+      else list.slots[1] = oracle;
+    }
+  } catch (const std::bad_alloc&) {
+    // No oracle filed: later searches only miss a shortcut.
+  }
+}
+
 template <Player P>
 bool DualDfpn::findCheckmateMove(int limit, const state::NumEffectState& state, const hash::HashKey& key,
                                  search::MovePathHash path, Move& best, Move lastMove) {
   if (state.kingSquare(alt(P)).isPieceStand()) return false;
   const uint64_t budget = runLimit(limit);
   Dfpn& main = mainSearcher(P);
+  // Proofs of positions with the same pieces around the king first.
+  OracleList oracles;
+  {
+    const AreaKey wide = kingAreaKey(state, alt(P), true), narrow = kingAreaKey(state, alt(P), false);
+    const OracleMap& m = shared->oracles[playerToIndex(P)];
+    misc::SpinLock::Guard guard(m.lock);
+    auto it = m.map.find(wide);
+    if (it == m.map.end()) it = m.map.find(narrow);
+    if (it != m.map.end()) oracles = it->second;
+  }
+  const PieceStand attackerHand = P == BLACK ? key.blackStand() : PieceStand(WHITE, state);
+  int undecided = 0;
+  for (int i = 0; i < oracles.count; ++i) {
+    const DfpnOracle& o = oracles.slots[i];
+    if (!pieceStandCovers(attackerHand, o.proofPieces) || o.inCheck != state.inCheck()) continue;
+    Move m = best;
+    const ProofDisproofPair r = budget > 20 ? main.proveByOracle(state, key, path, o, o.serial, m, lastMove)
+                                            : main.proveByOracleReadOnly(state, key, path, o, o.serial, m, lastMove);
+    shared->oracleNodes.fetch_add(static_cast<int64_t>(main.nodeCount), std::memory_order_relaxed);
+    if (r.isProven()) {
+      best = m;
+      return true;
+    }
+    if (r.isDisproven()) return false;
+    ++undecided;
+  }
+  if (budget == 0 && undecided > 0) return false;
   // Look up what the shared table already knows; these nodes are not counted.
   Move found = best;
   if (main.findCheckmateMove(state, key, path, 0, found, lastMove).isProven()) {
@@ -76,6 +158,7 @@ bool DualDfpn::findCheckmateMove(int limit, const state::NumEffectState& state, 
   addMainNodes(main.nodeCount);
   if (r.isProven()) {
     best = fullMove;
+    recordOracle<P>(state, key, pieces);
     return true;
   }
   if (quickProof) {
@@ -148,8 +231,11 @@ int DualDfpn::pathDistance(Player player, const hash::HashKey& key) const {
 }
 
 void DualDfpn::clear() {
-  shared->tables[0].clear();
-  shared->tables[1].clear();
+  for (int i = 0; i < 2; ++i) {
+    shared->tables[i].clear();
+    misc::SpinLock::Guard guard(shared->oracles[i].lock);
+    shared->oracles[i].map.clear();
+  }
 }
 
 template bool DualDfpn::findCheckmateMove<BLACK>(int, const state::NumEffectState&, const hash::HashKey&,

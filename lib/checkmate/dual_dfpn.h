@@ -5,15 +5,18 @@
 #ifndef KIV_CHECKMATE_DUAL_DFPN_H
 #define KIV_CHECKMATE_DUAL_DFPN_H
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "checkmate/dfpn.h"
 #include "checkmate/dfpn_table.h"
 #include "container/move_stack.h"
 #include "hash/hash_key.h"
+#include "misc/spin_lock.h"
 #include "search/move_path_hash.h"
 #include "state/num_effect_state.h"
 
@@ -67,16 +70,36 @@ class DualDfpn {
                            const state::NumEffectState& state, Player player);
   int pathDistance(Player player, const hash::HashKey& key) const;
 
-  // Empties the shared tables (a long-lived handle does this for each new
-  // position it is asked about).
+  // The keys of the pieces around `defender`'s king: the 5-by-3 block
+  // (wide) and the 3-by-3 block (narrow), shifted inward at the edges.
+  using AreaKey = std::array<uint32_t, 6>;
+  static AreaKey kingAreaKey(const state::NumEffectState& state, Player defender, bool wide);
+  // Oracles filed under a key (0 to 2) for attacker P.
+  int oracleCount(Player attacker, const AreaKey& key) const;
+  size_t oracleKeys(Player attacker) const;
+
+  // Empties the shared tables and the oracles (a long-lived handle does
+  // this for each new position it is asked about).
   void clear();
   DfpnTable& sharedTable(Player attacker) { return shared->tables[playerToIndex(attacker)]; }
   // Allocated searcher work areas of this copy (0 to 4).
   int workAreas() const;
 
  private:
+  struct AreaKeyHash {
+    size_t operator()(const AreaKey& k) const { return k[4]; }
+  };
+  struct OracleList {
+    DfpnOracle slots[2];
+    int count = 0;
+  };
+  struct OracleMap {
+    mutable misc::SpinLock lock;
+    std::unordered_map<AreaKey, OracleList, AreaKeyHash> map;
+  };
   struct Shared {
     DfpnTable tables[2]{DfpnTable(BLACK), DfpnTable(WHITE)};
+    OracleMap oracles[2];
     std::atomic<int64_t> mainNodes{0};
     std::atomic<int64_t> oracleNodes{0};
     std::atomic<bool> playerFlags[2]{true, true};
@@ -91,6 +114,8 @@ class DualDfpn {
   std::shared_ptr<Shared> shared;
   std::unique_ptr<PerCopy> perCopy;
 
+  template <Player P>
+  void recordOracle(const state::NumEffectState& state, const hash::HashKey& key, PieceStand proofPieces);
   Dfpn& mainSearcher(Player attacker);
   Dfpn& quickSearcher(Player attacker);
   // The node limit of one run: the caller's, within what is left of the total.

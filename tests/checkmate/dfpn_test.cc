@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "checkmate/dual_dfpn.h"
+#include "checkmate/fixed_depth.h"
 #include "checkmate/proof_pieces.h"
 #include "checkmate/threatmate.h"
 #include "hash/hash_state.h"
@@ -32,7 +35,9 @@ Solved solve(DfpnTable& table, const state::NumEffectState& s, uint64_t budget =
   Solved r;
   PieceStand pieces;
   r.result = searcher.findCheckmateMove(s, hash::HashKey(s), {}, budget, r.move, pieces, MOVE_INVALID);
-  if (r.result.isProven()) EXPECT_TRUE(pieceStandCovers(PieceStand(s.turn(), s), pieces));
+  if (r.result.isProven()) {
+    EXPECT_TRUE(pieceStandCovers(PieceStand(s.turn(), s), pieces));
+  }
   return r;
 }
 
@@ -64,6 +69,47 @@ TEST(Dfpn, ProblemSetProofsAreCheckedAndNonMatesNeverProven) {
   }
   EXPECT_GE(proven, 85) << "of " << mates;
   EXPECT_GT(walked, 2 * proven) << "the proofs are walked through the table";
+}
+
+// The check list holds every legal check (pawn drops that mate included,
+// which the nodes refuse later); the complete escape list every legal
+// escape, once.
+TEST(Dfpn, MoveListsMatchTheLegalMoves) {
+  for (const auto& p : problems()) {
+    state::NumEffectState s(fromSfen(p.sfen));
+    MoveVector legal, checks;
+    move_generator::listLegalMoves(s, legal);
+    if (s.turn() == BLACK) Dfpn::generateAttackMoves<BLACK>(s, checks);
+    else Dfpn::generateAttackMoves<WHITE>(s, checks);
+    std::set<unsigned> got, want;
+    for (Move m : checks) got.insert(m.intValue());
+    EXPECT_EQ(got.size(), checks.size()) << p.line;
+    for (Move m : legal) {
+      bool check = false;
+      auto f = [&](Position) {
+        check = s.inCheck();
+        if (!check) return;
+        MoveVector escapes, all;
+        if (s.turn() == WHITE) Dfpn::generateDefenseMoves<BLACK>(s, true, Position(), escapes);
+        else Dfpn::generateDefenseMoves<WHITE>(s, true, Position(), escapes);
+        move_generator::listLegalMoves(s, all);
+        std::set<unsigned> a, b;
+        for (Move e : escapes) a.insert(e.intValue());
+        for (Move e : all) b.insert(e.intValue());
+        EXPECT_EQ(a.size(), escapes.size()) << p.line << " " << m;
+        EXPECT_EQ(a, b) << p.line << " " << m;
+      };
+      test::playMove(s, m, f);
+      if (check) want.insert(m.intValue());
+    }
+    if (!s.inCheck()) {
+      for (unsigned m : want) EXPECT_TRUE(got.count(m)) << p.line << " " << Move::makeDirect(m);
+    }
+    for (unsigned m : got) {
+      const Move move = Move::makeDirect(m);
+      EXPECT_TRUE(want.count(m) || (move.isDrop() && move.ptype() == PAWN)) << p.line << " " << move;
+    }
+  }
 }
 
 TEST(Dfpn, EntriesOutsideThePremises) {
@@ -169,6 +215,15 @@ TEST(DfpnTable, StoreRulesClearAndBudget) {
   table.store(key, other);
   EXPECT_EQ(table.size(), 2u);
   EXPECT_EQ(table.probe(key, other.whiteHand).numbers, PDP(5, 6));
+  // An earlier position of the game holds for exactly its hands.
+  hash::HashKey history = key;
+  history.setSignature(key.signature() ^ 0x5a000000u);
+  table.storeHistoryPosition(history, PieceStand());
+  EXPECT_EQ(table.probe(history, PieceStand()).numbers, PDP::NoCheckmate());
+  EXPECT_EQ(table.probe(history, PieceStand(1u << PieceStand::shift(PAWN))).numbers, PDP(1, 1));
+  hash::HashKey fewer = history;
+  fewer.setBlackStand(PieceStand());
+  EXPECT_EQ(table.probe(fewer, PieceStand()).numbers, PDP(1, 1));
   table.clear();
   EXPECT_EQ(table.size(), 0u);
   EXPECT_EQ(table.probe(key, PieceStand()).numbers, PDP(1, 1));
@@ -297,6 +352,66 @@ TEST(DualDfpn, RegisteredRunOfChecksIsNoMate) {
       banned.emplace_back(after.hashKey(), PieceStand(WHITE, after));
     }
   }
+}
+
+// With a small budget the quick run comes first; when the shared table's
+// run cannot confirm its proof (here the shared table knows the position
+// after the quick run's first check as an earlier position of the game),
+// the quick run's proof and move stand.
+TEST(DualDfpn, QuickProofIsKeptWhenTheSharedRunFails) {
+  int shown = 0;
+  for (const auto& p : problems()) {
+    if (p.kind != "mate" || p.plies < 5 || shown >= 2) continue;
+    hash::HashState<state::NumEffectState> s(fromSfen(p.sfen));
+    DfpnTable quickTable(s.turn());
+    Dfpn quick;
+    quick.table = &quickTable;
+    Move quickMove;
+    if (!quick.findCheckmateMove(s, s.hashKey(), {}, DualDfpn::QUICK_LIMIT, quickMove, MOVE_INVALID).isProven())
+      continue;
+    if (FixedDepthCheckmateSearch(s).searchCheckmate(2, quickMove).isProven()) continue;
+    hash::HashState<state::NumEffectState> after(s);
+    after.makeMove(quickMove);
+    DualDfpn dual;
+    dual.sharedTable(s.turn()).storeHistoryPosition(after.hashKey(), PieceStand(WHITE, after));
+    Dfpn main;
+    main.table = &dual.sharedTable(s.turn());
+    Move mainMove;
+    if (main.findCheckmateMove(s, s.hashKey(), {}, DualDfpn::QUICK_LIMIT, mainMove, MOVE_INVALID).isProven()) continue;
+    dual.sharedTable(s.turn()).clear();
+    dual.sharedTable(s.turn()).storeHistoryPosition(after.hashKey(), PieceStand(WHITE, after));
+    Move best;
+    EXPECT_TRUE(dual.findCheckmateMove(DualDfpn::QUICK_LIMIT, s, s.hashKey(), {}, best, MOVE_INVALID)) << p.line;
+    EXPECT_EQ(best, quickMove) << p.line;
+    ++shown;
+  }
+  EXPECT_GE(shown, 1);
+}
+
+// A proof is filed as an oracle under the king's surroundings and replayed
+// on a position that differs far from the king.
+TEST(DualDfpn, OracleReplaysAResemblingProof) {
+  state::NumEffectState first(fromSfen("8k/6B2/4B2pS/6+P2/9/9/9/9/9 b P2r4g3s4n4l15p 1"));
+  state::NumEffectState second(fromSfen("8k/6B2/4B2pS/6+P2/9/9/9/9/P8 b P2r4g3s4n4l14p 1"));
+  EXPECT_EQ(DualDfpn::kingAreaKey(first, WHITE, true), DualDfpn::kingAreaKey(second, WHITE, true));
+  DualDfpn dual;
+  Move best;
+  ASSERT_TRUE(dual.findCheckmateMove(100000, first, hash::HashKey(first), {}, best, MOVE_INVALID));
+  EXPECT_EQ(dual.oracleKeys(BLACK), 2u);
+  EXPECT_EQ(dual.oracleCount(BLACK, DualDfpn::kingAreaKey(first, WHITE, false)), 1);
+  const int64_t searched = dual.searchNodeCount(), all = dual.nodeCountWithOracles();
+  ASSERT_TRUE(dual.findCheckmateMove(1000, second, hash::HashKey(second), {}, best, MOVE_INVALID));
+  EXPECT_EQ(dual.searchNodeCount(), searched) << "proved by the oracle, without a search";
+  EXPECT_GT(dual.nodeCountWithOracles(), all);
+  test::ProofChecker checker(dual.sharedTable(BLACK));
+  EXPECT_TRUE(checker.attack(second)) << checker.failure;
+  // The read-only replay proves it too and leaves the table as it was.
+  DualDfpn again;
+  ASSERT_TRUE(again.findCheckmateMove(100000, first, hash::HashKey(first), {}, best, MOVE_INVALID));
+  const uint32_t size = again.sharedTable(BLACK).size();
+  EXPECT_TRUE(again.findCheckmateMove(20, second, hash::HashKey(second), {}, best, MOVE_INVALID));
+  EXPECT_EQ(again.sharedTable(BLACK).size(), size);
+  EXPECT_TRUE(test::bruteMoveMates(second, best, 7));
 }
 
 TEST(Threatmate, RulesAndModel) {

@@ -68,7 +68,9 @@ TEST(DfpnThreads, ConcurrentStoresNeverReplaceAProof) {
           e.numbers = (t == 0 && round == 0) ? ProofDisproofPair::Checkmate() : ProofDisproofPair(2 + round % 5, 3);
           table.store(k, e);
           const DfpnTableEntry r = table.probe(k, PieceStand());
-          if (t == 0 && round > 0) EXPECT_TRUE(r.numbers.isProven()) << i;
+          if (t == 0 && round > 0) {
+            EXPECT_TRUE(r.numbers.isProven()) << i;
+          }
         }
     });
   for (auto& th : threads) th.join();

@@ -25,12 +25,6 @@ void expectUnchanged(const HState& s, const state::NumEffectState& before, const
   EXPECT_TRUE(s.checkConsistency(false)) << what;
 }
 
-bool hasLegalKingMove(state::NumEffectState& s) {
-  MoveVector moves;
-  move_generator::listLegalMoves(s, moves);
-  return std::any_of(moves.begin(), moves.end(), [](Move m) { return m.ptype() == KING; });
-}
-
 // The fixed-depth defence node after a check answers from an estimate at
 // depth 1 when the defender keeps many captures and king moves.
 bool depthOneShortcut(state::NumEffectState& s, Player attacker) {
@@ -155,7 +149,9 @@ TEST_F(MateProblems, NonMatesAreNeverProvenAndMirroredProblemsAgree) {
     FixedDepthCheckmateSearch a(s), b(m);
     Move ma, mb;
     const PDP ra = a.searchCheckmate(2, ma), rb = b.searchCheckmate(2, mb);
-    if (p.kind != "mate") EXPECT_FALSE(ra.isProven()) << what;
+    if (p.kind != "mate") {
+      EXPECT_FALSE(ra.isProven()) << what;
+    }
     EXPECT_EQ(ra, rb) << what;
     EXPECT_EQ(a.nodeCount, b.nodeCount) << what;
     if (ra.isProven()) {
@@ -271,11 +267,16 @@ TEST(FixedDepth, LeavesAndDepthOneEstimates) {
        PDP::NoEscape()},
       // Only escape: take the unprotected checker (counted once).
       {"3nkn3/4G4/9/9/9/9/9/9/9 w - 1", MOVE_INVALID, 0, PDP(1, 1)},
+      // A knight check with one capture and three king moves: estimated, not searched.
+      {"4k4/3p1g3/5N3/9/9/9/9/9/9 w - 1", MOVE_INVALID, 1, PDP(4, 1)},
+      // The defender can take the attacker's king.
+      {"4k4/4K4/9/9/9/9/9/9/9 w - 1", MOVE_INVALID, 2, PDP::NoCheckmate()},
   };
   for (const Case& c : cases) {
     state::NumEffectState s(fromSfen(c.sfen));
     FixedDepthCheckmateSearch search(s);
     EXPECT_EQ(search.searchEscape(c.last, c.depth), c.expected) << c.sfen << " depth " << c.depth;
+    EXPECT_EQ(search.nodeCount, 1) << c.sfen;
   }
 }
 

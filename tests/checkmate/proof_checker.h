@@ -2,8 +2,9 @@
 // effect state and the library's legal moves only. Every attacker move is
 // a legal check, every legal defence is answered, every leaf leaves the
 // defender without a legal move and was not reached by a pawn drop.
-// Positions settled by the fixed-depth probe (which stores only the mating
-// check) are confirmed by the brute-force short-mate search.
+// Every defence must lead to a position the table proves, whose proof is
+// walked in turn, or to a mate in one found by the brute-force search (the
+// fixed-depth probes store only their first move).
 #ifndef KIV_TESTS_CHECKMATE_PROOF_CHECKER_H
 #define KIV_TESTS_CHECKMATE_PROOF_CHECKER_H
 
@@ -73,11 +74,6 @@ class ProofChecker {
     MoveVector legal;
     move_generator::listLegalMoves(s, legal);
     if (legal.empty()) return (last.isDrop() && last.ptype() == PAWN) ? fail("mate by a pawn drop") : true;
-    const checkmate::DfpnTableEntry e = table.probe(key, white);
-    if (!e.numbers.isProven()) {
-      if (bruteDefenderLoses(s, last, 2)) return true;
-      return fail("defence position neither proven in the table nor a short mate");
-    }
     for (Move m : legal) {
       bool ok = false;
       auto f = [&](Position) {

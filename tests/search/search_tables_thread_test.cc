@@ -4,10 +4,17 @@
 #include <thread>
 #include <vector>
 
+#include <cstdlib>
+
+#include "move_generator/legal_moves.h"
 #include "search/count_recorder.h"
+#include "search/move_generator.h"
+#include "search/search_state2.h"
+#include "checkmate/dual_dfpn.h"
 #include "search/killer_moves.h"
 #include "search/search_timer.h"
 #include "search/simple_hash_table.h"
+#include "record/usi.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::search {
@@ -120,6 +127,42 @@ TEST(SearchTimerThreads, SharedCountsAndStop) {
   EXPECT_EQ(recorder.nodeCount() * 2, recorder.quiescenceCount());
   EXPECT_GT(stopped.load(), 0);
   EXPECT_TRUE(timer.stopping());
+}
+
+// Generators of several threads share the rating model and one record whose
+// threat move another thread keeps changing.
+TEST(MoveGeneratorThreads, SharedRecordAndRatingModel) {
+  setenv("KAVREL_HOME", KIV_DATA_HOME, 1);
+  state::NumEffectState root;
+  for (const char* m : {"7g7f", "3c3d", "8h2b+", "3a2b"}) root.makeMove(record::usi::strToMove(m, root));
+  state::NumEffectState passed(root);
+  passed.makeMovePass();
+  MoveVector threats;
+  move_generator::listLegalMoves(passed, threats);
+  SimpleHashRecord record;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (size_t i = 0; !done.load(); ++i) record.qrecord.threatmate.setThreatmate(BLACK, threats[i % threats.size()]);
+  });
+  std::vector<std::thread> readers;
+  std::atomic<int> produced{0};
+  checkmate::DualDfpn dfpn;
+  for (int t = 0; t < 3; ++t)
+    readers.emplace_back([&] {
+      MoveGenerator::initOnce();
+      SearchState2 s(root, dfpn);
+      MoveGenerator g;
+      for (int node = 0; node < 4; ++node) {
+        g.init(1000, &record, s.state, PieceMask(), PieceMask(), 4, false, MOVE_INVALID, false);
+        LogProbVector out;
+        g.generateAll(BLACK, s, out);
+        produced.fetch_add(static_cast<int>(out.size()));
+      }
+    });
+  for (auto& th : readers) th.join();
+  done = true;
+  writer.join();
+  EXPECT_GT(produced.load(), 0);
 }
 
 }  // namespace

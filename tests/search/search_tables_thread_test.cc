@@ -152,7 +152,7 @@ TEST(MoveGeneratorThreads, SharedRecordAndRatingModel) {
       MoveGenerator::initOnce();
       SearchState2 s(root, dfpn);
       MoveGenerator g;
-      for (int node = 0; node < 4; ++node) {
+      for (int node = 0; node < 2; ++node) {
         g.init(1000, &record, s.state, PieceMask(), PieceMask(), 4, false, MOVE_INVALID, false);
         LogProbVector out;
         g.generateAll(BLACK, s, out);

@@ -117,6 +117,9 @@ struct Dfpn::Work {
   }
 };
 
+// A few megabytes per searcher, allocated on its first search.
+static_assert(sizeof(Dfpn::Work) < (size_t(8) << 20));
+
 namespace {
 
 // The proof pieces of a proven defense node from the merged pieces of its

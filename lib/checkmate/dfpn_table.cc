@@ -18,7 +18,8 @@ struct BoardKey {
   bool operator==(const BoardKey&) const = default;
 };
 uint64_t mix(const BoardKey& k) {
-  return ((uint64_t(k.w[0]) << 32 | k.w[1]) ^ (uint64_t(k.w[2]) << 32 | k.w[3])) * 0x9E3779B97F4A7C15ull;
+  const uint64_t a = (uint64_t(k.w[0]) << 32 | k.w[1]) ^ (uint64_t(k.w[2]) << 32 | k.w[3]);
+  return (a ^ (uint64_t(k.w[4]) * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
 }
 BoardKey boardKey(const hash::HashKey& key) {
   return BoardKey{{key.word(0), key.word(1), key.word(2), key.word(3), key.word(4)}};

@@ -4,8 +4,4 @@
 #include "core/startup.h"
 
 namespace kiv::startup {
-void buildPiecePairRawTable() {}
-void buildPiecePairEval() {}
-void buildEndgameAttackTable() {}
-void buildEndgameDefenseTable() {}
 }  // namespace kiv::startup

@@ -315,6 +315,28 @@ TEST(DualDfpn, LimitLadderTakesItsPaths) {
   EXPECT_EQ(capped.searchNodeCount(), 0);
 }
 
+// After the proven first check the defender has no escape; the other
+// side's answer is asked of the same handle.
+TEST(DualDfpn, NoEscapeAfterTheMatingCheck) {
+  int checked = 0;
+  for (const auto& p : problems()) {
+    if (p.kind != "mate" || p.plies > 9 || checked >= 12) continue;
+    hash::HashState<state::NumEffectState> s(fromSfen(p.sfen));
+    DualDfpn dual;
+    Move best;
+    if (!dual.findCheckmateMove(30000, s, s.hashKey(), {}, best, MOVE_INVALID)) continue;
+    hash::HashState<state::NumEffectState> after(s);
+    after.makeMove(best);
+    const int64_t before = dual.searchNodeCount();
+    EXPECT_TRUE(dual.hasNoEscape(30000, after, after.hashKey(), {}, best)) << p.line;
+    EXPECT_GT(dual.searchNodeCount(), before) << p.line;
+    // Not in check: no question of escaping.
+    EXPECT_FALSE(dual.hasNoEscape(30000, s, s.hashKey(), {}, MOVE_INVALID)) << p.line;
+    ++checked;
+  }
+  EXPECT_GE(checked, 10);
+}
+
 // The checking side may not repeat the positions of its current run of
 // checks: a proof never passes through them.
 TEST(DualDfpn, RegisteredRunOfChecksIsNoMate) {

@@ -193,6 +193,10 @@ TEST(StaticExchange, XraySupportersAlongALine) {
   // Knight relation: no common line.
   StaticExchange::collectXraySupporters(state, BLACK, Position(5, 5), Position(6, 7), out);
   EXPECT_TRUE(out.empty());
+  // A full vector stays as it is.
+  while (!out.full()) out.push_back({PTYPEO_EMPTY, Position()});
+  StaticExchange::collectXraySupporters(state, BLACK, Position(5, 5), Position(5, 6), out);
+  EXPECT_EQ(out.size(), out.capacity());
 }
 
 // ------------------------------------------------------------------ oracle

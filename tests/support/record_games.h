@@ -55,6 +55,18 @@ inline std::vector<RecordGame> testGames(const std::string& recordDirectory) {
   return games;
 }
 
+// Calls f(position after the move, move) along every game.
+template <typename F>
+void forEachPly(const std::vector<RecordGame>& games, F f) {
+  for (const RecordGame& g : games) {
+    state::SimpleState s = g.initial;
+    for (Move m : g.moves) {
+      s.makeMove(m);
+      f(s, m);
+    }
+  }
+}
+
 }  // namespace kiv::test
 
 #endif

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "container/table_full.h"
+#include "eval/progress_eval.h"
 #include "move_generator/legal_moves.h"
 #include "rating/standard_feature_set.h"
 #include "search/capture_order.h"
@@ -240,6 +241,22 @@ TEST_F(MoveGeneratorTest, ExchangeMode) {
   // Nothing recaptures: the pawn's capture value (256) and the promotion (640).
   EXPECT_EQ(takeBack[0].logProb, 20000 - 256 - 640);
   EXPECT_TRUE(entries[5].first.empty());
+}
+
+// The evaluator form of init reads the pinned pieces and the stage from it.
+TEST_F(MoveGeneratorTest, InitFromTheProgressEvaluation) {
+  // BLACK's silver on 58 is pinned by WHITE's rook on 51.
+  const NumEffectState s = effectFromSfen("4r4/9/9/9/9/9/9/4S4/4K3k b - 1");
+  const eval::ProgressEval e(s);
+  ASSERT_TRUE(e.pinnedPieces(BLACK).any());
+  MoveGenerator g;
+  const SimpleHashRecord r;
+  g.init(500, &r, e, s, true, MOVE_INVALID, false);
+  EXPECT_EQ(g.context().myPins, e.pinnedPieces(BLACK));
+  EXPECT_EQ(g.context().opponentPins, e.pinnedPieces(WHITE));
+  EXPECT_EQ(g.context().progress, e.progressStage());
+  EXPECT_EQ(g.limitValue(), 500);
+  EXPECT_TRUE(g.fullRating());
 }
 
 TEST(MoveMarkTable, GenerationsAndColumns) {

@@ -1,7 +1,7 @@
 #include "record/kifu_file.h"
 
 #include "board/move_text.h"
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 #include "record/csa_record.h"
 #include "record/kakinoki.h"
 #include "record/ki2.h"
@@ -42,7 +42,7 @@ template <class Reader, class... Extra>
 bool KifuFile::loadOnce(Extra... extra) {
   if (loaded) return true;
   try {
-    Reader reader(toPath(fileName_), extra...);
+    Reader reader(path_, extra...);
     const kiv::state::NumEffectState state = reader.initialEffectState();
     initialState_ = state;
     convertRecord(reader.record());
@@ -55,7 +55,26 @@ bool KifuFile::loadOnce(Extra... extra) {
   return true;
 }
 
-std::string KifuFile::toPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
+RecordPath RecordPath::fromName(const QString& name) {
+  return RecordPath(name, QFile::encodeName(name).toStdString());
+}
+
+RecordPath RecordPath::fromLibraryPath(const std::string& path) {
+  return RecordPath(QFile::decodeName(QByteArray::fromStdString(path)), path);
+}
+
+RecordKind recordKindOf(const RecordPath& file) {
+  const QString& name = file.name();
+  auto ends = [&name](const char* suffix) { return name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive); };
+  if (ends(".csa")) return RecordKind::CSA;
+  if (ends(".ki2")) return RecordKind::KI2;
+  if (ends(".kifu")) return RecordKind::KAKINOKI;
+  if (ends(".kif")) return kiv::record::kakinoki::hasKakinokiSignature(file.path()) ? RecordKind::KAKINOKI : RecordKind::KISEN;
+  if (ends(".kpf")) return RecordKind::KISEN;
+  return RecordKind::UNKNOWN;
+}
+
+std::string KifuFile::toPath(const QString& name) { return RecordPath::fromName(name).path(); }
 
 QString KifuFile::describeError(const std::exception& e) {
   return kavrel::gui::fromEucJp(kiv::record::encoding::excerpt(e.what(), 600));
@@ -176,12 +195,12 @@ bool KisenFile::load() {
   try {
     if (index < 0) throw kiv::record::csa::CsaIOError("no game with a negative number");
     if (endsWithPlus(fileName_)) {
-      kiv::record::KisenPlusFile db(toPath(fileName_));
+      kiv::record::KisenPlusFile db(path_);
       if (index >= db.size()) throw kiv::record::csa::CsaIOError("no such game in the database");
       db.readGameMoves(static_cast<size_t>(index), newMoves, newTimes);
       start = db.initialState();
     } else {
-      kiv::record::KisenFile db(toPath(fileName_));
+      kiv::record::KisenFile db(path_);
       if (index >= db.size()) throw kiv::record::csa::CsaIOError("no such game in the database");
       newMoves = db.readGameMoves(static_cast<size_t>(index));
       newTimes.assign(newMoves.size(), 1);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 #include "record/record.h"
 #include "record/text_encoding.h"
 #include "state/simple_state.h"

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "misc/text_encoding.h"
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 
 namespace kiv::record {
 

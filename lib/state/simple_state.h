@@ -46,6 +46,8 @@ class SimpleState {
 
   static constexpr int handIndex(Ptype t) { return static_cast<int>(t) - 8; }
   void resetBoard();
+  // Holds one and keeps its fields in step with the effects.
+  friend class NumEffectState;
 
  public:
   SimpleState();
@@ -119,7 +121,7 @@ class SimpleState {
   template <Player P>
   bool hasPieceOnStand(Ptype t) const { return countPiecesOnStand<P>(t) != 0; }
 
-  static constexpr int kingNumber(Player p) { return p == BLACK ? 30 : 31; }
+  static constexpr int kingNumber(Player p) { return PieceNumber::king(p); }
   Piece kingPiece(Player p) const { return pieces[kingNumber(p)]; }
   template <Player P>
   Piece kingPiece() const { return pieces[kingNumber(P)]; }

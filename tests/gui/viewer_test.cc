@@ -364,6 +364,11 @@ TEST_F(ViewerTest, OpensEachFormatFromAPath) {
   viewer.openFileNamed(path("Game.Kif"));
   EXPECT_GT(viewer.recordTab()->moves()->size(), 10);
   EXPECT_TRUE(warnings.texts.empty()) << warnings.texts[0].toStdString();
+  // The suffix is read in any case.
+  QFile::copy(game(), path("game.CSA"));
+  viewer.openFileNamed(path("game.CSA"));
+  EXPECT_EQ(viewer.recordTab()->moves()->size(), 5);
+  EXPECT_TRUE(warnings.texts.empty());
 
   viewer.openFileNamed(path("game.txt"));
   ASSERT_EQ(warnings.texts.size(), 1u);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 #include "record/csa_notation.h"
 
 using namespace kiv;

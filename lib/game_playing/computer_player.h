@@ -36,8 +36,7 @@ class ComputerPlayer {
   virtual bool approveMove(const GameState& game, Move move, int n);
   // The times in seconds: the whole game's thinking time, the part used,
   // and the time per move once the total is used up (0 for none).
-  virtual SearchResult chooseMove(const GameState& game, int totalSeconds, int elapsedSeconds,
-                                  int byoyomiSeconds) = 0;
+  virtual SearchResult chooseMove(const GameState& game, int totalSeconds, int elapsedSeconds, int byoyomiSeconds) = 0;
   virtual void emptyHook();
   virtual void setFlagWord(bool value);
   bool flagWord() const { return flag; }

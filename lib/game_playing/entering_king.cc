@@ -3,9 +3,7 @@
 namespace kiv::game_playing {
 
 namespace {
-constexpr int points(Ptype t) {
-  return t == BISHOP || t == ROOK || t == PBISHOP || t == PROOK ? 5 : 1;
-}
+constexpr int points(Ptype t) { return t == BISHOP || t == ROOK || t == PBISHOP || t == PROOK ? 5 : 1; }
 }  // namespace
 
 template <Player P>

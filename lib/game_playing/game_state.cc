@@ -8,7 +8,8 @@
 
 namespace kiv::game_playing {
 
-// ---------------------------------------------------------------- PositionHistory
+// ----------------------------------------------------------------
+// PositionHistory
 
 PositionHistory::PositionHistory()
     : initial(state::SimpleState(state::HIRATE)), current(state::SimpleState(state::HIRATE)) {}

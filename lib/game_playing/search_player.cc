@@ -12,9 +12,9 @@ namespace kiv::game_playing {
 
 bool SearchPlayer::Config::operator==(const Config& o) const {
   return limit == o.limit && nodeLimit == o.nodeLimit && tableSize == o.tableSize &&
-         tableRecordLimit == o.tableRecordLimit && initialLimit == o.initialLimit &&
-         deepeningStep == o.deepeningStep && checkmateNodeLimit == o.checkmateNodeLimit && verbose == o.verbose &&
-         timeFactor == o.timeFactor && drawCoef == o.drawCoef;
+         tableRecordLimit == o.tableRecordLimit && initialLimit == o.initialLimit && deepeningStep == o.deepeningStep &&
+         checkmateNodeLimit == o.checkmateNodeLimit && verbose == o.verbose && timeFactor == o.timeFactor &&
+         drawCoef == o.drawCoef;
 }
 
 SearchPlayer::SearchPlayer() : recorder(std::make_unique<search::CountRecorder>()) {}
@@ -86,8 +86,7 @@ int SearchPlayer::timeControl(const GameState& game, int totalSeconds, int elaps
   return t;
 }
 
-int SearchPlayer::timeControl(const GameState& game, int totalSeconds, int elapsedSeconds,
-                              int byoyomiSeconds) const {
+int SearchPlayer::timeControl(const GameState& game, int totalSeconds, int elapsedSeconds, int byoyomiSeconds) const {
   return timeControl(game, totalSeconds, elapsedSeconds, byoyomiSeconds, table_ ? table_->verbose() : 0);
 }
 

@@ -72,8 +72,7 @@ class SearchPlayer : public ComputerPlayer {
   search::SimpleHashTable* table() const { return table_.get(); }
 
   // Seconds for this move. A negative byoyomi counts as none.
-  static int timeControl(const GameState& game, int totalSeconds, int elapsedSeconds, int byoyomiSeconds,
-                         int verbose);
+  static int timeControl(const GameState& game, int totalSeconds, int elapsedSeconds, int byoyomiSeconds, int verbose);
   // With the verbose level of the player's table (0 without one).
   int timeControl(const GameState& game, int totalSeconds, int elapsedSeconds, int byoyomiSeconds) const;
   TimeAssigned assignTime(const GameState& game, int totalSeconds, int elapsedSeconds, int byoyomiSeconds) const;

@@ -30,6 +30,19 @@ void decide(search::SimpleHashRecord& record, int value, Move move) {
   q.lowerDepth = static_cast<int8_t>(search::QuiescenceRecord::SUFFICIENT_DEPTH);
 }
 
+// The key with one piece of type t more (or fewer) in BLACK's hand.
+void seedVariant(const hash::HashKey& key, Ptype t, bool more, search::SimpleHashTable& table, int value, Move move) {
+  hash::HashKey variant = key;
+  PieceStand stand = key.blackStand();
+  if (more)
+    stand.add(t);
+  else
+    stand.sub(t);
+  variant.setBlackStand(stand);
+  if (search::SimpleHashRecord* record = table.findOrAllocate(variant, SEEDED_RECORD_LIMIT))
+    decide(*record, value, move);
+}
+
 }  // namespace
 
 void seedHandVariants(const hash::HashKey& key, search::SimpleHashTable& table, int winValue, int lossValue,
@@ -37,22 +50,8 @@ void seedHandVariants(const hash::HashKey& key, search::SimpleHashTable& table, 
   const PieceStand stand = key.blackStand();
   const bool blackToMove = key.turn() == BLACK;
   for (Ptype t : {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN}) {
-    if (stand.count(t) > 0) {
-      hash::HashKey fewer = key;
-      PieceStand s = stand;
-      s.sub(t);
-      fewer.setBlackStand(s);
-      if (search::SimpleHashRecord* record = table.findOrAllocate(fewer, SEEDED_RECORD_LIMIT))
-        decide(*record, lossValue, blackToMove ? MOVE_INVALID : movePlayed);
-    }
-    if (stand.canAdd(t)) {
-      hash::HashKey more = key;
-      PieceStand s = stand;
-      s.add(t);
-      more.setBlackStand(s);
-      if (search::SimpleHashRecord* record = table.findOrAllocate(more, SEEDED_RECORD_LIMIT))
-        decide(*record, winValue, blackToMove ? movePlayed : MOVE_INVALID);
-    }
+    if (stand.count(t) > 0) seedVariant(key, t, false, table, lossValue, blackToMove ? MOVE_INVALID : movePlayed);
+    if (stand.canAdd(t)) seedVariant(key, t, true, table, winValue, blackToMove ? movePlayed : MOVE_INVALID);
   }
 }
 

@@ -14,8 +14,7 @@ using test::Placed;
 // BLACK's declaration with the king on 5c: rook 2b, bishop 8b and eight
 // pawns on rank 3 (ten pieces, 18 points), WHITE's king on 5i.
 std::vector<Placed> zone(int kingRank = 3) {
-  std::vector<Placed> p = {{BLACK, KING, 5, kingRank}, {BLACK, ROOK, 2, 2}, {BLACK, BISHOP, 8, 2},
-                           {WHITE, KING, 5, 9}};
+  std::vector<Placed> p = {{BLACK, KING, 5, kingRank}, {BLACK, ROOK, 2, 2}, {BLACK, BISHOP, 8, 2}, {WHITE, KING, 5, 9}};
   for (int x : {1, 2, 3, 4, 6, 7, 8, 9}) p.push_back({BLACK, PAWN, x, 3});
   return p;
 }
@@ -42,10 +41,9 @@ std::vector<Placed> replaced(std::vector<Placed> p, int x, int y, Ptype t) {
 
 // Hands worth 10, 9 and 8 points.
 const std::vector<Placed> hand10 = {{BLACK, ROOK, 0, 0}, {BLACK, BISHOP, 0, 0}};
-const std::vector<Placed> hand9 = {{BLACK, ROOK, 0, 0}, {BLACK, GOLD, 0, 0}, {BLACK, GOLD, 0, 0},
-                                   {BLACK, GOLD, 0, 0}, {BLACK, GOLD, 0, 0}};
-const std::vector<Placed> hand8 = {{BLACK, ROOK, 0, 0}, {BLACK, GOLD, 0, 0}, {BLACK, GOLD, 0, 0},
-                                   {BLACK, GOLD, 0, 0}};
+const std::vector<Placed> hand9 = {
+    {BLACK, ROOK, 0, 0}, {BLACK, GOLD, 0, 0}, {BLACK, GOLD, 0, 0}, {BLACK, GOLD, 0, 0}, {BLACK, GOLD, 0, 0}};
+const std::vector<Placed> hand8 = {{BLACK, ROOK, 0, 0}, {BLACK, GOLD, 0, 0}, {BLACK, GOLD, 0, 0}, {BLACK, GOLD, 0, 0}};
 const std::vector<Placed> everything = {{BLACK, ROOK, 0, 0},   {BLACK, BISHOP, 0, 0}, {BLACK, GOLD, 0, 0},
                                         {BLACK, GOLD, 0, 0},   {BLACK, GOLD, 0, 0},   {BLACK, GOLD, 0, 0},
                                         {BLACK, SILVER, 0, 0}, {BLACK, SILVER, 0, 0}, {BLACK, KNIGHT, 0, 0}};
@@ -69,8 +67,8 @@ TEST(EnteringKingTest, PublishedRuleForBothSides) {
       {"26 points", with(zone(), hand8), false, false},
       {"nine pieces besides the king", with(without(zone(), BLACK, PAWN, 1, 3), everything), false, false},
       {"nine own pieces and opponent pieces in the zone",
-       with(without(zone(), BLACK, PAWN, 1, 3), with(everything, {{WHITE, SILVER, 1, 1}, {WHITE, LANCE, 1, 2}})),
-       false, false},
+       with(without(zone(), BLACK, PAWN, 1, 3), with(everything, {{WHITE, SILVER, 1, 1}, {WHITE, LANCE, 1, 2}})), false,
+       false},
       {"king in check", with(with(zone(), everything), {{WHITE, LANCE, 5, 1}}), false, false},
       {"king on rank 4", with(zone(4), everything), false, false},
       {"promoted rook counts 5", replaced(with(zone(), hand10), 2, 2, PROOK), true, true},

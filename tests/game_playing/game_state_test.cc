@@ -155,7 +155,10 @@ TEST(GameStateTest, ClassifyMove) {
       {"pawn drop check, king takes", takes, drop, GameState::LEGAL},
       {"pinned piece off its line", pin, pinnedOff, GameState::KING_LEFT_IN_CHECK},
       {"pinned piece along its line", pin, pinnedAlong, GameState::LEGAL},
-      {"move of the side not to move", hirate, csaMove(fromSfen("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"), "-3334FU"),
+      {"move of the side not to move", hirate,
+       csaMove(fromSfen("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/"
+                        "LNSGKGSNL w - 1"),
+               "-3334FU"),
        GameState::NOT_PLAYABLE},
       {"not a move", hirate, MOVE_INVALID, GameState::NOT_PLAYABLE},
   };

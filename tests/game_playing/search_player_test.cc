@@ -92,16 +92,17 @@ TEST(SearchPlayerTest, TimeFactorReachesTheSearchTimer) {
 }
 
 // Positions by the stage of the game (the king-area progress (p0 + p1) / 8).
-const char* const OPENING = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1";       // 0
-const char* const EARLY = "lnsgkgsnl/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b RB 1";              // 3
-const char* const MIDDLE = "ln1gkg1nl/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b RB2S 1";           // 5
-const char* const ENDGAME = "4k4/9/4P4/9/9/9/9/9/4K4 b 2R2B4G4S4N4L17P 1";  // 23, WHITE's king 23
+const char* const OPENING = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1";  // 0
+const char* const EARLY = "lnsgkgsnl/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b RB 1";       // 3
+const char* const MIDDLE = "ln1gkg1nl/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b RB2S 1";    // 5
+const char* const ENDGAME = "4k4/9/4P4/9/9/9/9/9/4K4 b 2R2B4G4S4N4L17P 1";                      // 23, WHITE's king 23
 
 TEST(TimeControlTest, Table) {
   struct Case {
     const char* name;
     const char* position;
-    int moves;  // shuffle moves played before, each cycle returning to the position
+    int moves;  // shuffle moves played before, each cycle returning to the
+                // position
     int total, elapsed, byoyomi;
     int seconds;
     int64_t standardMs, maxMs;

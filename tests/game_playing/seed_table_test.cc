@@ -97,7 +97,8 @@ TEST(SeedTableTest, EarlierPositionsAreWorthTheDrawValueTimesTheirOccurrences) {
     const int seen = static_cast<int>(std::count(keys.begin(), keys.end(), keys[i]));
     expectDecided(table.find(keys[i]), DRAW * seen, MOVE_INVALID, "position " + std::to_string(i));
   }
-  EXPECT_EQ(std::count(keys.begin(), keys.end(), keys[3]), 1);  // once: the draw value itself
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), keys[3]),
+            1);  // once: the draw value itself
   EXPECT_EQ(std::count(keys.begin(), keys.end(), keys[0]), 2);
   // Earlier occurrences of the current position get no repetition value.
   EXPECT_EQ(table.find(current), nullptr);
@@ -158,7 +159,7 @@ class SetPvTest : public testing::Test {
 
 TEST_F(SetPvTest, ReplaysResultsOnTheGamesPathForTheSideToMove) {
   ring[2] = resultAt(2, {"+2726FU", "-8384FU", "+2625FU"});
-  ring[1] = resultAt(1, {"-3334FU", "+2726FU"});        // WHITE to move there: skipped
+  ring[1] = resultAt(1, {"-3334FU", "+2726FU"});             // WHITE to move there: skipped
   ring[0] = resultAt(2, {"+2726FU", "-8384FU", "+5968OU"});  // key of another position: skipped
   search::SimpleHashTable table(10000);
   SearchPlayer::setPV(ring, game, table);

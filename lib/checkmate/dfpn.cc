@@ -340,7 +340,8 @@ class Search {
   bool childOnLoopPath(const DfpnNode& n, const DfpnChild& c) const {
     if (c.loop) return true;
     if (!c.record || c.entry.isSolved()) return false;
-    return c.record->onPath || w.hasLoopPath(c.record, advancePathHash(n.path, c.move).value);
+    if (c.record->onPath) return true;
+    return c.record->loopHead != 0 && w.hasLoopPath(c.record, advancePathHash(n.path, c.move).value);
   }
   // Child c is settled against the side to move at node n; Proof says
   // whether its proof number (attack nodes) or disproof number (defense

@@ -473,6 +473,8 @@ class Search {
     DfpnNode& n = w.nodes[w.depth];
     n.loop = false;
     n.record = nullptr;
+    n.children = nullptr;
+    n.childCount = 0;
     ++dfpn.nodeCount;
     if (checkDepth && w.depth > DEPTH_LIMIT) throw OutOfWorkArea();
     n.entry = table.probe(n.key, n.whiteHand);

@@ -1,6 +1,7 @@
 #include "checkmate/dfpn.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "checkmate/fixed_depth.h"
 #include "checkmate/one_move_mate_table.h"
@@ -129,6 +130,9 @@ struct Dfpn::Work {
   PathElement elements[PATH_ELEMENTS];
   LoopCell loopCells[LOOP_CELLS];
   size_t usedSlotCount = 0, elementCount = 0, loopCellCount = 0;
+
+  // Only the board slots need clearing; the rest is written before it is read.
+  Work() { std::fill(std::begin(pathSlots), std::end(pathSlots), 0u); }
 
   DfpnChild* allocate(size_t n) {
     if (childTop + n > CHILD_CAPACITY) throw OutOfWorkArea();

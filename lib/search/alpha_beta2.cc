@@ -8,6 +8,7 @@
 
 #include "core/csa_text.h"
 #include "core/piece_value_table.h"
+#include "eval/ml_open_mid_ending_eval.h"
 #include "eval/progress_eval.h"
 #include "eval/see.h"
 #include "hash/hash_collision.h"
@@ -98,6 +99,18 @@ struct IterationStop {};
 bool memoryMeasurable() {
   const uint64_t limit = Config::memoryUseLimit;
   return limit != 0 && limit != ~uint64_t{0} && Config::memoryInUse() != 0;
+}
+
+// The generator reads the pins from an evaluator that keeps them, else from
+// the position.
+template <class E>
+void initGenerator(MoveGenerator& g, int limit, const SimpleHashRecord* record, const E& eval,
+                   const state::NumEffectState& s, bool fullRating, Move mark) {
+  if constexpr (requires { eval.pinnedPieces(BLACK); })
+    g.init(limit, record, eval, s, fullRating, mark, false);
+  else
+    g.init(limit, record, s, s.pinnedOf(s.turn()), s.pinnedOf(alt(s.turn())), eval.progressStage(), fullRating, mark,
+           false);
 }
 
 }  // namespace
@@ -209,7 +222,7 @@ MoveLogProb AlphaBeta2Tree<E>::nextMove() {
       }
       movePhase[d] = PHASE_TACTICAL;
       const MoveLogProb tableMove = record->bestMove();
-      moveGenerator().init(curLimit, record, eval, state, nodeType[d] != -1, tableMove.move, false);
+      initGenerator(moveGenerator(), curLimit, record, eval, state, nodeType[d] != -1, tableMove.move);
       if (tableMove.logProb > 0 && validTableMove(state, tableMove, curLimit)) return tableMove;
       [[fallthrough]];
     }
@@ -798,7 +811,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
 
   MoveGenerator& generator = this->moveGenerator();
   const MoveLogProb tableBest = record->bestMove();
-  generator.init(this->curLimit + 200, record, this->eval, this->state, true, tableBest.move, false);
+  initGenerator(generator, this->curLimit + 200, record, this->eval, this->state, true, tableBest.move);
   LogProbVector candidates;
   if (hasDestination(tableBest.move) && !tableBest.move.isSpecial()) {
     candidates.push_back(tableBest);
@@ -1245,5 +1258,7 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
 
 template class AlphaBeta2Tree<eval::ProgressEval>;
 template class AlphaBeta2<eval::ProgressEval>;
+template class AlphaBeta2Tree<eval::ml::OpenMidEndingEval>;
+template class AlphaBeta2<eval::ml::OpenMidEndingEval>;
 
 }  // namespace kiv::search

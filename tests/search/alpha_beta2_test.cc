@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "checkmate/mate_oracle.h"
+#include "eval/ml_open_mid_ending_eval.h"
 #include "eval/piece_pair_eval.h"
 #include "eval/progress_eval.h"
 #include "misc/config.h"
@@ -23,7 +24,7 @@ using Search = AlphaBeta2<ProgressEval>;
 constexpr int64_t NO_TIME = SearchTimerCommon::NO_TIME_LIMIT;
 
 class AlphaBeta2Test : public testing::Test {
- protected:
+ public:
   static void SetUpTestSuite() {
     setenv("KAVREL_HOME", KIV_DATA_HOME, 1);
     const std::string file = std::string(KIV_DATA_HOME) + "/data/sibling-attack.pair";
@@ -31,6 +32,9 @@ class AlphaBeta2Test : public testing::Test {
     ASSERT_TRUE(eval::PiecePairRawTable::readFile(eval::piecePairRawTable, file.c_str()));
     eval::PiecePairEval::convertTable(eval::piecePairRawTable, eval::PiecePairEval::table);
     MoveGenerator::initOnce();
+    // The learned weights of the data home; without them the evaluation
+    // is neutral, which leaves the search's own rules to test.
+    eval::ml::OpenMidEndingEval::setUp();
   }
 
   struct Outcome {
@@ -43,12 +47,13 @@ class AlphaBeta2Test : public testing::Test {
   };
 
   // A fresh table, recorder and checkmate searcher per search.
+  template <class E = ProgressEval>
   static Outcome search(const state::NumEffectState& s, int limit, int step = 200, int initial = 600,
                         int64_t standardMs = NO_TIME, int64_t maxMs = NO_TIME, int verbose = 0) {
     checkmate::DualDfpn dfpn;
     SimpleHashTable table(200000, 0, verbose);
     CountRecorder recorder;
-    Search searcher(s, dfpn, &table, recorder);
+    AlphaBeta2<E> searcher(s, dfpn, &table, recorder);
     Outcome o;
     o.result.move = Move::PASS(BLACK);  // marks "untouched"
     const auto start = std::chrono::steady_clock::now();
@@ -69,13 +74,14 @@ std::vector<test::MateProblem> shortMates() {
   return out;
 }
 
-TEST_F(AlphaBeta2Test, ShortMatesAreFoundWithTheMateValueAndALegalLine) {
-  const auto problems = shortMates();
-  ASSERT_GE(problems.size(), 12u);
+template <class E>
+void expectShortMates(const std::vector<test::MateProblem>& problems,
+                      AlphaBeta2Test::Outcome (*search)(const state::NumEffectState&, int, int, int, int64_t, int64_t,
+                                                        int)) {
   for (const test::MateProblem& p : problems) {
     SCOPED_TRACE(p.sfen);
     state::NumEffectState s(test::fromSfen(p.sfen));
-    const Outcome o = search(s, 1000);
+    const AlphaBeta2Test::Outcome o = search(s, 1000, 200, 600, NO_TIME, NO_TIME, 0);
     ASSERT_TRUE(o.filled);
     EXPECT_EQ(o.lastValue, s.turn() == BLACK ? 199999998 : -199999998);
     EXPECT_EQ(o.result.move, o.move);
@@ -99,6 +105,27 @@ TEST_F(AlphaBeta2Test, ShortMatesAreFoundWithTheMateValueAndALegalLine) {
         line.makeMove(m);
     }
   }
+}
+
+TEST_F(AlphaBeta2Test, ShortMatesAreFoundWithTheMateValueAndALegalLine) {
+  const auto problems = shortMates();
+  ASSERT_GE(problems.size(), 12u);
+  expectShortMates<ProgressEval>(problems, &search<ProgressEval>);
+}
+
+TEST_F(AlphaBeta2Test, TheLearnedEvaluationSearchFindsMatesAndIsDeterministic) {
+  auto problems = shortMates();
+  problems.resize(std::min<size_t>(problems.size(), 8));
+  expectShortMates<eval::ml::OpenMidEndingEval>(problems, &search<eval::ml::OpenMidEndingEval>);
+  state::NumEffectState s(test::fromSfen(
+      "lnsgk1snl/1r4gb1/p1pppp1pp/1p4p2/9/2P4P1/PP1PPPP1P/1BG4R1/LNS1KGSNL b - 1"));
+  const Outcome a = search<eval::ml::OpenMidEndingEval>(s, 800);
+  const Outcome b = search<eval::ml::OpenMidEndingEval>(s, 800);
+  EXPECT_EQ(a.nodes, b.nodes);
+  EXPECT_EQ(a.move, b.move);
+  MoveVector legal;
+  move_generator::listLegalMoves(s, legal);
+  EXPECT_NE(std::find(legal.begin(), legal.end(), a.move), legal.end());
 }
 
 TEST_F(AlphaBeta2Test, APawnDropMateIsNeverScoredAsAMate) {

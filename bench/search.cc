@@ -96,7 +96,7 @@ std::vector<std::pair<std::string, SimpleState>> positions(const Options& o) {
     if (line.empty() || line[0] == '#') continue;
     SimpleState s;
     kiv::record::usi::applyPosition(line, s);
-    out.emplace_back(line.substr(0, 40), s);
+    out.emplace_back("#" + std::to_string(out.size() + 1), s);
   }
   return out;
 }

@@ -11,6 +11,8 @@
 #include "eval/ml_open_mid_ending_eval.h"
 #include "eval/piece_pair_eval.h"
 #include "eval/progress_eval.h"
+#include "game_playing/computer_player.h"
+#include "game_playing/search_player.h"
 #include "misc/config.h"
 #include "move_generator/legal_moves.h"
 #include "record/usi.h"
@@ -39,7 +41,7 @@ class AlphaBeta2Test : public testing::Test {
 
   struct Outcome {
     Move move = MOVE_INVALID;
-    AlphaBeta2Result result;
+    game_playing::SearchResult result;
     bool filled = false;
     int lastValue = 0;
     uint64_t nodes = 0;
@@ -57,7 +59,8 @@ class AlphaBeta2Test : public testing::Test {
     Outcome o;
     o.result.move = Move::PASS(BLACK);  // marks "untouched"
     const auto start = std::chrono::steady_clock::now();
-    o.move = searcher.searchIteratively(limit, step, initial, 100000000, standardMs, maxMs, &o.result);
+    o.move = searcher.searchIteratively(limit, step, initial, 100000000,
+                                        game_playing::TimeAssigned{standardMs, maxMs}, &o.result);
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     o.filled = o.result.move != Move::PASS(BLACK);
     o.lastValue = searcher.root().lastValue;

@@ -3,7 +3,7 @@
 // input, or over the positions of a CSA record at chosen plies. Prints per
 // position the best move, value, depth, nodes, nodes per second and
 // seconds, then the totals.
-//   --eval progress       the evaluation (only the progress evaluation for now)
+//   --eval progress|learned   the evaluation (default progress)
 //   --limit N             limit of the final iteration (default 1000)
 //   --initial N --step N  first limit and its increase (default 600, 200)
 //   --seconds S           standard time per position (default none; the
@@ -22,6 +22,7 @@
 
 #include "checkmate/dual_dfpn.h"
 #include "core/startup.h"
+#include "eval/ml_open_mid_ending_eval.h"
 #include "eval/progress_eval.h"
 #include "misc/config.h"
 #include "record/csa_record.h"
@@ -101,25 +102,8 @@ std::vector<std::pair<std::string, SimpleState>> positions(const Options& o) {
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options o;
-  std::vector<std::pair<std::string, SimpleState>> list;
-  try {
-    parse(argc, argv, o);
-    if (o.eval != "progress") throw std::invalid_argument("unknown evaluation " + o.eval);
-    list = positions(o);
-  } catch (const std::exception& e) {
-    std::cerr << "search: " << e.what() << "\n";
-    usage();
-    return 1;
-  }
-  if (!kiv::eval::ProgressEval::initialized() && !kiv::eval::ProgressEval::setUp()) {
-    std::cerr << "search: the progress evaluation could not be set up\n";
-    return 1;
-  }
-  kiv::search::MoveGenerator::initOnce();
+template <class E>
+void run(const Options& o, const std::vector<std::pair<std::string, SimpleState>>& list) {
   const int64_t standard =
       o.seconds > 0 ? static_cast<int64_t>(o.seconds * 1000) : kiv::search::SearchTimerCommon::NO_TIME_LIMIT;
   const int64_t max = o.seconds > 0 ? 2 * standard : standard;
@@ -131,7 +115,7 @@ int main(int argc, char** argv) {
     kiv::checkmate::DualDfpn dfpn;
     kiv::search::SimpleHashTable table(o.table, 0, 0);
     kiv::search::CountRecorder recorder;
-    kiv::search::AlphaBeta2<kiv::eval::ProgressEval> searcher(state, dfpn, &table, recorder);
+    kiv::search::AlphaBeta2<E> searcher(state, dfpn, &table, recorder);
     kiv::search::AlphaBeta2Result result;
     const auto start = std::chrono::steady_clock::now();
     const kiv::Move move = searcher.searchIteratively(o.limit, o.step, o.initial, ~uint64_t{0}, standard, max, &result);
@@ -146,5 +130,35 @@ int main(int argc, char** argv) {
   std::cout << "total\tpositions " << list.size() << "\tnodes " << totalNodes << "\tnps " << std::setprecision(0)
             << (totalSeconds > 0 ? totalNodes / totalSeconds : 0) << "\ttime " << std::setprecision(3)
             << totalSeconds << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  std::vector<std::pair<std::string, SimpleState>> list;
+  try {
+    parse(argc, argv, o);
+    if (o.eval != "progress" && o.eval != "learned") throw std::invalid_argument("unknown evaluation " + o.eval);
+    list = positions(o);
+  } catch (const std::exception& e) {
+    std::cerr << "search: " << e.what() << "\n";
+    usage();
+    return 1;
+  }
+  kiv::search::MoveGenerator::initOnce();
+  if (o.eval == "learned") {
+    if (!kiv::eval::ml::OpenMidEndingEval::setUp()) {
+      std::cerr << "search: the learned evaluation could not be set up\n";
+      return 1;
+    }
+    run<kiv::eval::ml::OpenMidEndingEval>(o, list);
+  } else {
+    if (!kiv::eval::ProgressEval::initialized() && !kiv::eval::ProgressEval::setUp()) {
+      std::cerr << "search: the progress evaluation could not be set up\n";
+      return 1;
+    }
+    run<kiv::eval::ProgressEval>(o, list);
+  }
   return 0;
 }

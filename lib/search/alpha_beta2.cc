@@ -4,7 +4,6 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
-#include <optional>
 
 #include "core/csa_text.h"
 #include "core/piece_value_table.h"
@@ -518,7 +517,6 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
     quiescence = true;
   } else {
     ++searched;
-    const uint64_t before = nodeCount_;
     const int v = searchMove<P>(m, alpha, beta, windowNode);
     if (betterThan(P, v, result)) {
       result = v;
@@ -535,7 +533,6 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
         if (windowNode) makePV(m.move);
       }
     }
-    (void)before;
     testStop();
     if (windowNode) {
       Move mate = MOVE_INVALID;

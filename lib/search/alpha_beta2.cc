@@ -490,7 +490,6 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
   int result = winFor<alt(P)>(CHECKMATE);
   MoveLogProb best(MOVE_INVALID, 0);
   int searched = 0, improvements = 0, lastImprovement = 0;
-  bool quiescence = false;
   const int ownAtLoop = ownBound<P>(alpha, beta);
   auto killer = [&] {
     if (movePhase[d] > PHASE_PASS) setKillerMove(best.move);
@@ -513,9 +512,8 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
   };
 
   MoveLogProb m = nextMove<P>();
-  if (m.logProb < 1 || m.logProb > curLimit) {
-    quiescence = true;
-  } else {
+  // Without a move that fits the limit the node is valued at the horizon.
+  if (m.logProb >= 1 && m.logProb <= curLimit) {
     ++searched;
     const int v = searchMove<P>(m, alpha, beta, windowNode);
     if (betterThan(P, v, result)) {
@@ -563,7 +561,7 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
     const auto kind = record->qrecord.threatmate[P].status();
     if (searched == 1 && !record->inCheck && kind != ThreatmateState::THREATMATE &&
         kind != ThreatmateState::MAYBE_THREATMATE) {
-      quiescence = true;
+      // One move and no danger: the horizon decides.
     } else {
       mpnAverage.add(searched);
       if (improvements > 0) {

@@ -200,6 +200,16 @@ TEST_F(SetPvTest, GameWithAPassEndsTheWalk) {
   EXPECT_EQ(table.size(), 0u);
 }
 
+TEST_F(SetPvTest, FullTableEndsTheReplayQuietly) {
+  ring[2] = resultAt(2, {"+2726FU", "-8384FU", "+2625FU", "-8485FU", "+6978KI", "-4132KI", "+2524FU", "-2324FU",
+                         "+2824HI", "-8586FU", "+8786FU", "-8286HI", "+2434HI", "-2233KA", "+3436HI"});
+  ASSERT_EQ(ring[2].pv.size(), 14u);
+  search::SimpleHashTable table(16);
+  EXPECT_NO_THROW(SearchPlayer::setPV(ring, game, table));
+  EXPECT_GT(table.size(), 0u);
+  EXPECT_GT(table.tableFull(), 0u);
+}
+
 TEST_F(SetPvTest, GameWithoutMovesReturnsAtOnce) {
   GameState empty(state::SimpleState(state::HIRATE));
   ring[0] = resultAt(0, {"+7776FU", "-3334FU"});

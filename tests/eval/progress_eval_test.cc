@@ -295,6 +295,23 @@ TEST_F(ProgressEvalTest, ThreatFindersAgreeWithTheMoves) {
   EXPECT_GT(listed, 100);
 }
 
+TEST(MaterialEval, MaterialSums) {
+  EXPECT_EQ(eval::MaterialEval(state::SimpleState(state::HIRATE)).value(), 0);
+  // BLACK holding the rook WHITE had on the board: 2432 more.
+  const state::SimpleState rookTaken = test::placedPosition(
+      {{BLACK, KING, 5, 9}, {WHITE, KING, 5, 1}, {BLACK, ROOK, 0, 0}, {BLACK, ROOK, 2, 8}});
+  const state::SimpleState balanced = test::placedPosition(
+      {{BLACK, KING, 5, 9}, {WHITE, KING, 5, 1}, {WHITE, ROOK, 8, 2}, {BLACK, ROOK, 2, 8}});
+  EXPECT_EQ(eval::MaterialEval(rookTaken).value() - eval::MaterialEval(balanced).value(),
+            eval::captureValue(newPtypeO(WHITE, ROOK)));
+  // A captured promoted bishop is a bishop in hand.
+  state::SimpleState pb = test::placedPosition(
+      {{BLACK, KING, 5, 9}, {WHITE, KING, 5, 1}, {BLACK, GOLD, 5, 6}, {WHITE, PBISHOP, 5, 5}});
+  const int before = eval::MaterialEval(pb).value();
+  pb.makeMove(Move(Position(5, 6), Position(5, 5), GOLD, PBISHOP, false, BLACK));
+  EXPECT_EQ(eval::MaterialEval(pb).value() - before, 1472 + 1024);
+}
+
 TEST_F(ProgressEvalTest, ThreatOrder) {
   // A BLACK knight on 5,5 attacks 4,3 and 6,3; the pawn on 5,3 keeps the
   // rook from defending 6,3.

@@ -12,7 +12,9 @@ struct QuiescenceEval<eval::ProgressEval> {
   static int captureValue(PtypeO o) { return eval::ProgressEval::captureValue(o); }
   // Evaluation units per exchange unit (a pawn is 128 exchange units).
   static int exchangeScale(const eval::ProgressEval&) { return eval::ProgressEval::seeScale(); }
-  static PieceMask pinned(const eval::ProgressEval& e, Player p) { return e.pinnedPieces(p); }
+  static PieceMask pinned(const eval::ProgressEval& e, const state::NumEffectState&, Player p) {
+    return e.pinnedPieces(p);
+  }
   // The pieces a piece of type o on square attacks and could win, ranked by
   // the progress evaluation's capture values.
   static void collectExchangePieces(const state::NumEffectState& state, Position square, PtypeO o,

@@ -426,7 +426,7 @@ int QuiescenceSearch<E>::searchWithoutRecord(QuiescenceRecord*, int alpha, int b
     return best;
   }
   const KingNeighbourInfo infoO = st.kingNeighbourInfo(O);
-  const PieceMask pinnedO = Binding::pinned(eval, O);
+  const PieceMask pinnedO = Binding::pinned(eval, st, O);
   Move mateMove = MOVE_INVALID;
   if (remainingDepth() <= 4 ? checkmate::OneMoveMate::search<P>(st, infoO, st.kingSquare(O), mateMove)
                             : searchState->hasImmediateCheckmate<P>(2, mateMove))
@@ -629,7 +629,7 @@ int QuiescenceSearch<E>::searchWithRecord(QuiescenceRecord* record, int alpha, i
     return finish();
   }
   const KingNeighbourInfo infoO = st.kingNeighbourInfo(O);
-  const PieceMask pinnedO = Binding::pinned(eval, O);
+  const PieceMask pinnedO = Binding::pinned(eval, st, O);
   mateMove = MOVE_INVALID;
   if (remainingDepth() <= 4 ? checkmate::OneMoveMate::search<P>(st, infoO, st.kingSquare(O), mateMove)
                             : searchState->hasImmediateCheckmate<P>(2, mateMove)) {
@@ -921,7 +921,7 @@ bool QuiescenceSearch<E>::examineTakeBacks(const MoveVector& moves, int& best, i
   constexpr int s = sign<P>();
   const state::NumEffectState& st = searchState->state;
   for (const Move m : moves) {
-    const int x = eval::StaticExchange::see(st, m, Binding::pinned(eval, P), Binding::pinned(eval, O));
+    const int x = eval::StaticExchange::see(st, m, Binding::pinned(eval, st, P), Binding::pinned(eval, st, O));
     const bool tactical =
         quiescence::reachesKingArea(st, newPtypeO(P, m.ptype()), m.to(), st.kingSquare(O)) ||
         (m.isCapture() && quiescence::reachesKingArea(st, m.capturePtypeO(), m.to(), st.kingSquare(P)));
@@ -1083,7 +1083,7 @@ bool QuiescenceSearch<E>::examineThreatCaptures(const MoveVector& moves, ThreatE
   int cur = 0;
   bool found = false;
   for (const Move m : moves) {
-    const int x = eval::StaticExchange::see(st, m, Binding::pinned(eval, O), Binding::pinned(eval, P));
+    const int x = eval::StaticExchange::see(st, m, Binding::pinned(eval, st, O), Binding::pinned(eval, st, P));
     const bool tactical =
         quiescence::reachesKingArea(st, newPtypeO(O, m.ptype()), m.to(), st.kingSquare(P)) ||
         (m.isCapture() && quiescence::reachesKingArea(st, m.capturePtypeO(), m.to(), st.kingSquare(O)));
@@ -1153,7 +1153,7 @@ bool QuiescenceSearch<E>::examineThreatMoves(const MoveVector& moves, ThreatEsti
   int ref = threat2.value;
   for (const Move m : moves) {
     if (st.countEffect(P, m.to()) > st.countEffect(O, m.to())) continue;
-    const int x = eval::StaticExchange::see(st, m, Binding::pinned(eval, O), Binding::pinned(eval, P));
+    const int x = eval::StaticExchange::see(st, m, Binding::pinned(eval, st, O), Binding::pinned(eval, st, P));
     const bool tactical = quiescence::reachesKingArea(st, newPtypeO(O, m.ptype()), m.to(), st.kingSquare(P));
     int t;
     if (x > 0 && tactical) {

@@ -121,6 +121,12 @@ class QuiescenceSearch {
                                       int beta, const E& eval, int additionalDepth) {
     return examineLoop<P>(r, best, moves, alpha, beta, eval, additionalDepth, Position::STAND(), true);
   }
+  // A record's two bounds with their depths, as one writer left them.
+  struct Bounds {
+    int lower, lowerDepth, upper, upperDepth;
+  };
+  static Bounds readBounds(const QuiescenceRecord& r);
+
   template <Player P, Ptype T>
   bool examineCaptures(QuiescenceRecord* r, int& best, MoveVector& moves, int& alpha, int beta, const E& eval,
                        Piece examined, int additionalDepth);
@@ -132,10 +138,6 @@ class QuiescenceSearch {
   int depthLimit_ = quiescence_values::DEFAULT_DEPTH_LIMIT;
   int nodeCount_ = 0;
 
-  struct Bounds {
-    int lower, lowerDepth, upper, upperDepth;
-  };
-  static Bounds readBounds(const QuiescenceRecord& r);
   enum class Horizon { VALUE, TAKE_BACK_STAND_PAT, STAND_PAT };
   template <Player P>
   Horizon horizon(Move lastMove, int extension) const;

@@ -32,9 +32,12 @@ TYPED_TEST(QuiescenceThreads, FourSearchesOnOneTable) {
   ASSERT_FALSE(positions.empty());
   SimpleHashTable table(200000, -16);
   std::vector<int> first(positions.size()), values[4];
+  const checkmate::DualDfpn shared;
   auto run = [&](int t) {
+    // Copies share the checkmate tables; each has its own searchers.
+    checkmate::DualDfpn dfpn(shared);
     for (const state::NumEffectState& p : positions) {
-      SearchState2 state(p, test::sharedDfpn());
+      SearchState2 state(p, dfpn);
       TypeParam eval(p);
       QuiescenceSearch<TypeParam> q(state, table);
       values[t].push_back(q.searchFullWindow(p.turn(), eval, Move::PASS(alt(p.turn())), 4));

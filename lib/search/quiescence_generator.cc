@@ -280,6 +280,15 @@ bool QuiescenceGenerator<P>::hasSafeMove(const State& state, Piece piece, MoveVe
   return false;
 }
 
+// The knight attacks from the two squares beside b2, the left one first.
+template <Player P>
+void QuiescenceGenerator<P>::knightAttacksFrom(const State& state, PieceMask pins, Position b2, bool knightInHand,
+                                               MoveVector& moves) {
+  const Offset left(P == BLACK ? 1 : -1, 0);
+  generateKnightAttack(state, pins, b2 + left, knightInHand, moves);
+  generateKnightAttack(state, pins, b2 - left, knightInHand, moves);
+}
+
 template <Player P>
 void QuiescenceGenerator<P>::generatePawnAttacksOnGolds(const State& state, PieceMask pins, MoveVector& moves) {
   const bool knightInHand = state.hasPieceOnStand(P, KNIGHT);
@@ -307,11 +316,7 @@ void QuiescenceGenerator<P>::generatePawnAttacksOnGolds(const State& state, Piec
         for (Position s = b2; state.pieceAt(s).isEmpty(); s += back())
           if (own(state, s) >= effectiveOpp(state, s, pins)) pushBounded(moves, drop(s, LANCE));
     }
-    if (b1.isOnBoard()) {
-      const Offset left(P == BLACK ? 1 : -1, 0);
-      generateKnightAttack(state, pins, b2 + left, knightInHand, moves);
-      generateKnightAttack(state, pins, b2 - left, knightInHand, moves);
-    }
+    if (b1.isOnBoard()) knightAttacksFrom(state, pins, b2, knightInHand, moves);
   }
 }
 
@@ -337,9 +342,7 @@ void QuiescenceGenerator<P>::generatePawnAttacksOnSilvers(const State& state, Pi
         if (state.hasPieceOnStand(P, SILVER)) pushBounded(moves, drop(b1, SILVER));
       }
     } else if (b1.isOnBoard()) {
-      const Offset left(P == BLACK ? 1 : -1, 0);
-      generateKnightAttack(state, pins, b2 + left, knightInHand, moves);
-      generateKnightAttack(state, pins, b2 - left, knightInHand, moves);
+      knightAttacksFrom(state, pins, b2, knightInHand, moves);
     }
     for (const int dx : {1, -1}) {
       const Position side = s + Offset(dx, 0);

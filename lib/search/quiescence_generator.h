@@ -123,6 +123,8 @@ class QuiescenceGenerator {
   static bool canDropPawnOn(const State& s, Position sq) {
     return s.hasPieceOnStand(P, PAWN) && !s.isPawnMaskSet(P, sq.x()) && relativeRank(sq) >= 2;
   }
+  static void knightAttacksFrom(const State& state, PieceMask pins, Position b2, bool knightInHand,
+                                MoveVector& moves);
   static bool isDiscovered(const State& s, Move m, Position target);
   static Move drop(Position to, Ptype t);
   static Move quiet(Position from, Position to, Ptype t);

@@ -170,6 +170,8 @@ class QuiescenceSearch {
                           int threatAlpha, int threatBeta, const E& eval);
   template <Player P>
   int threatValue(Move m, int alpha, int beta, const E& eval);
+  template <Player P>
+  int exchangeOrPlay(Move m, int alpha, int beta, const E& eval);
   // Makes m of P on the position with the path hash advanced, runs f, and
   // restores both, also when f throws.
   template <Player P, class F>

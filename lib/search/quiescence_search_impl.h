@@ -270,7 +270,7 @@ template <Player P>
 bool QuiescenceSearch<E>::dangerousCapture() const {
   const Move m = searchState->lastMove(1);
   if (!qdetail::hasDestination(m) || m.ptype() != PROOK) return false;
-  if (!qdetail::captured(m, GOLD) && !qdetail::captured(m, SILVER)) return false;
+  if (m.capturePtype() != GOLD && m.capturePtype() != SILVER) return false;
   const Position k = searchState->state.kingSquare(P), d = m.to();
   return (d.y() == k.y() && std::abs(d.x() - k.x()) <= 2) || (d.x() == k.x() && std::abs(d.y() - k.y()) <= 2);
 }
@@ -879,6 +879,22 @@ int QuiescenceSearch<E>::threatValue(Move m, int alpha, int beta, const E& eval)
 
 template <class E>
 template <Player P>
+int QuiescenceSearch<E>::exchangeOrPlay(Move m, int alpha, int beta, const E& eval) {
+  // m of P: played out when it wins material and bears on a king's area
+  // (the placed piece reaches the other king's, or the captured piece
+  // reached P's own); otherwise valued by the static exchange.
+  constexpr Player O = alt(P);
+  const state::NumEffectState& st = searchState->state;
+  const int x = eval::StaticExchange::see(st, m, Binding::pinned(eval, st, P), Binding::pinned(eval, st, O));
+  const bool tactical =
+      quiescence::reachesKingArea(st, newPtypeO(P, m.ptype()), m.to(), st.kingSquare(O)) ||
+      (m.isCapture() && quiescence::reachesKingArea(st, m.capturePtypeO(), m.to(), st.kingSquare(P)));
+  if (x > 0 && tactical) return threatValue<P>(m, alpha, beta, eval);
+  return eval.value() + qdetail::sign<P>() * Binding::exchangeScale(eval) * x;
+}
+
+template <class E>
+template <Player P>
 int QuiescenceSearch<E>::takeBackValue(int alpha, int beta, const E& eval, Move lastMove) {
   using namespace qdetail;
   constexpr Player O = alt(P);
@@ -917,19 +933,9 @@ template <class E>
 template <Player P>
 bool QuiescenceSearch<E>::examineTakeBacks(const MoveVector& moves, int& best, int& alpha, int beta, const E& eval) {
   using namespace qdetail;
-  constexpr Player O = alt(P);
   constexpr int s = sign<P>();
-  const state::NumEffectState& st = searchState->state;
   for (const Move m : moves) {
-    const int x = eval::StaticExchange::see(st, m, Binding::pinned(eval, st, P), Binding::pinned(eval, st, O));
-    const bool tactical =
-        quiescence::reachesKingArea(st, newPtypeO(P, m.ptype()), m.to(), st.kingSquare(O)) ||
-        (m.isCapture() && quiescence::reachesKingArea(st, m.capturePtypeO(), m.to(), st.kingSquare(P)));
-    int v;
-    if (x > 0 && tactical)
-      v = threatValue<P>(m, alpha, beta, eval);
-    else
-      v = eval.value() + s * Binding::exchangeScale(eval) * x;
+    const int v = exchangeOrPlay<P>(m, alpha, beta, eval);
     if (s * v < -FULL_WINDOW) continue;
     if (better<P>(v, best)) best = v;
     return !better<P>(beta, v);
@@ -1078,22 +1084,12 @@ bool QuiescenceSearch<E>::examineThreatCaptures(const MoveVector& moves, ThreatE
   using namespace qdetail;
   constexpr Player O = alt(P);
   constexpr int s = sign<P>();
-  const state::NumEffectState& st = searchState->state;
   const int ref = threat2.value;
   int cur = 0;
   bool found = false;
   for (const Move m : moves) {
-    const int x = eval::StaticExchange::see(st, m, Binding::pinned(eval, st, O), Binding::pinned(eval, st, P));
-    const bool tactical =
-        quiescence::reachesKingArea(st, newPtypeO(O, m.ptype()), m.to(), st.kingSquare(P)) ||
-        (m.isCapture() && quiescence::reachesKingArea(st, m.capturePtypeO(), m.to(), st.kingSquare(O)));
-    int t;
-    if (x > 0 && tactical) {
-      const int a = !better<P>(threat1.value, threatBeta) ? threatBeta : threatAlpha;
-      t = threatValue<O>(m, threat2.value - s, a, eval);
-    } else {
-      t = eval.value() - s * Binding::exchangeScale(eval) * x;
-    }
+    const int t = exchangeOrPlay<O>(m, threat2.value - s,
+                                    !better<P>(threat1.value, threatBeta) ? threatBeta : threatAlpha, eval);
     if (s * t >= MATE) continue;  // lost for O
     if (!better<O>(t, ref)) return false;
     if (better<O>(threat1.value, t)) {
@@ -1153,15 +1149,8 @@ bool QuiescenceSearch<E>::examineThreatMoves(const MoveVector& moves, ThreatEsti
   int ref = threat2.value;
   for (const Move m : moves) {
     if (st.countEffect(P, m.to()) > st.countEffect(O, m.to())) continue;
-    const int x = eval::StaticExchange::see(st, m, Binding::pinned(eval, st, O), Binding::pinned(eval, st, P));
-    const bool tactical = quiescence::reachesKingArea(st, newPtypeO(O, m.ptype()), m.to(), st.kingSquare(P));
-    int t;
-    if (x > 0 && tactical) {
-      const int a = !better<P>(threat1.value, threatBeta) ? threatBeta : threatAlpha;
-      t = threatValue<O>(m, threat2.value - s, a, eval);
-    } else {
-      t = eval.value() - s * Binding::exchangeScale(eval) * x;
-    }
+    const int t = exchangeOrPlay<O>(m, threat2.value - s,
+                                    !better<P>(threat1.value, threatBeta) ? threatBeta : threatAlpha, eval);
     if (s * t >= MATE || !better<O>(t, ref)) continue;
     if (better<O>(threat1.value, t)) {
       threat2 = ThreatEstimate{t, m};

@@ -3,7 +3,10 @@
 // evaluation side by side: nodes, nodes per second, heap allocations per
 // node and table hits.
 //
-//   qsearch [positions.usi] [depth limit, default 8]
+//   qsearch [positions.usi] [depth limit, default 8] [minimum record limit, default -16]
+//
+// The table's minimum record limit decides whether nodes allocate records
+// (-16: every node at depth limit 8; 1: the table only looks up).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "checkmate/dual_dfpn.h"
+#include "container/table_full.h"
 #include "eval/ml_open_mid_ending_eval.h"
 #include "eval/progress_eval.h"
 #include "progress/new_progress.h"
@@ -42,13 +46,13 @@ using namespace kiv;
 
 std::string sourceDirectory() { return std::filesystem::path(__FILE__).parent_path().parent_path().string(); }
 
-struct Position {
+struct Sample {
   state::NumEffectState state;
   Move last;
 };
 
-std::vector<Position> gamePositions() {
-  std::vector<Position> out;
+std::vector<Sample> gamePositions() {
+  std::vector<Sample> out;
   for (const char* name : {"floodgate-2017.csa", "wcsc31.csa"}) {
     const record::csa::CsaFile file(sourceDirectory() + "/tests/data/record/" + name);
     state::NumEffectState s(file.record().getInitialState());
@@ -61,8 +65,8 @@ std::vector<Position> gamePositions() {
   return out;
 }
 
-std::vector<Position> filePositions(const std::string& path, int& skipped) {
-  std::vector<Position> out;
+std::vector<Sample> filePositions(const std::string& path, int& skipped) {
+  std::vector<Sample> out;
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
@@ -80,27 +84,38 @@ std::vector<Position> filePositions(const std::string& path, int& skipped) {
 }
 
 template <class E>
-void run(const char* name, const char* set, const std::vector<Position>& positions, int depth) {
-  search::SimpleHashTable table(1000000, -16);
+void run(const char* name, const char* set, const std::vector<Sample>& positions, int depth, int minimumLimit) {
+  search::SimpleHashTable table(1000000, minimumLimit);
   checkmate::DualDfpn dfpn;
   uint64_t nodes = 0;
-  uint64_t allocated = 0;
+  uint64_t allocated = 0, hits = 0;
+  int full = 0;
   double seconds = 0;
-  for (const Position& p : positions) {
+  for (const Sample& p : positions) {
+    // Each position starts on an empty table, as a new search would.
+    hits += table.cacheHit();
+    table.clear();
     search::SearchState2 state(p.state, dfpn);
     E eval(p.state);
     search::QuiescenceSearch<E> q(state, table);
     const uint64_t a0 = allocations.load();
     const auto t0 = std::chrono::steady_clock::now();
-    q.searchFullWindow(p.state.turn(), eval, p.last, depth);
+    try {
+      q.searchFullWindow(p.state.turn(), eval, p.last, depth);
+    } catch (const container::TableFull&) {
+      ++full;
+    }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     allocated += allocations.load() - a0;
     nodes += static_cast<uint64_t>(q.nodeCount());
   }
-  std::printf("%-9s %-8s %5zu positions %10llu nodes %8.3f s %10.0f nodes/s %7.3f allocations/node %9llu table hits\n",
-              name, set, positions.size(), static_cast<unsigned long long>(nodes), seconds,
-              seconds > 0 ? nodes / seconds : 0.0, nodes ? double(allocated) / nodes : 0.0,
-              static_cast<unsigned long long>(table.cacheHit()));
+  hits += table.cacheHit();
+  std::printf(
+      "%-9s %-8s %5zu positions %10llu nodes %8.3f s %10.0f nodes/s %7.3f allocations/node %9llu table hits"
+      " %d table full\n",
+      name, set, positions.size(), static_cast<unsigned long long>(nodes), seconds,
+      seconds > 0 ? nodes / seconds : 0.0, nodes ? double(allocated) / nodes : 0.0,
+      static_cast<unsigned long long>(hits), full);
 }
 
 }  // namespace
@@ -115,12 +130,14 @@ int main(int argc, char** argv) {
   }
   const std::string file = argc > 1 ? argv[1] : sourceDirectory() + "/tests/data/checkmate/positions.txt";
   const int depth = argc > 2 ? std::atoi(argv[2]) : 8;
+  const int minimumLimit = argc > 3 ? std::atoi(argv[3]) : -16;
   int skipped = 0;
-  const std::vector<Position> games = gamePositions(), usi = filePositions(file, skipped);
-  std::printf("depth limit %d; %s: %d positions skipped (a king missing)\n", depth, file.c_str(), skipped);
-  run<eval::ProgressEval>("progress", "records", games, depth);
-  run<eval::ml::OpenMidEndingEval>("learned", "records", games, depth);
-  run<eval::ProgressEval>("progress", "usi file", usi, depth);
-  run<eval::ml::OpenMidEndingEval>("learned", "usi file", usi, depth);
+  const std::vector<Sample> games = gamePositions(), usi = filePositions(file, skipped);
+  std::printf("depth limit %d, minimum record limit %d; %s: %d positions skipped (a king missing)\n", depth,
+              minimumLimit, file.c_str(), skipped);
+  run<eval::ProgressEval>("progress", "records", games, depth, minimumLimit);
+  run<eval::ml::OpenMidEndingEval>("learned", "records", games, depth, minimumLimit);
+  run<eval::ProgressEval>("progress", "usi file", usi, depth, minimumLimit);
+  run<eval::ml::OpenMidEndingEval>("learned", "usi file", usi, depth, minimumLimit);
   return 0;
 }

@@ -37,8 +37,9 @@ TYPED_TEST(QuiescenceThreads, FourSearchesOnOneTable) {
     // Copies share the checkmate tables; each has its own searchers.
     checkmate::DualDfpn dfpn(shared);
     for (const state::NumEffectState& p : positions) {
+      // The thread's own copy: a position fills caches on reading.
       SearchState2 state(p, dfpn);
-      TypeParam eval(p);
+      TypeParam eval(state.state);
       QuiescenceSearch<TypeParam> q(state, table);
       values[t].push_back(q.searchFullWindow(p.turn(), eval, Move::PASS(alt(p.turn())), 4));
     }

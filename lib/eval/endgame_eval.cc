@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/startup.h"
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 
 namespace kiv::eval {
 
@@ -379,7 +379,7 @@ void EndgameEval::valuesBySquare(const state::SimpleState& state, int out[40]) {
 
 }  // namespace kiv::eval
 
-namespace kiv::startup {
-void buildEndgameAttackTable() { eval::EndgameEval::setUpAttackTable(eval::EndgameEval::attackTable); }
-void buildEndgameDefenseTable() { eval::EndgameEval::setUpDefenseTable(eval::EndgameEval::defenseTable); }
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(ENDGAME_ATTACK_TABLE,
+                 [] { kiv::eval::EndgameEval::setUpAttackTable(kiv::eval::EndgameEval::attackTable); });
+KIV_STARTUP_STEP(ENDGAME_DEFENSE_TABLE,
+                 [] { kiv::eval::EndgameEval::setUpDefenseTable(kiv::eval::EndgameEval::defenseTable); });

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 #include "eval/threats.h"
 
 namespace kiv::eval {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/startup.h"
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 #include "misc/config.h"
 
 namespace kiv::eval {
@@ -406,8 +406,8 @@ void PiecePairRawEval::valuesByPiece(const state::SimpleState& s, int out[40]) {
 
 }  // namespace kiv::eval
 
-namespace kiv::startup {
 // Both tables are zero until a file is loaded; static storage starts so.
-void buildPiecePairRawTable() { std::memset(eval::piecePairRawTable.values, 0, sizeof(eval::piecePairRawTable.values)); }
-void buildPiecePairEval() { std::memset(eval::PiecePairEval::table, 0, sizeof(eval::PiecePairEval::table)); }
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(PIECE_PAIR_RAW_TABLE,
+                 [] { std::memset(kiv::eval::piecePairRawTable.values, 0, sizeof(kiv::eval::piecePairRawTable.values)); });
+KIV_STARTUP_STEP(PIECE_PAIR_EVAL,
+                 [] { std::memset(kiv::eval::PiecePairEval::table, 0, sizeof(kiv::eval::PiecePairEval::table)); });

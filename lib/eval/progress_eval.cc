@@ -6,7 +6,7 @@
 #include "core/board_mask.h"
 #include "core/tables.h"
 #include "eval/piece_pair_eval.h"
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 #include "eval/threats.h"
 
 namespace kiv::eval {

@@ -1,8 +1,8 @@
 #include "eval/see.h"
 
 #include "core/tables.h"
-#include "eval/legal_attacker.h"
-#include "eval/piece_value_table.h"
+#include "move_generator/legal_attacker.h"
+#include "core/piece_value_table.h"
 #include "move_generator/uncovers_king.h"
 
 namespace kiv::eval {
@@ -195,9 +195,9 @@ int StaticExchange::seeWithXray(const state::NumEffectState& state, Move move) {
     const Ptype t = getPtype(e.first);
     if (t == KING) return false;
     if (getOwner(e.first) == BLACK)
-      return drop ? leavesPinLine<BLACK>(state, e.second, state.pieceAt(e.second).number(), to)
+      return drop ? !move_generator::keepsPinLine<BLACK>(state, e.second, to)
                   : effect::uncoversKing<BLACK>(state, t, e.second, to, from);
-    return drop ? leavesPinLine<WHITE>(state, e.second, state.pieceAt(e.second).number(), to)
+    return drop ? !move_generator::keepsPinLine<WHITE>(state, e.second, to)
                 : effect::uncoversKing<WHITE>(state, t, e.second, to, from);
   };
   auto removePinned = [&](PtypeOPositionVector& list) {

@@ -9,7 +9,7 @@
 
 #include "container/piece_vector.h"
 #include "core/tables.h"
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::eval {

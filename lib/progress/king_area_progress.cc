@@ -250,6 +250,4 @@ void KingAreaDefense::update(const state::NumEffectState& after) {
 
 }  // namespace kiv::progress
 
-namespace kiv::startup {
-void buildKingAreaProgressTables() { progress::KingAreaProgress::setUpTables(); }
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(KING_AREA_PROGRESS_TABLES, [] { kiv::progress::KingAreaProgress::setUpTables(); });

@@ -36,6 +36,4 @@ std::ostream& operator<<(std::ostream& os, const PtypeProgress& p) { return os <
 
 }  // namespace kiv::progress
 
-namespace kiv::startup {
-void buildPtypeProgressTable() { progress::ptypeProgressTable.build(); }
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(PTYPE_PROGRESS_TABLE, [] { kiv::progress::ptypeProgressTable.build(); });

@@ -5,7 +5,7 @@
 
 #include "checkmate/one_move_mate.h"
 #include "core/tables.h"
-#include "effect/reach_table.h"
+#include "effect_tables/reach_table.h"
 
 namespace kiv::rating {
 

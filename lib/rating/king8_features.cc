@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "core/tables.h"
-#include "effect/reach_table.h"
+#include "effect_tables/reach_table.h"
 #include "rating/chase_features.h"
 
 namespace kiv::rating {

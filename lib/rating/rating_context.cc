@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "effect/king8_direction_table.h"
+#include "effect_tables/king8_direction_table.h"
 #include "progress/king_area_progress.h"
 
 namespace kiv::rating {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/tables.h"
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 #include "move_generator/attack_square.h"
 #include "move_generator/capture.h"
 #include "move_generator/evasion.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/tables.h"
-#include "effect/reach_table.h"
+#include "effect_tables/reach_table.h"
 #include "record/csa_notation.h"
 
 namespace kiv::search {

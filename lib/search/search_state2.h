@@ -23,7 +23,7 @@
 #include "misc/align16_new.h"
 #include "misc/scope_exit.h"
 #include "search/killer_moves.h"
-#include "search/move_path_hash.h"
+#include "hash/move_path_hash.h"
 #include "search/repetition_table.h"
 #include "search/simple_hash_record.h"
 #include "state/num_effect_state.h"

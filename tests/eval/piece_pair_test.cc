@@ -12,7 +12,7 @@
 #include <string>
 
 #include "eval/piece_pair_eval.h"
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 #include "state/num_effect_state.h"
 #include "support/record_games.h"
 

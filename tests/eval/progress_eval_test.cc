@@ -11,7 +11,7 @@
 
 #include "eval/material_eval.h"
 #include "eval/piece_pair_eval.h"
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 #include "eval/progress_eval.h"
 #include "state/num_effect_state.h"
 #include "support/brute_force.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "container/move_vector.h"
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 #include "eval/see.h"
 #include "move_generator/legal_moves.h"
 #include "move_generator/move_test_util.h"

@@ -302,3 +302,43 @@ TYPED_TEST(QuiescenceSearchTest, DriversSetTheDepthLimit) {
 
 }  // namespace
 }  // namespace kiv::search
+
+namespace kiv::search {
+namespace {
+
+class ProgressBinding : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(test::setUpEvaluation(static_cast<eval::ProgressEval*>(nullptr))); }
+};
+
+TEST_F(ProgressBinding, Constants) {
+  using B = QuiescenceEval<eval::ProgressEval>;
+  const eval::ProgressEval e{state::NumEffectState{}};
+  EXPECT_EQ(B::captureValue(newPtypeO(WHITE, PAWN)) / 2, 2048) << "pre-search margin";
+  EXPECT_EQ(B::captureValue(newPtypeO(BLACK, PAWN)) / 2, -2048);
+  EXPECT_EQ(B::captureValue(newPtypeO(WHITE, PROOK)) - B::captureValue(newPtypeO(WHITE, ROOK)), 7168)
+      << "rook-line term";
+  EXPECT_EQ(B::captureValue(newPtypeO(BLACK, KING)), -409600) << "final threshold";
+  EXPECT_EQ(B::captureValue(newPtypeO(WHITE, KING)), 409600);
+  EXPECT_EQ(B::exchangeScale(e), 16);
+}
+
+TEST_F(ProgressBinding, PreSearchShiftsBackByTheMargin) {
+  const state::NumEffectState s = test::effectFromSfen("4k4/9/p8/9/9/9/8P/9/4K4 b - 1");
+  for (const Player turn : {BLACK, WHITE}) {
+    state::NumEffectState t = s;
+    if (turn == WHITE) t.changeTurn();
+    test::QuiescenceBed<eval::ProgressEval> bed(t);
+    eval::ProgressEval e(t);
+    auto q = bed.searcher();
+    const int v = e.value(), sign = turn == BLACK ? 1 : -1;
+    // The window lies well above the value: the shallow search fails low
+    // and its value comes back moved by the margin.
+    const int alpha = v + sign * 10000, beta = v + sign * 20000;
+    EXPECT_EQ(q.searchWithPreSearch(turn, alpha, beta, e, Move::PASS(alt(turn))), v + sign * 2048);
+    EXPECT_EQ(q.depthLimit(), 4);
+  }
+}
+
+}  // namespace
+}  // namespace kiv::search

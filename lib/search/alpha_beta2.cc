@@ -18,6 +18,8 @@
 #include "move_generator/legal_moves.h"
 #include "record/ki2.h"
 #include "search/move_stack_rejections.h"
+#include "search/quiescence_learned.h"
+#include "search/quiescence_progress.h"
 
 namespace kiv::search {
 
@@ -392,16 +394,19 @@ void AlphaBeta2Tree<E>::testThreatmate(SimpleHashRecord* record, bool windowNode
 // --------------------------------------------------------------- quiescence
 template <class E>
 template <Player P>
-int AlphaBeta2Tree<E>::quiesce(int /*lower*/, int /*upper*/) {
+int AlphaBeta2Tree<E>::quiesce(int lower, int upper) {
   testStop();
   pv[curDepth()].clear();
-  // The horizon value until the capture search is wired in: the king
-  // capture the rules forbid, else the evaluator's value.
-  const Position king = state.kingSquare(alt(P));
-  if (king.isOnBoard() && state.hasEffectAt(P, king)) return winFor<P>(RULE);
-  nodeCount_ += 1;
-  recorder.addQuiescenceCount(1);
-  return eval.value();
+  QuiescenceSearch<E> search(*this, *table);
+  search.setDepthLimit(4);
+  search.drawValue = fixedEval.drawValue;
+  Move last = lastMove();
+  if (last.isSpecial()) last = Move::PASS(alt(P));
+  const int value = P == BLACK ? search.template search<P>(lower, upper, eval, last, 0, 0)
+                               : search.template search<P>(upper, lower, eval, last, 0, 0);
+  nodeCount_ += static_cast<uint64_t>(search.nodeCount());
+  recorder.addQuiescenceCount(static_cast<uint64_t>(search.nodeCount()));
+  return value;
 }
 
 // ------------------------------------------------------------------- nodes

@@ -213,6 +213,8 @@ TYPED_TEST(QuiescenceSearchTest, AStrongThreatLowersTheStandPat) {
   EXPECT_LT(v, eval.value());
   EXPECT_NE(t1.move, MOVE_INVALID);
   EXPECT_EQ(t1.move.to(), Position(5, 5));
+  EXPECT_EQ(t2.value, t1.value) << "at the root no escape is tried: the threat counts twice";
+  EXPECT_EQ(v, t1.value & ~1);
   EXPECT_EQ(bed.state->path.depth, 0) << "the null move is undone";
   EXPECT_EQ(bed.state->state.turn(), BLACK);
 }
@@ -338,6 +340,69 @@ TEST_F(ProgressBinding, PreSearchShiftsBackByTheMargin) {
     EXPECT_EQ(q.searchWithPreSearch(turn, alpha, beta, e, Move::PASS(alt(turn))), v + sign * 2048);
     EXPECT_EQ(q.depthLimit(), 4);
   }
+}
+
+}  // namespace
+}  // namespace kiv::search
+
+namespace kiv::search {
+namespace {
+
+template <class E>
+class QuiescenceRecordUse : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(test::setUpEvaluation(static_cast<E*>(nullptr))); }
+};
+TYPED_TEST_SUITE(QuiescenceRecordUse, Evaluations);
+
+TYPED_TEST(QuiescenceRecordUse, StoredBoundsByDepthAndWindow) {
+  const state::NumEffectState s = test::effectFromSfen("4k4/9/p8/9/9/9/8P/9/4K4 b - 1");
+  struct Case {
+    int depth, alpha, beta;
+    bool ends;
+  };
+  // 5000 stored as BLACK's lower bound; BLACK to move, 8 plies left. A
+  // final depth holds in any window, a shallower one in a null window when
+  // it is at least the depth left.
+  const Case cases[] = {{127, -100, 100, true},  {126, -100, 100, true}, {125, -100, 100, false},
+                        {125, 100, 100, true},   {8, 100, 100, true},    {7, 100, 100, false}};
+  for (const Case& c : cases) {
+    test::QuiescenceBed<TypeParam> bed(s);
+    SimpleHashRecord* r = bed.table->allocate(bed.state->currentHash());
+    r->qrecord.setLowerBound(c.depth, 5000, MOVE_INVALID);
+    auto q = bed.searcher();
+    TypeParam eval(s);
+    int dirty = 0;
+    const int v = q.template searchWithRecord<BLACK>(&r->qrecord, c.alpha, c.beta, eval, Move::PASS(WHITE), 0, &dirty);
+    if (c.ends)
+      EXPECT_EQ(v, 5000) << c.depth << " " << c.alpha;
+    else
+      EXPECT_NE(v, 5000) << c.depth << " " << c.alpha;
+  }
+}
+
+}  // namespace
+}  // namespace kiv::search
+
+namespace kiv::search {
+namespace {
+
+TYPED_TEST(QuiescenceRecordUse, ADeeperThreatCountsASixth) {
+  // Two plies below the root the gold's threat counts once, by a sixth.
+  const state::NumEffectState s = test::effectFromSfen("4k4/9/9/9/r3G4/9/9/9/K8 b - 1");
+  test::QuiescenceBed<TypeParam> bed(s);
+  SearchState2& st = *bed.state;
+  auto q = bed.searcher();
+  st.doUndoMove<BLACK>(test::csaMove(st.state, "+9998OU"), [&] {
+    st.doUndoMove<WHITE>(test::csaMove(st.state, "-5152OU"), [&] {
+      TypeParam eval(st.state);
+      ThreatEstimate t1, t2;
+      const int v = q.template staticValueWithThreat<BLACK>(eval, -199999997, t1, t2);
+      ASSERT_NE(t1.move, MOVE_INVALID);
+      EXPECT_EQ(t2.value, eval.value());
+      EXPECT_EQ(v, (eval.value() - (eval.value() - t1.value) / 6) & ~1);
+    });
+  });
 }
 
 }  // namespace

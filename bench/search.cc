@@ -146,6 +146,10 @@ int main(int argc, char** argv) {
     usage();
     return 1;
   }
+  // The build's data home unless the environment names one.
+#ifdef KIV_DATA_HOME
+  setenv("KAVREL_HOME", KIV_DATA_HOME, 0);
+#endif
   kiv::search::MoveGenerator::initOnce();
   if (o.eval == "learned") {
     if (!kiv::eval::ml::OpenMidEndingEval::setUp()) {

@@ -17,6 +17,7 @@
 #include "move_generator/legal_moves.h"
 #include "record/usi.h"
 #include "search/alpha_beta2.h"
+#include "search/alpha_beta2_test_util.h"
 
 namespace kiv::search {
 namespace {
@@ -28,12 +29,7 @@ constexpr int64_t NO_TIME = SearchTimerCommon::NO_TIME_LIMIT;
 class AlphaBeta2Test : public testing::Test {
  public:
   static void SetUpTestSuite() {
-    setenv("KAVREL_HOME", KIV_DATA_HOME, 1);
-    const std::string file = std::string(KIV_DATA_HOME) + "/data/sibling-attack.pair";
-    ASSERT_TRUE(ProgressEval::setUp(file.c_str()));
-    ASSERT_TRUE(eval::PiecePairRawTable::readFile(eval::piecePairRawTable, file.c_str()));
-    eval::PiecePairEval::convertTable(eval::piecePairRawTable, eval::PiecePairEval::table);
-    MoveGenerator::initOnce();
+    test::setUpSearchData();
     // The learned weights of the data home; without them the evaluation
     // is neutral, which leaves the search's own rules to test.
     eval::ml::OpenMidEndingEval::setUp();

@@ -10,21 +10,13 @@
 #include "move_generator/legal_moves.h"
 #include "record/usi.h"
 #include "search/alpha_beta2.h"
+#include "search/alpha_beta2_test_util.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::search {
 namespace {
 
 using eval::ProgressEval;
-
-void setUpData() {
-  setenv("KAVREL_HOME", KIV_DATA_HOME, 1);
-  const std::string file = std::string(KIV_DATA_HOME) + "/data/sibling-attack.pair";
-  ASSERT_TRUE(ProgressEval::setUp(file.c_str()));
-  ASSERT_TRUE(eval::PiecePairRawTable::readFile(eval::piecePairRawTable, file.c_str()));
-  eval::PiecePairEval::convertTable(eval::piecePairRawTable, eval::PiecePairEval::table);
-  MoveGenerator::initOnce();
-}
 
 state::NumEffectState position(const std::string& usi) {
   state::SimpleState s;
@@ -35,7 +27,7 @@ state::NumEffectState position(const std::string& usi) {
 // Two searches of nearby positions share one table and one recorder, as
 // the threads of one search do; a third thread stops both.
 TEST(AlphaBeta2Thread, SearchesSharingATableStopOnRequest) {
-  setUpData();
+  test::setUpSearchData();
   const state::NumEffectState a = position("startpos moves 2g2f 3c3d 2f2e 8c8d");
   const state::NumEffectState b = position("startpos moves 2g2f 3c3d 2f2e 8c8d 2e2d 2c2d");
   SimpleHashTable table(400000, 0, 0);

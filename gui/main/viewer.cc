@@ -1,6 +1,8 @@
 #include "main/viewer.h"
 
 #include "board/board_editor2.h"
+#include "debug/eval_debug_dialog.h"
+#include "debug/piece_pair_dialog.h"
 #include "main/evaluation_stand_in.h"
 #include "network/http_window.h"
 #include "network/login_form.h"
@@ -441,9 +443,25 @@ void Viewer::quiescenceSearchHalf() {
   if (quiescenceViewer->quiescenceSearchHalf(state, moves)) setCurrentWidget(quiescenceViewer);
 }
 
-// The piece-pair and evaluation dialogs are not available yet.
-void Viewer::piecePairDialog() {}
-void Viewer::evalDebug() {}
+void Viewer::piecePairDialog() {
+  TabChild* t = currentTab();
+  if (!t) return;
+  auto* dialog = new PiecePairDialog(t->getState(), this);
+  dialog->show();
+  dialog->raise();
+}
+
+void Viewer::evalDebug() {
+  TabChild* t = currentTab();
+  if (!t) return;
+  auto* dialog = new EvalDebugDialog(t->getState(), this);
+  if (auto* tab = qobject_cast<BoardTabChild*>(currentWidget()))
+    connect(tab, qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(&BoardTabChild::statusChanged),
+            dialog, &EvalDebugDialog::setStatus);
+  dialog->show();
+  dialog->raise();
+}
+
 void Viewer::testEvalDebug() {}
 
 void Viewer::kifuAnalyze() {

@@ -1,0 +1,58 @@
+#include "debug/debug_support.h"
+
+#include "eval/progress_eval.h"
+
+#include <exception>
+
+namespace kavrel::gui {
+
+std::optional<kiv::state::NumEffectState> replayMoves(const kiv::state::SimpleState& start,
+                                                      const kiv::stl::vector<kiv::Move>& moves,
+                                                      kiv::stl::vector<kiv::Move>* played) {
+  try {
+    kiv::state::NumEffectState state(start);
+    for (kiv::Move m : moves) {
+      if (m == kiv::MOVE_INVALID || m == kiv::MOVE_DECLARE_WIN) break;
+      state.makeMove(m);
+      if (played) played->push_back(m);
+    }
+    return state;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool hasBothKings(const kiv::state::SimpleState& state) {
+  return state.kingSquare(kiv::BLACK).isOnBoard() && state.kingSquare(kiv::WHITE).isOnBoard();
+}
+
+bool progressEvaluationReady() {
+  // One attempt: a missing file is reported once, not on every step.
+  static const bool tried = kiv::eval::ProgressEval::initialized() || kiv::eval::ProgressEval::setUp();
+  (void)tried;
+  return kiv::eval::ProgressEval::initialized();
+}
+
+FollowingDialog::FollowingDialog(QWidget* parent, const char* name) : QDialog(parent) {
+  if (name) setObjectName(QString::fromLatin1(name));
+  setModal(false);
+}
+
+void FollowingDialog::refreshWhenShown() {
+  if (isVisible()) {
+    stale = false;
+    refresh();
+  } else {
+    stale = true;
+  }
+}
+
+void FollowingDialog::showEvent(QShowEvent* event) {
+  if (stale) {
+    stale = false;
+    refresh();
+  }
+  QDialog::showEvent(event);
+}
+
+}  // namespace kavrel::gui

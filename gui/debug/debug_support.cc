@@ -1,6 +1,8 @@
 #include "debug/debug_support.h"
 
+#include "eval/ml_open_mid_ending_eval.h"
 #include "eval/progress_eval.h"
+#include "progress/new_progress.h"
 
 #include <exception>
 
@@ -33,6 +35,14 @@ bool progressEvaluationReady() {
   return kiv::eval::ProgressEval::initialized();
 }
 
+bool learnedEvaluationReady() {
+  using kiv::eval::ml::OpenMidEndingEval;
+  static const bool tried = (OpenMidEndingEval::initialized() && kiv::progress::NewProgress::initialized()) ||
+                            OpenMidEndingEval::setUp();
+  (void)tried;
+  return OpenMidEndingEval::initialized() && kiv::progress::NewProgress::initialized();
+}
+
 FollowingDialog::FollowingDialog(QWidget* parent, const char* name) : QDialog(parent) {
   if (name) setObjectName(QString::fromLatin1(name));
   setModal(false);
@@ -53,6 +63,17 @@ void FollowingDialog::showEvent(QShowEvent* event) {
     refresh();
   }
   QDialog::showEvent(event);
+}
+
+void FollowingDialog::follow(const kiv::state::SimpleState& start, const kiv::stl::vector<kiv::Move>& moves) {
+  lineStart = start;
+  line = moves;
+  refreshWhenShown();
+}
+
+kiv::state::SimpleState FollowingDialog::shownPosition() const {
+  const auto shown = replayMoves(lineStart, line);
+  return shown ? shown->simpleState() : kiv::state::SimpleState();
 }
 
 }  // namespace kavrel::gui

@@ -30,6 +30,8 @@ bool hasBothKings(const kiv::state::SimpleState& state);
 // Loads the piece-pair table of the progress evaluation on the first call
 // (the viewer may have loaded it already); false while it cannot be read.
 bool progressEvaluationReady();
+// The same for the learned evaluation's weights and the progress weights.
+bool learnedEvaluationReady();
 
 // A dialog that follows a tab: a change that arrives while it is hidden is
 // kept and computed once the dialog is shown again.
@@ -45,8 +47,17 @@ class FollowingDialog : public QDialog {
   virtual void refresh() = 0;
   void showEvent(QShowEvent* event) override;
 
+  // Keeps a tab's starting position and the moves to its shown position,
+  // then refreshes when shown.
+  void follow(const kiv::state::SimpleState& start, const kiv::stl::vector<kiv::Move>& moves);
+  // The position at the end of the kept line; an empty board (no kings)
+  // when the line does not fit its position.
+  kiv::state::SimpleState shownPosition() const;
+
  private:
   bool stale = false;
+  kiv::state::SimpleState lineStart;
+  kiv::stl::vector<kiv::Move> line;
 };
 
 }  // namespace kavrel::gui

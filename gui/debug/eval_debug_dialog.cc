@@ -38,7 +38,7 @@ void EvalDebug::itemClicked(const QModelIndex& index) {
 }
 
 EvalDebugDialog::EvalDebugDialog(const kiv::state::SimpleState& position, QWidget* parent, const char* name)
-    : FollowingDialog(parent, name), start(position) {
+    : FollowingDialog(parent, name) {
   auto* layout = new QVBoxLayout(this);
   debug = new EvalDebug(kiv::state::NumEffectState(position), this);
   layout->addWidget(debug, 0);
@@ -47,15 +47,9 @@ EvalDebugDialog::EvalDebugDialog(const kiv::state::SimpleState& position, QWidge
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void EvalDebugDialog::setStatus(const kiv::state::SimpleState& state, const kiv::stl::vector<kiv::Move>& moves_,
-                                int, kiv::Move) {
-  start = state;
-  moves = moves_;
-  refreshWhenShown();
+void EvalDebugDialog::setStatus(const kiv::state::SimpleState& state, const kiv::stl::vector<kiv::Move>& moves, int,
+                           kiv::Move) {
+  follow(state, moves);
 }
 
-void EvalDebugDialog::refresh() {
-  const auto shown = kavrel::gui::replayMoves(start, moves);
-  // A line that does not fit its position shows as a position without kings.
-  debug->setState(shown ? shown->simpleState() : kiv::state::SimpleState());
-}
+void EvalDebugDialog::refresh() { debug->setState(shownPosition()); }

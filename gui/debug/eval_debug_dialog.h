@@ -48,10 +48,6 @@ class EvalDebugDialog : public kavrel::gui::FollowingDialog {
 
  protected:
   void refresh() override;
-
- private:
-  kiv::state::SimpleState start;
-  kiv::stl::vector<kiv::Move> moves;
 };
 
 #endif

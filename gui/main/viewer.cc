@@ -2,6 +2,7 @@
 
 #include "board/board_editor2.h"
 #include "debug/eval_debug_dialog.h"
+#include "debug/open_mid_ending_eval_debug.h"
 #include "debug/piece_pair_dialog.h"
 #include "main/evaluation_figures.h"
 #include "network/http_window.h"
@@ -451,18 +452,22 @@ void Viewer::piecePairDialog() {
   dialog->raise();
 }
 
-void Viewer::evalDebug() {
+// A debug dialog on the current tab's position; it follows a board tab.
+template <class Dialog>
+void Viewer::openFollowingDialog() {
   TabChild* t = currentTab();
   if (!t) return;
-  auto* dialog = new EvalDebugDialog(t->getState(), this);
+  auto* dialog = new Dialog(t->getState(), this);
   if (auto* tab = qobject_cast<BoardTabChild*>(currentWidget()))
     connect(tab, qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(&BoardTabChild::statusChanged),
-            dialog, &EvalDebugDialog::setStatus);
+            dialog, &Dialog::setStatus);
   dialog->show();
   dialog->raise();
 }
 
-void Viewer::testEvalDebug() {}
+void Viewer::evalDebug() { openFollowingDialog<EvalDebugDialog>(); }
+
+void Viewer::testEvalDebug() { openFollowingDialog<OpenMidEndingEvalDebugDialog>(); }
 
 void Viewer::kifuAnalyze() {
   if (auto* tab = qobject_cast<KifuViewer*>(currentWidget())) tab->kifuAnalyze();

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 #include "progress/new_progress.h"
 #include "state/num_effect_state.h"
 

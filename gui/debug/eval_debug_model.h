@@ -10,6 +10,7 @@
 #include <QtCore/QStringList>
 
 class EvalDebugModel : public QAbstractTableModel {
+  Q_OBJECT
  public:
   EvalDebugModel(const kiv::state::NumEffectState& position, QObject* parent = nullptr);
 

@@ -105,6 +105,8 @@ MoveGeneratorDialog::MoveGeneratorDialog(const kiv::state::SimpleState& state_,
       moves(moves_),
       next_move(next) {
   view_ = new QTableView(this);
+  // Generation order until a column is chosen.
+  view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   view_->setSortingEnabled(true);
   limitBox_ = new QSpinBox(this);
   limitBox_->setRange(0, MAX_LIMIT);
@@ -176,6 +178,12 @@ void MoveGeneratorDialog::install(MoveOrderModel* model) {
   model_ = model;
 }
 
+namespace {
+// The rating files are read once: after a failure every generation shows
+// the same message instead of reading them again.
+QString ratingFailure;
+}  // namespace
+
 void MoveGeneratorDialog::generate() {
   {
     // The box only shows the limit here; its change must not start a
@@ -187,10 +195,15 @@ void MoveGeneratorDialog::generate() {
   MoveOrderModel::CategoryMoveList categories;
   kiv::state::NumEffectState position;
   MoveOrderModel* model = nullptr;
-  try {
-    if (generateCategories(categories, position)) model = new MoveOrderModel(categories, position, next_move);
-  } catch (const std::exception& e) {
-    message_->setText(QStringLiteral("Cannot generate the moves: %1").arg(QString::fromLocal8Bit(e.what())));
+  if (!ratingFailure.isEmpty()) {
+    message_->setText(ratingFailure);
+  } else {
+    try {
+      if (generateCategories(categories, position)) model = new MoveOrderModel(categories, position, next_move);
+    } catch (const std::exception& e) {
+      ratingFailure = QStringLiteral("Cannot generate the moves: %1").arg(QString::fromLocal8Bit(e.what()));
+      message_->setText(ratingFailure);
+    }
   }
   if (!model) model = new MoveOrderModel({}, position, next_move);
   message_->setVisible(!message_->text().isEmpty());

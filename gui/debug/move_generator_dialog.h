@@ -23,6 +23,7 @@ class QSpinBox;
 class QTableView;
 
 class MoveOrderModel : public QAbstractTableModel {
+  Q_OBJECT
  public:
   // The generator's moves by category, in generation order.
   using CategoryMoveList = std::vector<std::pair<kiv::LogProbVector, std::string>>;
@@ -54,6 +55,7 @@ class MoveOrderModel : public QAbstractTableModel {
 };
 
 class SortFilterProxyModel : public QSortFilterProxyModel {
+  Q_OBJECT
  public:
   using QSortFilterProxyModel::QSortFilterProxyModel;
 

@@ -15,6 +15,7 @@
 class QTreeView;
 
 class OpenMidEndingEvalDebugModel : public QAbstractItemModel {
+  Q_OBJECT
  public:
   OpenMidEndingEvalDebugModel(const kiv::state::NumEffectState& position, QObject* parent = nullptr);
 

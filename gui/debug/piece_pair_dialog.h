@@ -15,6 +15,7 @@ class QSlider;
 class QVBoxLayout;
 
 class PiecePair : public kavrel::gui::Board {
+  Q_OBJECT
  public:
   PiecePair(const kiv::state::SimpleState& state, QWidget* parent = nullptr);
 
@@ -27,12 +28,14 @@ class PiecePair : public kavrel::gui::Board {
 };
 
 class OpeningPair : public PiecePair {
+  Q_OBJECT
  public:
   using PiecePair::PiecePair;
   void computeValues() override;
 };
 
 class EndingPieces : public PiecePair {
+  Q_OBJECT
  public:
   using PiecePair::PiecePair;
   void computeValues() override;
@@ -51,6 +54,7 @@ class ProgressPieces : public PiecePair {
 };
 
 class PiecePairView : public QWidget {
+  Q_OBJECT
  public:
   explicit PiecePairView(QWidget* parent = nullptr);
   QSize minimumSizeHint() const override;
@@ -61,6 +65,7 @@ class PiecePairView : public QWidget {
 };
 
 class PiecePairDialog : public QDialog {
+  Q_OBJECT
  public:
   PiecePairDialog(const kiv::state::SimpleState& state, QWidget* parent = nullptr, const char* name = nullptr);
 

@@ -4,6 +4,9 @@
 #include "eval/progress_eval.h"
 #include "progress/new_progress.h"
 
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPushButton>
+
 #include <exception>
 
 namespace kavrel::gui {
@@ -37,8 +40,8 @@ bool progressEvaluationReady() {
 
 bool learnedEvaluationReady() {
   using kiv::eval::ml::OpenMidEndingEval;
-  static const bool tried = (OpenMidEndingEval::initialized() && kiv::progress::NewProgress::initialized()) ||
-                            OpenMidEndingEval::setUp();
+  static const bool tried =
+      (OpenMidEndingEval::initialized() && kiv::progress::NewProgress::initialized()) || OpenMidEndingEval::setUp();
   (void)tried;
   return OpenMidEndingEval::initialized() && kiv::progress::NewProgress::initialized();
 }
@@ -63,6 +66,14 @@ void FollowingDialog::showEvent(QShowEvent* event) {
     refresh();
   }
   QDialog::showEvent(event);
+}
+
+void FollowingDialog::stackAboveOk(QWidget* content) {
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(content, 0);
+  auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+  layout->addWidget(ok, 0);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void FollowingDialog::follow(const kiv::state::SimpleState& start, const kiv::stl::vector<kiv::Move>& moves) {

@@ -47,6 +47,9 @@ class FollowingDialog : public QDialog {
   virtual void refresh() = 0;
   void showEvent(QShowEvent* event) override;
 
+  // The dialog's layout: the content above an "&OK" button that hides it.
+  void stackAboveOk(QWidget* content);
+
   // Keeps a tab's starting position and the moves to its shown position,
   // then refreshes when shown.
   void follow(const kiv::state::SimpleState& start, const kiv::stl::vector<kiv::Move>& moves);

@@ -4,7 +4,6 @@
 #include "debug/eval_debug_model.h"
 
 #include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 
 EvalDebug::EvalDebug(const kiv::state::NumEffectState& position, QWidget* parent, const char* name) : QWidget(parent) {
@@ -39,16 +38,12 @@ void EvalDebug::itemClicked(const QModelIndex& index) {
 
 EvalDebugDialog::EvalDebugDialog(const kiv::state::SimpleState& position, QWidget* parent, const char* name)
     : FollowingDialog(parent, name) {
-  auto* layout = new QVBoxLayout(this);
   debug = new EvalDebug(kiv::state::NumEffectState(position), this);
-  layout->addWidget(debug, 0);
-  auto* ok = new QPushButton(QStringLiteral("&OK"), this);
-  layout->addWidget(ok, 0);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  stackAboveOk(debug);
 }
 
 void EvalDebugDialog::setStatus(const kiv::state::SimpleState& state, const kiv::stl::vector<kiv::Move>& moves, int,
-                           kiv::Move) {
+                                kiv::Move) {
   follow(state, moves);
 }
 

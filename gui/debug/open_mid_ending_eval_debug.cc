@@ -3,13 +3,11 @@
 #include "progress/new_progress.h"
 
 #include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeView>
 
 using Info = kiv::eval::ml::OpenMidEndingEvalDebugInfo;
 
-OpenMidEndingEvalDebugModel::OpenMidEndingEvalDebugModel(const kiv::state::NumEffectState& position,
-                                                         QObject* parent)
+OpenMidEndingEvalDebugModel::OpenMidEndingEvalDebugModel(const kiv::state::NumEffectState& position, QObject* parent)
     : QAbstractItemModel(parent), state(position) {
   evaluate();
   for (const char* title : Info::titles) labels << QString::fromLatin1(title);
@@ -30,8 +28,7 @@ void OpenMidEndingEvalDebugModel::setState(const kiv::state::SimpleState& positi
 }
 
 QModelIndex OpenMidEndingEvalDebugModel::index(int row, int column, const QModelIndex& parent) const {
-  if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-    return QModelIndex();
+  if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return QModelIndex();
   return createIndex(row, column);
 }
 
@@ -83,16 +80,12 @@ void OpenMidEndingEvalDebug::setState(const kiv::state::SimpleState& position) {
 OpenMidEndingEvalDebugDialog::OpenMidEndingEvalDebugDialog(const kiv::state::SimpleState& state, QWidget* parent,
                                                            const char* name)
     : FollowingDialog(parent, name) {
-  auto* layout = new QVBoxLayout(this);
   debug = new OpenMidEndingEvalDebug(kiv::state::NumEffectState(state), this);
-  layout->addWidget(debug, 0);
-  auto* ok = new QPushButton(QStringLiteral("&OK"), this);
-  layout->addWidget(ok, 0);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  stackAboveOk(debug);
 }
 
-void OpenMidEndingEvalDebugDialog::setStatus(const kiv::state::SimpleState& state, const kiv::stl::vector<kiv::Move>& moves, int,
-                                        kiv::Move) {
+void OpenMidEndingEvalDebugDialog::setStatus(const kiv::state::SimpleState& state,
+                                             const kiv::stl::vector<kiv::Move>& moves, int, kiv::Move) {
   follow(state, moves);
 }
 

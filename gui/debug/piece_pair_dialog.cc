@@ -18,8 +18,7 @@ PiecePair::PiecePair(const kiv::state::SimpleState& state, QWidget* parent) : Bo
 }
 
 QString PiecePair::valueText(kiv::Piece piece) const {
-  if (!kavrel::gui::hasBothKings(state) || !kavrel::gui::progressEvaluationReady())
-    return kavrel::gui::notAvailable();
+  if (!kavrel::gui::hasBothKings(state) || !kavrel::gui::progressEvaluationReady()) return kavrel::gui::notAvailable();
   return QStringLiteral("%1").arg(values[piece.number()]);
 }
 

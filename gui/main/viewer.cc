@@ -459,7 +459,9 @@ void Viewer::openFollowingDialog() {
   if (!t) return;
   auto* dialog = new Dialog(t->getState(), this);
   if (auto* tab = qobject_cast<BoardTabChild*>(currentWidget()))
-    connect(tab, qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(&BoardTabChild::statusChanged),
+    connect(tab,
+            qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(
+                &BoardTabChild::statusChanged),
             dialog, &Dialog::setStatus);
   dialog->show();
   dialog->raise();

@@ -119,7 +119,9 @@ kiv::state::SimpleState KifuViewer::getStateAndMovesToCurrent(kiv::stl::vector<k
 QWidget* KifuViewer::moveGenerateDialog() {
   QWidget* dialog = BoardTabChild::moveGenerateDialog();
   if (auto* generated = qobject_cast<MoveGeneratorDialog*>(dialog))
-    connect(this, qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(&BoardTabChild::statusChanged),
+    connect(this,
+            qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(
+                &BoardTabChild::statusChanged),
             generated, &MoveGeneratorDialog::setStatus);
   return dialog;
 }

@@ -5,6 +5,7 @@
 #include "debug/eval_debug_model.h"
 #include "eval/endgame_eval.h"
 #include "eval/progress_eval.h"
+#include "debug_test_util.h"
 #include "gui_test_util.h"
 #include "main/main_window.h"
 #include "main/status_labels.h"
@@ -30,26 +31,12 @@ using Info = kiv::eval::ProgressEvalDebugInfo;
 using kiv::state::NumEffectState;
 using kiv::state::SimpleState;
 
-struct Game {
-  SimpleState initial;
-  kiv::stl::vector<kiv::Move> moves;
-};
-
-Game floodgate() {
-  const kiv::record::csa::CsaFile file(std::string(KIV_TEST_DATA) + "/record/floodgate-2017.csa");
-  const std::vector<kiv::Move> moves = file.record().mainLineMoves();
-  return {file.record().getInitialState(), kiv::stl::vector<kiv::Move>(moves.begin(), moves.end())};
-}
-
-SimpleState afterPlies(const Game& g, int plies) {
-  SimpleState s = g.initial;
-  for (int i = 0; i < plies; ++i) s.makeMove(g.moves[i]);
-  return s;
-}
+using debug_test::afterPlies;
+using debug_test::floodgate;
 
 // The opening, middle game and endgame of a real game.
 std::vector<SimpleState> samplePositions() {
-  const Game g = floodgate();
+  const debug_test::Game g = floodgate();
   return {afterPlies(g, 0), afterPlies(g, 40), afterPlies(g, 100), afterPlies(g, 180), afterPlies(g, 240)};
 }
 
@@ -64,8 +51,8 @@ std::pair<int, int> pairOf(const QString& text) {
   return {parts[0].toInt(), parts[1].mid(1, parts[1].size() - 2).toInt()};
 }
 
-const char* const kTitles[] = {"Eval",           "Opening", "Endgame", "Progress bonus", "Progress Independent",
-                               "Progress Dependent", "Minor Pieces"};
+const char* const kTitles[] = {
+    "Eval", "Opening", "Endgame", "Progress bonus", "Progress Independent", "Progress Dependent", "Minor Pieces"};
 
 TEST(EvalDebugModel, CellsAreTheBreakdownOfTheEvaluation) {
   int stages = 0;
@@ -103,8 +90,8 @@ TEST(EvalDebugModel, CellsAreTheBreakdownOfTheEvaluation) {
 TEST(EvalDebugModel, OnlyTheDisplayRoleOfTheSevenCells) {
   EvalDebugModel model(NumEffectState{samplePositions()[2]}, nullptr);
   for (int c = 0; c < 7; ++c)
-    for (int role : {Qt::DecorationRole, Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole,
-                     Qt::TextAlignmentRole, Qt::ToolTipRole, Qt::EditRole})
+    for (int role : {Qt::DecorationRole, Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole, Qt::TextAlignmentRole,
+                     Qt::ToolTipRole, Qt::EditRole})
       EXPECT_FALSE(model.data(model.index(0, c), role).isValid()) << c << " " << role;
   EXPECT_FALSE(model.data(model.index(0, 7)).isValid());
   EXPECT_FALSE(model.data(QModelIndex()).isValid());
@@ -203,7 +190,9 @@ TEST(EvalDebugDetail, ButtonsShowTheirHalfOfTheEndgameEvaluation) {
   detail.showEndgame(s);
   const kiv::eval::BoardValueTable attack = EvalDebugDetail::attackValues(s);
   const kiv::eval::BoardValueTable defense = EvalDebugDetail::defenseValues(s);
-  auto shown = [&](int n) { return detail.table->item(s.pieceOf(n).square().y() - 1, 9 - s.pieceOf(n).square().x())->text(); };
+  auto shown = [&](int n) {
+    return detail.table->item(s.pieceOf(n).square().y() - 1, 9 - s.pieceOf(n).square().x())->text();
+  };
   const int king = 30;
   ASSERT_TRUE(s.pieceOf(king).square().isOnBoard());
   detail.panel->attackButton->click();
@@ -281,14 +270,7 @@ TEST(EvalDebugDetail, ProgressBonusTableHalvesTheDefenceLevels) {
 
 // ------------------------------------------------------------------ dialog
 
-struct ViewerWithGame {
-  Viewer viewer;
-  KifuViewer* tab;
-  Game game = floodgate();
-  ViewerWithGame() : tab(viewer.recordTab()) {
-    tab->setState(game.initial, game.moves);
-    tab->toInitialState();
-  }
+struct ViewerWithGame : debug_test::ViewerWithGame {
   EvalDebugDialog* openDialog() {
     viewer.evalDebug();
     const auto dialogs = viewer.findChildren<EvalDebugDialog*>(Qt::FindDirectChildrenOnly);
@@ -392,12 +374,13 @@ TEST(EvalDebugDialog, ReplaysPassesAndStopsAtTheEndMarks) {
   EvalDebugDialog dialog(SimpleState(kiv::state::HIRATE));
   dialog.show();
   const kiv::stl::vector<kiv::Move> line = {kiv::Move::PASS(kiv::BLACK),
-                                             kiv::record::csa::strToMove("-3334FU", [] {
-                                               SimpleState s(kiv::state::HIRATE);
-                                               s.changeTurn();
-                                               return s;
-                                             }()),
-                                             kiv::MOVE_INVALID};
+                                            kiv::record::csa::strToMove("-3334FU",
+                                                                        [] {
+                                                                          SimpleState s(kiv::state::HIRATE);
+                                                                          s.changeTurn();
+                                                                          return s;
+                                                                        }()),
+                                            kiv::MOVE_INVALID};
   dialog.setStatus(SimpleState(kiv::state::HIRATE), line, 1000, kiv::MOVE_INVALID);
   SimpleState expected(kiv::state::HIRATE);
   expected.changeTurn();

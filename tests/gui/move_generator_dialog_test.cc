@@ -1,14 +1,6 @@
 // The generated-moves dialog: the search generator's moves by category with
 // their costs and ratings, the limit box, sorting, and following a tab.
-#include "board/move_text.h"
 #include "debug/move_generator_dialog.h"
-#include "gui_test_util.h"
-#include "main/viewer.h"
-#include "move_generator/legal_moves.h"
-#include "record/csa_notation.h"
-#include "record/csa_record.h"
-#include "state/num_effect_state.h"
-#include "tabs/kifu_viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +9,20 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTableView>
-
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "board/move_text.h"
+#include "debug_test_util.h"
+#include "gui_test_util.h"
+#include "main/viewer.h"
+#include "move_generator/legal_moves.h"
+#include "record/csa_notation.h"
+#include "record/csa_record.h"
+#include "state/num_effect_state.h"
+#include "tabs/kifu_viewer.h"
 
 namespace {
 
@@ -29,18 +30,9 @@ using kiv::state::NumEffectState;
 using kiv::state::SimpleState;
 using Moves = kiv::stl::vector<kiv::Move>;
 
-struct Game {
-  SimpleState initial;
-  Moves moves;
-};
-
-Game floodgate() {
-  const kiv::record::csa::CsaFile file(std::string(KIV_TEST_DATA) + "/record/floodgate-2017.csa");
-  const std::vector<kiv::Move> moves = file.record().mainLineMoves();
-  return {file.record().getInitialState(), Moves(moves.begin(), moves.end())};
-}
-
-Moves firstMoves(const Game& g, int n) { return Moves(g.moves.begin(), g.moves.begin() + n); }
+using debug_test::firstMoves;
+using debug_test::floodgate;
+using debug_test::Game;
 
 SimpleState replayed(const SimpleState& start, const Moves& moves) {
   SimpleState s = start;
@@ -160,7 +152,8 @@ TEST(MoveGeneratorDialog, CellsAndHeaders) {
     const QString text = m.index(r, 3).data().toString();
     if (!text.isEmpty()) {
       ++annotated;
-      for (const QString& entry : text.split(QStringLiteral("  "))) EXPECT_EQ(entry.split(' ').size(), 2) << text.toStdString();
+      for (const QString& entry : text.split(QStringLiteral("  ")))
+        EXPECT_EQ(entry.split(' ').size(), 2) << text.toStdString();
     }
   }
   EXPECT_GT(annotated, m.rowCount() / 2);
@@ -191,8 +184,7 @@ TEST(MoveGeneratorDialog, NextMoveIsBlueAlsoAfterSorting) {
   dialog.view()->sortByColumn(2, Qt::DescendingOrder);
   EXPECT_EQ(blueCells(shown), 1);
   for (int r = 0; r < shown.rowCount(); ++r)
-    if (shown.index(r, 1).data(Qt::ForegroundRole).isValid())
-      EXPECT_EQ(shownRows(dialog).moves[r], g.moves[30]);
+    if (shown.index(r, 1).data(Qt::ForegroundRole).isValid()) EXPECT_EQ(shownRows(dialog).moves[r], g.moves[30]);
   MoveGeneratorDialog none(g.initial, line, 2000, kiv::MOVE_INVALID);
   EXPECT_EQ(blueCells(*none.view()->model()), 0);
 }
@@ -303,15 +295,7 @@ TEST(MoveGeneratorDialog, PassesAndMissingKings) {
   EXPECT_FALSE(dialog.message()->isHidden());
 }
 
-struct RecordTab {
-  Viewer viewer;
-  KifuViewer* tab;
-  Game game = floodgate();
-  RecordTab() : tab(viewer.recordTab()) {
-    tab->setState(game.initial, game.moves);
-    tab->toInitialState();
-  }
-};
+using RecordTab = debug_test::ViewerWithGame;
 
 // The record tab's dialog follows the shown position and highlights the
 // record's next move; a hidden dialog generates only once it is shown.

@@ -1,21 +1,22 @@
 // The learned-evaluation debug view: one row of 43 cells, and the dialog
 // that follows a tab.
 #include "debug/open_mid_ending_eval_debug.h"
-#include "eval/ml_open_mid_ending_eval.h"
-#include "gui_test_util.h"
-#include "main/viewer.h"
-#include "progress/new_progress.h"
-#include "record/csa_record.h"
-#include "tabs/kifu_viewer.h"
 
 #include <gtest/gtest.h>
 
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeView>
-
 #include <string>
 #include <vector>
+
+#include "debug_test_util.h"
+#include "eval/ml_open_mid_ending_eval.h"
+#include "gui_test_util.h"
+#include "main/viewer.h"
+#include "progress/new_progress.h"
+#include "record/csa_record.h"
+#include "tabs/kifu_viewer.h"
 
 namespace {
 
@@ -24,33 +25,56 @@ using kiv::state::SimpleState;
 using Info = kiv::eval::ml::OpenMidEndingEvalDebugInfo;
 using Model = OpenMidEndingEvalDebugModel;
 
-struct Game {
-  SimpleState initial;
-  kiv::stl::vector<kiv::Move> moves;
-};
-
-Game floodgate() {
-  const kiv::record::csa::CsaFile file(std::string(KIV_TEST_DATA) + "/record/floodgate-2017.csa");
-  const std::vector<kiv::Move> moves = file.record().mainLineMoves();
-  return {file.record().getInitialState(), kiv::stl::vector<kiv::Move>(moves.begin(), moves.end())};
-}
-
-SimpleState afterPlies(const Game& g, int plies) {
-  SimpleState s = g.initial;
-  for (int i = 0; i < plies; ++i) s.makeMove(g.moves[i]);
-  return s;
-}
+using debug_test::afterPlies;
+using debug_test::floodgate;
+using debug_test::Game;
+using debug_test::ViewerWithGame;
 
 QString cell(const Model& m, int column) { return m.data(m.index(0, column)).toString(); }
 
-const char* const kTitles[43] = {
-    "Eval (normalized)", "Opening", "Endgame", "Progress Independent", "Progress", "Piece", "Rook Mobility",
-    "Bishop Mobility", "Lance Mobility", "King25 Effect", "Piece Pair", "King Piece O", "King Piece E",
-    "Piece Stand O", "Piece Stand E", "Pawn Drop O", "Pawn Drop E", "Ptype X O", "Ptype X E", "Ptype Y O",
-    "Ptype Y E", "King25 Each O", "King25 Each E", "No Pawn O", "No Pawn E", "Gold Retreat O", "Gold Retreat E",
-    "Silver Retreat O", "Silver Retreat E", "Knight Blocked O", "Knight Blocked E", "King X Blocked O",
-    "King X Blocked E", "Rook Pawn O", "Rook Pawn E", "Pin O", "Pin E", "All Gold O", "All Gold E",
-    "Anaguma Empty O", "Anaguma Empty E", "Stand Except Pawn O", "Stand Except Pawn E"};
+const char* const kTitles[43] = {"Eval (normalized)",
+                                 "Opening",
+                                 "Endgame",
+                                 "Progress Independent",
+                                 "Progress",
+                                 "Piece",
+                                 "Rook Mobility",
+                                 "Bishop Mobility",
+                                 "Lance Mobility",
+                                 "King25 Effect",
+                                 "Piece Pair",
+                                 "King Piece O",
+                                 "King Piece E",
+                                 "Piece Stand O",
+                                 "Piece Stand E",
+                                 "Pawn Drop O",
+                                 "Pawn Drop E",
+                                 "Ptype X O",
+                                 "Ptype X E",
+                                 "Ptype Y O",
+                                 "Ptype Y E",
+                                 "King25 Each O",
+                                 "King25 Each E",
+                                 "No Pawn O",
+                                 "No Pawn E",
+                                 "Gold Retreat O",
+                                 "Gold Retreat E",
+                                 "Silver Retreat O",
+                                 "Silver Retreat E",
+                                 "Knight Blocked O",
+                                 "Knight Blocked E",
+                                 "King X Blocked O",
+                                 "King X Blocked E",
+                                 "Rook Pawn O",
+                                 "Rook Pawn E",
+                                 "Pin O",
+                                 "Pin E",
+                                 "All Gold O",
+                                 "All Gold E",
+                                 "Anaguma Empty O",
+                                 "Anaguma Empty E",
+                                 "Stand Except Pawn O",
+                                 "Stand Except Pawn E"};
 
 class OpenMidEndingEvalDebugTest : public testing::Test {
  protected:
@@ -144,16 +168,6 @@ TEST_F(OpenMidEndingEvalDebugTest, SetStateAnnouncesTheWholeRowEachTime) {
   EXPECT_EQ(spy[1][1].toModelIndex(), model.index(0, 42));
   EXPECT_EQ(cell(model, 1), before);
 }
-
-struct ViewerWithGame {
-  Viewer viewer;
-  KifuViewer* tab;
-  Game game = floodgate();
-  ViewerWithGame() : tab(viewer.recordTab()) {
-    tab->setState(game.initial, game.moves);
-    tab->toInitialState();
-  }
-};
 
 TEST_F(OpenMidEndingEvalDebugTest, DialogFollowsTheTabWhileShown) {
   ViewerWithGame w;

@@ -41,9 +41,14 @@ class TextRecorder : public QPaintDevice {
  protected:
   int metric(PaintDeviceMetric m) const override {
     switch (m) {
-      case PdmWidth: case PdmHeight: return 600;
-      case PdmWidthMM: case PdmHeightMM: return 160;
-      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+      case PdmWidth:
+      case PdmHeight: return 600;
+      case PdmWidthMM:
+      case PdmHeightMM: return 160;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return 96;
       case PdmDepth: return 32;
       case PdmNumColors: return 0x7fffffff;
       case PdmDevicePixelRatio: return 1;
@@ -206,7 +211,8 @@ TEST(PiecePairDialog, BoardsRefuseMoves) {
   const SimpleState s(kiv::state::HIRATE);
   PiecePairDialog dialog(s);
   dialog.show();
-  for (PiecePair* b : std::initializer_list<PiecePair*>{dialog.openingBoard, dialog.endingBoard, dialog.progressBoard}) {
+  for (PiecePair* b :
+       std::initializer_list<PiecePair*>{dialog.openingBoard, dialog.endingBoard, dialog.progressBoard}) {
     QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, gui_test::centre(7, 7));
     QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, gui_test::centre(7, 6));
     QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, gui_test::centre(2, 8));

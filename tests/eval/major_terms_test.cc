@@ -20,7 +20,6 @@ const test::RawWeights& weights() {
   static const test::RawWeights w(makeWeights(WeightsMode::Random, 2020));
   return w;
 }
-int raw(int block, unsigned i) { return weights().cell(block, i); }
 StageValues stageBlocks(int first, unsigned i) { return weights().stageBlocks(first, i); }
 StageValues thirds(int block, unsigned n, unsigned i) { return weights().thirds(block, n, i); }
 

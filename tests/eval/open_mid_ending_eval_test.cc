@@ -135,10 +135,12 @@ TEST_F(LearnedEvaluation, ScoreIsCachedEvenAndMixesTheStages) {
   EXPECT_EQ(v % 2, 0);
   EXPECT_EQ(e.value(), v);
   EXPECT_EQ(e.progressStage(), 0);
-  for (int t = PPAWN; t <= ROOK; ++t)
-    if (t != KING)
+  for (int t = PPAWN; t <= ROOK; ++t) {
+    if (t != KING) {
       EXPECT_EQ(OpenMidEndingEval::captureValue(newPtypeO(WHITE, Ptype(t))),
                 -OpenMidEndingEval::captureValue(newPtypeO(BLACK, Ptype(t))));
+    }
+  }
   const int m16 = NewProgress::maxProgress() / 16;
   EXPECT_EQ(OpenMidEndingEval::captureValue(newPtypeO(WHITE, PROOK)),
             ((LearnedPieceValues::value(newPtypeO(BLACK, ROOK)) - LearnedPieceValues::value(newPtypeO(WHITE, PROOK))) *

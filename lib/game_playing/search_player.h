@@ -52,12 +52,29 @@ class SearchPlayer : public ComputerPlayer {
 
   SearchPlayer();
   ~SearchPlayer() override;
-  SearchPlayer(const SearchPlayer&) = delete;
   SearchPlayer& operator=(const SearchPlayer&) = delete;
 
   void notifyMovePlayed() override;
   void notifyMoveTakenBack() override;
+  // Declares a win when the entering-king rule allows, else searches for
+  // the time the clock gives this move.
+  SearchResult chooseMove(const GameState& game, int totalSeconds, int elapsedSeconds, int byoyomiSeconds) override;
   virtual SearchResult searchForSeconds(const GameState& game, const TimeAssigned& time) = 0;
+
+  // Empties (or first makes) the table, seeds it from the game and makes a
+  // new checkmate searcher; returns the milliseconds this took. drawBase is
+  // one pawn, signed for the side to move.
+  int64_t setUpTable(const GameState& game, int drawBase);
+  void storeSearchResult(const GameState& game, const SearchResult& result);
+  // May be called from another thread. True when a running search was told
+  // to stop; the player never searches again either way.
+  bool stopSearchNow();
+  bool isSearching() const { return searching; }
+  int64_t searchStartTime() const;
+  void setTimeLimit(const TimeAssigned& time);
+  void setRecorder(std::unique_ptr<search::CountRecorder> r);
+  void swapTable(SearchPlayer& other) { table_.swap(other.table_); }
+  const PreviousResults& previousSearchResults() const { return previousResults; }
 
   void setDepthLimit(int limit, int initialLimit, int deepeningStep);
   void setNodeLimit(int nodeLimit);
@@ -82,6 +99,13 @@ class SearchPlayer : public ComputerPlayer {
   static void setPV(const PreviousResults& previousResults, const GameState& game, search::SimpleHashTable& table);
 
  protected:
+  // Settings and previous results only; no table, searcher or checkmate searcher.
+  SearchPlayer(const SearchPlayer& other);
+  // The search body shared by the concrete players over their searcher type.
+  template <class Searcher, class SetHistory, class EvalReady>
+  SearchResult searchWith(const GameState& game, const TimeAssigned& time, SetHistory setHistory,
+                          EvalReady evalReady);
+
   Config config;
   std::unique_ptr<search::SimpleHashTable> table_;
   std::shared_ptr<CheckmateSearcher> checkmateSearcher;

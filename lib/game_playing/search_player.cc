@@ -111,6 +111,7 @@ void SearchPlayer::storeSearchResult(const GameState& game, const SearchResult& 
 
 bool SearchPlayer::stopSearchNow() {
   stopRequested = true;
+  std::lock_guard<std::mutex> lock(searcherMutex);
   if (searching) {
     if (searcher) searcher->stopNow();
     return true;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 #include "checkmate/dual_dfpn.h"
 #include "game_playing/computer_player.h"
@@ -114,6 +115,8 @@ class SearchPlayer : public ComputerPlayer {
   std::atomic<bool> stopRequested{false};
   // The current search object; destroyed before what it refers to.
   std::unique_ptr<search::SearchTimer> searcher;
+  // Guards the exchange of `searcher` against a stop request from another thread.
+  std::mutex searcherMutex;
   PreviousResults previousResults;
 };
 

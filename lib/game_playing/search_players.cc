@@ -50,12 +50,17 @@ SearchResult SearchPlayer::searchWith(const GameState& game, const TimeAssigned&
 namespace {
 
 template <class Searcher>
-void replaceSearcher(std::unique_ptr<search::SearchTimer>& searcher, const GameState& game,
+void replaceSearcher(std::unique_ptr<search::SearchTimer>& searcher, std::mutex& mutex, const GameState& game,
                      std::shared_ptr<SearchPlayer::CheckmateSearcher>& checkmate, search::SimpleHashTable* table,
                      search::CountRecorder& recorder, const char* failure) {
-  searcher.reset();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    searcher.reset();
+  }
   try {
-    searcher = std::make_unique<Searcher>(game.state(), *checkmate, table, recorder);
+    auto fresh = std::make_unique<Searcher>(game.state(), *checkmate, table, recorder);
+    std::lock_guard<std::mutex> lock(mutex);
+    searcher = std::move(fresh);
   } catch (const std::bad_alloc&) {
     std::cerr << failure;
   }
@@ -90,7 +95,7 @@ SearchResult AlphaBeta2ProgressEvalPlayer::searchForSeconds(const GameState& gam
   const int64_t setUp = setUpTable(game, pawnValue(game.state().turn()));
   const TimeAssigned t{time.standard - setUp, time.max - setUp};
   using Searcher = search::AlphaBeta2<eval::ProgressEval>;
-  replaceSearcher<Searcher>(searcher, game, checkmateSearcher, table_.get(), *recorder,
+  replaceSearcher<Searcher>(searcher, searcherMutex, game, checkmateSearcher, table_.get(), *recorder,
                             "panic. allocation of AlphaBeta2 failed\n");
   return searchWith<Searcher>(
       game, t, [&](Searcher& s) { s.setHistory(game.moveHistory()); },
@@ -120,7 +125,7 @@ SearchResult AlphaBeta2OpenMidEndingEvalPlayer::searchForSeconds(const GameState
   const int64_t setUp = setUpTable(game, pawnValue(game.state().turn()));
   const TimeAssigned t{time.standard - setUp, time.max - setUp};
   using Searcher = search::AlphaBeta2<eval::ml::OpenMidEndingEval>;
-  replaceSearcher<Searcher>(searcher, game, checkmateSearcher, table_.get(), *recorder,
+  replaceSearcher<Searcher>(searcher, searcherMutex, game, checkmateSearcher, table_.get(), *recorder,
                             "panic. allocation of AlphaBeta2 failed\n");
   return searchWith<Searcher>(
       game, t, [&](Searcher& s) { s.setHistory(game.moveHistory()); },

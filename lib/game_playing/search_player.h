@@ -106,6 +106,13 @@ class SearchPlayer : public ComputerPlayer {
   template <class Searcher, class SetHistory, class EvalReady>
   SearchResult searchWith(const GameState& game, const TimeAssigned& time, SetHistory setHistory,
                           EvalReady evalReady);
+  // Set-up, a new searcher of the type and the search body.
+  template <class Searcher, class SetHistory, class EvalReady>
+  SearchResult searchForSecondsWith(const GameState& game, const TimeAssigned& time, int drawBase,
+                                    const char* allocationFailure, SetHistory setHistory, EvalReady evalReady);
+  // Set-up and a searcher built and dropped; true.
+  template <class Searcher>
+  bool approveWith(const GameState& game, int drawBase);
 
   Config config;
   std::unique_ptr<search::SimpleHashTable> table_;

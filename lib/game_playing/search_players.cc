@@ -47,28 +47,43 @@ SearchResult SearchPlayer::searchWith(const GameState& game, const TimeAssigned&
   return found;
 }
 
-namespace {
-
-template <class Searcher>
-void replaceSearcher(std::unique_ptr<search::SearchTimer>& searcher, std::mutex& mutex, const GameState& game,
-                     std::shared_ptr<SearchPlayer::CheckmateSearcher>& checkmate, search::SimpleHashTable* table,
-                     search::CountRecorder& recorder, const char* failure) {
+template <class Searcher, class SetHistory, class EvalReady>
+SearchResult SearchPlayer::searchForSecondsWith(const GameState& game, const TimeAssigned& time, int drawBase,
+                                                const char* allocationFailure, SetHistory setHistory,
+                                                EvalReady evalReady) {
+  const int64_t setUp = setUpTable(game, drawBase);
+  const TimeAssigned t{time.standard - setUp, time.max - setUp};
   {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(searcherMutex);
     searcher.reset();
   }
   try {
-    auto fresh = std::make_unique<Searcher>(game.state(), *checkmate, table, recorder);
-    std::lock_guard<std::mutex> lock(mutex);
+    auto fresh = std::make_unique<Searcher>(game.state(), *checkmateSearcher, table_.get(), *recorder);
+    std::lock_guard<std::mutex> lock(searcherMutex);
     searcher = std::move(fresh);
   } catch (const std::bad_alloc&) {
-    std::cerr << failure;
+    std::cerr << allocationFailure;
   }
+  return searchWith<Searcher>(game, t, setHistory, evalReady);
 }
 
-int learnedPawnValue() {
-  return std::abs(eval::ml::OpenMidEndingEval::captureValue(newPtypeO(BLACK, PAWN))) >> 1;
+template <class Searcher>
+bool SearchPlayer::approveWith(const GameState& game, int drawBase) {
+  setUpTable(game, drawBase);
+  Searcher s(game.state(), *checkmateSearcher, table_.get(), *recorder);
+  return true;
 }
+
+namespace {
+
+int signedFor(Player turn, int v) { return turn == BLACK ? v : -v; }
+
+template <class Searcher>
+void setGameHistory(const GameState& game, Searcher& s) {
+  s.setHistory(game.moveHistory());
+}
+
+constexpr const char* ALPHA_BETA2_ALLOCATION_FAILED = "panic. allocation of AlphaBeta2 failed\n";
 
 }  // namespace
 
@@ -81,25 +96,18 @@ AlphaBeta2ProgressEvalPlayer* AlphaBeta2ProgressEvalPlayer::clone() const {
 }
 
 int AlphaBeta2ProgressEvalPlayer::pawnValue(Player turn) {
-  const int v = std::abs(eval::ProgressEval::captureValue(newPtypeO(BLACK, PAWN))) >> 1;
-  return turn == BLACK ? v : -v;
+  return signedFor(turn, std::abs(eval::ProgressEval::captureValue(newPtypeO(BLACK, PAWN))) >> 1);
 }
 
 bool AlphaBeta2ProgressEvalPlayer::approveMove(const GameState& game, Move, int) {
-  setUpTable(game, pawnValue(game.state().turn()));
-  search::AlphaBeta2<eval::ProgressEval> s(game.state(), *checkmateSearcher, table_.get(), *recorder);
-  return true;
+  return approveWith<search::AlphaBeta2<eval::ProgressEval>>(game, pawnValue(game.state().turn()));
 }
 
 SearchResult AlphaBeta2ProgressEvalPlayer::searchForSeconds(const GameState& game, const TimeAssigned& time) {
-  const int64_t setUp = setUpTable(game, pawnValue(game.state().turn()));
-  const TimeAssigned t{time.standard - setUp, time.max - setUp};
   using Searcher = search::AlphaBeta2<eval::ProgressEval>;
-  replaceSearcher<Searcher>(searcher, searcherMutex, game, checkmateSearcher, table_.get(), *recorder,
-                            "panic. allocation of AlphaBeta2 failed\n");
-  return searchWith<Searcher>(
-      game, t, [&](Searcher& s) { s.setHistory(game.moveHistory()); },
-      [] { return eval::ProgressEval::initialized(); });
+  return searchForSecondsWith<Searcher>(
+      game, time, pawnValue(game.state().turn()), ALPHA_BETA2_ALLOCATION_FAILED,
+      [&](Searcher& s) { setGameHistory(game, s); }, [] { return eval::ProgressEval::initialized(); });
 }
 
 // ---- learned evaluation
@@ -111,25 +119,18 @@ AlphaBeta2OpenMidEndingEvalPlayer* AlphaBeta2OpenMidEndingEvalPlayer::clone() co
 }
 
 int AlphaBeta2OpenMidEndingEvalPlayer::pawnValue(Player turn) {
-  const int v = learnedPawnValue();
-  return turn == BLACK ? v : -v;
+  return signedFor(turn, std::abs(eval::ml::OpenMidEndingEval::captureValue(newPtypeO(BLACK, PAWN))) >> 1);
 }
 
 bool AlphaBeta2OpenMidEndingEvalPlayer::approveMove(const GameState& game, Move, int) {
-  setUpTable(game, pawnValue(game.state().turn()));
-  search::AlphaBeta2<eval::ml::OpenMidEndingEval> s(game.state(), *checkmateSearcher, table_.get(), *recorder);
-  return true;
+  return approveWith<search::AlphaBeta2<eval::ml::OpenMidEndingEval>>(game, pawnValue(game.state().turn()));
 }
 
 SearchResult AlphaBeta2OpenMidEndingEvalPlayer::searchForSeconds(const GameState& game, const TimeAssigned& time) {
-  const int64_t setUp = setUpTable(game, pawnValue(game.state().turn()));
-  const TimeAssigned t{time.standard - setUp, time.max - setUp};
   using Searcher = search::AlphaBeta2<eval::ml::OpenMidEndingEval>;
-  replaceSearcher<Searcher>(searcher, searcherMutex, game, checkmateSearcher, table_.get(), *recorder,
-                            "panic. allocation of AlphaBeta2 failed\n");
-  return searchWith<Searcher>(
-      game, t, [&](Searcher& s) { s.setHistory(game.moveHistory()); },
-      [] { return eval::ml::OpenMidEndingEval::initialized(); });
+  return searchForSecondsWith<Searcher>(
+      game, time, pawnValue(game.state().turn()), ALPHA_BETA2_ALLOCATION_FAILED,
+      [&](Searcher& s) { setGameHistory(game, s); }, [] { return eval::ml::OpenMidEndingEval::initialized(); });
 }
 
 }  // namespace kiv::game_playing

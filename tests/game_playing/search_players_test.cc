@@ -15,6 +15,7 @@
 #include "game_playing/entering_king.h"
 #include "game_playing/game_state.h"
 #include "game_test_util.h"
+#include "search_players_test_util.h"
 #include "move_generator/legal_moves.h"
 #include "record/csa_record.h"
 #include "search/move_generator.h"
@@ -27,23 +28,14 @@ using Clock = std::chrono::steady_clock;
 class SearchPlayersTest : public testing::Test {
  public:
   static void SetUpTestSuite() {
-    setenv("KAVREL_HOME", KIV_DATA_HOME, 1);
-    const std::string file = std::string(KIV_DATA_HOME) + "/data/sibling-attack.pair";
-    ASSERT_TRUE(eval::ProgressEval::setUp(file.c_str()));
-    ASSERT_TRUE(eval::PiecePairRawTable::readFile(eval::piecePairRawTable, file.c_str()));
-    eval::PiecePairEval::convertTable(eval::piecePairRawTable, eval::PiecePairEval::table);
-    search::MoveGenerator::initOnce();
+    test::setUpProgressSearch();
     learnedReady = eval::ml::OpenMidEndingEval::setUp();
   }
   static inline bool learnedReady = false;
 
   // The game of a record file played up to `plies` moves.
   static std::unique_ptr<GameState> recordGame(const std::string& file, int plies) {
-    const record::csa::CsaFile csa(std::string(KIV_TEST_DATA) + "/record/" + file);
-    auto game = std::make_unique<GameState>(csa.record().getInitialState());
-    const std::vector<Move> moves = csa.record().mainLineMoves();
-    for (int i = 0; i < plies && i < static_cast<int>(moves.size()); ++i) game->playMove(moves[static_cast<size_t>(i)]);
-    return game;
+    return test::recordGameState(file, plies);
   }
 
   static bool isLegal(const GameState& game, Move m) {

@@ -6,28 +6,16 @@
 #include <string>
 #include <thread>
 
-#include "eval/piece_pair_eval.h"
-#include "eval/progress_eval.h"
-#include "game_playing/game_state.h"
 #include "game_playing/search_players.h"
-#include "record/csa_record.h"
-#include "search/move_generator.h"
+#include "search_players_test_util.h"
 
 namespace kiv::game_playing {
 namespace {
 
 TEST(SearchPlayersThreadTest, StopsAtAnyMomentEndEverySearch) {
-  setenv("KAVREL_HOME", KIV_DATA_HOME, 1);
-  const std::string file = std::string(KIV_DATA_HOME) + "/data/sibling-attack.pair";
-  ASSERT_TRUE(eval::ProgressEval::setUp(file.c_str()));
-  ASSERT_TRUE(eval::PiecePairRawTable::readFile(eval::piecePairRawTable, file.c_str()));
-  eval::PiecePairEval::convertTable(eval::piecePairRawTable, eval::PiecePairEval::table);
-  search::MoveGenerator::initOnce();
-
-  const record::csa::CsaFile csa(std::string(KIV_TEST_DATA) + "/record/floodgate-2017.csa");
-  GameState game(csa.record().getInitialState());
-  const std::vector<Move> moves = csa.record().mainLineMoves();
-  for (size_t i = 0; i < 30 && i < moves.size(); ++i) game.playMove(moves[i]);
+  test::setUpProgressSearch();
+  const auto owned = test::recordGameState("floodgate-2017.csa", 30);
+  const GameState& game = *owned;
 
   for (int i = 0; i < 12; ++i) {
     AlphaBeta2ProgressEvalPlayer player;

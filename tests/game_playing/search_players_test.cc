@@ -170,6 +170,18 @@ TEST_F(SearchPlayersTest, ResultsEightMovesApartShareASlot) {
   EXPECT_EQ(player.previousSearchResults()[3].move, rb.move);
 }
 
+TEST_F(SearchPlayersTest, CheckmateNodeLimitReachesTheCheckmateSearcher) {
+  struct Probe : AlphaBeta2ProgressEvalPlayer {
+    uint64_t checkmateLimit() const { return checkmateSearcher->totalLimit(); }
+  } player;
+  const auto game = recordGame("wcsc31.csa", 50);
+  for (const int limit : {1000, 250000}) {
+    player.setCheckmateNodeLimit(limit);
+    player.setUpTable(*game, AlphaBeta2ProgressEvalPlayer::pawnValue(game->state().turn()));
+    EXPECT_EQ(player.checkmateLimit(), static_cast<uint64_t>(limit));
+  }
+}
+
 TEST_F(SearchPlayersTest, ApproveMoveAcceptsAnyMove) {
   AlphaBeta2ProgressEvalPlayer player;
   const auto game = recordGame("floodgate-2017.csa", 0);

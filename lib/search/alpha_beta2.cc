@@ -18,6 +18,8 @@
 #include "move_generator/legal_moves.h"
 #include "record/ki2.h"
 #include "search/move_stack_rejections.h"
+#include "search/quiescence_learned.h"
+#include "search/quiescence_progress.h"
 
 namespace kiv::search {
 
@@ -392,16 +394,19 @@ void AlphaBeta2Tree<E>::testThreatmate(SimpleHashRecord* record, bool windowNode
 // --------------------------------------------------------------- quiescence
 template <class E>
 template <Player P>
-int AlphaBeta2Tree<E>::quiesce(int /*lower*/, int /*upper*/) {
+int AlphaBeta2Tree<E>::quiesce(int lower, int upper) {
   testStop();
   pv[curDepth()].clear();
-  // The horizon value until the capture search is wired in: the king
-  // capture the rules forbid, else the evaluator's value.
-  const Position king = state.kingSquare(alt(P));
-  if (king.isOnBoard() && state.hasEffectAt(P, king)) return winFor<P>(RULE);
-  nodeCount_ += 1;
-  recorder.addQuiescenceCount(1);
-  return eval.value();
+  QuiescenceSearch<E> search(*this, *table);
+  search.setDepthLimit(4);
+  search.drawValue = fixedEval.drawValue;
+  Move last = lastMove();
+  if (last.isSpecial()) last = Move::PASS(alt(P));
+  const int value = P == BLACK ? search.template search<P>(lower, upper, eval, last, 0, 0)
+                               : search.template search<P>(upper, lower, eval, last, 0, 0);
+  nodeCount_ += static_cast<uint64_t>(search.nodeCount());
+  recorder.addQuiescenceCount(static_cast<uint64_t>(search.nodeCount()));
+  return value;
 }
 
 // ------------------------------------------------------------------- nodes
@@ -490,7 +495,6 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
   int result = winFor<alt(P)>(CHECKMATE);
   MoveLogProb best(MOVE_INVALID, 0);
   int searched = 0, improvements = 0, lastImprovement = 0;
-  bool quiescence = false;
   const int ownAtLoop = ownBound<P>(alpha, beta);
   auto killer = [&] {
     if (movePhase[d] > PHASE_PASS) setKillerMove(best.move);
@@ -513,9 +517,8 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
   };
 
   MoveLogProb m = nextMove<P>();
-  if (m.logProb < 1 || m.logProb > curLimit) {
-    quiescence = true;
-  } else {
+  // Without a move that fits the limit the node is valued at the horizon.
+  if (m.logProb >= 1 && m.logProb <= curLimit) {
     ++searched;
     const int v = searchMove<P>(m, alpha, beta, windowNode);
     if (betterThan(P, v, result)) {
@@ -563,7 +566,7 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
     const auto kind = record->qrecord.threatmate[P].status();
     if (searched == 1 && !record->inCheck && kind != ThreatmateState::THREATMATE &&
         kind != ThreatmateState::MAYBE_THREATMATE) {
-      quiescence = true;
+      // One move and no danger: the horizon decides.
     } else {
       mpnAverage.add(searched);
       if (improvements > 0) {

@@ -13,6 +13,7 @@
 #include "eval/ml_piece_pair.h"
 #include "eval/ml_weight_blocks.h"
 #include "progress/new_progress.h"
+#include "record/kakinoki.h"
 #include "state/simple_state.h"
 #include "term_harness.h"
 
@@ -75,8 +76,19 @@ std::vector<test::Game> recordedGames() {
   return {test::recordGame("floodgate-2017.csa"), test::recordGame("wcsc31.csa")};
 }
 
+// The records written by other programs in Kakinoki text.
+std::vector<test::Game> kakinokiGames() {
+  std::vector<test::Game> games;
+  for (const char* name : {"gui-export-sjis.kif", "gui-export-utf8.kifu"}) {
+    const record::kakinoki::KakinokiFile kif(std::string(KIV_TEST_DATA) + "/record/" + name);
+    games.push_back({name, kif.record().getInitialState(), kif.record().mainLineMoves()});
+  }
+  return games;
+}
+
 TEST_F(LearnedEvaluation, UpdateEqualsAFreshObjectAndReversalNegates) {
   EXPECT_GT(test::checkTerm<Whole>(), 1500);
+  EXPECT_GT(test::checkTerm<Whole>(kakinokiGames()), 10);
 }
 
 struct Progress {
@@ -97,6 +109,7 @@ struct Progress {
 
 TEST_F(LearnedEvaluation, ProgressUpdateEqualsAFreshRecordAndRisesOverRecordedGames) {
   EXPECT_GT(test::checkTerm<Progress>(), 1500);
+  EXPECT_GT(test::checkTerm<Progress>(kakinokiGames()), 10);
   for (const test::Game& game : recordedGames()) {
     NumEffectState s(game.initial);
     const size_t n = game.moves.size();

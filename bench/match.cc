@@ -5,7 +5,8 @@
 // record and prints every result and the score.
 //   --first NAME --second NAME   random | progress | learned (default progress, random)
 //   --games N       games (default 2); the players change sides every game
-//   --ms T          milliseconds per move (default 200)
+//   --ms T          milliseconds per move (default 500); a search that ends
+//                   before its first iteration has no move and resigns
 //   --plies N       a game longer than this is a draw (default 256)
 //   --positions FILE  start positions, used in turn (default the even game)
 //   --out DIR       where the records go (default the current directory)
@@ -38,7 +39,7 @@ using game_playing::GameState;
 
 struct Options {
   std::string first = "progress", second = "random";
-  int games = 2, ms = 200, plies = 256;
+  int games = 2, ms = 500, plies = 256;
   std::string positions, out = ".";
 };
 

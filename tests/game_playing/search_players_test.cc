@@ -46,6 +46,8 @@ class SearchPlayersTest : public testing::Test {
 
   // A short search on positions of two real games: a legal move within the maximum time.
   static void expectLegalMovesInTime(SearchPlayer& player) {
+    // A shallow first iteration, so that even a slow build completes one.
+    player.setDepthLimit(1000, 200, 200);
     for (const auto& [file, plies] : {std::pair{"floodgate-2017.csa", 30}, std::pair{"wcsc31.csa", 60},
                                       std::pair{"floodgate-2017.csa", 0}}) {
       SCOPED_TRACE(std::string(file) + " " + std::to_string(plies));

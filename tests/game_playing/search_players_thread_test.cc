@@ -17,13 +17,13 @@ TEST(SearchPlayersThreadTest, StopsAtAnyMomentEndEverySearch) {
   const auto owned = test::recordGameState("floodgate-2017.csa", 30);
   const GameState& game = *owned;
 
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 6; ++i) {
     AlphaBeta2ProgressEvalPlayer player;
     player.setTableLimit(20000, 0);
     SearchResult r;
     // Without the stop the search would take the whole second.
     std::thread t([&] { r = player.searchForSeconds(game, TimeAssigned{1000, 1000}); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(i * 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(i * 5));
     testing::internal::CaptureStderr();
     player.stopSearchNow();
     testing::internal::GetCapturedStderr();

@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 class SearchPlayersTest : public testing::Test {
  public:
   static void SetUpTestSuite() {
-    test::setUpProgressSearch();
+    test::setUpSearchData();
     learnedReady = eval::ml::OpenMidEndingEval::setUp();
   }
   static inline bool learnedReady = false;

@@ -9,23 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "eval/piece_pair_eval.h"
-#include "eval/progress_eval.h"
 #include "game_playing/game_state.h"
 #include "record/csa_record.h"
-#include "search/move_generator.h"
+#include "search/alpha_beta2_test_util.h"
 
 namespace kiv::test {
-
-// The data home's progress tables and the search's move generator.
-inline void setUpProgressSearch() {
-  setenv("KAVREL_HOME", KIV_DATA_HOME, 1);
-  const std::string file = std::string(KIV_DATA_HOME) + "/data/sibling-attack.pair";
-  ASSERT_TRUE(eval::ProgressEval::setUp(file.c_str()));
-  ASSERT_TRUE(eval::PiecePairRawTable::readFile(eval::piecePairRawTable, file.c_str()));
-  eval::PiecePairEval::convertTable(eval::piecePairRawTable, eval::PiecePairEval::table);
-  search::MoveGenerator::initOnce();
-}
 
 // The game of a record file of tests/data/record played up to `plies` moves.
 inline std::unique_ptr<game_playing::GameState> recordGameState(const std::string& file, int plies) {

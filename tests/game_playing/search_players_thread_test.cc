@@ -13,7 +13,7 @@ namespace kiv::game_playing {
 namespace {
 
 TEST(SearchPlayersThreadTest, StopsAtAnyMomentEndEverySearch) {
-  test::setUpProgressSearch();
+  test::setUpSearchData();
   const auto owned = test::recordGameState("floodgate-2017.csa", 30);
   const GameState& game = *owned;
 

@@ -32,6 +32,14 @@ struct MovePathHash {
   uint64_t value = 0;
   int32_t depth = 0;
   constexpr bool operator==(const MovePathHash&) const = default;
+  // This path := source advanced by m (the table row of depth mod 256).
+  void pushMove(const MovePathHash& source, Move m) {
+    const MovePathHashTable& t = movePathHashTable();
+    const int d = source.depth & (MovePathHashTable::DEPTH_SIZE - 1);
+    const Ptype before = m.isPromotion() ? unpromote(m.ptype()) : m.ptype();
+    value = source.value + 1 + t.value(d, m.to(), m.ptype()) + t.value(d, m.from(), before);
+    depth = source.depth + 1;
+  }
 };
 std::ostream& operator<<(std::ostream& os, const MovePathHash& h);
 

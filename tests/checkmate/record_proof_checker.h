@@ -1,7 +1,8 @@
 // Test oracle for the proofs held in a dominance table: walks the records
 // on the effect state and the library's legal moves only. Every attacker
 // move is a legal check, every legal defence leads to a proven record whose
-// proof is walked in turn; an entry marked as an immediate mate without a
+// proof is walked in turn (or, without one, to a mate of at most three
+// plies by the brute-force search); an entry marked as an immediate mate without a
 // child must mate within three plies by the brute-force search; no leaf is
 // a pawn-drop mate.
 #ifndef KIV_TESTS_CHECKMATE_RECORD_PROOF_CHECKER_H
@@ -42,7 +43,13 @@ class RecordProofChecker {
     if (depth > 200) return fail("proof too deep");
     ++attackNodes;
     const checkmate::CheckHashRecord* r = table.find(key);
-    if (!r || !r->isProven()) return fail("attack position not proven");
+    if (!r || !r->isProven()) {
+      // Proofs taken over from another record of the board (dominance)
+      // leave positions without an exact record: short ones are searched.
+      if (bruteMates(s, 3)) return true;
+      return fail(std::string("attack position not proven") + (r ? " (record open)" : " (no record)") +
+                  " at depth " + std::to_string(depth));
+    }
     if (!r->bestMove) return fail("proven attack record without a best move");
     const checkmate::CheckMove& e = *r->bestMove;
     MoveVector legal;
@@ -56,7 +63,7 @@ class RecordProofChecker {
         fail("best move gives no check");
         return;
       }
-      if ((e.flags & checkmate::CheckMove::IMMEDIATE_CHECKMATE) && !e.record) {
+      if ((e.flags & checkmate::CheckMove::IMMEDIATE_CHECKMATE) && (!e.record || !e.record->isProven())) {
         ok = bruteDefenderLoses(s, e.move, 2);
         if (!ok) fail("immediate mate does not mate");
         return;

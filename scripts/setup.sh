@@ -23,3 +23,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+# The game server that the network tests run on loopback, beside the repository.
+peer="$(dirname "$0")/../../shared/peers/csa-server/install-deps.sh"
+if [ -f "$peer" ]; then sh "$peer" >/dev/null; fi

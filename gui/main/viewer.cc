@@ -2,6 +2,9 @@
 
 #include "board/board_editor2.h"
 #include "main/evaluation_stand_in.h"
+#include "network/http_window.h"
+#include "network/login_form.h"
+#include "network/network_viewer.h"
 #include "record/kakinoki.h"
 #include "record/kifu_file.h"
 #include "record/kisen.h"
@@ -20,6 +23,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QInputDialog>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
@@ -243,7 +247,19 @@ void Viewer::prevFile() {
 void Viewer::watchFile(bool enable) { kifuViewer->watchFile(enable); }
 
 void Viewer::openUrl() {
-  // Downloading is not available yet: as if the download was cancelled.
+  HttpWindow window(this);
+  if (window.exec() != QDialog::Accepted) return;
+  const QString name = window.fileName;
+  const std::string path = KifuFile::toPath(window.savedPath());
+  bool ok;
+  if (name.endsWith(QStringLiteral(".kif"), Qt::CaseSensitive))
+    ok = openKakinokiFile(path);
+  else if (name.endsWith(QStringLiteral(".ki2"), Qt::CaseSensitive))
+    ok = openKi2File(path);
+  else
+    ok = openCsaFile(path);
+  if (ok) kifuViewer->toLastState();
+  emit statusChanged();
 }
 
 QString Viewer::askSaveFileName() {
@@ -311,7 +327,15 @@ void Viewer::hirate() {
 }
 
 void Viewer::network() {
-  // The game-server client is not available yet.
+  LoginForm form(this);
+  // Closing the form without LOGIN connects to nothing.
+  if (form.exec() == QDialog::Accepted) {
+    networkViewer->setHostname(form.serverField()->text());
+    networkViewer->setUsername(form.userField()->text());
+    networkViewer->setPassword(form.passwordField()->text());
+    networkViewer->connect();
+  }
+  setCurrentWidget(networkViewer);
 }
 
 void Viewer::view() {

@@ -1,4 +1,4 @@
-// Placeholders for the analysis, checkmate, quiescence, network and problem
+// Placeholders for the analysis, checkmate, quiescence and problem
 // tabs and for the dialogs that follow a page.  They show an empty board or
 // nothing at all and never search; each is replaced by its own class later.
 #ifndef KAVREL_GUI_TABS_STAND_INS_H
@@ -43,15 +43,6 @@ class QuiescenceViewer : public EmptyBoardTab {
   using EmptyBoardTab::EmptyBoardTab;
   bool quiescenceSearch(const kiv::state::SimpleState&, const kiv::stl::vector<kiv::Move>&) { return false; }
   bool quiescenceSearchHalf(const kiv::state::SimpleState&, const kiv::stl::vector<kiv::Move>&) { return false; }
-};
-
-class NetworkViewer : public EmptyBoardTab {
-  Q_OBJECT
- public:
-  using EmptyBoardTab::EmptyBoardTab;
- signals:
-  void chatReceived();
-  void painted();
 };
 
 class ProblemAnalyzer : public StillTabChild {

@@ -1,0 +1,120 @@
+// The client side of the game server's line protocol over one TCP
+// connection: logging in, the game and user lists, showing and monitoring a
+// game, chat, and the blocks of lines that make up the server's replies.
+// It has no widgets; NetworkClient puts its controls around it.
+#ifndef KAVREL_GUI_NETWORK_GAME_SERVER_CONNECTION_H
+#define KAVREL_GUI_NETWORK_GAME_SERVER_CONNECTION_H
+
+#include <QtCore/QByteArray>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QString>
+#include <QtNetwork/QAbstractSocket>
+
+class QTcpSocket;
+
+class GameServerConnection : public QObject {
+  Q_OBJECT
+ public:
+  enum State { IDLE, CONNECTING, AWAITING_LOGIN, LOGGED_IN, CLOSING };
+
+  // A board block taken apart: its "key:value" header fields and the CSA
+  // lines of its position, each followed by a line feed.
+  struct BoardBlock {
+    QMap<QString, QString> fields;
+    QString position;
+    QString field(const QString& key) const { return fields.value(key); }
+  };
+
+  // Longer lines and replies are dropped with a message.
+  static constexpr int MAX_LINE_BYTES = 64 * 1024;
+  static constexpr int MAX_BLOCK_CHARS = 1024 * 1024;
+
+  explicit GameServerConnection(QObject* parent = nullptr);
+  ~GameServerConnection() override;
+
+  State state() const { return state_; }
+  // From the request to open until the connection has ended.
+  bool isConnected() const { return state_ != IDLE; }
+  const QString& monitoredGame() const { return monitored; }
+  bool isBoardShown() const { return boardShown; }
+  const QString& lastMove() const { return lastMove_; }
+  const QString& userName() const { return user; }
+
+  // "host:port": the host is everything before the last colon with text
+  // after it, the port that text as a decimal number (0 when it is not one).
+  // False when the text has no such colon.
+  static bool splitHost(const QString& field, QString* host, quint16* port);
+  static BoardBlock parseBoardBlock(const QString& text);
+  // The CSA record text of a board block: game id, names, position and the
+  // last move as comments.
+  static QString csaText(const BoardBlock& block);
+  // Whether a line of a monitor block announces the end of the game.
+  static bool isGameEnd(const QString& line);
+
+  // The password is used for the LOGIN line once connected and not kept.
+  void open(const QString& host, quint16 port, const QString& userName, const QString& password);
+  void logout();
+  void requestLists();
+  void show(const QString& game);
+  void monitorOn(const QString& game);
+  void monitorOff();
+  // Text beginning with "%" goes out as a command of its own.
+  void sendChat(const QString& text);
+
+ signals:
+  // One entry for the message view.
+  void message(QString text);
+  void gotWho(QString text);
+  void gotGames(QString text);
+  void gotBoard(QString text);
+  void gotLastMove(QString move);
+  void chatReceived();
+  void opened();
+  void closed();
+  void loggedIn();
+  // Sent after the connection has been closed.
+  void loginFailed(QString reply);
+  // Monitoring has stopped on the client's side: the game ended or its
+  // updates no longer fit together.
+  void monitorStopped();
+  void gameEnded(QString result);
+  // Every byte handed to the socket.
+  void wrote(QByteArray bytes);
+
+ private:
+  struct Block {
+    bool collecting = false;
+    bool dropping = false;  // too long: skip to its end
+    QString text;
+  };
+
+  void socketConnected();
+  void socketDisconnected();
+  void socketError(QAbstractSocket::SocketError error);
+  void socketReadyRead();
+  void handleLine(const QString& line);
+  void handleReply(const QString& type, const QString& text);
+  // True when the line ends the block.
+  bool collect(Block& block, const QString& line);
+  void monitorBlockComplete();
+  void refuseLogin(const QString& reply);
+  void closedHandling();
+  void send(const QByteArray& bytes);
+
+  QTcpSocket* socket;
+  State state_ = IDLE;
+  QString user;
+  QString password;  // only until the LOGIN line is sent
+  Block who, list, board;
+  QString monitored;
+  bool boardShown = false;
+  QString lastMove_ = QStringLiteral("*");
+  QByteArray inbox;
+  bool discardingLine = false;
+  bool reading = false;
+  QRegularExpression chatPattern, monitorPattern, replyPattern;
+};
+
+#endif

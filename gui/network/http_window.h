@@ -1,0 +1,80 @@
+// The "Open Url" window: fetches one record file by HTTP and saves it in
+// the current directory for the viewer to open.
+#ifndef KAVREL_GUI_NETWORK_HTTP_WINDOW_H
+#define KAVREL_GUI_NETWORK_HTTP_WINDOW_H
+
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QtWidgets/QDialog>
+
+class QAuthenticator;
+class QLabel;
+class QLineEdit;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QProgressDialog;
+class QPushButton;
+class QSaveFile;
+
+class HttpWindow : public QDialog {
+  Q_OBJECT
+ public:
+  // Larger files are not records: the download stops there.
+  static constexpr qint64 MAX_BYTES = 32 * 1024 * 1024;
+
+  explicit HttpWindow(QWidget* parent = nullptr);
+  ~HttpWindow() override;
+
+  // The start text of every new window's URL field: the last URL tried,
+  // without its password.
+  static QString lastUrl;
+  // The file name of the last download started, without a directory.
+  QString fileName;
+  // Where that file is saved.
+  QString savedPath() const;
+  // The URL's last path segment when it can name a file in the current
+  // directory: not empty, no leading dot, no "..", no directory separator.
+  // Empty otherwise.
+  static QString safeFileName(const QUrl& url);
+
+  bool isDownloading() const { return reply != nullptr; }
+  QLineEdit* urlField() const { return urlEdit; }
+  QLabel* statusText() const { return statusLabel; }
+  QPushButton* openButton() const { return downloadButton; }
+  QPushButton* cancelButton() const { return quitButton; }
+  QProgressDialog* progressDialog() const { return progress; }
+
+ public slots:
+  void downloadFile();
+  void cancelDownload();
+  void enableDownloadButton();
+
+ private:
+  void httpRequestFinished();
+  void readResponseHeader();
+  void readBody();
+  void updateDataReadProgress(qint64 bytesRead, qint64 totalBytes);
+  void provideCredentials(QNetworkReply* reply, QAuthenticator* authenticator);
+  // Gives up the running request and the partial file.
+  void stopDownload();
+  void closeProgress();
+  void fail(const QString& text);
+  void refuse(const QString& text);
+
+  QLabel* statusLabel;
+  QLabel* urlLabel;
+  QLineEdit* urlEdit;
+  QPushButton* quitButton;
+  QPushButton* downloadButton;
+  QProgressDialog* progress = nullptr;
+  QNetworkAccessManager* http;
+  QNetworkReply* reply = nullptr;
+  QSaveFile* file = nullptr;
+  bool aborted = false;
+  QString directory;
+  QString user;
+  QString password;
+  bool credentialsGiven = false;
+};
+
+#endif

@@ -1,0 +1,217 @@
+#include "network/network_client.h"
+
+#include "network/game_server_connection.h"
+#include "network/prompts.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextEdit>
+
+namespace {
+
+const char* const NOT_LOGGED_IN = "(Not logged in)";
+
+void setBackground(QLineEdit* field, const QColor& colour) {
+  QPalette palette = field->palette();
+  palette.setBrush(QPalette::All, field->backgroundRole(), QBrush(colour));
+  field->setPalette(palette);
+}
+
+void refill(QComboBox* box, const QString& text) {
+  box->clear();
+  box->addItems(text.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+}
+
+}  // namespace
+
+QString NetworkClient::defaultHost() { return QStringLiteral("localhost:4081"); }
+
+NetworkClient::NetworkClient(QWidget* parent) : QWidget(parent), server(new GameServerConnection(this)) {
+  auto* layout = new QVBoxLayout(this);
+
+  // A labelled list that starts with the not-logged-in entry.
+  auto listRow = [this, layout](const QString& label, const char* name) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(label, this));
+    auto* box = new QComboBox(this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->addItem(QString::fromLatin1(NOT_LOGGED_IN));
+    row->addWidget(box, 1);
+    layout->addLayout(row);
+    return box;
+  };
+  userList = listRow(tr("USERS:"), "Users");
+  gameList = listRow(tr("GAMES:"), "Games");
+
+  auto* buttonRow = new QHBoxLayout;
+  updateButton = new QPushButton(tr("UPDATE"), this);
+  showButton = new QPushButton(tr("SHOW"), this);
+  monitorBox = new QCheckBox(QStringLiteral("MONITOR"), this);
+  buttonRow->addWidget(updateButton);
+  buttonRow->addWidget(showButton);
+  buttonRow->addWidget(monitorBox);
+  layout->addLayout(buttonRow);
+
+  messageView = new QTextEdit(this);
+  messageView->setReadOnly(true);
+  layout->addWidget(messageView);
+
+  auto* hostRow = new QHBoxLayout;
+  hostRow->addWidget(new QLabel(tr("HOST:"), this));
+  hostEdit = new QLineEdit(defaultHost(), this);
+  hostEdit->setMinimumWidth(180);
+  userEdit = new QLineEdit(qEnvironmentVariable("USER"), this);
+  passwordEdit = new QLineEdit(this);
+  passwordEdit->setEchoMode(QLineEdit::Password);
+  userEdit->setMinimumWidth(90);
+  passwordEdit->setMinimumWidth(90);
+  openButton = new QPushButton(tr(" OPEN "), this);
+  hostRow->addWidget(hostEdit);
+  hostRow->addWidget(userEdit);
+  hostRow->addWidget(passwordEdit);
+  hostRow->addWidget(openButton);
+  layout->addLayout(hostRow);
+
+  plainTextNote = new QLabel(tr("The connection is not encrypted: the password goes to the server as plain text."), this);
+  plainTextNote->setWordWrap(true);
+  layout->addWidget(plainTextNote);
+
+  auto* chatRow = new QHBoxLayout;
+  chatRow->addWidget(new QLabel(tr("CHAT:"), this));
+  chatEdit = new QLineEdit(this);
+  auto* sendButton = new QPushButton(tr("SEND"), this);
+  chatRow->addWidget(chatEdit);
+  chatRow->addWidget(sendButton);
+  layout->addLayout(chatRow);
+
+  normalLook();
+
+  connect(this, &NetworkClient::gotWho, this, &NetworkClient::update_who);
+  connect(this, &NetworkClient::gotGames, this, &NetworkClient::update_games);
+  connect(updateButton, &QPushButton::clicked, this, &NetworkClient::updateList);
+  connect(showButton, &QPushButton::clicked, this, &NetworkClient::show_game);
+  connect(monitorBox, &QCheckBox::clicked, this, &NetworkClient::monitor_game);
+  for (QLineEdit* field : {hostEdit, userEdit, passwordEdit})
+    connect(field, &QLineEdit::returnPressed, this, &NetworkClient::toggleConnection);
+  connect(openButton, &QPushButton::clicked, this, &NetworkClient::toggleConnection);
+  connect(chatEdit, &QLineEdit::returnPressed, this, &NetworkClient::send_chat);
+  connect(sendButton, &QPushButton::clicked, this, &NetworkClient::send_chat);
+
+  connect(server, &GameServerConnection::message, this, &NetworkClient::show_message);
+  connect(server, &GameServerConnection::gotWho, this, &NetworkClient::gotWho);
+  connect(server, &GameServerConnection::gotGames, this, &NetworkClient::gotGames);
+  connect(server, &GameServerConnection::gotBoard, this, &NetworkClient::gotBoard);
+  connect(server, &GameServerConnection::gotLastMove, this, &NetworkClient::gotLastMove);
+  connect(server, &GameServerConnection::chatReceived, this, &NetworkClient::chatReceived);
+  connect(server, &GameServerConnection::opened, this, &NetworkClient::connectedLook);
+  connect(server, &GameServerConnection::closed, this, &NetworkClient::normalLook);
+  connect(server, &GameServerConnection::loginFailed, this, &NetworkClient::loginFailed);
+  connect(server, &GameServerConnection::monitorStopped, this, [this] { monitorBox->setChecked(false); });
+}
+
+bool NetworkClient::isConnected() const { return server->isConnected(); }
+
+void NetworkClient::setHostname(QString text) {
+  if (!isConnected()) hostEdit->setText(text);
+}
+
+void NetworkClient::setUsername(QString text) {
+  if (!isConnected()) userEdit->setText(text);
+}
+
+void NetworkClient::setPassword(QString text) {
+  if (!isConnected()) passwordEdit->setText(text);
+}
+
+void NetworkClient::openConnection() {
+  if (isConnected()) {
+    prompts::warn(this, prompts::programName(), QStringLiteral("Already connected!"));
+    return;
+  }
+  static const QRegularExpression blankOrEmpty(QStringLiteral(R"(\s|^$)"));
+  QString complaints;
+  QString host;
+  quint16 port = 0;
+  if (!GameServerConnection::splitHost(hostEdit->text(), &host, &port))
+    complaints += QStringLiteral("Server should be given in host:port\n");
+  if (blankOrEmpty.match(userEdit->text()).hasMatch()) complaints += tr("Invalid username %1\n").arg(userEdit->text());
+  if (blankOrEmpty.match(passwordEdit->text()).hasMatch()) complaints += tr("Invalid password\n");
+  if (!complaints.isEmpty()) {
+    prompts::warn(this, prompts::programName(), complaints);
+    return;
+  }
+  const QString password = passwordEdit->text();
+  // The password is not kept: it is asked for again on the next connection.
+  passwordEdit->clear();
+  server->open(host, port, userEdit->text(), password);
+}
+
+void NetworkClient::closeConnection() { server->logout(); }
+
+void NetworkClient::toggleConnection() {
+  if (isConnected())
+    closeConnection();
+  else
+    openConnection();
+}
+
+bool NetworkClient::notConnected() {
+  if (isConnected()) return false;
+  show_message(QStringLiteral("NOT CONNECTED"));
+  return true;
+}
+
+void NetworkClient::updateList() {
+  if (!notConnected()) server->requestLists();
+}
+
+void NetworkClient::show(QString game) { server->show(game); }
+
+void NetworkClient::send_chat() {
+  if (notConnected()) return;
+  server->sendChat(chatEdit->text());
+  chatEdit->clear();
+}
+
+void NetworkClient::show_game() {
+  if (!notConnected()) show(gameList->currentText());
+}
+
+void NetworkClient::monitor_game() {
+  if (notConnected()) return;
+  if (monitorBox->isChecked())
+    server->monitorOn(gameList->currentText());
+  else
+    server->monitorOff();
+}
+
+void NetworkClient::show_message(QString text) { messageView->append(text); }
+
+void NetworkClient::update_who(QString text) { refill(userList, text); }
+
+void NetworkClient::update_games(QString text) { refill(gameList, text); }
+
+void NetworkClient::connectedLook() { setLook(true); }
+void NetworkClient::normalLook() { setLook(false); }
+
+// The address fields are locked and dark while a connection is open; the
+// commands that need one are enabled only then.
+void NetworkClient::setLook(bool open) {
+  for (QLineEdit* field : {hostEdit, userEdit, passwordEdit}) {
+    field->setReadOnly(open);
+    setBackground(field, open ? Qt::darkGray : Qt::white);
+  }
+  openButton->setText(open ? QStringLiteral("CLOSE") : QStringLiteral(" OPEN "));
+  updateButton->setEnabled(open);
+  showButton->setEnabled(open);
+  monitorBox->setEnabled(open);
+}
+
+void NetworkClient::loginFailed(const QString& reply) {
+  prompts::warn(this, QStringLiteral("Login failed"), QStringLiteral("Login failed: got'%1'").arg(reply));
+}

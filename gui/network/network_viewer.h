@@ -1,0 +1,50 @@
+// The "Network" tab: the move list of a game followed on the game server,
+// its board, and the game-server panel.
+#ifndef KAVREL_GUI_NETWORK_NETWORK_VIEWER_H
+#define KAVREL_GUI_NETWORK_NETWORK_VIEWER_H
+
+#include "tabs/board_tab_child.h"
+
+class MoveList;
+class NetworkClient;
+
+class NetworkViewer : public BoardTabChild {
+  Q_OBJECT
+ public:
+  NetworkViewer(QWidget* parent = nullptr, const char* name = nullptr);
+
+  void forward() override;
+  void backward() override;
+  void toLastState() override;
+  int moveNumber() const override { return shownMoveCount; }
+  kiv::state::SimpleState getStateAndMovesToCurrent(kiv::stl::vector<kiv::Move>& moves) override;
+
+  NetworkClient* networkClient() const { return client; }
+  MoveList* moves() const { return moveList; }
+
+ signals:
+  void chatReceived();
+  void painted();
+
+ public slots:
+  void setHostname(QString text);
+  void setUsername(QString text);
+  void setPassword(QString text);
+  void connect();
+  void receive_board(QString text);
+  void receive_last_move(QString text);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // The position after the first `count` moves of the list.
+  kiv::state::SimpleState positionAfter(int count) const;
+  void showPosition();
+
+  NetworkClient* client;
+  MoveList* moveList;
+  int shownMoveCount;
+};
+
+#endif

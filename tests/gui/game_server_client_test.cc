@@ -1,0 +1,383 @@
+// The game-server client against a scripted loopback server: what it sends,
+// how it reads the server's lines and blocks, and how it copes with a
+// hostile server; the network tab's stepping and the login form.
+#include "main/viewer.h"
+#include "network/game_server_connection.h"
+#include "network/login_form.h"
+#include "network/network_client.h"
+#include "network/network_viewer.h"
+#include "network_test_util.h"
+#include "record/csa_notation.h"
+#include "record/csa_record.h"
+#include "tabs/move_list.h"
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextEdit>
+
+#include <initializer_list>
+
+namespace {
+
+using network_test::FakeServer;
+using network_test::Prompts;
+
+const char* const kPosition[] = {
+    "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY", "P2 * -HI *  *  *  *  * -KA * ", "P3-FU-FU-FU-FU-FU-FU-FU-FU-FU",
+    "P4 *  *  *  *  *  *  *  *  * ", "P5 *  *  *  *  *  *  *  *  * ", "P6 *  *  *  *  *  *  *  *  * ",
+    "P7+FU+FU+FU+FU+FU+FU+FU+FU+FU", "P8 * +KA *  *  *  *  * +HI * ", "P9+KY+KE+GI+KI+OU+KI+GI+KE+KY"};
+
+// The lines of a monitor block as the server sends them: the even game
+// position with the given last move and side to move.
+QByteArray monitorBlock(const QByteArray& id, const QByteArray& lastMove, const char* turn) {
+  QByteArray lines = "BEGIN Game_Summary\nGame_ID:" + id + "\nName+:alice\nName-:bob\nTo_Move:+\nBEGIN Time\n"
+                     "Last_Move:" + lastMove + "\nEND Time\nBEGIN Position\n";
+  for (const char* row : kPosition) lines += QByteArray(row) + "\n";
+  lines += QByteArray(turn) + "\nEND Position\nEND Game_Summary\n+OK\n";
+  QByteArray out;
+  for (const QByteArray& line : lines.split('\n'))
+    if (!line.isEmpty()) out += "##[MONITOR][" + id + "] " + line + "\n";
+  return out;
+}
+
+QString evenGameText() {
+  QString text;
+  for (const char* row : kPosition) text += QString::fromLatin1(row) + QLatin1Char('\n');
+  return text;
+}
+
+kiv::state::SimpleState after(std::initializer_list<const char*> moves) {
+  kiv::state::SimpleState s(kiv::state::HIRATE);
+  for (const char* m : moves) s.makeMove(kiv::record::csa::strToMove(m, s));
+  return s;
+}
+
+// A network tab logged in to the scripted server.
+class LoggedIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    client()->setHostname(server.address());
+    client()->setUsername(QStringLiteral("viewer"));
+    client()->setPassword(QStringLiteral("pw-0x5ecret"));
+    client()->openConnection();
+    ASSERT_TRUE(server.waitForClient());
+    ASSERT_TRUE(server.waitFor("LOGIN viewer pw-0x5ecret x1\n"));
+    server.send("LOGIN:viewer OK\n##[LOGIN] +OK x1\n");
+    ASSERT_TRUE(server.waitFor("%%LIST\n%%WHO\n"));
+    server.received.clear();
+  }
+  NetworkClient* client() { return tab.networkClient(); }
+  QString shown() { return client()->messages()->toPlainText(); }
+  bool waitShown(const QString& text) { return QTest::qWaitFor([&] { return shown().contains(text); }, 5000); }
+
+  Prompts prompts;
+  FakeServer server;
+  NetworkViewer tab;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ texts
+
+TEST(GameServerTexts, HostFieldsSplitAtTheLastColonWithTextAfterIt) {
+  struct Case {
+    const char* field;
+    bool ok;
+    const char* host;
+    quint16 port;
+  } cases[] = {{"localhost:4081", true, "localhost", 4081}, {"a:b:12", true, "a:b", 12},
+               {"host:abc", true, "host", 0},              {"host", false, "", 0},
+               {":4081", false, "", 0},                    {"host:", false, "", 0}};
+  for (const Case& c : cases) {
+    QString host;
+    quint16 port = 1;
+    EXPECT_EQ(GameServerConnection::splitHost(QString::fromLatin1(c.field), &host, &port), c.ok) << c.field;
+    if (!c.ok) continue;
+    EXPECT_EQ(host, QString::fromLatin1(c.host)) << c.field;
+    EXPECT_EQ(port, c.port) << c.field;
+  }
+}
+
+TEST(GameServerTexts, BoardBlocksBecomeCsaTextWithTheTurnLineOnlyChanged) {
+  const QString head = QStringLiteral("BEGIN Game_Summary\nGame_ID:g+1\nName+:alice\nName-:bob\nStart_Time:12:00:05\n");
+  const QString body = QStringLiteral("BEGIN Position\n") + evenGameText();
+  const GameServerConnection::BoardBlock block = GameServerConnection::parseBoardBlock(
+      head + QStringLiteral("Last_Move:+7776FU,T3\nEND Time\n") + body + QStringLiteral("+\nEND Position\n"));
+  EXPECT_EQ(block.field(QStringLiteral("Start_Time:12:00")), QStringLiteral("05"));
+  EXPECT_EQ(block.position, evenGameText() + QStringLiteral("+\n"));
+  // After BLACK's move the turn line says WHITE; the pieces stay as they are.
+  EXPECT_EQ(GameServerConnection::csaText(block),
+            QStringLiteral("'ID g+1\nN+alice\nN-bob\n") + evenGameText() + QStringLiteral("-\n'LAST +7776FU,T3"));
+
+  // A correct turn line is kept; a WHITE move changes nothing.
+  const QString right = head + QStringLiteral("Last_Move:+7776FU,T3\n") + body + QStringLiteral("-\nEND Position\n");
+  EXPECT_EQ(GameServerConnection::csaText(GameServerConnection::parseBoardBlock(right)),
+            QStringLiteral("'ID g+1\nN+alice\nN-bob\n") + evenGameText() + QStringLiteral("-\n'LAST +7776FU,T3"));
+  const QString white = head + QStringLiteral("Last_Move:-3334FU\n") + body + QStringLiteral("+\nEND Position\n");
+  EXPECT_TRUE(GameServerConnection::csaText(GameServerConnection::parseBoardBlock(white))
+                  .endsWith(QStringLiteral("P9+KY+KE+GI+KI+OU+KI+GI+KE+KY\n+\n'LAST -3334FU")));
+  // Without the field the text ends with an empty last move.
+  EXPECT_TRUE(GameServerConnection::csaText(GameServerConnection::parseBoardBlock(head + body))
+                  .endsWith(QStringLiteral("KY\n'LAST ")));
+}
+
+// ------------------------------------------------------------------ widget checks
+
+TEST(GameServerPanel, CollectsEveryComplaintAboutTheFieldsInOneBox) {
+  Prompts prompts;
+  NetworkClient client;
+  client.setHostname(QStringLiteral("nocolon"));
+  client.setUsername(QString());
+  client.setPassword(QString());
+  client.openConnection();
+  ASSERT_EQ(prompts.texts.size(), 1);
+  EXPECT_EQ(prompts.texts[0],
+            QStringLiteral("kavrel: Server should be given in host:port\nInvalid username \nInvalid password\n"));
+  for (const char* user : {"two words", "tab\tin"}) {
+    client.setHostname(QStringLiteral("h:1"));
+    client.setUsername(QString::fromLatin1(user));
+    client.setPassword(QStringLiteral("pass\tword"));
+    client.openConnection();
+    EXPECT_TRUE(prompts.texts.last().contains(QStringLiteral("Invalid username ") + QString::fromLatin1(user)));
+    EXPECT_TRUE(prompts.texts.last().contains(QStringLiteral("Invalid password")));
+  }
+  EXPECT_FALSE(client.isConnected());
+  EXPECT_EQ(client.hostField()->text(), QStringLiteral("h:1"));
+}
+
+TEST(GameServerPanel, StartsWithANeutralHostAMaskedPasswordAndCommandsOff) {
+  NetworkClient client;
+  EXPECT_EQ(client.hostField()->text(), QStringLiteral("localhost:4081"));
+  EXPECT_EQ(client.passwordField()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(client.userField()->text(), qEnvironmentVariable("USER"));
+  EXPECT_EQ(client.games()->currentText(), QStringLiteral("(Not logged in)"));
+  EXPECT_FALSE(client.updateListButton()->isEnabled());
+  EXPECT_FALSE(client.monitorCheckBox()->isEnabled());
+  client.chatLine()->setText(QStringLiteral("hello"));
+  client.send_chat();
+  client.updateList();
+  EXPECT_EQ(client.messages()->toPlainText(), QStringLiteral("NOT CONNECTED\nNOT CONNECTED"));
+  EXPECT_EQ(client.chatLine()->text(), QStringLiteral("hello"));
+}
+
+// ------------------------------------------------------------------ logged in
+
+TEST_F(LoggedIn, SendsCommandsAndKeepsThePasswordOutOfEverythingElse) {
+  EXPECT_TRUE(waitShown(QStringLiteral("Login as viewer")));
+  EXPECT_EQ(client()->openCloseButton()->text(), QStringLiteral("CLOSE"));
+  EXPECT_TRUE(client()->hostField()->isReadOnly());
+  // The password field is emptied once the password has been handed over.
+  EXPECT_TRUE(client()->passwordField()->text().isEmpty());
+  client()->setHostname(QStringLiteral("elsewhere:1"));
+  EXPECT_EQ(client()->hostField()->text(), server.address());
+
+  client()->chatLine()->setText(QString::fromUtf8("hello 将棋"));
+  client()->send_chat();
+  client()->chatLine()->setText(QStringLiteral("%%WHO"));
+  client()->send_chat();
+  client()->games()->clear();
+  client()->games()->addItem(QStringLiteral("g+1"));
+  client()->show_game();
+  client()->monitorCheckBox()->click();
+  client()->games()->setCurrentText(QStringLiteral("other"));
+  client()->monitorCheckBox()->click();
+  ASSERT_TRUE(server.waitFor("%%MONITOROFF g+1\n"));
+  EXPECT_EQ(server.received, QByteArray("%%CHAT hello ") + QString::fromUtf8("将棋").toUtf8() +
+                                 "\n%%WHO\n%%SHOW g+1\n%%MONITORON g+1\n%%MONITOROFF g+1\n");
+  EXPECT_FALSE(shown().contains(QStringLiteral("pw-0x5ecret")));
+
+  client()->closeConnection();
+  ASSERT_TRUE(server.waitFor("LOGOUT\n"));
+  EXPECT_TRUE(waitShown(QStringLiteral("Connection closed")));
+  EXPECT_EQ(client()->openCloseButton()->text(), QStringLiteral(" OPEN "));
+  EXPECT_FALSE(client()->hostField()->isReadOnly());
+}
+
+TEST_F(LoggedIn, ClassifiesChatRepliesAndOtherLines) {
+  QSignalSpy chats(client()->connection(), &GameServerConnection::chatReceived);
+  server.send(
+      "##[CHAT][alice] hello\n##[ERROR] busy\n##[FOO] bar\n##[LIST]\nplain line\n"
+      "##[WHO] alice\n##[WHO] bob\r\n##[WHO] +OK\r\n##[LIST] +OK\n");
+  ASSERT_TRUE(waitShown(QStringLiteral("SYSTEM:plain line")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->games()->count() == 0; }, 5000));
+  EXPECT_EQ(chats.count(), 1);
+  const QString text = shown();
+  const QRegularExpression chat(QStringLiteral("\\n\\d\\d:\\d\\d:\\d\\d alice  hello\\n"));
+  EXPECT_TRUE(chat.match(text).hasMatch()) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\nERROR busy\nUNKNOWN COMMAND 'FOO' with args 'bar'\nSYSTEM:##[LIST]\n")));
+  // A carriage return before the line feed does not keep a block open.
+  ASSERT_EQ(client()->users()->count(), 2);
+  EXPECT_EQ(client()->users()->itemText(1), QStringLiteral("bob"));
+}
+
+TEST_F(LoggedIn, FollowsAMonitoredGameAndDropsMovesThatDoNotFit) {
+  const QByteArray id = "test+g-600-0+alice+bob+1";
+  client()->games()->clear();
+  client()->games()->addItem(QString::fromLatin1(id));
+  client()->monitorCheckBox()->click();
+  ASSERT_TRUE(server.waitFor("%%MONITORON " + id + "\n"));
+  server.send(monitorBlock(id, "", "+"));
+  server.send(monitorBlock(id, "+7776FU,T2", "-"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 1; }, 5000));
+  EXPECT_EQ(tab.getState(), after({"+7776FU"}));
+  EXPECT_EQ(tab.moveNumber(), 1);
+
+  // Moves that do not fit, a short text and a chat line inside the stream.
+  server.send(monitorBlock(id, "-1112FU,T1", "+"));
+  server.send("##[CHAT][bob] still here\n");
+  server.send(monitorBlock(id, "+33", "+"));
+  server.send(monitorBlock(id, "-3334FU,T0", "+"));
+  ASSERT_TRUE(waitShown(QStringLiteral("bob  still here")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 2; }, 5000));
+  EXPECT_EQ(shown().count(QStringLiteral("does not fit the game")), 2) << shown().toStdString();
+  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU"}));
+
+  // The result ends the game: no move, and the box is unchecked.
+  server.send("##[MONITOR][" + id + "] %TORYO\n##[MONITOR][" + id + "] +OK\n");
+  ASSERT_TRUE(waitShown(QStringLiteral("Game over: %TORYO")));
+  EXPECT_FALSE(client()->monitorCheckBox()->isChecked());
+  EXPECT_EQ(tab.moves()->size(), 2);
+  EXPECT_TRUE(client()->isConnected());
+}
+
+TEST_F(LoggedIn, DropsAHugeLineAndGoesOn) {
+  server.send(QByteArray(200 * 1024, 'x'));
+  ASSERT_TRUE(waitShown(QStringLiteral("longer than")));
+  server.send(QByteArray(1000, 'y') + "\n##[CHAT][alice] after\n");
+  ASSERT_TRUE(waitShown(QStringLiteral("alice  after")));
+  EXPECT_FALSE(shown().contains(QStringLiteral("SYSTEM:yyy")));
+  EXPECT_TRUE(client()->isConnected());
+}
+
+TEST_F(LoggedIn, ServerClosingInsideABlockLosesNothingAndTheNextConnectionStartsClean) {
+  server.send("##[LIST] a\n##[LIST] +OK\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->games()->currentText() == QStringLiteral("a"); }, 5000));
+  server.send("##[LIST] stale\n");
+  QTest::qWait(50);
+  server.dropClient();
+  ASSERT_TRUE(waitShown(QStringLiteral("Connection closed by the server")));
+  EXPECT_TRUE(shown().contains(QStringLiteral("that reply is dropped")));
+  EXPECT_FALSE(client()->isConnected());
+  EXPECT_EQ(client()->games()->count(), 1);
+  EXPECT_EQ(client()->games()->currentText(), QStringLiteral("a"));
+
+  client()->setPassword(QStringLiteral("pw-0x5ecret"));
+  client()->openConnection();
+  ASSERT_TRUE(server.waitForClient(2));
+  ASSERT_TRUE(server.waitFor("LOGIN viewer"));
+  server.send("##[LOGIN] +OK x1\n##[LIST] b\n##[LIST] +OK\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->games()->currentText() == QStringLiteral("b"); }, 5000));
+  EXPECT_EQ(client()->games()->count(), 1);
+}
+
+TEST(GameServerLogin, ARefusedLoginClosesTheConnection) {
+  for (const QByteArray refusal : {QByteArray("##[LOGIN] incorrect\n"), QByteArray("LOGIN:incorrect\n")}) {
+    Prompts prompts;
+    FakeServer server;
+    NetworkClient client;
+    client.setHostname(server.address());
+    client.setUsername(QStringLiteral("viewer"));
+    client.setPassword(QStringLiteral("pw"));
+    client.openConnection();
+    ASSERT_TRUE(server.waitForClient());
+    ASSERT_TRUE(server.waitFor("LOGIN viewer pw x1\n"));
+    server.send(refusal);
+    ASSERT_TRUE(server.clientGone()) << refusal.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.texts.isEmpty(); }, 5000));
+    EXPECT_TRUE(prompts.texts[0].startsWith(QStringLiteral("Login failed: Login failed: got'"))) << prompts.all().toStdString();
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_EQ(client.openCloseButton()->text(), QStringLiteral(" OPEN "));
+    EXPECT_FALSE(client.messages()->toPlainText().contains(QStringLiteral("Login as")));
+  }
+}
+
+TEST(GameServerLogin, ARefusedConnectionLeavesThePanelReadyForAnotherTry) {
+  Prompts prompts;
+  NetworkClient client;
+  client.setHostname(QStringLiteral("127.0.0.1:%1").arg(network_test::freePort()));
+  client.setUsername(QStringLiteral("viewer"));
+  client.setPassword(QStringLiteral("pw"));
+  client.openConnection();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !client.isConnected(); }, 5000));
+  EXPECT_TRUE(client.messages()->toPlainText().contains(QStringLiteral("Socket error 0")));
+  EXPECT_EQ(client.openCloseButton()->text(), QStringLiteral(" OPEN "));
+}
+
+// ------------------------------------------------------------------ the tab
+
+TEST(NetworkTab, StepsThroughTheFollowedMovesWithinTheList) {
+  NetworkViewer tab;
+  kiv::stl::vector<kiv::Move> moves;
+  EXPECT_EQ(tab.getStateAndMovesToCurrent(moves), kiv::state::SimpleState(kiv::state::HIRATE));
+  EXPECT_TRUE(moves.empty());
+  tab.receive_last_move(QStringLiteral("+7776FU,T1"));
+  tab.receive_last_move(QStringLiteral("-3334FU,T1"));
+  tab.receive_last_move(QStringLiteral("+8822UM,T1"));
+  EXPECT_EQ(tab.moveNumber(), 3);
+  tab.forward();
+  EXPECT_EQ(tab.moveNumber(), 3);
+  tab.backward();
+  tab.backward();
+  EXPECT_EQ(tab.getState(), after({"+7776FU"}));
+  tab.toInitialState();
+  EXPECT_EQ(tab.getState(), kiv::state::SimpleState(kiv::state::HIRATE));
+  tab.forward();  // goes on from the kept count
+  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU"}));
+  tab.backward();
+  tab.backward();
+  tab.backward();
+  EXPECT_EQ(tab.moveNumber(), 0);
+  // A move that arrives while an earlier position is shown jumps to the end.
+  tab.receive_last_move(QStringLiteral("-3122GI,T1"));
+  EXPECT_EQ(tab.moveNumber(), 4);
+  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU", "+8822UM", "-3122GI"}));
+
+  // A new board replaces the list; the count never reaches past it.
+  tab.receive_board(QStringLiteral("'ID g\nN+a\nN-b\nPI\n+\n'LAST "));
+  EXPECT_EQ(tab.moveNumber(), 0);
+  tab.forward();
+  moves.clear();
+  EXPECT_EQ(tab.getStateAndMovesToCurrent(moves), kiv::state::SimpleState(kiv::state::HIRATE));
+  EXPECT_TRUE(moves.empty());
+  // A board the reader refuses changes nothing.
+  tab.receive_last_move(QStringLiteral("+2726FU"));
+  tab.receive_board(QStringLiteral("'ID g\nP1 nonsense\n"));
+  EXPECT_EQ(tab.getState(), after({"+2726FU"}));
+  EXPECT_EQ(tab.moves()->size(), 1);
+}
+
+TEST(NetworkTab, TheLoginFormConnectsOnlyWhenConfirmed) {
+  Prompts prompts;
+  FakeServer server;
+  Viewer viewer;
+  auto* tab = viewer.findChild<NetworkViewer*>();
+  ASSERT_NE(tab, nullptr);
+  network_test::whenModal<LoginForm>([](LoginForm* form) {
+    EXPECT_EQ(form->objectName(), QStringLiteral("NetworkDialog"));
+    EXPECT_EQ(form->passwordField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form->serverField()->text(), QStringLiteral("localhost:4081"));
+    form->reject();
+  });
+  viewer.network();
+  EXPECT_EQ(viewer.currentWidget(), tab);
+  EXPECT_FALSE(tab->networkClient()->isConnected());
+  EXPECT_TRUE(prompts.texts.isEmpty());
+
+  const QString address = server.address();
+  network_test::whenModal<LoginForm>([address](LoginForm* form) {
+    form->serverField()->setText(address);
+    form->userField()->setText(QStringLiteral("viewer"));
+    form->passwordField()->setText(QStringLiteral("pw"));
+    form->findChild<QPushButton*>(QStringLiteral("LOGIN"))->click();
+  });
+  viewer.setCurrentIndex(0);
+  viewer.network();
+  EXPECT_EQ(viewer.currentWidget(), tab);
+  ASSERT_TRUE(server.waitForClient());
+  EXPECT_TRUE(server.waitFor("LOGIN viewer pw x1\n"));
+}

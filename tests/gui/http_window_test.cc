@@ -1,0 +1,235 @@
+// The download window against a loopback HTTP server: saving a record and
+// opening it, refused answers and names, overwriting, schemes, credentials,
+// cancelling and the size limit.
+#include "main/viewer.h"
+#include "network/http_window.h"
+#include "network_test_util.h"
+#include "record/csa_record.h"
+#include "tabs/kifu_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+// The TLS library keeps per-thread state of the network thread that may
+// outlive the test when the process ends first; that is not the viewer's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so\n"; }
+
+namespace {
+
+using network_test::HttpStub;
+using network_test::Prompts;
+
+QByteArray readAll(const QString& name) {
+  QFile f(name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class Download : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    record = readAll(QStringLiteral(KIV_TEST_DATA "/gui/game.csa"));
+    ASSERT_FALSE(record.isEmpty());
+  }
+  void TearDown() override { QDir::setCurrent(previous); }
+
+  // Starts a download in a window that is not run modally, and waits for it.
+  void fetch(HttpWindow& window, const QString& url) {
+    window.urlField()->setText(url);
+    window.downloadFile();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isDownloading(); }, 10000));
+  }
+  QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+  QTemporaryDir dir;
+  QString previous;
+  QByteArray record;
+  Prompts prompts;
+  HttpStub http;
+};
+
+}  // namespace
+
+TEST_F(Download, SavesTheServedRecordAndOpensItInTheRecordTab) {
+  http.answers["/records/game.csa?x=1&y=2"].body = record;
+  const QString url = http.url(QStringLiteral("/records/game.csa?x=1&y=2"));
+  Viewer viewer;
+  viewer.setCurrentIndex(3);
+  network_test::whenModal<HttpWindow>([url](HttpWindow* w) {
+    w->urlField()->setText(url);
+    w->openButton()->click();
+  });
+  viewer.openUrl();
+  ASSERT_EQ(http.requests.size(), 1);
+  // The query goes out with the path; the name is the path's last segment.
+  EXPECT_TRUE(http.requests[0].startsWith("GET /records/game.csa?x=1&y=2 HTTP/1.1\r\n")) << http.requests[0].toStdString();
+  EXPECT_FALSE(http.requests[0].contains("Authorization"));
+  EXPECT_EQ(files(), QStringList{QStringLiteral("game.csa")});
+  EXPECT_EQ(readAll(QStringLiteral("game.csa")), record);
+  EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.all().toStdString();
+
+  const kiv::record::csa::CsaFile oracle(dir.filePath(QStringLiteral("game.csa")).toStdString());
+  std::vector<kiv::Move> moves;
+  std::vector<int> times;
+  oracle.record().collectMainLineMoves(moves, times);
+  kiv::state::SimpleState last = oracle.record().getInitialState();
+  for (kiv::Move m : moves) last.makeMove(m);
+  EXPECT_EQ(viewer.currentWidget(), viewer.recordTab());
+  EXPECT_EQ(viewer.recordTab()->moves()->size(), static_cast<int>(moves.size()));
+  EXPECT_EQ(viewer.recordTab()->getState(), last);
+  EXPECT_EQ(HttpWindow::lastUrl, url);
+
+  // A Kakinoki record by its suffix.
+  http.answers["/game.kif"].body = readAll(QStringLiteral(KIV_TEST_DATA "/gui/game.kif"));
+  const QString kif = http.url(QStringLiteral("/game.kif"));
+  network_test::whenModal<HttpWindow>([kif](HttpWindow* w) {
+    EXPECT_EQ(w->urlField()->text(), HttpWindow::lastUrl);
+    w->urlField()->setText(kif);
+    w->openButton()->click();
+  });
+  viewer.openUrl();
+  EXPECT_EQ(viewer.currentFileName(), QStringLiteral("game.kif"));
+  EXPECT_GT(viewer.recordTab()->moves()->size(), 10);
+}
+
+TEST_F(Download, RefusedAnswersSayDownloadFailedAndLeaveNothing) {
+  http.answers["/moved.csa"] = {"302 Found", "Location: /records/game.csa\r\n", ""};
+  http.answers["/records/game.csa"].body = record;
+  http.answers["/huge.csa"] = {"200 OK", {}, "V2\n", true, 40 * 1024 * 1024};
+  struct Case {
+    const char* path;
+    const char* text;
+  } cases[] = {{"/missing.csa", "HTTP: Download failed: Not Found."},
+               {"/moved.csa", "HTTP: Download failed: Found."},
+               {"/huge.csa", "HTTP: Download failed: the file is larger than 33554432 bytes."}};
+  HttpWindow window;
+  for (const Case& c : cases) {
+    prompts.texts.clear();
+    fetch(window, http.url(QString::fromLatin1(c.path)));
+    ASSERT_EQ(prompts.texts.size(), 1) << c.path;
+    EXPECT_EQ(prompts.texts[0], QString::fromLatin1(c.text));
+    EXPECT_TRUE(files().isEmpty()) << c.path << " " << files().join(' ').toStdString();
+    // The window stays for another try.
+    EXPECT_EQ(window.result(), 0);
+    EXPECT_TRUE(window.openButton()->isEnabled()) << c.path;
+  }
+  // The redirection was not followed.
+  EXPECT_EQ(http.requests.size(), 3);
+}
+
+TEST_F(Download, RefusesNamesThatAreNotPlainFileNamesAndSchemesItCannotFetch) {
+  HttpWindow window;
+  for (const char* path : {"/.bashrc", "/records/", "", "/x..csa", "/%2E%2Eprofile", "/%2Ebashrc"}) {
+    prompts.texts.clear();
+    fetch(window, http.url(QString::fromLatin1(path)));
+    ASSERT_EQ(prompts.texts.size(), 1) << path;
+    EXPECT_TRUE(prompts.texts[0].startsWith(QStringLiteral("HTTP: Unable to save the file "))) << path;
+  }
+  for (const char* url : {"ftp://127.0.0.1/game.csa", "file:///etc/passwd", "game.csa"}) {
+    prompts.texts.clear();
+    fetch(window, QString::fromLatin1(url));
+    ASSERT_EQ(prompts.texts.size(), 1) << url;
+    EXPECT_TRUE(prompts.texts[0].contains(QStringLiteral("only http and https"))) << url;
+  }
+  EXPECT_TRUE(http.requests.isEmpty());
+  EXPECT_TRUE(files().isEmpty());
+
+  // An encoded slash does not lead out of the current directory.
+  http.answers["/a%2F..%2F..%2Fevil.csa"].body = record;
+  fetch(window, http.url(QStringLiteral("/a%2F..%2F..%2Fevil.csa")));
+  EXPECT_EQ(files(), QStringList{QStringLiteral("evil.csa")});
+  EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("../evil.csa"))));
+}
+
+TEST_F(Download, HttpsIsFetchedOnlyOverVerifiedTls) {
+  // The loopback server speaks plain HTTP and has no certificate at all.
+  http.answers["/game.csa"].body = record;
+  HttpWindow window;
+  fetch(window, QStringLiteral("https://127.0.0.1:%1/game.csa").arg(http.port()));
+  ASSERT_EQ(prompts.texts.size(), 1);
+  EXPECT_TRUE(prompts.texts[0].startsWith(QStringLiteral("HTTP: Download failed: ")) ||
+              prompts.texts[0].contains(QStringLiteral("https is not available")))
+      << prompts.all().toStdString();
+  EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(Download, AsksBeforeReplacingAFileOrSendingAPasswordInTheClear) {
+  http.answers["/game.csa"].body = record;
+  {
+    QFile old(QStringLiteral("game.csa"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old\n");
+  }
+  HttpWindow window;
+  prompts.answer = false;
+  fetch(window, http.url(QStringLiteral("/game.csa")));
+  ASSERT_EQ(prompts.questions.size(), 1);
+  EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral("game.csa already exists")));
+  EXPECT_EQ(readAll(QStringLiteral("game.csa")), QByteArray("old\n"));
+  EXPECT_TRUE(http.requests.isEmpty());
+
+  // Credentials over plain http: refused, nothing sent, the password forgotten.
+  const QString withPassword = QStringLiteral("http://someone:hunter2@127.0.0.1:%1/game.csa").arg(http.port());
+  fetch(window, withPassword);
+  ASSERT_EQ(prompts.questions.size(), 2);
+  EXPECT_TRUE(prompts.questions[1].contains(QStringLiteral("unencrypted")));
+  EXPECT_TRUE(http.requests.isEmpty());
+  EXPECT_FALSE(HttpWindow::lastUrl.contains(QStringLiteral("hunter2")));
+  EXPECT_TRUE(HttpWindow::lastUrl.contains(QStringLiteral("someone@")));
+
+  prompts.answer = true;
+  // Agreed to: they go out when the server asks for them.
+  http.answers["/private.csa"] = {"200 OK", {}, record};
+  http.answers["/private.csa"].login = "someone:hunter2";
+  fetch(window, QStringLiteral("http://someone:hunter2@127.0.0.1:%1/private.csa").arg(http.port()));
+  EXPECT_TRUE(readAll(QStringLiteral("private.csa")) == record) << prompts.all().toStdString() << window.statusText()->text().toStdString();
+  ASSERT_EQ(http.requests.size(), 2);
+  EXPECT_FALSE(http.requests[0].contains("Authorization"));
+  QFile::remove(QStringLiteral("private.csa"));
+
+  fetch(window, http.url(QStringLiteral("/game.csa")));
+  EXPECT_EQ(readAll(QStringLiteral("game.csa")), record);
+  EXPECT_EQ(window.result(), QDialog::Accepted);
+  EXPECT_EQ(window.statusText()->text(), QStringLiteral("Downloaded game.csa to current directory."));
+  EXPECT_EQ(files(), QStringList{QStringLiteral("game.csa")});
+}
+
+TEST_F(Download, CancelStopsARunningDownloadAndRemovesThePartialFile) {
+  http.answers["/slow.csa"] = {"200 OK", {}, record.left(100), true, 100000};
+  for (bool fromProgress : {false, true}) {
+    HttpWindow window;
+    window.urlField()->setText(http.url(QStringLiteral("/slow.csa")));
+    window.downloadFile();
+    ASSERT_TRUE(window.isDownloading());
+    EXPECT_FALSE(window.openButton()->isEnabled());
+    const int before = http.requests.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return http.requests.size() > before; }, 5000));
+    QTest::qWait(100);
+    if (fromProgress)
+      window.cancelDownload();
+    else
+      window.cancelButton()->click();
+    EXPECT_FALSE(window.isDownloading());
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+    QPointer<QTcpSocket> served = http.sockets.last();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !served || served->state() == QAbstractSocket::UnconnectedState; }, 5000));
+  }
+  EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.all().toStdString();
+}
+
+TEST_F(Download, TheOpenButtonFollowsTheUrlField) {
+  HttpWindow window;
+  EXPECT_TRUE(window.openButton()->isEnabled());
+  window.urlField()->clear();
+  EXPECT_FALSE(window.openButton()->isEnabled());
+  window.urlField()->setText(QStringLiteral("h"));
+  EXPECT_TRUE(window.openButton()->isEnabled());
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("HTTP"));
+}

@@ -1,0 +1,79 @@
+// kiv_data eval zero|material|random SEED [FILE]: the learned evaluation's
+// weights file, every block in the loader's layout.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "eval/ml_weight_blocks.h"
+#include "generator.h"
+
+namespace kiv::data {
+namespace {
+using eval::ml::WeightsMode;
+
+constexpr const char* FILE_NAME = "test-eval.txt";
+
+// Written beside the target and renamed, so a reader never sees half a file.
+int writeWeights(WeightsMode mode, uint32_t seed, const std::string& path) {
+  const std::string text = eval::ml::formatWeights(eval::ml::makeWeights(mode, seed));
+  const std::string temporary = path + ".part";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  if (!f) {
+    std::cerr << "kiv_data eval: cannot write " << temporary << '\n';
+    return 1;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !written) {
+    std::cerr << "kiv_data eval: cannot write " << temporary << '\n';
+    std::remove(temporary.c_str());
+    return 1;
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::cerr << "kiv_data eval: cannot rename " << temporary << " to " << path << ": " << error.message() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int run(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  int next = 2;
+  WeightsMode m;
+  uint32_t seed = 0;
+  if (mode == "zero") {
+    m = WeightsMode::Zero;
+  } else if (mode == "material") {
+    m = WeightsMode::Material;
+  } else if (mode == "random" && argc > 2) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(argv[2], &end, 10);
+    if (*argv[2] == '\0' || *end != '\0' || value > 0xffffffffUL) {
+      std::cerr << "kiv_data eval: SEED must be a number from 0 to 4294967295\n";
+      return 2;
+    }
+    m = WeightsMode::Random;
+    seed = static_cast<uint32_t>(value);
+    next = 3;
+  } else {
+    std::cerr << "usage: kiv_data eval zero|material|random SEED [FILE]\n";
+    return 2;
+  }
+  if (argc > next + 1) {
+    std::cerr << "usage: kiv_data eval zero|material|random SEED [FILE]\n";
+    return 2;
+  }
+  return writeWeights(m, seed, argc > next ? argv[next] : FILE_NAME);
+}
+
+// The data home's evaluation: learned piece values only.
+int writeDefault(const std::string& dataDirectory) {
+  return writeWeights(WeightsMode::Material, 0, dataDirectory + "/" + FILE_NAME);
+}
+
+const bool registered = registerSubcommand({"eval", "zero|material|random SEED [FILE]", &run, &writeDefault});
+}  // namespace
+}  // namespace kiv::data

@@ -344,7 +344,8 @@ unsigned CheckHashRecord::summarizeDefense(const search::MovePathHash& path, con
 PieceStand proofPiecesAtDefense(const CheckMoveList& moves, const state::NumEffectState& state,
                                 PieceStand attackerHand) {
   PieceStand pieces;
-  for (const CheckMove& e : moves) pieces = pieceStandMax(pieces, e.record->pieces);
+  for (const CheckMove& e : moves)
+    if (e.record) pieces = pieceStandMax(pieces, e.record->pieces);
   const Player defender = state.turn();
   const Player attacker = alt(defender);
   const Position king = state.kingSquare(defender);

@@ -92,6 +92,11 @@ class DominanceTable : public TwinTableHolder, public VisitedCounter {
   CheckHashRecord* rootRecord() { return &root; }
 
   CheckHashRecord* find(const hash::HashKey& key);
+  // The records of the key's board (any hands), or null.
+  BoardList* boardOf(const hash::HashKey& key) {
+    const auto it = boards.find(boardKey(key));
+    return it == boards.end() ? nullptr : &it->second;
+  }
   CheckHashRecord* findOrCreate(const hash::HashKey& key, PieceStand whiteHand, const search::MovePathHash& path);
   // Distinct boards.
   size_t size() const { return boards.size(); }

@@ -1,7 +1,8 @@
 // Test oracle for the proofs held in a dominance table: walks the records
 // on the effect state and the library's legal moves only. Every attacker
 // move is a legal check, every legal defence leads to a proven record whose
-// proof is walked in turn (or, without one, to a mate of at most three
+// proof is walked in turn (a record of the same board whose proof pieces
+// the attacker holds serves too; without one, a mate of at most three
 // plies by the brute-force search); an entry marked as an immediate mate without a
 // child must mate within three plies by the brute-force search; no leaf is
 // a pawn-drop mate.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "checkmate/dominance_table.h"
+#include "checkmate/proof_pieces.h"
 #include "hash/hash_key.h"
 #include "mate_oracle.h"
 
@@ -44,11 +46,21 @@ class RecordProofChecker {
     ++attackNodes;
     const checkmate::CheckHashRecord* r = table.find(key);
     if (!r || !r->isProven()) {
-      // Proofs taken over from another record of the board (dominance)
-      // leave positions without an exact record: short ones are searched.
+      // A proof taken over from a record of the same board whose proof
+      // pieces the attacker holds: its moves must work here too.
+      r = nullptr;
+      const PieceStand hand(s.turn(), s);
+      if (checkmate::BoardList* list = table.boardOf(key))
+        for (const checkmate::CheckHashRecord& n : *list)
+          if (n.isProven() && n.proof_pieces_type == 1 && n.bestMove && checkmate::pieceStandCovers(hand, n.pieces)) {
+            r = &n;
+            break;
+          }
+    }
+    if (!r) {
+      // Proofs stored by the fixed-depth probes end in short mates.
       if (bruteMates(s, 3)) return true;
-      return fail(std::string("attack position not proven") + (r ? " (record open)" : " (no record)") +
-                  " at depth " + std::to_string(depth));
+      return fail("attack position not proven at depth " + std::to_string(depth));
     }
     if (!r->bestMove) return fail("proven attack record without a best move");
     const checkmate::CheckMove& e = *r->bestMove;

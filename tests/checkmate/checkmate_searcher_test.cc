@@ -59,7 +59,8 @@ TEST(CheckmateSearcher, PawnDropMateAndBudgets) {
   DominanceTable t2(h.turn());
   CheckmateSearcher tiny(h.turn(), t2, 10);
   Move best;
-  for (int i = 0; i < 3; ++i) tiny.findCheckmateMove(h, hash::HashKey(h), rootPath(h), 1000, best);
+  for (int i = 0; i < 50 && tiny.totalNodeCount() <= 10; ++i)
+    tiny.findCheckmateMove(h, hash::HashKey(h), rootPath(h), 1000, best);
   EXPECT_LT(tiny.totalNodeCount(), 40u);
   EXPECT_EQ(tiny.findCheckmateMove(h, hash::HashKey(h), rootPath(h), 1000, best), PDP(1, 1));
 }

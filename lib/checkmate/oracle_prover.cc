@@ -152,8 +152,12 @@ void OracleProver::descend(Move m, CheckHashRecord* child, const hash::HashKey& 
 
 template <Player P>
 Move OracleProver::adapt(Move m) const {
+  return adaptOracleMove<P>(*state, m);
+}
+
+template <Player P>
+Move adaptOracleMove(const state::NumEffectState& s, Move m) {
   if (m.isDrop()) return m;
-  const state::NumEffectState& s = *state;
   const Position to = m.to();
   const Piece target = s.pieceAt(to);
   const Ptype captured = target.isPiece() ? target.ptype() : PTYPE_EMPTY;
@@ -398,6 +402,7 @@ void OracleProver::defense(CheckHashRecord* record, CheckHashRecord* oracle) {
   template void OracleProver::attackByFixedDepth<P>(CheckHashRecord*, Move);                                   \
   template void OracleProver::testEscapeByFixedDepth<P>(CheckHashRecord*, CheckMove&);                         \
   template Move OracleProver::adapt<P>(Move) const;                                                             \
+  template Move adaptOracleMove<P>(const state::NumEffectState&, Move);                                       \
   template void storeProvenEscape<P>(const hash::HashKey&, const search::MovePathHash&, CheckHashRecord*,      \
                                      CheckMove&, PDP, Move, PieceStand, DominanceTable&);                      \
   template void storeImmediateCheckmate<P>(CheckHashRecord*, Move, PieceStand, CheckMovePool&, bool);

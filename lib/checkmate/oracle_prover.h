@@ -76,6 +76,12 @@ void storeProvenEscape(const hash::HashKey& key, const search::MovePathHash& pat
                        CheckMove& entry, ProofDisproofPair result, Move mate, PieceStand pieces,
                        DominanceTable& table);
 
+// The oracle's move m of P fitted to the position: the captured type
+// refreshed, a lance, bishop or rook move made by another piece of that
+// kind that reaches the destination; MOVE_INVALID when it does not fit.
+template <Player P>
+Move adaptOracleMove(const state::NumEffectState& s, Move m);
+
 // Adds `entry` at the end of the list (a new block from the pool) and
 // returns the added entry.
 CheckMove* appendEntry(CheckMoveList& list, const CheckMove& entry, CheckMovePool& pool);

@@ -215,10 +215,73 @@ void OracleProver::attackByFixedDepth(CheckHashRecord* record, Move guide) {
   }
   fixedDepthNodes += fixed.nodeCount;
   if (r.isProven()) {
-    storeImmediateCheckmate<P>(record, best, pieces, table->movePool(), true);
+    storeShortMate<P>(record, best, pieces);
   } else if (!r.isDisproven()) {
     record->pdp = PDP(std::max(record->proof(), r.proof()), std::max(record->disproof(), r.disproof()));
   }
+}
+
+template <Player P>
+bool OracleProver::expandMateInOne(CheckHashRecord* child) {
+  const state::NumEffectState& s = *state;
+  if (child->isProven()) return true;
+  if (child->moves.empty()) CheckMoveGenerator<P>::generateEscape(s, table->movePool(), child->moves);
+  if (child->moves.empty()) {
+    child->pieces = proofPiecesAtCheckmate(s, P, child->hand(P));
+    child->proof_pieces_type = 1;
+    child->pdp = PDP::NoEscape();
+    child->template propagateProof<P>();
+    return true;
+  }
+  for (CheckMove& e : child->moves) {
+    if (e.record && e.record->isProven()) continue;
+    FixedDepthCheckmateSearch fixed(*state);
+    Move m = MOVE_INVALID;
+    PieceStand p;
+    const PDP r = fixed.searchAfterDefenseMoveWithProofPieces<P>(e.move, 0, m, p);
+    fixedDepthNodes += fixed.nodeCount;
+    if (!r.isProven()) return false;
+    storeProvenEscape<P>(key, path, child, e, r, m, p, *table);
+  }
+  if (!child->isProven()) {
+    child->pieces = proofPiecesAtDefense(child->moves, s, child->hand(P));
+    child->proof_pieces_type = 1;
+    child->pdp = child->solvedBest.isProven() ? child->solvedBest : PDP::Checkmate();
+    child->template propagateProof<P>();
+  }
+  return true;
+}
+
+template <Player P>
+void OracleProver::storeShortMate(CheckHashRecord* record, Move mate, PieceStand pieces) {
+  if (record->isProven()) return;
+  CheckMove* e = record->moves.find(mate);
+  if (!e) {
+    if (record->moves.empty()) {
+      record->moves.setSingle(CheckMove(mate), table->movePool());
+      e = record->moves.begin();
+    } else {
+      e = appendEntry(record->moves, CheckMove(mate), table->movePool());
+    }
+  }
+  const hash::HashKey childKey = key.afterMove(mate);
+  search::MovePathHash childPath;
+  childPath.pushMove(path, mate);
+  if (!e->record) createChildRecord(mate, *e, *table, childKey, childPath, record);
+  CheckHashRecord* child = e->record;
+  bool expanded = false;
+  if (!child->visited && !child->isDisproven())
+    descend<P>(mate, child, childKey, childPath, [&] { expanded = expandMateInOne<P>(child); });
+  if (record->isProven()) return;
+  if (!expanded || !child->isProven() || (child->pdp == PDP::NoEscape() && isPawnDropMove(mate))) {
+    storeImmediateCheckmate<P>(record, mate, pieces, table->movePool(), true);
+    return;
+  }
+  record->bestMove = e;
+  record->pieces = proofPiecesBeforeAttack(child->pieces, mate, record->hand(P));
+  record->proof_pieces_type = 1;
+  record->pdp = PDP::Checkmate();
+  record->template propagateProof<P>();
 }
 
 template <Player P>
@@ -299,7 +362,16 @@ void OracleProver::testEscapeByFixedDepth(CheckHashRecord* record, CheckMove& en
   const PDP r = fixed.searchAfterDefenseMoveWithProofPieces<P>(entry.move, 2, mate, pieces);
   fixedDepthNodes += fixed.nodeCount;
   if (r.isProven()) {
-    storeProvenEscape<P>(key, path, record, entry, r, mate, pieces, *table);
+    const hash::HashKey childKey = key.afterMove(entry.move);
+    search::MovePathHash childPath;
+    childPath.pushMove(path, entry.move);
+    if (!entry.record) createChildRecord(entry.move, entry, *table, childKey, childPath, record);
+    CheckHashRecord* child = entry.record;
+    if (!child->isProven() && !child->visited)
+      descend<alt(P)>(entry.move, child, childKey, childPath, [&] { storeShortMate<P>(child, mate, pieces); });
+    if (!child->isProven()) storeProvenEscape<P>(key, path, record, entry, r, mate, pieces, *table);
+    takeSolvedAtDefense(record, r);
+    entry.flags = CheckMove::SOLVED;
   } else if (!r.isDisproven()) {
     record->pdp = PDP(std::max(record->proof(), r.proof()), std::max(record->disproof(), r.disproof()));
   }

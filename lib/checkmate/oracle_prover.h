@@ -65,6 +65,14 @@ class OracleProver {
   void addTwinAt(CheckHashRecord* record, CheckMove& entry, CheckHashRecord* loopTo);
   template <Player P>
   void disproveThrough(CheckHashRecord* record, CheckMove& entry);
+  // A mate the fixed-depth search found at the current node (P to move):
+  // written as a tree of records down to mates in one where the replies
+  // allow, so that proof lengths read from the records stay true; else as
+  // an immediate mate.
+  template <Player P>
+  void storeShortMate(CheckHashRecord* record, Move mate, PieceStand pieces);
+  template <Player P>
+  bool expandMateInOne(CheckHashRecord* child);
 };
 
 // The escape `entry` of the defense record is answered by `mate` (a mate in

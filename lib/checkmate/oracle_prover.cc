@@ -221,6 +221,37 @@ void OracleProver::attackByFixedDepth(CheckHashRecord* record, Move guide) {
   }
 }
 
+namespace {
+// A check of P after which the defender has no legal escape (a pawn drop
+// excepted), with its proof pieces; searched over every check.
+template <Player P>
+bool findMateInOne(state::NumEffectState& s, Move& mate, PieceStand& pieces) {
+  CheckMovePool pool;
+  CheckMoveList checks;
+  CheckMoveGenerator<P>::generateAttack(s, pool, checks);
+  const PieceStand hand(P, s);
+  for (const CheckMove& c : checks) {
+    if (isPawnDropMove(c.move)) continue;
+    bool mated = false;
+    auto f = [&](Position) {
+      CheckMovePool scratch;
+      CheckMoveList escapes;
+      CheckMoveGenerator<P>::generateEscape(s, scratch, escapes);
+      if (escapes.empty()) {
+        mated = true;
+        pieces = proofPiecesBeforeAttack(proofPiecesAtCheckmate(s, P, PieceStand(P, s)), c.move, hand);
+      }
+    };
+    s.callWithMove<P>(c.move, f);
+    if (mated) {
+      mate = c.move;
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
 template <Player P>
 bool OracleProver::expandMateInOne(CheckHashRecord* child) {
   const state::NumEffectState& s = *state;
@@ -238,9 +269,15 @@ bool OracleProver::expandMateInOne(CheckHashRecord* child) {
     FixedDepthCheckmateSearch fixed(*state);
     Move m = MOVE_INVALID;
     PieceStand p;
-    const PDP r = fixed.searchAfterDefenseMoveWithProofPieces<P>(e.move, 0, m, p);
+    PDP r = fixed.searchAfterDefenseMoveWithProofPieces<P>(e.move, 0, m, p);
     fixedDepthNodes += fixed.nodeCount;
-    if (!r.isProven()) return false;
+    if (!r.isProven()) {
+      bool found = false;
+      auto f = [&](Position) { found = findMateInOne<P>(*state, m, p); };
+      state->callWithMove<alt(P)>(e.move, f);
+      if (!found) return false;
+      r = PDP::Checkmate();
+    }
     storeProvenEscape<P>(key, path, child, e, r, m, p, *table);
   }
   if (!child->isProven()) {

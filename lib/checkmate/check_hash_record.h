@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <forward_list>
+#include <iosfwd>
 #include <memory>
 
 #include "checkmate/proof_disproof.h"
@@ -166,6 +167,13 @@ class CheckHashRecord {
 
   void setDisproofPiecesFromBest(Player defender);
 
+  // The record block, then the records along the best moves, depth
+  // records in all; nothing for depth 0 or less.
+  void dump(std::ostream& os, int depth) const;
+  void dump(int depth) const;
+  // A pieces kind that does not match the numbers goes to standard error.
+  bool checkProofPiecesType() const;
+
   // Combine the children into the outputs (Attack: an OR node, the
   // attacker to move; Defense: an AND node). Both return the mean estimate
   // of the entries without a child, or 1.
@@ -197,6 +205,12 @@ inline void mergeDefense(ProofDisproofPair& into, ProofDisproofPair x) {
 }
 
 inline bool isPawnDropMove(Move m) { return m.isDrop() && m.ptype() == PAWN; }
+
+// Six letters I u n s b S, "-" for a clear bit.
+void printFlags(std::ostream& os, uint8_t flags);
+void dumpMoves(std::ostream& os, const CheckMoveList& moves);
+void dumpMovesCompact(std::ostream& os, const CheckMoveList& moves);
+void dumpTwins(std::ostream& os, const PathTwin* twins, uint32_t count);
 
 PieceStand proofPiecesAtDefense(const CheckMoveList& moves, const state::NumEffectState& state,
                                 PieceStand attackerHand);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "checkmate/checkmate_recorder.h"
 #include "checkmate/oracle_prover.h"
 #include "checkmate/proof_pieces.h"
 #include "misc/config.h"
@@ -41,8 +42,8 @@ CheckmateSearcher::CheckmateSearcher(Player a, DominanceTable& t, int totalNodeL
 CheckmateSearcher::~CheckmateSearcher() {
   flushNodeCount();
   if (verbose_ && totalNodeCount_ != 0)
-    std::cerr << "~CheckmateSearcher (" << (attacker == BLACK ? "+" : "-") << ") " << table_->size() << "/"
-              << totalNodeCount_ << "/" << totalNodeLimit_ << "\n";
+    statisticsLine("~CheckmateSearcher", attacker, static_cast<int>(table_->size()), static_cast<int>(totalNodeCount_),
+                   totalNodeLimit_);
 }
 
 CheckHashRecord* CheckmateSearcher::rootOfSearch() {

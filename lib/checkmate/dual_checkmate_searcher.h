@@ -41,7 +41,12 @@ class DualCheckmateSearcher {
   unsigned oracleProven = 0, oracleUnknown = 0, oracleDisproven = 0;
   unsigned searchProven = 0, searchUnknown = 0, searchDisproven = 0;
 
-  explicit DualCheckmateSearcher(int totalNodeLimit = 20000000,
+  static constexpr int DEFAULT_TOTAL_NODE_LIMIT = 20000000;
+  // The total limit for a repeated request: doubled, stopping at the
+  // largest int.
+  static int doubledNodeLimit(int limit) { return limit > INT32_MAX / 2 ? INT32_MAX : limit * 2; }
+
+  explicit DualCheckmateSearcher(int totalNodeLimit = DEFAULT_TOTAL_NODE_LIMIT,
                                  size_t recordLimit = CheckmateSearcher::defaultRecordLimit());
   // A searcher of its own whose sides share the oracle stores of `other`.
   DualCheckmateSearcher(const DualCheckmateSearcher& other, int totalNodeLimit);

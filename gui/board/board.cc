@@ -1,5 +1,6 @@
 #include "board/board.h"
 
+#include "move_generator/legal_moves.h"
 #include "record/record.h"
 #include "state/num_effect_state.h"
 
@@ -24,6 +25,25 @@ bool mayPromote(kiv::Ptype t) {
 }
 
 int effectShade(int n) { return n <= 15 ? 255 - 16 * n : 0; }
+
+// The rules checkMoveValidity leaves out: the mover's king is not left
+// attacked, and a pawn drop does not mate.
+bool keepsTheKingRules(const kiv::state::SimpleState& state, kiv::Move m) {
+  const kiv::Player p = m.player();
+  kiv::state::SimpleState after = state;
+  if (!kiv::record::playRecordMove(after, m)) return false;
+  if (kiv::state::NumEffectState(after).inCheck(p)) return false;
+  if (m.isDrop() && m.ptype() == kiv::PAWN && state.kingSquare(kiv::alt(p)).isOnBoard()) {
+    const kiv::state::NumEffectState now(state);
+    return p == kiv::BLACK ? !kiv::move_generator::isPawnDropCheckmate<kiv::BLACK>(now, m.to())
+                           : !kiv::move_generator::isPawnDropCheckmate<kiv::WHITE>(now, m.to());
+  }
+  return true;
+}
+
+bool isLegal(const kiv::state::SimpleState& state, kiv::Move m) {
+  return state.checkMoveValidity(m, false) && keepsTheKingRules(state, m);
+}
 
 bool defaultAsker(QWidget* parent) {
   return QMessageBox::question(parent, QStringLiteral("Promote"), QStringLiteral("Promote?"),
@@ -150,12 +170,12 @@ void Board::mouseReleaseEvent(QMouseEvent* event) {
       const kiv::Position from = dragged.square();
       const kiv::Ptype ptype = dragged.ptype();
       const kiv::Move plain(from, d, ptype, captured, false, turn);
-      const bool plainValid = state.checkMoveValidity(plain, false);
+      const bool plainValid = isLegal(state, plain);
       bool promoteValid = false;
       kiv::Move promoting = plain;
       if (mayPromote(ptype) && from.isOnBoard() && (inPromotionZone(d, turn) || inPromotionZone(from, turn))) {
         promoting = kiv::Move(from, d, kiv::promote(ptype), captured, true, turn);
-        promoteValid = state.checkMoveValidity(promoting, false);
+        promoteValid = isLegal(state, promoting);
       }
       if (promoteValid && plainValid)
         move(askPromotion(this) ? promoting : plain);

@@ -1,6 +1,6 @@
 #include "board/board_editor2.h"
 
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 #include "record/csa_notation.h"
 
 #include <QtCore/QRegularExpression>

@@ -1,6 +1,6 @@
 #include "board/move_text.h"
 
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 
 namespace kavrel::gui {
 

@@ -6,6 +6,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QAction>
 #include <QtGui/QIcon>
 #include <QtGui/QKeySequence>
@@ -69,13 +70,18 @@ void MainWindow::scanCommandLine(const QStringList& args) {
       if (isValue(args, k + 1)) viewer->openCsaFile(KifuFile::toPath(args[k + 1]));
       if (numberAt(args, k + 2, n)) viewer->selectIndex(n - 1);
     } else if (args[k] == QStringLiteral("-kisen")) {
-      if (k + 1 < argc && numberAt(args, k + 2, n)) {
+      // Any whole number is an index, also a negative one or one too large
+      // for an int: those lie outside every database.
+      static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+      if (k + 2 < argc && wholeNumber.match(args[k + 2]).hasMatch()) {
+        bool fits = false;
+        n = args[k + 2].toInt(&fits, 10);
         const int games = KisenFile::numberOfGames(args[k + 1]);
         if (games < 0)
           std::cerr << "kavrel: cannot open the Kisen database " << KifuFile::toPath(args[k + 1]) << "\n";
-        else if (n < 0 || n >= games)
-          std::cerr << "kavrel: no game " << n << " in " << KifuFile::toPath(args[k + 1]) << " (it holds " << games
-                    << " games, numbered from 0)\n";
+        else if (!fits || n < 0 || n >= games)
+          std::cerr << "kavrel: no game " << args[k + 2].toStdString() << " in " << KifuFile::toPath(args[k + 1])
+                    << " (it holds " << games << " games, numbered from 0)\n";
         else
           viewer->openKisenFile(KifuFile::toPath(args[k + 1]), n);
       }

@@ -53,8 +53,6 @@ QString fromShiftJis(const std::string& bytes) {
   return kavrel::gui::fromEucJp(kiv::record::encoding::toEucJp(bytes, kiv::record::encoding::SHIFT_JIS));
 }
 
-QString fromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
 bool bothKings(const kiv::state::NumEffectState& state) {
   return state.kingSquare(kiv::BLACK).isOnBoard() && state.kingSquare(kiv::WHITE).isOnBoard();
 }
@@ -120,11 +118,13 @@ bool Viewer::openRecord(KifuFile* file) {
   return ok;
 }
 
-bool Viewer::openCsaFile(const std::string& path) { return openRecord(new CsaFile(fromPath(path))); }
-bool Viewer::openKi2File(const std::string& path) { return openRecord(new Ki2File(fromPath(path))); }
-bool Viewer::openKakinokiFile(const std::string& path) { return openRecord(new KakinokiFile(fromPath(path))); }
+bool Viewer::openCsaFile(const std::string& path) { return openRecord(new CsaFile(RecordPath::fromLibraryPath(path))); }
+bool Viewer::openKi2File(const std::string& path) { return openRecord(new Ki2File(RecordPath::fromLibraryPath(path))); }
+bool Viewer::openKakinokiFile(const std::string& path) {
+  return openRecord(new KakinokiFile(RecordPath::fromLibraryPath(path)));
+}
 bool Viewer::openKisenFile(const std::string& path, int index) {
-  return openRecord(new KisenFile(fromPath(path), index));
+  return openRecord(new KisenFile(RecordPath::fromLibraryPath(path), index));
 }
 
 void Viewer::selectIndex(int index) {
@@ -154,30 +154,31 @@ QStringList Viewer::openFilters() {
 }
 
 void Viewer::openFileNamed(const QString& name) {
-  const std::string path = KifuFile::toPath(name);
-  if (name.endsWith(QStringLiteral(".csa"), Qt::CaseSensitive)) {
-    openCsaFile(path);
-  } else if (name.endsWith(QStringLiteral(".ki2"), Qt::CaseSensitive)) {
-    openKi2File(path);
-  } else if (name.endsWith(QStringLiteral(".kifu"), Qt::CaseSensitive) ||  // Kakinoki text in UTF-8
-             (name.endsWith(QStringLiteral(".kif"), Qt::CaseSensitive) &&
-              kiv::record::kakinoki::hasKakinokiSignature(path))) {
-    openKakinokiFile(path);
-  } else if (name.endsWith(QStringLiteral(".kif"), Qt::CaseSensitive) ||
-             name.endsWith(QStringLiteral(".kpf"), Qt::CaseSensitive)) {
-    chooseKisenGame(name);
-  } else {
-    warn(this, QStringLiteral("Open File"), QStringLiteral("Unknown file type ") + name);
-    return;
+  const RecordPath file = RecordPath::fromName(name);
+  switch (recordKindOf(file)) {
+    case RecordKind::CSA:
+      openRecord(new CsaFile(file));
+      break;
+    case RecordKind::KI2:
+      openRecord(new Ki2File(file));
+      break;
+    case RecordKind::KAKINOKI:
+      openRecord(new KakinokiFile(file));
+      break;
+    case RecordKind::KISEN:
+      chooseKisenGame(file);
+      break;
+    case RecordKind::UNKNOWN:
+      warn(this, QStringLiteral("Open File"), QStringLiteral("Unknown file type ") + name);
+      return;
   }
   emit statusChanged();
 }
 
-void Viewer::chooseKisenGame(const QString& name) {
-  const QString ipxName = name.left(name.size() - 3) + QStringLiteral("ipx");
-  const std::string path = KifuFile::toPath(name);
+void Viewer::chooseKisenGame(const RecordPath& file) {
+  const QString ipxName = KisenFile::ipxFileName(file.name());
   try {
-    kiv::record::KisenIpxFile ipx(KifuFile::toPath(ipxName));
+    kiv::record::KisenIpxFile ipx(RecordPath::fromName(ipxName).path());
     const int count = ipx.size();
     if (count <= 1000) {
       QDialog dialog(this);
@@ -213,16 +214,16 @@ void Viewer::chooseKisenGame(const QString& name) {
       connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
       connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
       if (dialog.exec() == QDialog::Accepted && list->currentItem())
-        openKisenFile(path, static_cast<KisenItem*>(list->currentItem())->index);
+        openRecord(new KisenFile(file, static_cast<KisenItem*>(list->currentItem())->index));
     } else {
       bool ok = false;
       const int n = QInputDialog::getInt(this, QStringLiteral("Kisen Index"),
                                          QStringLiteral("Choose Kisen Index %1").arg(count), 0, 0, count - 1, 1, &ok);
-      if (ok) openKisenFile(path, n);
+      if (ok) openRecord(new KisenFile(file, n));
     }
   } catch (const std::exception& e) {
     warn(this, QStringLiteral("Open File"),
-         QStringLiteral("Cannot read the Kisen index %1: %2").arg(ipxName, QString::fromLocal8Bit(e.what())));
+         QStringLiteral("Cannot read the Kisen index %1: %2").arg(ipxName, KifuFile::describeError(e)));
   }
 }
 
@@ -252,9 +253,9 @@ void Viewer::openUrl() {
   const QString name = window.fileName;
   const std::string path = KifuFile::toPath(window.savedPath());
   bool ok;
-  if (name.endsWith(QStringLiteral(".kif"), Qt::CaseSensitive))
+  if (name.endsWith(QStringLiteral(".kif"), Qt::CaseInsensitive))
     ok = openKakinokiFile(path);
-  else if (name.endsWith(QStringLiteral(".ki2"), Qt::CaseSensitive))
+  else if (name.endsWith(QStringLiteral(".ki2"), Qt::CaseInsensitive))
     ok = openKi2File(path);
   else
     ok = openCsaFile(path);

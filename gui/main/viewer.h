@@ -15,6 +15,7 @@
 #include <vector>
 
 class AnalysisViewer;
+class RecordPath;
 class BoardEditor2;
 class CheckmateViewer;
 class KifuViewer;
@@ -112,7 +113,7 @@ class Viewer : public QTabWidget {
 
  private:
   void analyzePosition(bool newTab);
-  void chooseKisenGame(const QString& name);
+  void chooseKisenGame(const RecordPath& file);
   QString askSaveFileName();
   bool writeFile(const QString& name, const std::string& text);
   bool openRecord(class KifuFile* file);

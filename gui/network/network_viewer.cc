@@ -4,6 +4,7 @@
 #include "network/network_client.h"
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
+#include "record/kifu_file.h"
 #include "state/num_effect_state.h"
 #include "tabs/move_list.h"
 
@@ -102,7 +103,7 @@ void NetworkViewer::receive_board(QString text) {
     board->setState(initialState);
   } catch (const std::exception& e) {
     std::cerr << "receive_board " << e.what() << "\n" << bytes << "\n";
-    client->show_message(tr("The board from the server could not be read: %1").arg(QString::fromLocal8Bit(e.what())));
+    client->show_message(tr("The board from the server could not be read: %1").arg(KifuFile::describeError(e)));
   }
 }
 

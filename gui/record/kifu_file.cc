@@ -1,7 +1,7 @@
 #include "record/kifu_file.h"
 
 #include "board/move_text.h"
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 #include "record/csa_record.h"
 #include "record/kakinoki.h"
 #include "record/ki2.h"
@@ -25,8 +25,6 @@ QString fromShiftJis(const std::string& bytes) {
       kiv::record::encoding::toEucJp(bytes, kiv::record::encoding::SHIFT_JIS));
 }
 
-QString describe(const std::exception& e) { return QString::fromLocal8Bit(e.what()); }
-
 // Seconds since 1970 of the file's last change; 0 when it does not exist.
 uint32_t modificationTime(const QString& name) {
   const QFileInfo info(name);
@@ -34,7 +32,7 @@ uint32_t modificationTime(const QString& name) {
   return static_cast<uint32_t>(info.lastModified().toSecsSinceEpoch());
 }
 
-bool endsWithPlus(const QString& name) { return name.endsWith(QStringLiteral(".kpf"), Qt::CaseSensitive); }
+bool endsWithPlus(const QString& name) { return name.endsWith(QStringLiteral(".kpf"), Qt::CaseInsensitive); }
 
 }  // namespace
 
@@ -44,12 +42,12 @@ template <class Reader, class... Extra>
 bool KifuFile::loadOnce(Extra... extra) {
   if (loaded) return true;
   try {
-    Reader reader(toPath(fileName_), extra...);
+    Reader reader(path_, extra...);
     const kiv::state::NumEffectState state = reader.initialEffectState();
     initialState_ = state;
     convertRecord(reader.record());
   } catch (const std::exception& e) {
-    error = describe(e);
+    error = describeError(e);
     return false;
   }
   error.clear();
@@ -57,7 +55,30 @@ bool KifuFile::loadOnce(Extra... extra) {
   return true;
 }
 
-std::string KifuFile::toPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
+RecordPath RecordPath::fromName(const QString& name) {
+  return RecordPath(name, QFile::encodeName(name).toStdString());
+}
+
+RecordPath RecordPath::fromLibraryPath(const std::string& path) {
+  return RecordPath(QFile::decodeName(QByteArray::fromStdString(path)), path);
+}
+
+RecordKind recordKindOf(const RecordPath& file) {
+  const QString& name = file.name();
+  auto ends = [&name](const char* suffix) { return name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive); };
+  if (ends(".csa")) return RecordKind::CSA;
+  if (ends(".ki2")) return RecordKind::KI2;
+  if (ends(".kifu")) return RecordKind::KAKINOKI;
+  if (ends(".kif")) return kiv::record::kakinoki::hasKakinokiSignature(file.path()) ? RecordKind::KAKINOKI : RecordKind::KISEN;
+  if (ends(".kpf")) return RecordKind::KISEN;
+  return RecordKind::UNKNOWN;
+}
+
+std::string KifuFile::toPath(const QString& name) { return RecordPath::fromName(name).path(); }
+
+QString KifuFile::describeError(const std::exception& e) {
+  return kavrel::gui::fromEucJp(kiv::record::encoding::excerpt(e.what(), 600));
+}
 
 void KifuFile::convertRecord(const kiv::record::Record& record) {
   moves_.clear();
@@ -117,7 +138,7 @@ bool CsaFile::reloadIfChanged() {
     kiv::record::csa::CsaText text(bytes.toStdString());
     convertRecord(text.record());
   } catch (const std::exception& e) {
-    error = describe(e);
+    error = describeError(e);
     return false;
   }
   error.clear();
@@ -149,9 +170,11 @@ KifuFile* KakinokiFile::prevFile() { return neighbourFile<KakinokiFile>(filter()
 
 // ---------------------------------------------------------------- KisenFile
 QString KisenFile::ipxFileName(const QString& name) {
-  QString result = name;
-  result.replace(QRegularExpression(QStringLiteral("\\.(kif|kpf)$")), QStringLiteral(".ipx"));
-  return result;
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("\\.(kif|kpf)$"), QRegularExpression::CaseInsensitiveOption).match(name);
+  if (!m.hasMatch()) return name;
+  const bool upper = m.captured(1) == m.captured(1).toUpper();
+  return name.left(m.capturedStart()) + (upper ? QStringLiteral(".IPX") : QStringLiteral(".ipx"));
 }
 
 int KisenFile::numberOfGames(const QString& name) {
@@ -172,12 +195,12 @@ bool KisenFile::load() {
   try {
     if (index < 0) throw kiv::record::csa::CsaIOError("no game with a negative number");
     if (endsWithPlus(fileName_)) {
-      kiv::record::KisenPlusFile db(toPath(fileName_));
+      kiv::record::KisenPlusFile db(path_);
       if (index >= db.size()) throw kiv::record::csa::CsaIOError("no such game in the database");
       db.readGameMoves(static_cast<size_t>(index), newMoves, newTimes);
       start = db.initialState();
     } else {
-      kiv::record::KisenFile db(toPath(fileName_));
+      kiv::record::KisenFile db(path_);
       if (index >= db.size()) throw kiv::record::csa::CsaIOError("no such game in the database");
       newMoves = db.readGameMoves(static_cast<size_t>(index));
       newTimes.assign(newMoves.size(), 1);
@@ -189,7 +212,7 @@ bool KisenFile::load() {
       white = fromShiftJis(ipx.readPlayerName(static_cast<size_t>(index), kiv::WHITE));
     }
   } catch (const std::exception& e) {
-    error = describe(e);
+    error = describeError(e);
     return false;
   }
   moves_ = std::move(newMoves);

@@ -12,12 +12,37 @@
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
+// A record file's name as the viewer shows it and as the library opens it
+// (the 8-bit local file-system encoding, so that every name the dialogs give
+// reaches the file). Converted once, where the name enters the viewer.
+class RecordPath {
+ public:
+  static RecordPath fromName(const QString& name);
+  static RecordPath fromLibraryPath(const std::string& path);
+  const QString& name() const { return name_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  RecordPath(const QString& name, const std::string& path) : name_(name), path_(path) {}
+  QString name_;
+  std::string path_;
+};
+
+// The record kinds the viewer opens, by a file's suffix in any case (X.CSA
+// is a CSA record): ".csa", ".ki2", ".kifu" (Kakinoki text in UTF-8),
+// ".kif" (Kakinoki when the file starts like one, else a Kisen database)
+// and ".kpf" (Kisen).
+enum class RecordKind { CSA, KI2, KAKINOKI, KISEN, UNKNOWN };
+RecordKind recordKindOf(const RecordPath& file);
+
 class KifuFile {
  public:
-  explicit KifuFile(const QString& fileName) : fileName_(fileName) {}
+  explicit KifuFile(const QString& fileName) : KifuFile(RecordPath::fromName(fileName)) {}
+  explicit KifuFile(const RecordPath& file) : fileName_(file.name()), path_(file.path()) {}
   virtual KifuFile* nextFile() = 0;
   virtual KifuFile* prevFile() = 0;
   virtual ~KifuFile();
@@ -60,9 +85,12 @@ class KifuFile {
     return e;
   }
 
-  // The 8-bit form of a file name for the library readers: the local file
-  // system encoding, so that every name the dialogs give reaches the file.
+  // The library's form of a file name (RecordPath).
   static std::string toPath(const QString& name);
+  // A library error for a message box: its text is in the library's
+  // encoding, and a long one is cut short.
+  static QString describeError(const std::exception& e);
+  const std::string& path() const { return path_; }
 
  protected:
   void convertRecord(const kiv::record::Record& record);
@@ -82,6 +110,7 @@ class KifuFile {
   }
 
   const QString fileName_;
+  const std::string path_;
   QString blackName, whiteName;
   kiv::state::SimpleState initialState_;
   kiv::stl::vector<kiv::Move> moves_;
@@ -96,6 +125,7 @@ class KifuFile {
 class CsaFile : public KifuFile {
  public:
   explicit CsaFile(const QString& fileName) : KifuFile(fileName) {}
+  explicit CsaFile(const RecordPath& file) : KifuFile(file) {}
   KifuFile* nextFile() override;
   KifuFile* prevFile() override;
   bool load() override;
@@ -111,6 +141,7 @@ class CsaFile : public KifuFile {
 class Ki2File : public KifuFile {
  public:
   explicit Ki2File(const QString& fileName) : KifuFile(fileName) {}
+  explicit Ki2File(const RecordPath& file) : KifuFile(file) {}
   KifuFile* nextFile() override;
   KifuFile* prevFile() override;
   bool load() override;
@@ -119,6 +150,7 @@ class Ki2File : public KifuFile {
 class KakinokiFile : public KifuFile {
  public:
   explicit KakinokiFile(const QString& fileName) : KifuFile(fileName) {}
+  explicit KakinokiFile(const RecordPath& file) : KifuFile(file) {}
   KifuFile* nextFile() override;
   KifuFile* prevFile() override;
   bool load() override;
@@ -130,6 +162,7 @@ class KakinokiFile : public KifuFile {
 class KisenFile : public KifuFile {
  public:
   KisenFile(const QString& fileName, int index) : KifuFile(fileName), index(index) {}
+  KisenFile(const RecordPath& file, int index) : KifuFile(file), index(index) {}
   KifuFile* nextFile() override;
   KifuFile* prevFile() override;
   bool load() override;
@@ -138,7 +171,8 @@ class KisenFile : public KifuFile {
   // The number of games of a database (".kpf" or Kisen ".kif"); -1 when it
   // cannot be opened.
   static int numberOfGames(const QString& fileName);
-  // The index file beside a database: a final ".kif" or ".kpf" becomes ".ipx".
+  // The index file beside a database: a final ".kif" or ".kpf" becomes
+  // ".ipx" (".IPX" after an upper-case suffix).
   static QString ipxFileName(const QString& fileName);
 
  private:

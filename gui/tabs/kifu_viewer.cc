@@ -10,17 +10,8 @@
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QTreeWidget>
 
-namespace {
-
-// A move the position cannot hold is passed over.
-void applyMoves(kiv::state::SimpleState& state, const MoveList& list, int last) {
-  for (int i = 0; i <= last; ++i) kiv::record::playRecordMove(state, list.moveAt(static_cast<unsigned>(i)));
-}
-
-}  // namespace
-
 KifuViewer::KifuViewer(QWidget* parent, const char* name)
-    : BoardTabChild(parent, name), index(-1), ignoreBoardMoves(false) {
+    : BoardTabChild(parent, name), ignoreBoardMoves(false) {
   moveList = new MoveList(this);
   infoList = new QListWidget(this);
   timeView = new QTreeWidget(this);
@@ -53,26 +44,24 @@ KifuViewer::KifuViewer(QWidget* parent, const char* name)
 
 KifuViewer::~KifuViewer() = default;
 
-void KifuViewer::showIndex(int i) {
-  if (i >= moveList->size()) return;
-  kiv::state::SimpleState state = initialState;
-  applyMoves(state, *moveList, i);
-  board->setState(state);
-  moveList->setSelected(index, true);
+void KifuViewer::selectCurrentLine() {
+  moveList->setSelected(cursor_.index(), true);
   moveList->ensureCurrentVisible();
 }
 
+void KifuViewer::showIndex(int i) {
+  if (i >= cursor_.size()) return;
+  board->setState(cursor_.recordState(i));
+  selectCurrentLine();
+}
+
 void KifuViewer::showCurrent() {
-  kiv::state::SimpleState state = initialState;
-  applyMoves(state, *moveList, index);
-  for (kiv::Move m : userMoves) kiv::record::playRecordMove(state, m);
-  board->setState(state);
-  if (index == -1) {
+  board->setState(cursor_.shownState());
+  if (cursor_.index() == -1) {
     moveList->setSelected(0, true);
     moveList->ensureCurrentVisible();
   }
-  moveList->setSelected(index, true);
-  moveList->ensureCurrentVisible();
+  selectCurrentLine();
 }
 
 void KifuViewer::clear() {
@@ -80,56 +69,50 @@ void KifuViewer::clear() {
   analysisInfos.clear();
   infoList->clear();
   moveList->clear();
-  userMoves.clear();
-  index = -1;
+  cursor_.clear();
   emit stateReset();
 }
 
 void KifuViewer::forward() {
-  if (index >= moveList->size() - 1) return;
-  if (!userMoves.empty()) showIndex(index);
-  userMoves.clear();
-  ++index;
-  const kiv::Move m = moveList->moveAt(static_cast<unsigned>(index));
-  moveList->setSelected(index, true);
-  moveList->ensureCurrentVisible();
+  if (cursor_.index() >= cursor_.size() - 1) return;
+  if (cursor_.variationLength() > 0) showIndex(cursor_.index());
+  cursor_.forward();
+  const kiv::Move m = cursor_.moveAt(cursor_.index());
+  selectCurrentLine();
   // The board applies passes too, so that the side to move stays right.
   ignoreBoardMoves = true;
   board->move(m);
   ignoreBoardMoves = false;
-  emit indexUpdate(index);
+  emit indexUpdate(cursor_.index());
 }
 
 void KifuViewer::backward() {
-  if (!userMoves.empty()) {
-    userMoves.pop_back();
+  const bool inVariation = cursor_.variationLength() > 0;
+  if (!cursor_.backward()) return;
+  if (inVariation) {
     showCurrent();
     return;
   }
-  if (index < 0) return;
-  --index;
-  showIndex(index);
-  emit indexUpdate(index);
+  showIndex(cursor_.index());
+  emit indexUpdate(cursor_.index());
 }
 
 void KifuViewer::toInitialState() {
-  userMoves.clear();
-  index = -1;
+  cursor_.toInitial();
   showCurrent();
   emit indexUpdate(-1);
 }
 
 void KifuViewer::toLastState() {
-  userMoves.clear();
-  index = moveList->size() - 1;
+  cursor_.toLast();
   showCurrent();
-  emit indexUpdate(index);
+  emit indexUpdate(cursor_.index());
 }
 
 kiv::state::SimpleState KifuViewer::getStateAndMovesToCurrent(kiv::stl::vector<kiv::Move>& moves) {
-  for (int i = 0; i <= index; ++i) moves.push_back(moveList->moveAt(static_cast<unsigned>(i)));
-  moves.insert(moves.end(), userMoves.begin(), userMoves.end());
-  return initialState;
+  const kiv::stl::vector<kiv::Move> current = cursor_.movesToCurrent();
+  moves.insert(moves.end(), current.begin(), current.end());
+  return cursor_.initialState();
 }
 
 QWidget* KifuViewer::moveGenerateDialog() {
@@ -143,7 +126,8 @@ void KifuViewer::open(KifuFile* newFile) {
   initialState = newFile->initialState();
   const QString failure = newFile->takeError();
   board->setState(initialState);
-  moveList->setState(initialState, newFile->moves(), newFile->times(), newFile->comments());
+  cursor_.setRecord(initialState, newFile->moves(), newFile->times());
+  moveList->showRecord(cursor_, newFile->comments());
   fileName = newFile->fileName();
   infoList->addItem(QString::fromUtf8("先手: ") + newFile->playerName(kiv::BLACK));
   infoList->addItem(QString::fromUtf8("後手: ") + newFile->playerName(kiv::WHITE));
@@ -163,7 +147,8 @@ void KifuViewer::setState(const kiv::state::SimpleState& state, const kiv::stl::
   initialState = state;
   fileName = QStringLiteral("");
   board->setState(initialState);
-  moveList->setState(initialState, moves, times, {});
+  cursor_.setRecord(initialState, moves, times);
+  moveList->showRecord(cursor_, {});
   updateTime();
 }
 
@@ -184,12 +169,9 @@ bool KifuViewer::watching() const { return watchTimer->isActive(); }
 void KifuViewer::updateIndex(int i) {
   // An index beyond the record (a number given on the command line) means
   // its last move, so that no move outside the record is ever used.
-  if (i >= moveList->size()) i = moveList->size() - 1;
-  if (i < -1) i = -1;
-  userMoves.clear();
-  index = i;
-  showIndex(i);
-  emit indexUpdate(i);
+  cursor_.select(i);
+  showIndex(cursor_.index());
+  emit indexUpdate(cursor_.index());
 }
 
 void KifuViewer::openEvalGraph(bool) {
@@ -198,22 +180,7 @@ void KifuViewer::openEvalGraph(bool) {
 
 void KifuViewer::boardMoved(kiv::Move move) {
   if (ignoreBoardMoves) return;
-  const kiv::Move next = moveList->moveAt(static_cast<unsigned>(index + 1));
-  if (move == next && userMoves.empty()) {
-    ++index;
-    return;
-  }
-  userMoves.push_back(move);
-}
-
-int KifuViewer::consumedTime(kiv::Player player) const {
-  int total = 0;
-  for (int i = 0; i <= index && i < moveList->size(); ++i) {
-    const kiv::Move m = moveList->moveAt(static_cast<unsigned>(i));
-    if (m == kiv::MOVE_INVALID || m == kiv::MOVE_DECLARE_WIN) continue;
-    if (m.player() == player) total += moveList->timeAt(static_cast<unsigned>(i));
-  }
-  return total;
+  cursor_.play(move);
 }
 
 QString KifuViewer::timeText(int seconds) {
@@ -241,7 +208,8 @@ void KifuViewer::updateTime() {
   timeView->addTopLevelItem(black);
   timeView->addTopLevelItem(white);
   evalList->clear();
-  if (index < 0 || !userMoves.empty()) {
+  const int index = cursor_.index();
+  if (index < 0 || cursor_.variationLength() > 0) {
     commentBrowser->clear();
     return;
   }

@@ -6,6 +6,7 @@
 #define KAVREL_GUI_TABS_KIFU_VIEWER_H
 
 #include "record/kifu_file.h"
+#include "record/record_cursor.h"
 #include "tabs/board_tab_child.h"
 #include "tabs/move_list.h"
 
@@ -27,11 +28,11 @@ class KifuViewer : public BoardTabChild {
   void backward() override;
   void toInitialState() override;
   void toLastState() override;
-  int moveNumber() const override { return index + 1; }
+  int moveNumber() const override { return cursor_.index() + 1; }
   kiv::state::SimpleState getStateAndMovesToCurrent(kiv::stl::vector<kiv::Move>& moves) override;
   QString getFilename() override { return fileName; }
   QWidget* moveGenerateDialog() override;
-  kiv::Move nextMove() override { return moveList->moveAt(static_cast<unsigned>(index + 1)); }
+  kiv::Move nextMove() override { return cursor_.nextMove(); }
 
   // Shows a record file and takes it; opening the tab's own file again keeps it.
   void open(KifuFile* file);
@@ -45,11 +46,13 @@ class KifuViewer : public BoardTabChild {
 
   // The time column text: " 1 分 15 秒".
   static QString timeText(int seconds);
-  // Seconds spent by a player on the record moves 0 to index.
-  int consumedTime(kiv::Player player) const;
+  // Seconds spent by a player on the record moves up to the shown one.
+  int consumedTime(kiv::Player player) const { return cursor_.consumedTime(player); }
 
-  int currentIndex() const { return index; }
-  int userMoveCount() const { return static_cast<int>(userMoves.size()); }
+  int currentIndex() const { return cursor_.index(); }
+  int userMoveCount() const { return cursor_.variationLength(); }
+  // The shown record, ply and variation.
+  const RecordCursor& cursor() const { return cursor_; }
   MoveList* moves() const { return moveList; }
   QListWidget* infos() const { return infoList; }
   QTreeWidget* times() const { return timeView; }
@@ -70,8 +73,11 @@ class KifuViewer : public BoardTabChild {
   void reloadFile();
 
  private:
+  // Shows record move i (no variation) on the board.
   void showIndex(int i);
+  // Shows the cursor's position on the board.
   void showCurrent();
+  void selectCurrentLine();
   void clear();
 
   MoveList* moveList;
@@ -80,8 +86,7 @@ class KifuViewer : public BoardTabChild {
   QListWidget* evalList;
   QTextBrowser* commentBrowser;
   QTimer* watchTimer;
-  int index;
-  kiv::stl::vector<kiv::Move> userMoves;
+  RecordCursor cursor_;
   std::vector<QString> comments;
   std::vector<kiv::record::AnalysisInfo> analysisInfos;
   QString fileName;

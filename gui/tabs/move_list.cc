@@ -1,5 +1,7 @@
 #include "tabs/move_list.h"
 
+#include "record/record_cursor.h"
+
 #include "board/move_text.h"
 #include "record/record.h"
 #include "state/num_effect_state.h"
@@ -75,6 +77,10 @@ void MoveList::appendMove(kiv::Move move) {
                        QStringLiteral(",          ") + QStringLiteral("%1").arg(1);
   addItem(line);
   fitLines(count() - 1);
+}
+
+void MoveList::showRecord(const RecordCursor& cursor, const std::vector<QString>& comments) {
+  setState(cursor.initialState(), cursor.moves(), cursor.times(), comments);
 }
 
 kiv::Move MoveList::moveAt(unsigned index) const {

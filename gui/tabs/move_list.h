@@ -6,6 +6,8 @@
 #include "board/move_vector_type.h"
 #include "state/simple_state.h"
 
+class RecordCursor;
+
 #include <QtCore/QString>
 #include <QtWidgets/QListWidget>
 
@@ -18,6 +20,8 @@ class MoveList : public QListWidget {
 
   void setState(const kiv::state::SimpleState& initial, const kiv::stl::vector<kiv::Move>& moves,
                 const std::vector<int>& times, const std::vector<QString>& comments);
+  // The lines of the record a cursor holds.
+  void showRecord(const RecordCursor& cursor, const std::vector<QString>& comments);
   void appendMove(kiv::Move move);
   // MOVE_INVALID when the index is not below the number of moves.
   kiv::Move moveAt(unsigned index) const;

@@ -15,7 +15,7 @@
 #include "checkmate/proof_disproof.h"
 #include "container/move_vector.h"
 #include "hash/hash_key.h"
-#include "search/move_path_hash.h"
+#include "hash/move_path_hash.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::checkmate {

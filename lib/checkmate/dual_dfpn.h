@@ -17,7 +17,7 @@
 #include "container/move_stack.h"
 #include "hash/hash_key.h"
 #include "misc/spin_lock.h"
-#include "search/move_path_hash.h"
+#include "hash/move_path_hash.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::checkmate {

@@ -2,6 +2,7 @@
 
 #include "checkmate/one_move_mate_table.h"
 #include "core/tables.h"
+#include "move_generator/pin_rule.h"
 
 namespace kiv::checkmate {
 
@@ -10,10 +11,6 @@ namespace {
 template <Player P>
 inline Position neighbour(Position king, int d) {
   return king - directionOffset<P>(static_cast<Direction>(d));
-}
-template <Player P>
-inline bool inZone(Position s) {
-  return P == BLACK ? (s.uintValue() & 15) <= 4 : (s.uintValue() & 15) >= 8;
 }
 inline Offset step(Position a, Position b) { return unitStepOf(a, b); }
 // a lies strictly between b and c on one line.
@@ -29,16 +26,13 @@ inline uint32_t longReaching(const state::NumEffectState& s, Position sq) {
 // Some long piece in `longs` sees `sq` between itself and `target`.
 inline bool anyBetween(const state::NumEffectState& s, uint32_t longs, Position sq, Position target) {
   for (; longs; longs &= longs - 1)
-    if (between(sq, s.pieceOf(32 + __builtin_ctz(longs)).square(), target)) return true;
+    if (between(sq, s.pieceOf(PieceNumber::LANCE_MIN + __builtin_ctz(longs)).square(), target)) return true;
   return false;
 }
 // P's piece on `from` may go to `to` without uncovering P's king.
 template <Player P>
 inline bool pinSafe(const state::NumEffectState& s, Piece piece, Position to) {
-  if (longReaching<alt(P)>(s, piece.square()) == 0) return true;
-  if (!s.pinOrOpenOf(P).test(piece.number())) return true;
-  const Position king = s.kingSquare<P>();
-  return step(king, piece.square()) == step(king, to);
+  return move_generator::keepsPinLine<P>(s, piece.square(), to);
 }
 // Empty or an attacker's piece (for attacker P).
 template <Player P>
@@ -58,7 +52,7 @@ bool OneMoveMate::tryBoardMove(const State& state, Position king, KingNeighbourI
   const unsigned escapes = info.liberties() | 0x100u;
   Ptype candidates[2];
   int count = 0;
-  if (isBasic(t) && canPromote(t) && (inZone<P>(from) || inZone<P>(target))) {
+  if (isBasic(t) && canPromote(t) && (from.inPromotionZone<P>() || target.inPromotionZone<P>())) {
     candidates[count++] = promote(t);
     if (t == LANCE || t == KNIGHT || t == SILVER) candidates[count++] = t;
   } else {
@@ -94,14 +88,14 @@ bool OneMoveMate::testBoardMove(const State& state, Position king, KingNeighbour
     if (blocked(e, e - file, e + rank)) return false;
   }
   const OneMoveMateDropTable& table = oneMoveMateDropTable();
-  const uint32_t attackerLongsAtTarget = longReaching<P>(state, target) & ~(num >= 32 ? 1u << (num - 32) : 0u);
+  const uint32_t attackerLongsAtTarget = longReaching<P>(state, target) & ~(num >= PieceNumber::LANCE_MIN ? 1u << (num - PieceNumber::LANCE_MIN) : 0u);
   for (unsigned m = table.uncoveredNeighbours[after][d] & info.openSquares(); m; m &= m - 1) {
     const Position y = neighbour<P>(king, __builtin_ctz(m));
     const EffectSet ey = state.effectSetAt(y);
     int c = ey.countEffect<P>() - (ey.test(num) ? 1 : 0);
     if (c <= 0) return false;
     for (uint32_t longs = attackerLongsAtTarget & ey.longMarks(); longs; longs &= longs - 1)
-      if (between(target, state.pieceOf(32 + __builtin_ctz(longs)).square(), y) && --c == 0) return false;
+      if (between(target, state.pieceOf(PieceNumber::LANCE_MIN + __builtin_ctz(longs)).square(), y) && --c == 0) return false;
   }
   if (!pinSafe<P>(state, mover, target)) return false;
   const Piece captured = state.pieceAt(target);
@@ -114,7 +108,7 @@ bool OneMoveMate::knightCutsFileCover(const State& state, Position square) {
   const uint32_t longs = longReaching<P>(state, square);
   bool line = (longs & 0xfu) != 0;
   for (uint32_t rooks = longs & 0xc0u; rooks && !line; rooks &= rooks - 1) {
-    const Position r = state.pieceOf(32 + __builtin_ctz(rooks)).square();
+    const Position r = state.pieceOf(PieceNumber::LANCE_MIN + __builtin_ctz(rooks)).square();
     line = longDirectionOf(r, square) == (P == BLACK ? LONG_U : LONG_D);
   }
   if (!line) return false;
@@ -138,7 +132,7 @@ bool OneMoveMate::knightCutsDiagonalCover(const State& state, Position square, P
   if (bishops == 0) return false;
   const bool single = state.countEffect<P>(n) == 1;
   for (uint32_t b = bishops; b; b &= b - 1) {
-    const Offset s = step(n, state.pieceOf(32 + __builtin_ctz(b)).square());
+    const Offset s = step(n, state.pieceOf(PieceNumber::LANCE_MIN + __builtin_ctz(b)).square());
     if (n + s != square) continue;
     if (single) return true;
     const Position beyond = n - s;
@@ -157,7 +151,7 @@ bool OneMoveMate::knightOn(const State& state, Position king, Position square, K
   const Piece w = state.pieceAt(square);
   if (!w.canMoveOn<P>() || state.hasEffectAt<alt(P)>(square)) return false;
   if (knightCutsFileCover<P>(state, square) || knightCutsDiagonalCover<P>(state, square, king, info)) return false;
-  for (uint32_t knights = (state.effectSetAt(square) & state.piecesOnBoardOf<P>()).getWord(0) & 0x3c0000u; knights;
+  for (uint32_t knights = (state.effectSetAt(square) & state.piecesOnBoardOf<P>()).getWord(0) & PieceNumber::KNIGHT_BITS; knights;
        knights &= knights - 1) {
     const Piece k = state.pieceOf(__builtin_ctz(knights));
     if (k.isPromoted() || !pinSafe<P>(state, k, square)) continue;
@@ -211,7 +205,7 @@ bool OneMoveMate::tryDrops(const State& state, Position king, KingNeighbourInfo 
           const Position y = neighbour<P>(king, __builtin_ctz(ms));
           if (state.countEffect<P>(y) > 1) continue;
           const uint32_t both = longs & state.effectSetAt(y).longMarks();
-          if (both && between(z, state.pieceOf(32 + __builtin_ctz(both)).square(), y)) cuts = true;
+          if (both && between(z, state.pieceOf(PieceNumber::LANCE_MIN + __builtin_ctz(both)).square(), y)) cuts = true;
         }
       }
       if (!cuts) {

@@ -7,8 +7,8 @@
 
 namespace kiv::checkmate {
 
-effect::StaticTableHolder<OneMoveMateDropTable> oneMoveMateDropTableHolder;
-effect::StaticTableHolder<KingNeighbourBoardMask> kingNeighbourBoardMaskHolder;
+StaticTableHolder<OneMoveMateDropTable> oneMoveMateDropTableHolder;
+StaticTableHolder<KingNeighbourBoardMask> kingNeighbourBoardMaskHolder;
 
 namespace {
 
@@ -90,7 +90,5 @@ KingNeighbourBoardMask::KingNeighbourBoardMask() {
 
 }  // namespace kiv::checkmate
 
-namespace kiv::startup {
-void buildOneMoveMateDropTable() { checkmate::oneMoveMateDropTableHolder.build(); }
-void buildKingNeighbourBoardMask() { checkmate::kingNeighbourBoardMaskHolder.build(); }
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(ONE_MOVE_MATE_DROP_TABLE, [] { kiv::checkmate::oneMoveMateDropTableHolder.build(); });
+KIV_STARTUP_STEP(KING_NEIGHBOUR_BOARD_MASK, [] { kiv::checkmate::kingNeighbourBoardMaskHolder.build(); });

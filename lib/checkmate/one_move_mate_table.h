@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/basic_type.h"
-#include "effect/static_table.h"
+#include "core/static_table.h"
 
 namespace kiv::checkmate {
 
@@ -37,8 +37,8 @@ struct KingNeighbourBoardMask {
 };
 
 // Built by the start-up initialiser in its fixed order.
-extern effect::StaticTableHolder<OneMoveMateDropTable> oneMoveMateDropTableHolder;
-extern effect::StaticTableHolder<KingNeighbourBoardMask> kingNeighbourBoardMaskHolder;
+extern StaticTableHolder<OneMoveMateDropTable> oneMoveMateDropTableHolder;
+extern StaticTableHolder<KingNeighbourBoardMask> kingNeighbourBoardMaskHolder;
 inline const OneMoveMateDropTable& oneMoveMateDropTable() { return oneMoveMateDropTableHolder.table; }
 inline const KingNeighbourBoardMask& kingNeighbourBoardMask() { return kingNeighbourBoardMaskHolder.table; }
 

@@ -7,11 +7,11 @@
 #include "core/startup.h"
 #include "core/tables.h"
 #include "effect/effect_query.h"
-#include "effect/reach_table.h"
+#include "effect_tables/reach_table.h"
 
 namespace kiv::checkmate {
 
-effect::StaticTableHolder<ProofNumberEstimateTable> proofNumberEstimateTableHolder;
+StaticTableHolder<ProofNumberEstimateTable> proofNumberEstimateTableHolder;
 
 namespace {
 
@@ -226,9 +226,7 @@ void estimateCheckMove(Player attacker, const state::NumEffectState& state, King
 
 }  // namespace kiv::checkmate
 
-namespace kiv::startup {
-void buildProofNumberEstimateTable() {
-  checkmate::proofNumberEstimateTableHolder.build();
-  std::atexit([] { checkmate::proofNumberEstimateTableHolder.table.release(); });
-}
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(PROOF_NUMBER_ESTIMATE_TABLE, [] {
+  kiv::checkmate::proofNumberEstimateTableHolder.build();
+  std::atexit([] { kiv::checkmate::proofNumberEstimateTableHolder.table.release(); });
+});

@@ -10,7 +10,7 @@
 
 #include "checkmate/proof_disproof.h"
 #include "core/basic_type.h"
-#include "effect/static_table.h"
+#include "core/static_table.h"
 #include "state/king_neighbour_info.h"
 #include "state/num_effect_state.h"
 
@@ -66,7 +66,7 @@ class ProofNumberEstimateTable {
   unsigned dropEstimate(const state::NumEffectState& state, Player attacker, KingNeighbourInfo info) const;
 };
 
-extern effect::StaticTableHolder<ProofNumberEstimateTable> proofNumberEstimateTableHolder;
+extern StaticTableHolder<ProofNumberEstimateTable> proofNumberEstimateTableHolder;
 inline const ProofNumberEstimateTable& proofNumberEstimateTable() { return proofNumberEstimateTableHolder.table; }
 
 // The initial numbers of the position after the attacker's check `move`,

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/tables.h"
-#include "effect/reach_table.h"
+#include "effect_tables/reach_table.h"
 
 namespace kiv::threatmate {
 

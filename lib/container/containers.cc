@@ -6,8 +6,8 @@
 #include "container/move_stack.h"
 #include "container/piece_vector.h"
 #include "container/ptype_o_position_vector.h"
-#include "eval/piece_value_table.h"
-#include "record/csa_notation.h"
+#include "core/piece_value_table.h"
+#include "core/csa_text.h"
 
 namespace kiv {
 

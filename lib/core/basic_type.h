@@ -30,6 +30,14 @@ enum Player { BLACK = 0, WHITE = -1 };
 constexpr Player alt(Player p) { return static_cast<Player>(~static_cast<int>(p)); }
 constexpr int playerToIndex(Player p) { return -static_cast<int>(p); }
 constexpr Player indexToPlayer(int index) { return static_cast<Player>(-index); }
+// Calls f.template operator()<P>() with P the value of p: the one way from a
+// run-time player to a per-player template, e.g.
+//   forPlayer(p, [&]<Player P>() { return countAttackers<P>(state, sq); });
+template <class F>
+constexpr decltype(auto) forPlayer(Player p, F&& f) {
+  if (p == BLACK) return f.template operator()<BLACK>();
+  return f.template operator()<WHITE>();
+}
 // +1 for BLACK, -1 for WHITE.
 constexpr int sign(Player p) { return 1 + (static_cast<int>(p) * 2); }
 constexpr bool isValid(Player p) { return p == BLACK || p == WHITE; }
@@ -235,14 +243,19 @@ class Position {
   constexpr Position forBlack() const { return P == BLACK ? *this : rotate180(); }
   constexpr Position forBlack(Player p) const { return p == BLACK ? *this : rotate180(); }
   constexpr Position flipHorizontal() const { return Position(10 - x(), y()); }
-  // Promotion zone of P: ranks 1-3 for BLACK, 7-9 for WHITE.
+  // Promotion zone of P, for a board square: ranks 1-3 for BLACK, 7-9 for
+  // WHITE.
+  template <Player P>
+  constexpr bool inPromotionZone() const {
+    return P == BLACK ? y() <= 3 : y() >= 7;
+  }
+  constexpr bool inPromotionZone(Player p) const { return p == BLACK ? y() <= 3 : y() >= 7; }
+  // The same for any square: false in hand.
   template <Player P>
   constexpr bool canPromote() const {
-    return P == BLACK ? (y() <= 3 && isOnBoard()) : (y() >= 7 && isOnBoard());
+    return inPromotionZone<P>() && isOnBoard();
   }
-  constexpr bool canPromote(Player p) const {
-    return p == BLACK ? (y() <= 3 && isOnBoard()) : (y() >= 7 && isOnBoard());
-  }
+  constexpr bool canPromote(Player p) const { return inPromotionZone(p) && isOnBoard(); }
   constexpr Position operator+(Offset o) const {
     return Position(position + static_cast<unsigned>(o.intValue()), 0);
   }
@@ -274,6 +287,51 @@ constexpr int relativeIndex(Position from, Position to) {
 constexpr int relativeIndex(int dx, int dy) { return 32 * dx + dy + 264; }
 constexpr int RELATIVE_INDEX_SIZE = 529;
 
+// ---------------------------------------------------------------- PieceNumber
+// The bits of piece numbers first..last inside their word of a PieceMask
+// (numbers 0-31 are word 0, 32-39 bits 0-7 of word 1).
+constexpr uint32_t pieceNumberBits(int first, int last) {
+  return static_cast<uint32_t>(((uint64_t(1) << (last % 32 + 1)) - 1) & ~((uint64_t(1) << (first % 32)) - 1));
+}
+
+// The fixed numbering of the 40 pieces by kind, so that each kind is one
+// range of bits of one word of a PieceMask (the *_BITS masks, in the kind's
+// word).
+struct PieceNumber {
+  static constexpr int SIZE = 40;
+  static constexpr int PAWN_MIN = 0, PAWN_MAX = 17;
+  static constexpr int KNIGHT_MIN = 18, KNIGHT_MAX = 21;
+  static constexpr int SILVER_MIN = 22, SILVER_MAX = 25;
+  static constexpr int GOLD_MIN = 26, GOLD_MAX = 29;
+  static constexpr int BLACK_KING = 30, WHITE_KING = 31;
+  static constexpr int LANCE_MIN = 32, LANCE_MAX = 35;
+  static constexpr int BISHOP_MIN = 36, BISHOP_MAX = 37;
+  static constexpr int ROOK_MIN = 38, ROOK_MAX = 39;
+
+  static constexpr int king(Player p) { return p == BLACK ? BLACK_KING : WHITE_KING; }
+  static constexpr bool isPawn(int num) { return num <= PAWN_MAX; }
+
+  // Word 0.
+  static constexpr uint32_t PAWN_BITS = pieceNumberBits(PAWN_MIN, PAWN_MAX);
+  static constexpr uint32_t KNIGHT_BITS = pieceNumberBits(KNIGHT_MIN, KNIGHT_MAX);
+  static constexpr uint32_t SILVER_BITS = pieceNumberBits(SILVER_MIN, SILVER_MAX);
+  static constexpr uint32_t GOLD_BITS = pieceNumberBits(GOLD_MIN, GOLD_MAX);
+  static constexpr uint32_t KING_BITS = pieceNumberBits(BLACK_KING, WHITE_KING);
+  static constexpr uint32_t MINOR_BITS = pieceNumberBits(KNIGHT_MIN, GOLD_MAX);  // knights, silvers, golds
+  static constexpr uint32_t kingBits(Player p) { return p == BLACK ? 1u << BLACK_KING : 1u << WHITE_KING; }
+  // Word 1.
+  static constexpr uint32_t LANCE_BITS = pieceNumberBits(LANCE_MIN, LANCE_MAX);
+  static constexpr uint32_t BISHOP_BITS = pieceNumberBits(BISHOP_MIN, BISHOP_MAX);
+  static constexpr uint32_t ROOK_BITS = pieceNumberBits(ROOK_MIN, ROOK_MAX);
+  static constexpr uint32_t LONG_BITS = pieceNumberBits(LANCE_MIN, ROOK_MAX);  // lances, bishops, rooks
+};
+static_assert(PieceNumber::PAWN_BITS == 0x3ffffu && PieceNumber::KNIGHT_BITS == 0x3c0000u &&
+              PieceNumber::SILVER_BITS == 0x3c00000u && PieceNumber::GOLD_BITS == 0x3c000000u &&
+              PieceNumber::KING_BITS == 0xc0000000u && PieceNumber::MINOR_BITS == 0x3ffc0000u &&
+              PieceNumber::kingBits(BLACK) == 0x40000000u && PieceNumber::kingBits(WHITE) == 0x80000000u &&
+              PieceNumber::LANCE_BITS == 0xfu && PieceNumber::BISHOP_BITS == 0x30u &&
+              PieceNumber::ROOK_BITS == 0xc0u && PieceNumber::LONG_BITS == 0xffu);
+
 // ---------------------------------------------------------------- Piece
 class Piece {
   int piece;
@@ -290,7 +348,7 @@ class Piece {
   static constexpr Piece EMPTY() { return Piece(0x0000FF00, 0); }
   static constexpr Piece EDGE() { return Piece(static_cast<int>(0xFFF14000u), 0); }
   static constexpr Piece makeKing(Player owner, Position square) {
-    return Piece(owner, KING, owner == BLACK ? 30 : 31, square);
+    return Piece(owner, KING, PieceNumber::king(owner), square);
   }
   constexpr int intValue() const { return piece; }
   constexpr Ptype ptype() const { return static_cast<Ptype>((piece >> 16) & 15); }
@@ -316,7 +374,7 @@ class Piece {
   constexpr bool canMoveOn() const {
     return P == BLACK ? (piece == 0x0000FF00 || (piece < 0 && (piece & 0x4000) == 0)) : piece >= 0;
   }
-  constexpr bool canMoveOn(Player p) const { return p == BLACK ? canMoveOn<BLACK>() : canMoveOn<WHITE>(); }
+  constexpr bool canMoveOn(Player p) const { return forPlayer(p, [&]<Player Q>() { return canMoveOn<Q>(); }); }
   constexpr Piece movedTo(Position to) const {
     return Piece(piece + static_cast<int>(to.uintValue()) - static_cast<int>(square().uintValue()), 0);
   }

@@ -8,10 +8,10 @@
 
 namespace kiv {
 
-effect::StaticTableHolder<BoardMaskTable5x5> boardMaskTable5x5Holder;
-effect::StaticTableHolder<BoardMaskTable3x3> boardMaskTable3x3Holder;
-effect::StaticTableHolder<BoardMaskTable5x3> boardMaskTable5x3Holder;
-effect::StaticTableHolder<PtypeOMoveClasses> ptypeOMoveClassesHolder;
+StaticTableHolder<BoardMaskTable5x5> boardMaskTable5x5Holder;
+StaticTableHolder<BoardMaskTable3x3> boardMaskTable3x3Holder;
+StaticTableHolder<BoardMaskTable5x3> boardMaskTable5x3Holder;
+StaticTableHolder<PtypeOMoveClasses> ptypeOMoveClassesHolder;
 
 std::ostream& BoardMask::print(std::ostream& os, const BoardMask& mask) {
   for (int y = 1; y <= 9; ++y) {
@@ -79,9 +79,7 @@ PtypeOMoveClasses::PtypeOMoveClasses() {
 
 }  // namespace kiv
 
-namespace kiv::startup {
-void buildPtypeOMoveClasses() { ptypeOMoveClassesHolder.build(); }
-void buildBoardMaskTable5x5() { boardMaskTable5x5Holder.build(); }
-void buildBoardMaskTable3x3() { boardMaskTable3x3Holder.build(); }
-void buildBoardMaskTable5x3() { boardMaskTable5x3Holder.build(); }
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(PTYPEO_MOVE_CLASSES, [] { kiv::ptypeOMoveClassesHolder.build(); });
+KIV_STARTUP_STEP(BOARD_MASK_TABLE_5X5, [] { kiv::boardMaskTable5x5Holder.build(); });
+KIV_STARTUP_STEP(BOARD_MASK_TABLE_3X3, [] { kiv::boardMaskTable3x3Holder.build(); });
+KIV_STARTUP_STEP(BOARD_MASK_TABLE_5X3, [] { kiv::boardMaskTable5x3Holder.build(); });

@@ -8,7 +8,7 @@
 #include <iosfwd>
 
 #include "core/basic_type.h"
-#include "effect/static_table.h"
+#include "core/static_table.h"
 
 namespace kiv {
 
@@ -72,10 +72,10 @@ struct PtypeOMoveClasses {
   uint8_t operator[](PtypeO o) const { return classes[ptypeOIndex(o)]; }
 };
 
-extern effect::StaticTableHolder<BoardMaskTable5x5> boardMaskTable5x5Holder;
-extern effect::StaticTableHolder<BoardMaskTable3x3> boardMaskTable3x3Holder;
-extern effect::StaticTableHolder<BoardMaskTable5x3> boardMaskTable5x3Holder;
-extern effect::StaticTableHolder<PtypeOMoveClasses> ptypeOMoveClassesHolder;
+extern StaticTableHolder<BoardMaskTable5x5> boardMaskTable5x5Holder;
+extern StaticTableHolder<BoardMaskTable3x3> boardMaskTable3x3Holder;
+extern StaticTableHolder<BoardMaskTable5x3> boardMaskTable5x3Holder;
+extern StaticTableHolder<PtypeOMoveClasses> ptypeOMoveClassesHolder;
 inline const BoardMaskTable5x5& boardMaskTable5x5() { return boardMaskTable5x5Holder.table; }
 inline const BoardMaskTable3x3& boardMaskTable3x3() { return boardMaskTable3x3Holder.table; }
 inline const BoardMaskTable5x3& boardMaskTable5x3() { return boardMaskTable5x3Holder.table; }

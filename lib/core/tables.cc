@@ -94,12 +94,17 @@ void PtypeInfoTable::build() {
     csaName[t] = csa[t];
     moveDirections[t] = directions[t];
   }
+  using N = PieceNumber;
   struct Kind { Ptype t; uint32_t bits; uint32_t index; int begin, end, minRank, maxRank; };
   const Kind kinds[] = {
-      {PAWN, 0x3FFFFu, 0, 0, 18, 2, 8},          {KNIGHT, 0x3C0000u, 0, 18, 22, 3, 7},
-      {SILVER, 0x3C00000u, 0, 22, 26, 1, 9},     {GOLD, 0x3C000000u, 0, 26, 30, 1, 9},
-      {KING, 0xC0000000u, 0, 30, 32, 1, 9},      {LANCE, 0xFu, 1, 32, 36, 2, 8},
-      {BISHOP, 0x30u, 1, 36, 38, 1, 9},          {ROOK, 0xC0u, 1, 38, 40, 1, 9},
+      {PAWN, N::PAWN_BITS, 0, N::PAWN_MIN, N::PAWN_MAX + 1, 2, 8},
+      {KNIGHT, N::KNIGHT_BITS, 0, N::KNIGHT_MIN, N::KNIGHT_MAX + 1, 3, 7},
+      {SILVER, N::SILVER_BITS, 0, N::SILVER_MIN, N::SILVER_MAX + 1, 1, 9},
+      {GOLD, N::GOLD_BITS, 0, N::GOLD_MIN, N::GOLD_MAX + 1, 1, 9},
+      {KING, N::KING_BITS, 0, N::BLACK_KING, N::WHITE_KING + 1, 1, 9},
+      {LANCE, N::LANCE_BITS, 1, N::LANCE_MIN, N::LANCE_MAX + 1, 2, 8},
+      {BISHOP, N::BISHOP_BITS, 1, N::BISHOP_MIN, N::BISHOP_MAX + 1, 1, 9},
+      {ROOK, N::ROOK_BITS, 1, N::ROOK_MIN, N::ROOK_MAX + 1, 1, 9},
   };
   for (const Kind& k : kinds) {
     maskBits[k.t] = k.bits;
@@ -153,38 +158,36 @@ bool PtypeInfoTable::hasEffect(PtypeO o, int dx, int dy) const {
 
 Position centering3x3(Position p) { return Position(clamp(p.x(), 2, 8), clamp(p.y(), 2, 8)); }
 
+namespace startup {
+namespace {
+// Constant-initialised, so registrations made before the initialiser runs
+// are kept.
+Builder builders[STEP_COUNT];
+}  // namespace
+
+void registerStep(Step step, Builder f) {
+  if (step <= 0 || step >= STEP_COUNT || builders[step] != nullptr) {
+    std::cerr << "start-up step " << static_cast<int>(step) << " registered twice or out of range" << std::endl;
+    std::abort();
+  }
+  builders[step] = f;
+}
+}  // namespace startup
+
 void setUpStaticTables() {
   static bool done = false;
   if (done) return;
   done = true;
-  checkPoolAllocatorOption(USE_GPL_POOL_ALLOCATOR);  // 1
-  buildDirectionTable();                             // 2
-  buildPieceNumberTable();                           // 3
-  relativeTables.build();                            // 4
-  ptypeTable.build();                                // 5
-  startup::buildLongEffectTable();                   // 6
-  startup::buildPieceValueTable();                   // 7
-  startup::buildHashRandomTable();                   // 8
-  startup::buildAttackSquareTable();                 // 9
-  startup::buildKingNeighbourAttackTable();          // 10
-  startup::buildPtypeOMoveClasses();                 // 11
-  startup::buildMovePathHashTable();                 // 12
-  startup::buildPtypeProgressTable();                // 13
-  buildCentering3x3();                               // 14
-  buildCentering5x3();                               // 15
-  startup::buildReachTable();                        // 16
-  startup::buildKing8DirectionTable();               // 17
-  startup::buildBoardMaskTable5x5();                 // 18
-  startup::buildBoardMaskTable3x3();                 // 19
-  startup::buildBoardMaskTable5x3();                 // 20
-  startup::buildOneMoveMateDropTable();              // 21
-  startup::buildProofNumberEstimateTable();          // 22
-  startup::buildKingNeighbourBoardMask();            // 23
-  startup::buildPiecePairRawTable();                 // 24
-  startup::buildPiecePairEval();                     // 25
-  startup::buildEndgameAttackTable();                // 26
-  startup::buildEndgameDefenseTable();               // 27
-  startup::buildKingAreaProgressTables();            // 28
+  using namespace startup;
+  registerStep(POOL_ALLOCATOR_CHECK, [] { checkPoolAllocatorOption(USE_GPL_POOL_ALLOCATOR); });
+  registerStep(DIRECTION_TABLE, buildDirectionTable);
+  registerStep(PIECE_NUMBER_TABLE, buildPieceNumberTable);
+  registerStep(RELATIVE_TABLES, [] { relativeTables.build(); });
+  registerStep(PTYPE_TABLE, [] { ptypeTable.build(); });
+  registerStep(CENTERING_3X3, buildCentering3x3);
+  registerStep(CENTERING_5X3, buildCentering5x3);
+  for (int step = 1; step < STEP_COUNT; ++step)
+    if (builders[step] != nullptr) builders[step]();
 }
 
 namespace {

@@ -84,7 +84,7 @@ PieceMask pinnedPieces(const NumEffectState& s, Position k, Player p) {
   const Position sq = firstNonEmpty(s, k, Offset(p == BLACK ? -1 : 1));
   const Piece q = s.pieceAt(sq);
   // Long marks of the lances 32-35 are bits 8-11 of word 1.
-  if (detail::holdsPieceOf(q, p) && (s.effectSetAt(sq).value() >> 40) & 0xF) result.set(q.number());
+  if (detail::holdsPieceOf(q, p) && (s.effectSetAt(sq).value() >> 40) & PieceNumber::LANCE_BITS) result.set(q.number());
   return result;
 }
 

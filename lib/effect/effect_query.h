@@ -12,7 +12,8 @@
 #include "container/piece_vector.h"
 #include "core/basic_type.h"
 #include "core/tables.h"
-#include "effect/king8_direction_table.h"
+#include "effect_tables/king8_direction_table.h"
+#include "state/backed_attacker.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::effect {
@@ -20,20 +21,9 @@ namespace kiv::effect {
 using SendOffSquareVector = container::BoundedVector<uint8_t, 8>;
 
 namespace detail {
-using state::NumEffectState;
-constexpr uint8_t NO_SOURCE = 0xFF;
-
-// The attackers of sq that belong to P, as piece numbers.
-template <Player P>
-inline PieceMask attackerMask(const NumEffectState& s, Position sq) {
-  return PieceMask(s.effectSetAt(sq).value() & s.piecesOnBoardOf(P).value());
-}
 inline int countOf(const NumEffectState& s, Position sq, Player p) { return s.effectSetAt(sq).countEffect(p); }
-inline uint8_t sourceOf(const NumEffectState& s, int num, int d) { return static_cast<uint8_t>(s.longEffectSourceOf(num, d)); }
 inline bool holdsPiece(Piece p) { return p.isPiece(); }
 inline bool holdsPieceOf(Piece p, Player pl) { return p.isPiece() && p.owner() == pl; }
-// Long direction 10-17 from `from` toward `to`, or a value below 10.
-inline int lineDirection(Position from, Position to) { return relativeTables.longDirection[relativeIndex(from, to)]; }
 
 template <Player P, bool OwnChain>
 inline int countChains(const NumEffectState& s, Position sq) {
@@ -64,27 +54,7 @@ inline void collectAttackers(const state::NumEffectState& s, Position sq, PieceV
   while (m.any()) out.push_back(s.pieceOf(m.takeOneBit()));
 }
 inline void collectAttackers(Player p, const state::NumEffectState& s, Position sq, PieceVector& out) {
-  if (p == BLACK)
-    collectAttackers<BLACK>(s, sq, out);
-  else
-    collectAttackers<WHITE>(s, sq, out);
-}
-
-// One of P's attackers of sq has a long piece of P right behind it.
-template <Player P>
-inline bool hasBackedAttacker(const state::NumEffectState& s, Position sq) {
-  PieceMask m = detail::attackerMask<P>(s, sq);
-  while (m.any()) {
-    const int g = m.takeOneBit();
-    const int v = detail::lineDirection(s.pieceOf(g).square(), sq);
-    if (v < LONG_DIRECTION_MIN) continue;
-    const uint8_t b = detail::sourceOf(s, g, v - LONG_DIRECTION_MIN);
-    if (b != detail::NO_SOURCE && s.pieceOf(b).owner() == P) return true;
-  }
-  return false;
-}
-inline bool hasBackedAttacker(const state::NumEffectState& s, Position sq, Player p) {
-  return p == BLACK ? hasBackedAttacker<BLACK>(s, sq) : hasBackedAttacker<WHITE>(s, sq);
+  forPlayer(p, [&]<Player Q>() { collectAttackers<Q>(s, sq, out); });
 }
 
 namespace detail {
@@ -104,8 +74,7 @@ inline bool firstBehindIsOf(const NumEffectState& s, Position sq, const PieceVec
 inline bool hasBackedAttackerInList(const state::NumEffectState& s, Position sq, Player p) {
   PieceVector attackers;
   collectAttackers(p, s, sq, attackers);
-  return p == BLACK ? detail::firstBehindIsOf<BLACK>(s, sq, attackers)
-                    : detail::firstBehindIsOf<WHITE>(s, sq, attackers);
+  return forPlayer(p, [&]<Player Q>() { return detail::firstBehindIsOf<Q>(s, sq, attackers); });
 }
 
 // P's pieces in unbroken chains behind P's attackers of sq, at most 2.
@@ -114,7 +83,7 @@ inline int countBackingAttackers(const state::NumEffectState& s, Position sq) {
   return detail::countChains<P, true>(s, sq);
 }
 inline int countBackingAttackers(const state::NumEffectState& s, Position sq, Player p) {
-  return p == BLACK ? countBackingAttackers<BLACK>(s, sq) : countBackingAttackers<WHITE>(s, sq);
+  return forPlayer(p, [&]<Player Q>() { return countBackingAttackers<Q>(s, sq); });
 }
 
 // P's pieces in unbroken chains behind alt(P)'s attackers of sq, at most 2.
@@ -123,13 +92,12 @@ inline int countShadowEffects(const state::NumEffectState& s, Position sq) {
   return detail::countChains<P, false>(s, sq);
 }
 inline int countShadowEffects(const state::NumEffectState& s, Position sq, Player p) {
-  return p == BLACK ? countShadowEffects<BLACK>(s, sq) : countShadowEffects<WHITE>(s, sq);
+  return forPlayer(p, [&]<Player Q>() { return countShadowEffects<Q>(s, sq); });
 }
 inline bool hasShadowEffect(const state::NumEffectState& s, Position sq, Player p) {
   PieceVector attackers;
   collectAttackers(alt(p), s, sq, attackers);
-  return p == BLACK ? detail::firstBehindIsOf<BLACK>(s, sq, attackers)
-                    : detail::firstBehindIsOf<WHITE>(s, sq, attackers);
+  return forPlayer(p, [&]<Player Q>() { return detail::firstBehindIsOf<Q>(s, sq, attackers); });
 }
 
 // ------------------------------------------------------------ x-ray pieces
@@ -163,10 +131,7 @@ inline void sendOffSquares(const state::NumEffectState& s, Position kingSquare, 
   }
 }
 inline void sendOffSquares(Player a, const state::NumEffectState& s, Position kingSquare, SendOffSquareVector& out) {
-  if (a == BLACK)
-    sendOffSquares<BLACK>(s, kingSquare, out);
-  else
-    sendOffSquares<WHITE>(s, kingSquare, out);
+  forPlayer(a, [&]<Player Q>() { sendOffSquares<Q>(s, kingSquare, out); });
 }
 
 // ------------------------------------------------------------ pins

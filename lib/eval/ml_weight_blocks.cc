@@ -13,7 +13,7 @@
 #include "eval/ml_piece_stand.h"
 #include "eval/ml_pin_mobility.h"
 #include "eval/ml_progress_terms.h"
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 #include "misc/config.h"
 
 namespace kiv::eval::ml {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 #include "misc/random.h"
 #include "state/num_effect_state.h"
 

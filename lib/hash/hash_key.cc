@@ -10,7 +10,7 @@
 
 namespace kiv::hash {
 
-effect::StaticTableHolder<HashRandomTable> hashRandomTableHolder;
+StaticTableHolder<HashRandomTable> hashRandomTableHolder;
 
 HashRandomTable::HashRandomTable() {
   for (auto& row : keys)
@@ -82,6 +82,4 @@ void printHashKeys(const std::vector<HashKey>& keys) {
 
 }  // namespace kiv::hash
 
-namespace kiv::startup {
-void buildHashRandomTable() { hash::hashRandomTableHolder.build(); }
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(HASH_RANDOM_TABLE, [] { kiv::hash::hashRandomTableHolder.build(); });

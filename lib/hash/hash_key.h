@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/basic_type.h"
-#include "effect/static_table.h"
+#include "core/static_table.h"
 
 namespace kiv::state { class SimpleState; }
 
@@ -114,7 +114,7 @@ class HashRandomTable {
   const HashKey& value(unsigned square, int ptypeOIdx) const { return keys[square][ptypeOIdx]; }
 };
 
-extern effect::StaticTableHolder<HashRandomTable> hashRandomTableHolder;
+extern StaticTableHolder<HashRandomTable> hashRandomTableHolder;
 inline const HashRandomTable& hashRandomTable() { return hashRandomTableHolder.table; }
 
 inline HashKey HashKey::afterMove(Move m) const {

@@ -2,8 +2,60 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <string_view>
 
 namespace kiv::misc {
+
+namespace {
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// An iconv descriptor opened on its first use in a thread and kept for the
+// thread's life, so that reading a file line by line opens it once.
+class CachedConverter {
+  iconv_t cd;
+
+ public:
+  CachedConverter(const char* from, const char* to) : cd(iconv_open(to, from)) {}
+  ~CachedConverter() {
+    if (cd != kNoConverter) iconv_close(cd);
+  }
+  CachedConverter(const CachedConverter&) = delete;
+  CachedConverter& operator=(const CachedConverter&) = delete;
+  // In its initial shift state; kNoConverter when it could not be opened.
+  iconv_t get() {
+    if (cd != kNoConverter) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return cd;
+  }
+};
+
+#define KIV_CACHED_CONVERTER(from, to)                  \
+  [] {                                                  \
+    thread_local CachedConverter converter(from, to);   \
+    return converter.get();                             \
+  }()
+
+// The whole of [p, p + n) through cd, or empty.
+std::string convertWhole(iconv_t cd, const char* p, std::size_t n) {
+  if (cd == kNoConverter) return "";
+  char buffer[16];
+  char* in = const_cast<char*>(p);
+  char* out = buffer;
+  std::size_t inLeft = n, outLeft = sizeof(buffer);
+  if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) return "";
+  return std::string(buffer, sizeof(buffer) - outLeft);
+}
+
+}  // namespace
+
+std::string cp932CharacterToEucJpMs(std::string_view c) {
+  return convertWhole(KIV_CACHED_CONVERTER("CP932", "EUC-JP-MS"), c.data(), c.size());
+}
+
+std::string eucJpMsCharacterToCp932(std::string_view c) {
+  return convertWhole(KIV_CACHED_CONVERTER("EUC-JP-MS", "CP932"), c.data(), c.size());
+}
 
 std::string shiftJisToEucJp(const std::string& s) {
   std::string result;
@@ -23,6 +75,13 @@ std::string shiftJisToEucJp(const std::string& s) {
     }
     if (i + 1 >= n) break;
     const unsigned c = static_cast<unsigned char>(s[i + 1]);
+    if (b >= 0xED) {
+      // Beyond JIS X 0208: the extension kanji Windows programs write.
+      const std::string euc = cp932CharacterToEucJpMs(std::string_view(s).substr(i, 2));
+      result += euc.empty() ? std::string("?") : euc;
+      i += 2;
+      continue;
+    }
     unsigned first;
     if (b <= 0x9F) first = c <= 0x9E ? 2 * b - 0x61 : 2 * b - 0x60;
     else first = c <= 0x9E ? 2 * b + 0x1F : 2 * b + 0x20;
@@ -86,14 +145,14 @@ std::string eucToLang(const std::string& text) {
 }
 
 namespace {
-// Converts with iconv, replacing each sequence it refuses by `replacement`
-// and going on after it. A refused sequence is skipped by `skip` bytes.
-template <typename Skip>
-std::string convertReplacing(const char* from, const char* to, const std::string& text, const char* replacement,
-                             Skip skip) {
+// Converts with cd, going on past every sequence it refuses: the character
+// there (of `length(p, left)` bytes) gets a try with `fallback`, and when
+// that refuses it too it becomes `replacement` and `skip` bytes are passed.
+template <typename Length, typename Skip>
+std::string convertReplacing(iconv_t cd, iconv_t fallback, const std::string& text, const char* replacement,
+                             Length length, Skip skip) {
   std::string result;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return result;
+  if (cd == kNoConverter) return result;
   result.reserve(text.size() * 3 / 2 + 4);
   char buffer[1024];
   char* in = const_cast<char*>(text.data());
@@ -106,22 +165,35 @@ std::string convertReplacing(const char* from, const char* to, const std::string
     result.append(buffer, sizeof(buffer) - outLeft);
     if (r != static_cast<std::size_t>(-1)) break;
     if (error == E2BIG) continue;
-    // EILSEQ or EINVAL (a sequence cut off at the end): replace and go on.
-    result += replacement;
-    const std::size_t n = skip(reinterpret_cast<const unsigned char*>(in), inLeft);
-    in += n;
-    inLeft -= n;
+    // EILSEQ or EINVAL (a sequence cut off at the end).
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(in);
+    const std::size_t n = length(at, inLeft);
+    const std::string other = n <= inLeft ? convertWhole(fallback, in, n) : std::string();
+    std::size_t passed = n;
+    if (other.empty()) {
+      result += replacement;
+      passed = skip(at, inLeft);
+    } else {
+      result += other;
+    }
+    in += passed;
+    inLeft -= passed;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   char* out = buffer;
   std::size_t outLeft = sizeof(buffer);
   iconv(cd, nullptr, nullptr, &out, &outLeft);
   result.append(buffer, sizeof(buffer) - outLeft);
-  iconv_close(cd);
   return result;
 }
 
 std::size_t skipOneByte(const unsigned char*, std::size_t) { return 1; }
+
+// The bytes of the EUC-JP character that begins with p[0].
+std::size_t eucJpCharacterLength(const unsigned char* p, std::size_t) {
+  const unsigned b = p[0];
+  return b == 0x8F ? 3 : b == 0x8E || b >= 0xA1 ? 2 : 1;
+}
 
 // Skips one whole UTF-8 character when its shape is sound (so that a
 // character EUC-JP cannot hold gives one '?'), else one byte.
@@ -136,11 +208,93 @@ std::size_t skipUtf8Sequence(const unsigned char* p, std::size_t left) {
 }  // namespace
 
 std::string eucJpToUtf8(const std::string& text) {
-  return convertReplacing("EUC-JP", "UTF-8", text, "\xEF\xBF\xBD", skipOneByte);
+  return convertReplacing(KIV_CACHED_CONVERTER("EUC-JP", "UTF-8"), KIV_CACHED_CONVERTER("EUC-JP-MS", "UTF-8"), text,
+                          "\xEF\xBF\xBD", eucJpCharacterLength, skipOneByte);
 }
 
+std::size_t utf8Sequence(std::string_view s, std::size_t i, uint32_t& code) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  std::size_t n;
+  uint32_t min;
+  if (b < 0x80) {
+    code = b;
+    return 1;
+  } else if (b >= 0xc2 && b <= 0xdf) {
+    n = 2, code = b & 0x1f, min = 0x80;
+  } else if (b >= 0xe0 && b <= 0xef) {
+    n = 3, code = b & 0x0f, min = 0x800;
+  } else if (b >= 0xf0 && b <= 0xf4) {
+    n = 4, code = b & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xc0) != 0x80) return 0;
+    code = (code << 6) | (c & 0x3f);
+  }
+  if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  return n;
+}
+
+namespace {
+// The two EUC-JP bytes of each JIS X 0208 character by its code point (all
+// lie below U+10000); 0 for the others. Built once from iconv's own table,
+// so that the common characters need no iconv call.
+const uint16_t* jisX0208ByCodePoint() {
+  static const std::unique_ptr<uint16_t[]> table = [] {
+    auto t = std::make_unique<uint16_t[]>(0x10000);
+    iconv_t cd = iconv_open("UTF-32LE", "EUC-JP");
+    for (unsigned b = 0xA1; b <= 0xFE && cd != kNoConverter; ++b)
+      for (unsigned c = 0xA1; c <= 0xFE; ++c) {
+        const char euc[2] = {static_cast<char>(b), static_cast<char>(c)};
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const std::string u = convertWhole(cd, euc, 2);
+        if (u.size() != 4) continue;
+        const uint32_t code = static_cast<unsigned char>(u[0]) | static_cast<unsigned char>(u[1]) << 8 |
+                              static_cast<uint32_t>(static_cast<unsigned char>(u[2])) << 16 |
+                              static_cast<uint32_t>(static_cast<unsigned char>(u[3])) << 24;
+        if (code < 0x10000 && t[code] == 0) t[code] = static_cast<uint16_t>(b << 8 | c);
+      }
+    if (cd != kNoConverter) iconv_close(cd);
+    return t;
+  }();
+  return table.get();
+}
+}  // namespace
+
 std::string utf8ToEucJp(const std::string& text) {
-  return convertReplacing("UTF-8", "EUC-JP", text, "?", skipUtf8Sequence);
+  const uint16_t* jis = jisX0208ByCodePoint();
+  std::string result;
+  result.reserve(text.size());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      result.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    uint32_t code = 0;
+    const std::size_t length = utf8Sequence(text, i, code);
+    if (length == 0) {
+      result.push_back('?');
+      i += skipUtf8Sequence(reinterpret_cast<const unsigned char*>(text.data() + i), n - i);
+      continue;
+    }
+    if (code < 0x10000 && jis[code] != 0) {
+      result.push_back(static_cast<char>(jis[code] >> 8));
+      result.push_back(static_cast<char>(jis[code] & 0xFF));
+    } else {
+      // Half-width katakana, JIS X 0212 and the Windows extension kanji.
+      std::string other = convertWhole(KIV_CACHED_CONVERTER("UTF-8", "EUC-JP"), text.data() + i, length);
+      if (other.empty()) other = convertWhole(KIV_CACHED_CONVERTER("UTF-8", "EUC-JP-MS"), text.data() + i, length);
+      result += other.empty() ? std::string("?") : other;
+    }
+    i += length;
+  }
+  return result;
 }
 
 }  // namespace kiv::misc

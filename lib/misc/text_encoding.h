@@ -6,13 +6,23 @@
 
 #include <iconv.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kiv::misc {
 
-// Arithmetic conversion of the double-byte characters; half-width katakana
-// and a lone trailing lead byte are dropped.
+// Arithmetic conversion of the JIS X 0208 characters; the extension kanji
+// of Windows (lead bytes from 0xED) go through EUC-JP-MS, and one that has
+// no form there becomes '?'. Half-width katakana and a lone trailing lead
+// byte are dropped.
 std::string shiftJisToEucJp(const std::string& s);
+// One character between Windows' Shift_JIS (CP932) and its EUC-JP
+// (EUC-JP-MS, where the extension kanji are three bytes from 0x8F); empty
+// when it has no form in the other.
+std::string cp932CharacterToEucJpMs(std::string_view c);
+std::string eucJpMsCharacterToCp932(std::string_view c);
 // The encoding named by a LANG value ("EUC-JP", "SHIFT_JIS", "UTF-8"), or empty.
 std::string langToEncoding(const std::string& lang);
 // EUC-JP text in the terminal's encoding (from LANG, read once); empty
@@ -22,10 +32,17 @@ std::string eucToLang(const std::string& text);
 std::string convertEncoding(const char* from, const char* to, const std::string& text);
 std::string convertWithIconv(iconv_t converter, const std::string& text);
 
-// EUC-JP to UTF-8; every byte sequence that is no EUC-JP character becomes U+FFFD.
+// Length of the UTF-8 sequence at s[i] and its code point; 0 when broken
+// (cut off, overlong, a surrogate, beyond U+10FFFF).
+std::size_t utf8Sequence(std::string_view s, std::size_t i, uint32_t& code);
+
+// EUC-JP to UTF-8; the characters only EUC-JP-MS knows (Windows'
+// extension kanji, circled numbers) are taken from it, and every byte
+// sequence that is neither becomes U+FFFD.
 std::string eucJpToUtf8(const std::string& text);
-// UTF-8 to EUC-JP; every invalid sequence and every character EUC-JP
-// cannot hold becomes '?'.
+// UTF-8 to EUC-JP, the characters EUC-JP lacks in their EUC-JP-MS form;
+// every invalid sequence and every character neither holds becomes '?'.
+// Both keep their converters open in the calling thread.
 std::string utf8ToEucJp(const std::string& text);
 
 }  // namespace kiv::misc

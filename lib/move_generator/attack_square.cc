@@ -12,10 +12,7 @@ void generateAttackSquare(Player player, const state::NumEffectState& state, Pos
 }
 
 void generateAttackPinned(Player player, const state::NumEffectState& state, PushMove& action) {
-  if (player == WHITE)
-    AttackPinned<WHITE>::generate(state, action);
-  else
-    AttackPinned<BLACK>::generate(state, action);
+  forPlayer(player, [&]<Player Q>() { AttackPinned<Q>::generate(state, action); });
 }
 
 }  // namespace kiv::move_generator

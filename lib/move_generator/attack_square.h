@@ -20,19 +20,25 @@ class AttackSquare {
   // Nothing when target is not on the board.
   static void generate(const State& state, Position target, Action& action);
 
-  static void generateLances(const State& state, Position target, TargetNeighbourMask mask, Action& action);
-  static void generateBishops(const State& state, Position target, TargetNeighbourMask mask, Action& action);
-  static void generateRooks(const State& state, Position target, TargetNeighbourMask mask, Action& action);
-  static void generateLance(const State& state, Position from, Position target, TargetNeighbourMask mask,
-                            Action& action);
-  static void generateBishop(const State& state, Position from, Position target, TargetNeighbourMask mask,
-                             Action& action);
-  static void generateRook(const State& state, Position from, Position target, TargetNeighbourMask mask,
-                           Action& action);
-  static void generateHorse(const State& state, Position from, Position target, TargetNeighbourMask mask,
-                            Action& action);
-  static void generateDragon(const State& state, Position from, Position target, TargetNeighbourMask mask,
-                             Action& action);
+  // The leaf of the shared walk (TargetWalk).
+  static constexpr bool KING_MOVES = true;
+  template <Ptype PT>
+  static void onLongPiece(const State& state, Position from, Position target, TargetNeighbourMask mask,
+                          Action& action, int num) {
+    if constexpr (isPromoted(PT))
+      generatePromoted<PT>(state, from, target, mask, action);
+    else
+      generateUnpromoted<PT>(state, from, target, mask, action);
+  }
+  template <Ptype PT>
+  static void onLineDrops(const State& state, Position target, TargetNeighbourMask mask, Action& action) {
+    if constexpr (PT == LANCE)
+      lineDrops(state, target, U, LANCE, action);
+    else if constexpr (PT == BISHOP)
+      for (Direction d : {UL, UR, DL, DR}) lineDrops(state, target, d, BISHOP, action);
+    else
+      for (Direction d : {U, L, R, D}) lineDrops(state, target, d, ROOK, action);
+  }
 
  private:
   template <Ptype PT>
@@ -49,10 +55,6 @@ class AttackSquare {
   // met attacks the target; `passed` tells which.
   static bool lineUsable(const State& state, Position q, Position target, bool& passed);
   static void lineDrops(const State& state, Position target, Direction d, Ptype t, Action& action);
-  // P's bishops (PT BISHOP) or rooks (PT ROOK) on the board, then the
-  // drops of PT.
-  template <Ptype PT>
-  static void generateLongPieces(const State& state, Position target, TargetNeighbourMask mask, Action& action);
 };
 
 // The player dispatcher of the legality-filtering build.
@@ -112,12 +114,12 @@ void AttackSquare<P, Action>::generateUnpromoted(const State& state, Position fr
   constexpr Ptype PROMOTED = promote(PT);
   const int r = attack_detail::relation<P, PT>(from, target);
   if (r & 1) return;
-  const bool fromInZone = attack_detail::inZone<P>(from);
+  const bool fromInZone = from.inPromotionZone<P>();
   if (r != 0) {
     const Position x = lineWalk(state, from, target, action, r);
     if (x.isPieceStand()) return;
     const Piece captured = state.pieceAt(x);
-    if ((fromInZone || attack_detail::inZone<P>(x)) &&
+    if ((fromInZone || x.inPromotionZone<P>()) &&
         (PT != LANCE || x == TargetNeighbourMask::square<P>(target, U)))
       attack_detail::store<P>(action, from, x, captured, PROMOTED, true);
     attack_detail::store<P>(action, from, x, captured, PT, false);
@@ -135,7 +137,7 @@ void AttackSquare<P, Action>::generateUnpromoted(const State& state, Position fr
       const Piece w = state.pieceAt(q);
       bool passed;
       if (!w.canMoveOn<P>() || !state.effectSetAt(q).test(num) || !lineUsable(state, q, target, passed)) continue;
-      if (fromInZone || attack_detail::inZone<P>(q)) attack_detail::store<P>(action, from, q, w, PROMOTED, true);
+      if (fromInZone || q.inPromotionZone<P>()) attack_detail::store<P>(action, from, q, w, PROMOTED, true);
       attack_detail::store<P>(action, from, q, w, PT, false);
     }
   }
@@ -205,98 +207,8 @@ void AttackSquare<P, Action>::generatePromoted(const State& state, Position from
 }
 
 template <Player P, class Action>
-void AttackSquare<P, Action>::generateLance(const State& state, Position from, Position target,
-                                            TargetNeighbourMask mask, Action& action) {
-  generateUnpromoted<LANCE>(state, from, target, mask, action);
-}
-template <Player P, class Action>
-void AttackSquare<P, Action>::generateBishop(const State& state, Position from, Position target,
-                                             TargetNeighbourMask mask, Action& action) {
-  generateUnpromoted<BISHOP>(state, from, target, mask, action);
-}
-template <Player P, class Action>
-void AttackSquare<P, Action>::generateRook(const State& state, Position from, Position target,
-                                           TargetNeighbourMask mask, Action& action) {
-  generateUnpromoted<ROOK>(state, from, target, mask, action);
-}
-template <Player P, class Action>
-void AttackSquare<P, Action>::generateHorse(const State& state, Position from, Position target,
-                                            TargetNeighbourMask mask, Action& action) {
-  generatePromoted<PBISHOP>(state, from, target, mask, action);
-}
-template <Player P, class Action>
-void AttackSquare<P, Action>::generateDragon(const State& state, Position from, Position target,
-                                             TargetNeighbourMask mask, Action& action) {
-  generatePromoted<PROOK>(state, from, target, mask, action);
-}
-
-template <Player P, class Action>
-void AttackSquare<P, Action>::generateLances(const State& state, Position target, TargetNeighbourMask mask,
-                                             Action& action) {
-  const AttackSquareTable& table = attackSquareTable();
-  for (uint32_t bits = state.piecesOnBoardOf<P>().getWord(1) & 0xfu; bits; bits &= bits - 1) {
-    const Piece p = state.pieceOf(32 + __builtin_ctz(bits));
-    const Position from = p.square();
-    if (p.isPromoted())
-      attack_detail::stepMoves<P>(state, from, target,
-                                  mask.value() & table.shortMask[GOLD][attack_detail::tableIndex<P>(from, target)],
-                                  PLANCE, action);
-    else
-      generateLance(state, from, target, mask, action);
-  }
-  if (state.template hasPieceOnStand<P>(LANCE)) lineDrops(state, target, U, LANCE, action);
-}
-
-template <Player P, class Action>
-template <Ptype PT>
-void AttackSquare<P, Action>::generateLongPieces(const State& state, Position target, TargetNeighbourMask mask,
-                                                 Action& action) {
-  constexpr uint32_t pieces = PT == BISHOP ? 0x30u : 0xc0u;
-  for (uint32_t bits = state.piecesOnBoardOf<P>().getWord(1) & pieces; bits; bits &= bits - 1) {
-    const Piece p = state.pieceOf(32 + __builtin_ctz(bits));
-    if (!p.isPromoted())
-      generateUnpromoted<PT>(state, p.square(), target, mask, action);
-    else
-      generatePromoted<promote(PT)>(state, p.square(), target, mask, action);
-  }
-  if (!state.template hasPieceOnStand<P>(PT)) return;
-  if constexpr (PT == BISHOP)
-    for (Direction d : {UL, UR, DL, DR}) lineDrops(state, target, d, BISHOP, action);
-  else
-    for (Direction d : {U, L, R, D}) lineDrops(state, target, d, ROOK, action);
-}
-
-template <Player P, class Action>
-void AttackSquare<P, Action>::generateBishops(const State& state, Position target, TargetNeighbourMask mask,
-                                              Action& action) {
-  generateLongPieces<BISHOP>(state, target, mask, action);
-}
-
-template <Player P, class Action>
-void AttackSquare<P, Action>::generateRooks(const State& state, Position target, TargetNeighbourMask mask,
-                                            Action& action) {
-  generateLongPieces<ROOK>(state, target, mask, action);
-}
-
-template <Player P, class Action>
 void AttackSquare<P, Action>::generate(const State& state, Position target, Action& action) {
-  using namespace attack_detail;
-  if (!target.isOnBoard()) return;
-  const TargetNeighbourMask mask = TargetNeighbourMask::make<P>(state, target);
-  const uint32_t m = mask.value();
-  const uint32_t word0 = state.piecesOnBoardOf<P>().getWord(0);
-  shortPieceMoves<P, PAWN>(state, target, m, word0 & 0x3ffffu, action);
-  neighbourDrops<P, PAWN>(state, target, m, action);
-  generateLances(state, target, mask, action);
-  shortPieceMoves<P, KNIGHT>(state, target, m, word0 & 0x3c0000u, action);
-  neighbourDrops<P, KNIGHT>(state, target, m, action);
-  shortPieceMoves<P, SILVER>(state, target, m, word0 & 0x3c00000u, action);
-  neighbourDrops<P, SILVER>(state, target, m, action);
-  shortPieceMoves<P, GOLD>(state, target, m, word0 & 0x3c000000u, action);
-  neighbourDrops<P, GOLD>(state, target, m, action);
-  shortPieceMoves<P, KING>(state, target, m, word0 & (P == BLACK ? 0x40000000u : 0x80000000u), action);
-  generateBishops(state, target, mask, action);
-  generateRooks(state, target, mask, action);
+  TargetWalk<P, AttackSquare>::generate(state, target, action);
 }
 
 // The moves of P that add an effect on an opponent piece pinned against

@@ -7,7 +7,7 @@
 
 namespace kiv::move_generator {
 
-effect::StaticTableHolder<AttackSquareTable> attackSquareTableHolder;
+StaticTableHolder<AttackSquareTable> attackSquareTableHolder;
 
 namespace {
 
@@ -85,6 +85,4 @@ void AttackSquareTable::fillLong(Ptype p, int dx, int dy) {
 
 }  // namespace kiv::move_generator
 
-namespace kiv::startup {
-void buildAttackSquareTable() { move_generator::attackSquareTableHolder.build(); }
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(ATTACK_SQUARE_TABLE, [] { kiv::move_generator::attackSquareTableHolder.build(); });

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/basic_type.h"
-#include "effect/static_table.h"
+#include "core/static_table.h"
 
 namespace kiv::move_generator {
 
@@ -36,7 +36,7 @@ struct AttackSquareTable {
 };
 
 // Built by the start-up initialiser.
-extern effect::StaticTableHolder<AttackSquareTable> attackSquareTableHolder;
+extern StaticTableHolder<AttackSquareTable> attackSquareTableHolder;
 inline const AttackSquareTable& attackSquareTable() { return attackSquareTableHolder.table; }
 
 }  // namespace kiv::move_generator

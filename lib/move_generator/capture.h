@@ -20,7 +20,7 @@ class PushPreferPromotion {
   explicit PushPreferPromotion(Action& a) : action(a) {}
   static bool keep(Position from, Position to, Ptype after, bool promote) {
     if (promote) return true;
-    if (after == PAWN || after == BISHOP || after == ROOK) return !detail::inZone<P>(from) && !detail::inZone<P>(to);
+    if (after == PAWN || after == BISHOP || after == ROOK) return !from.inPromotionZone<P>() && !to.inPromotionZone<P>();
     if (after == LANCE) return detail::relativeRank<P>(to) > 2;
     return true;
   }
@@ -77,18 +77,12 @@ void captureToSquareWithAction(const state::NumEffectState& state, Position targ
 template <class Action>
 void generateCaptureOnSquareAllVariants(Player p, const state::NumEffectState& state, Position target,
                                         Action& action) {
-  if (p == BLACK)
-    CaptureOnSquare<BLACK>::generateAllVariants(state, target, action);
-  else
-    CaptureOnSquare<WHITE>::generateAllVariants(state, target, action);
+  forPlayer(p, [&]<Player Q>() { CaptureOnSquare<Q>::generateAllVariants(state, target, action); });
 }
 template <class Action>
 void generateCaptureExcept(Player p, const state::NumEffectState& state, Position target, Piece except,
                            Action& action) {
-  if (p == BLACK)
-    Capture<BLACK>::generateExcept(state, target, except, action);
-  else
-    Capture<WHITE>::generateExcept(state, target, except, action);
+  forPlayer(p, [&]<Player Q>() { Capture<Q>::generateExcept(state, target, except, action); });
 }
 
 }  // namespace kiv::move_generator

@@ -30,6 +30,25 @@ class Check {
   static void generateDragon(const State& state, Position from, Position target, TargetNeighbourMask mask,
                              Action& action, int num);
 
+  // The leaf of the shared walk (TargetWalk): a king gives no check.
+  static constexpr bool KING_MOVES = false;
+  template <Ptype PT>
+  static void onLongPiece(const State& state, Position from, Position target, TargetNeighbourMask mask,
+                          Action& action, int num) {
+    if constexpr (PT == LANCE)
+      generateLance(state, from, target, mask, action, num);
+    else if constexpr (PT == PBISHOP)
+      generateHorse(state, from, target, mask, action, num);
+    else if constexpr (PT == PROOK)
+      generateDragon(state, from, target, mask, action, num);
+    else
+      generateBishopOrRook<PT>(state, from, target, mask, action, num);
+  }
+  template <Ptype PT>
+  static void onLineDrops(const State& state, Position target, TargetNeighbourMask mask, Action& action) {
+    lineDrops<PT>(state, target, mask.value(), action);
+  }
+
  private:
   template <Ptype PT>
   static void generateBishopOrRook(const State& state, Position from, Position target, TargetNeighbourMask mask,
@@ -42,11 +61,6 @@ class Check {
   // whether it holds an opponent piece to capture.
   static bool singleBlockerToCapture(const State& state, Position from, Position target, Action& action, int num,
                                      Position& blocker);
-  // P's bishops (PT BISHOP) or rooks (PT ROOK) numbered in `pieces` (word
-  // 1 of a PieceMask), then the drops of PT.
-  template <Ptype PT>
-  static void generateLongPieces(const State& state, Position target, TargetNeighbourMask mask, uint32_t pieces,
-                                 Action& action);
   // The drops of T (LANCE, BISHOP or ROOK) on the empty squares of T's
   // lines through the target, up to the first piece.
   template <Ptype T>
@@ -95,7 +109,7 @@ void Check<P, Action>::generateLance(const State& state, Position from, Position
   if (!singleBlockerToCapture(state, from, target, action, num, e)) return;
   const Piece captured = state.pieceAt(e);
   if (e == TargetNeighbourMask::square<P>(target, U) &&
-      (attack_detail::inZone<P>(from) || attack_detail::inZone<P>(e)))
+      (from.inPromotionZone<P>() || e.inPromotionZone<P>()))
     attack_detail::store<P>(action, from, e, captured, PLANCE, true);
   attack_detail::store<P>(action, from, e, captured, LANCE, false);
 }
@@ -105,12 +119,12 @@ template <Ptype PT>
 void Check<P, Action>::generateBishopOrRook(const State& state, Position from, Position target,
                                             TargetNeighbourMask mask, Action& action, int num) {
   constexpr Ptype PROMOTED = promote(PT);
-  const bool fromInZone = attack_detail::inZone<P>(from);
+  const bool fromInZone = from.inPromotionZone<P>();
   if (attack_detail::relation<P, PT>(from, target) != 0) {
     Position e;
     if (!singleBlockerToCapture(state, from, target, action, num, e)) return;
     const Piece captured = state.pieceAt(e);
-    if (fromInZone || attack_detail::inZone<P>(e)) attack_detail::store<P>(action, from, e, captured, PROMOTED, true);
+    if (fromInZone || e.inPromotionZone<P>()) attack_detail::store<P>(action, from, e, captured, PROMOTED, true);
     attack_detail::store<P>(action, from, e, captured, PT, false);
     return;
   }
@@ -124,7 +138,7 @@ void Check<P, Action>::generateBishopOrRook(const State& state, Position from, P
     const Piece w = state.pieceAt(q);
     if (!w.canMoveOn<P>() || !state.effectSetAt(q).test(num)) continue;
     if (!attack_detail::emptyBetween(state, q, target)) continue;
-    if (fromInZone || attack_detail::inZone<P>(q)) attack_detail::store<P>(action, from, q, w, PROMOTED, true);
+    if (fromInZone || q.inPromotionZone<P>()) attack_detail::store<P>(action, from, q, w, PROMOTED, true);
     attack_detail::store<P>(action, from, q, w, PT, false);
   }
 }
@@ -211,55 +225,8 @@ void Check<P, Action>::generateDragon(const State& state, Position from, Positio
 }
 
 template <Player P, class Action>
-template <Ptype PT>
-void Check<P, Action>::generateLongPieces(const State& state, Position target, TargetNeighbourMask mask,
-                                          uint32_t pieces, Action& action) {
-  for (; pieces; pieces &= pieces - 1) {
-    const int num = 32 + __builtin_ctz(pieces);
-    const Piece p = state.pieceOf(num);
-    if (!p.isPromoted())
-      generateBishopOrRook<PT>(state, p.square(), target, mask, action, num);
-    else if constexpr (PT == BISHOP)
-      generateHorse(state, p.square(), target, mask, action, num);
-    else
-      generateDragon(state, p.square(), target, mask, action, num);
-  }
-  if (state.template hasPieceOnStand<P>(PT)) lineDrops<PT>(state, target, mask.value(), action);
-}
-
-template <Player P, class Action>
 void Check<P, Action>::generate(const State& state, Position target, Action& action) {
-  using namespace attack_detail;
-  if (!target.isOnBoard()) return;
-  const TargetNeighbourMask mask = TargetNeighbourMask::make<P>(state, target);
-  const uint32_t m = mask.value();
-  const AttackSquareTable& table = attackSquareTable();
-  const PieceMask mine = state.piecesOnBoardOf<P>();
-  const uint32_t word0 = mine.getWord(0), word1 = mine.getWord(1);
-  // Pawns and the pawn drop.
-  shortPieceMoves<P, PAWN>(state, target, m, word0 & 0x3ffffu, action);
-  neighbourDrops<P, PAWN>(state, target, m, action);
-  // Lances and their drops.
-  for (uint32_t bits = word1 & 0xfu; bits; bits &= bits - 1) {
-    const int num = 32 + __builtin_ctz(bits);
-    const Piece p = state.pieceOf(num);
-    const Position from = p.square();
-    if (p.isPromoted())
-      stepMoves<P>(state, from, target, m & table.shortMask[GOLD][tableIndex<P>(from, target)], PLANCE, action);
-    else
-      generateLance(state, from, target, mask, action, num);
-  }
-  if (state.template hasPieceOnStand<P>(LANCE)) lineDrops<LANCE>(state, target, m, action);
-  // Knights, silvers, golds and their drops.
-  shortPieceMoves<P, KNIGHT>(state, target, m, word0 & 0x3c0000u, action);
-  neighbourDrops<P, KNIGHT>(state, target, m, action);
-  shortPieceMoves<P, SILVER>(state, target, m, word0 & 0x3c00000u, action);
-  neighbourDrops<P, SILVER>(state, target, m, action);
-  shortPieceMoves<P, GOLD>(state, target, m, word0 & 0x3c000000u, action);
-  neighbourDrops<P, GOLD>(state, target, m, action);
-  // Bishops, rooks and their drops.
-  generateLongPieces<BISHOP>(state, target, mask, word1 & 0x30u, action);
-  generateLongPieces<ROOK>(state, target, mask, word1 & 0xc0u, action);
+  TargetWalk<P, Check>::generate(state, target, action);
 }
 
 extern template class Check<BLACK, PushMove>;

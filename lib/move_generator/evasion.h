@@ -7,6 +7,7 @@
 
 #include "move_generator/capture.h"
 #include "move_generator/piece_moves.h"
+#include "move_generator/pin_rule.h"
 #include "move_generator/push_move.h"
 #include "state/num_effect_state.h"
 
@@ -34,7 +35,7 @@ class EscapeStore {
 template <Player P>
 class Evasion {
   static constexpr Player O = alt(P);
-  static constexpr int KING_NUMBER = P == BLACK ? 30 : 31;
+  static constexpr int KING_NUMBER = PieceNumber::king(P);
 
  public:
   // ---------------------------------------------------------------- entry
@@ -106,13 +107,13 @@ class Evasion {
     const PieceMask c = state.effectSetAt(sq) & state.piecesOnBoardOf<P>();
     const uint32_t w0 = c.getWord(0), w1 = c.getWord(1);
     int n = -1;
-    if (w0 & 0x3ffffu) n = __builtin_ctz(w0 & 0x3ffffu);
-    else if (w1 & 0xfu) n = 32 + __builtin_ctz(w1 & 0xfu);
-    else if (w0 & 0x3c0000u) n = __builtin_ctz(w0 & 0x3c0000u);
-    else if (w0 & 0x3c00000u) n = __builtin_ctz(w0 & 0x3c00000u);
-    else if (w0 & 0x3c000000u) n = __builtin_ctz(w0 & 0x3c000000u);
-    else if (w1 & 0x30u) n = 32 + __builtin_ctz(w1 & 0x30u);
-    else if (w1 & 0xc0u) n = 32 + __builtin_ctz(w1 & 0xc0u);
+    if (w0 & PieceNumber::PAWN_BITS) n = __builtin_ctz(w0 & PieceNumber::PAWN_BITS);
+    else if (w1 & PieceNumber::LANCE_BITS) n = PieceNumber::LANCE_MIN + __builtin_ctz(w1 & PieceNumber::LANCE_BITS);
+    else if (w0 & PieceNumber::KNIGHT_BITS) n = __builtin_ctz(w0 & PieceNumber::KNIGHT_BITS);
+    else if (w0 & PieceNumber::SILVER_BITS) n = __builtin_ctz(w0 & PieceNumber::SILVER_BITS);
+    else if (w0 & PieceNumber::GOLD_BITS) n = __builtin_ctz(w0 & PieceNumber::GOLD_BITS);
+    else if (w1 & PieceNumber::BISHOP_BITS) n = PieceNumber::LANCE_MIN + __builtin_ctz(w1 & PieceNumber::BISHOP_BITS);
+    else if (w1 & PieceNumber::ROOK_BITS) n = PieceNumber::LANCE_MIN + __builtin_ctz(w1 & PieceNumber::ROOK_BITS);
     if (n < 0) return;
     const Piece p = state.pieceOf(n);
     detail::storeVariants<P>(action, p.ptype(), p.square(), sq, PIECE_EMPTY);
@@ -199,24 +200,21 @@ class Evasion {
   template <class Action>
   static void storeUnlessPinned(const state::NumEffectState& state, Action& action, Position from, Position to,
                                 Ptype after, bool promote) {
-    if (!leavesPinLine(state, state.pieceAt(from), from, to))
+    if (!leavesPinLine(state, from, to))
       action.store(detail::quietMove<P>(from, to, after, promote));
   }
   template <class Action>
   static void storeCaptureUnlessPinned(const state::NumEffectState& state, Action& action, Position from,
                                        Position to, Ptype after, bool promote, Ptype captured) {
-    if (!leavesPinLine(state, state.pieceAt(from), from, to))
+    if (!leavesPinLine(state, from, to))
       action.store(detail::boardMove<P>(from, to, after, Piece::makeDirect(static_cast<int>(captured) << 16),
                                         promote));
   }
 
-  // Whether P's piece p moving from `from` to `to` leaves the line that
-  // pins it to P's king.
-  static bool leavesPinLine(const state::NumEffectState& state, Piece p, Position from, Position to) {
-    if ((state.effectSetAt(from).longMarks() & state.piecesOnBoardOf<O>().getWord(1)) == 0) return false;
-    if (!state.pinOrOpenOf(P).test(p.number())) return false;
-    const Position k = state.kingSquare<P>();
-    return unitStepOf(from, k) != unitStepOf(to, k);
+  // Whether P's piece moving from `from` to `to` leaves the line that pins
+  // it to P's king.
+  static bool leavesPinLine(const state::NumEffectState& state, Position from, Position to) {
+    return !keepsPinLine<P>(state, from, to);
   }
 
  private:
@@ -230,7 +228,7 @@ class Evasion {
     while (movers.any()) {
       const Piece p = state.pieceOf(movers.takeOneBit());
       if constexpr (PinRule) {
-        if (leavesPinLine(state, p, p.square(), sq)) continue;
+        if (leavesPinLine(state, p.square(), sq)) continue;
       }
       detail::storeVariants<P>(action, p.ptype(), p.square(), sq, captured);
     }

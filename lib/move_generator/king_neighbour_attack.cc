@@ -150,12 +150,12 @@ void KingNeighbourAttack<P>::generatePawnMoves(const State& state, Position k, P
     if (p.ptype() == PPAWN) return stepMoves<PPAWN>(state, k, action, p);
     const Position from = p.square();
     const int row = G::moveRow(from, k);
-    const bool fromInZone = attack_detail::inZone<P>(from);
+    const bool fromInZone = from.inPromotionZone<P>();
     for (const int32_t* t = table.promoteTargets[PAWN][row]; *t != 0; ++t) {
       const Position to = k + G::offset(*t);
       if (!to.isOnBoard()) continue;
       const Piece w = state.pieceAt(to);
-      if (open<P>(w) && (fromInZone || attack_detail::inZone<P>(to))) push<P>(action, from, to, w, PPAWN, true);
+      if (open<P>(w) && (fromInZone || to.inPromotionZone<P>())) push<P>(action, from, to, w, PPAWN, true);
     }
     for (const int32_t* t = table.moveTargets[PAWN][row]; *t != 0; ++t) {
       const Position to = k + G::offset(*t);
@@ -181,12 +181,12 @@ void KingNeighbourAttack<P>::generateKnightMoves(const State& state, Position k,
     if (p.ptype() == PKNIGHT) return stepMoves<PKNIGHT>(state, k, action, p);
     const Position from = p.square();
     const int row = G::moveRow(from, k);
-    const bool fromInZone = attack_detail::inZone<P>(from);
+    const bool fromInZone = from.inPromotionZone<P>();
     for (const int32_t* t = table.promoteTargets[KNIGHT][row]; *t != 0; ++t) {
       const Position to = k + G::offset(*t);
       if (!to.isOnBoard()) continue;
       const Piece w = state.pieceAt(to);
-      if (open<P>(w) && (fromInZone || attack_detail::inZone<P>(to))) push<P>(action, from, to, w, PKNIGHT, true);
+      if (open<P>(w) && (fromInZone || to.inPromotionZone<P>())) push<P>(action, from, to, w, PKNIGHT, true);
     }
     for (const int32_t* t = table.moveTargets[KNIGHT][row]; *t != 0; ++t) {
       const Position to = k + G::offset(*t);
@@ -208,12 +208,12 @@ void KingNeighbourAttack<P>::generateSilverMoves(const State& state, Position k,
     if (p.ptype() == PSILVER) return stepMoves<PSILVER>(state, k, action, p);
     const Position from = p.square();
     const int row = G::moveRow(from, k);
-    const bool fromInZone = attack_detail::inZone<P>(from);
+    const bool fromInZone = from.inPromotionZone<P>();
     for (const int32_t* t = table.promoteTargets[SILVER][row]; *t != 0; ++t) {
       const Position to = k + G::offset(*t);
       if (!to.isOnBoard()) continue;
       const Piece w = state.pieceAt(to);
-      if (open<P>(w) && (fromInZone || attack_detail::inZone<P>(to))) push<P>(action, from, to, w, PSILVER, true);
+      if (open<P>(w) && (fromInZone || to.inPromotionZone<P>())) push<P>(action, from, to, w, PSILVER, true);
     }
     stepMoves<SILVER>(state, k, action, p);
   });
@@ -252,10 +252,10 @@ void KingNeighbourAttack<P>::linePieceMoves(const State& state, Position k, Push
   const Position from = piece.square();
   const int num = piece.number();
   const int row = G::moveRow(from, k);
-  const bool fromInZone = attack_detail::inZone<P>(from);
+  const bool fromInZone = from.inPromotionZone<P>();
   auto attacks = [&](Position q) { return state.effectSetAt(q).test(num); };
   auto pushAs = [&](Position to, Piece w) {
-    if (UNPROMOTED_MAJOR && (fromInZone || attack_detail::inZone<P>(to)))
+    if (UNPROMOTED_MAJOR && (fromInZone || to.inPromotionZone<P>()))
       push<P>(action, from, to, w, promote(T), true);
     else
       push<P>(action, from, to, w, T, false);
@@ -292,7 +292,7 @@ void KingNeighbourAttack<P>::linePieceMoves(const State& state, Position k, Push
       const Piece w = state.pieceAt(to);
       if (!open<P>(w) || !attacks(to)) continue;
       if (T == LANCE && G::rank(to) < 3) continue;
-      if (UNPROMOTED_MAJOR && attack_detail::inZone<P>(to)) continue;
+      if (UNPROMOTED_MAJOR && to.inPromotionZone<P>()) continue;
       push<P>(action, from, to, w, T, false);
     }
   }
@@ -302,7 +302,7 @@ void KingNeighbourAttack<P>::linePieceMoves(const State& state, Position k, Push
       const Position to = k + G::offset(*t);
       if (!to.isOnBoard()) continue;
       const Piece w = state.pieceAt(to);
-      if (open<P>(w) && attacks(to) && (fromInZone || attack_detail::inZone<P>(to)))
+      if (open<P>(w) && attacks(to) && (fromInZone || to.inPromotionZone<P>()))
         push<P>(action, from, to, w, promote(T), true);
     }
   }
@@ -417,22 +417,13 @@ template class KingNeighbourAttack<BLACK>;
 template class KingNeighbourAttack<WHITE>;
 
 void generateKingNeighbourAttack(Player player, const state::NumEffectState& state, PushMove& action) {
-  if (player == WHITE)
-    KingNeighbourAttack<WHITE>::generate(state, action);
-  else
-    KingNeighbourAttack<BLACK>::generate(state, action);
+  forPlayer(player, [&]<Player Q>() { KingNeighbourAttack<Q>::generate(state, action); });
 }
 void generateKingNeighbourAttackBoardMoves(Player player, const state::NumEffectState& state, PushMove& action) {
-  if (player == WHITE)
-    KingNeighbourAttack<WHITE>::generateBoardMoves(state, action);
-  else
-    KingNeighbourAttack<BLACK>::generateBoardMoves(state, action);
+  forPlayer(player, [&]<Player Q>() { KingNeighbourAttack<Q>::generateBoardMoves(state, action); });
 }
 void generateKingNeighbourAttackDrops(Player player, const state::NumEffectState& state, PushMove& action) {
-  if (player == WHITE)
-    KingNeighbourAttack<WHITE>::generateMajorDrops(state, action);
-  else
-    KingNeighbourAttack<BLACK>::generateMajorDrops(state, action);
+  forPlayer(player, [&]<Player Q>() { KingNeighbourAttack<Q>::generateMajorDrops(state, action); });
 }
 
 }  // namespace kiv::move_generator

@@ -9,7 +9,7 @@
 
 namespace kiv::move_generator {
 
-effect::StaticTableHolder<KingNeighbourAttackTable> kingNeighbourAttackTableHolder;
+StaticTableHolder<KingNeighbourAttackTable> kingNeighbourAttackTableHolder;
 
 namespace {
 
@@ -162,6 +162,4 @@ void KingNeighbourAttackTable::fillMoves() {
 
 }  // namespace kiv::move_generator
 
-namespace kiv::startup {
-void buildKingNeighbourAttackTable() { move_generator::kingNeighbourAttackTableHolder.build(); }
-}  // namespace kiv::startup
+KIV_STARTUP_STEP(KING_NEIGHBOUR_ATTACK_TABLE, [] { kiv::move_generator::kingNeighbourAttackTableHolder.build(); });

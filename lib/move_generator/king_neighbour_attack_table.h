@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/basic_type.h"
-#include "effect/static_table.h"
+#include "core/static_table.h"
 
 namespace kiv::move_generator {
 
@@ -46,7 +46,7 @@ struct KingNeighbourAttackTable {
 };
 
 // Built by the start-up initialiser.
-extern effect::StaticTableHolder<KingNeighbourAttackTable> kingNeighbourAttackTableHolder;
+extern StaticTableHolder<KingNeighbourAttackTable> kingNeighbourAttackTableHolder;
 inline const KingNeighbourAttackTable& kingNeighbourAttackTable() { return kingNeighbourAttackTableHolder.table; }
 
 }  // namespace kiv::move_generator

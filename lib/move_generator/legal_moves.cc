@@ -1,9 +1,10 @@
 #include "move_generator/legal_moves.h"
 
-#include "eval/legal_attacker.h"
+#include "move_generator/legal_attacker.h"
 #include "move_generator/drop.h"
 #include "move_generator/evasion.h"
 #include "move_generator/pawn_drop_mate.h"
+#include "move_generator/pin_rule.h"
 #include "move_generator/piece_moves.h"
 #include "move_generator/push_move.h"
 
@@ -29,10 +30,7 @@ inline bool isLegalBoardMove(const state::NumEffectState& state, Move m, Positio
                              PieceMask pinOrOpen) {
   const Position to = m.to();
   if (m.ptype() == KING) return !state.hasEffectAt<alt(P)>(to);
-  const Position from = m.from();
-  if ((state.effectSetAt(from).longMarks() & opponentLong) == 0) return true;
-  if (!pinOrOpen.test(state.pieceAt(from).number())) return true;
-  return unitStepOf(from, king) == unitStepOf(to, king);
+  return keepsPinLine<P>(state, m.from(), to, king, opponentLong, pinOrOpen);
 }
 
 template <Player P>
@@ -63,26 +61,17 @@ void listLegal(const state::NumEffectState& state, MoveVector& out) {
 }  // namespace
 
 void listLegalMoves(const state::NumEffectState& state, MoveVector& out) {
-  if (state.turn() == BLACK)
-    listLegal<BLACK>(state, out);
-  else
-    listLegal<WHITE>(state, out);
+  forPlayer(state.turn(), [&]<Player Q>() { listLegal<Q>(state, out); });
 }
 
 void generateCheckEvasions(const state::NumEffectState& state, MoveVector& out) {
   PushMove action(out);
-  if (state.turn() == BLACK)
-    Evasion<BLACK>::generate(state, state.kingPiece<BLACK>(), action);
-  else
-    Evasion<WHITE>::generate(state, state.kingPiece<WHITE>(), action);
+  forPlayer(state.turn(), [&]<Player Q>() { Evasion<Q>::generate(state, state.kingPiece<Q>(), action); });
 }
 
 void generatePieceMoves(Player p, const state::NumEffectState& state, Piece piece, MoveVector& out) {
   PushMove action(out);
-  if (p == BLACK)
-    PieceMoves<BLACK>::generate(state, piece, action);
-  else
-    PieceMoves<WHITE>::generate(state, piece, action);
+  forPlayer(p, [&]<Player Q>() { PieceMoves<Q>::generate(state, piece, action); });
 }
 
 void generatePseudoLegalMoves(Player p, const state::NumEffectState& state, MoveVector& out) {

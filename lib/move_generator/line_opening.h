@@ -40,10 +40,6 @@ namespace line_opening_detail {
 template <Direction... Ds>
 struct Dirs {};
 
-template <Player P>
-constexpr bool inZone(Position s) {
-  return P == BLACK ? (s.uintValue() & 15) <= 4 : (s.uintValue() & 15) >= 8;
-}
 // The ranks on which an unpromoted piece of type T could never move again.
 template <Player P, Ptype T>
 constexpr bool onDeadRank(Position s) {
@@ -169,7 +165,7 @@ class LineOpening {
   // move unless the piece could never move again there.
   template <class Action, Ptype PTYPE, ZoneVariant ZONE>
   static void destination(SlideContext<Action>& context, Position from, Position to, Piece w) {
-    if (ZONE == IN_ZONE || line_opening_detail::inZone<P>(to))
+    if (ZONE == IN_ZONE || to.inPromotionZone<P>())
       context.template storeUnlessReaching<promote(PTYPE), true>(from, to, w);
     if (!line_opening_detail::onDeadRank<P, PTYPE>(to)) context.template storeUnlessReaching<PTYPE, false>(from, to, w);
   }
@@ -209,7 +205,7 @@ class LineOpening {
     if (!w.canMoveOn<P>()) return;
     // A backward step from outside the zone never reaches it.
     constexpr bool backward = DIR == DL || DIR == DR;
-    if (ZONE == IN_ZONE || (!backward && line_opening_detail::inZone<P>(to)))
+    if (ZONE == IN_ZONE || (!backward && to.inPromotionZone<P>()))
       context.template storeUnlessReaching<PSILVER, true>(from, to, w);
     context.template storeUnlessReaching<SILVER, false>(from, to, w);
   }
@@ -268,13 +264,13 @@ void LineOpening<P>::movesOff(const state::NumEffectState& state, Piece blocker,
     plainSteps<Action, KING>(context, from, typename A::King{});
   } else if constexpr (PTYPE == BISHOP) {
     static_assert(LINE == LINE_U_D || LINE == LINE_L_R);
-    if (line_opening_detail::inZone<P>(from))
+    if (from.inPromotionZone<P>())
       slides<Action, BISHOP, IN_ZONE>(state, from, context, line_opening_detail::Dirs<UL, UR, DL, DR>{});
     else
       slides<Action, BISHOP, OUT_OF_ZONE>(state, from, context, line_opening_detail::Dirs<UL, UR, DL, DR>{});
   } else if constexpr (PTYPE == ROOK) {
     static_assert(LINE == LINE_UL_DR || LINE == LINE_UR_DL);
-    if (line_opening_detail::inZone<P>(from))
+    if (from.inPromotionZone<P>())
       slides<Action, ROOK, IN_ZONE>(state, from, context, line_opening_detail::Dirs<U, L, R, D>{});
     else
       slides<Action, ROOK, OUT_OF_ZONE>(state, from, context, line_opening_detail::Dirs<U, L, R, D>{});
@@ -295,7 +291,7 @@ void LineOpening<P>::silverMoves(const state::NumEffectState& state, Piece block
   using A = line_opening_detail::AxisDirections<AXIS>;
   const Position from = blocker.square();
   SlideContext<Action> context{state, action, target};
-  if (line_opening_detail::inZone<P>(from))
+  if (from.inPromotionZone<P>())
     silverSteps<Action, IN_ZONE>(context, from, typename A::Silver{});
   else
     silverSteps<Action, OUT_OF_ZONE>(context, from, typename A::Silver{});
@@ -327,7 +323,6 @@ template <LineAxis AXIS, class Action>
 void LineOpening<P>::generateOnLine(const state::NumEffectState& state, Piece blocker, Action& action,
                                     Position target) {
   using line_opening_detail::Dirs;
-  using line_opening_detail::inZone;
   const Position from = blocker.square();
   switch (blocker.ptype()) {
     case GOLD: case PPAWN: case PLANCE: case PKNIGHT: case PSILVER: {
@@ -364,7 +359,7 @@ void LineOpening<P>::generateOnLine(const state::NumEffectState& state, Piece bl
     case PAWN:
       // On the file a pawn's only move stays on the line.
       if constexpr (AXIS != LINE_U_D) {
-        if (inZone<P>(from))
+        if (from.inPromotionZone<P>())
           stepOff<Action, PAWN, U, IN_ZONE>(state, blocker, action, target);
         else
           stepOff<Action, PAWN, U, OUT_OF_ZONE>(state, blocker, action, target);
@@ -373,14 +368,14 @@ void LineOpening<P>::generateOnLine(const state::NumEffectState& state, Piece bl
     case LANCE:
       if constexpr (AXIS != LINE_U_D) {
         SlideContext<Action> context{state, action, target};
-        if (inZone<P>(from))
+        if (from.inPromotionZone<P>())
           slideOff<Action, LANCE, U, IN_ZONE>(state, from, context);
         else
           slideOff<Action, LANCE, U, OUT_OF_ZONE>(state, from, context);
       }
       return;
     case KNIGHT:
-      if (inZone<P>(from)) {
+      if (from.inPromotionZone<P>()) {
         stepOff<Action, KNIGHT, UUL, IN_ZONE>(state, blocker, action, target);
         stepOff<Action, KNIGHT, UUR, IN_ZONE>(state, blocker, action, target);
       } else {
@@ -392,7 +387,7 @@ void LineOpening<P>::generateOnLine(const state::NumEffectState& state, Piece bl
       if constexpr (AXIS == LINE_UL_DR || AXIS == LINE_UR_DL) {
         using Ds = std::conditional_t<AXIS == LINE_UL_DR, Dirs<UR, DL>, Dirs<UL, DR>>;
         SlideContext<Action> context{state, action, target};
-        if (inZone<P>(from))
+        if (from.inPromotionZone<P>())
           slides<Action, BISHOP, IN_ZONE>(state, from, context, Ds{});
         else
           slides<Action, BISHOP, OUT_OF_ZONE>(state, from, context, Ds{});
@@ -404,7 +399,7 @@ void LineOpening<P>::generateOnLine(const state::NumEffectState& state, Piece bl
       if constexpr (AXIS == LINE_U_D || AXIS == LINE_L_R) {
         using Ds = std::conditional_t<AXIS == LINE_U_D, Dirs<L, R>, Dirs<U, D>>;
         SlideContext<Action> context{state, action, target};
-        if (inZone<P>(from))
+        if (from.inPromotionZone<P>())
           slides<Action, ROOK, IN_ZONE>(state, from, context, Ds{});
         else
           slides<Action, ROOK, OUT_OF_ZONE>(state, from, context, Ds{});
@@ -431,10 +426,7 @@ void LineOpening<P>::generateOnLine(const state::NumEffectState& state, Piece bl
 // Calls the WHITE entry for WHITE and the BLACK entry otherwise.
 inline void generateLineOpeningUnfiltered(Player player, const state::NumEffectState& state, Piece blocker,
                                           PushMove& action, Position target, int direction) {
-  if (player == WHITE)
-    LineOpening<WHITE>::generateUnfiltered(state, blocker, action, target, direction);
-  else
-    LineOpening<BLACK>::generateUnfiltered(state, blocker, action, target, direction);
+  forPlayer(player, [&]<Player Q>() { LineOpening<Q>::generateUnfiltered(state, blocker, action, target, direction); });
 }
 
 extern template class LineOpening<BLACK>;

@@ -15,6 +15,7 @@
 
 #include "core/basic_type.h"
 #include "core/tables.h"
+#include "move_generator/pin_rule.h"
 #include "move_generator/push_move.h"
 #include "state/num_effect_state.h"
 
@@ -35,10 +36,7 @@ inline void storeMove(PushMove& action, Position from, Position to, Piece captur
 }
 inline void storeMove(PushMove& action, Position from, Position to, Piece captured, Ptype after, bool promote,
                       Player p) {
-  if (p == BLACK)
-    storeMove<BLACK>(action, from, to, captured, after, promote);
-  else
-    storeMove<WHITE>(action, from, to, captured, after, promote);
+  forPlayer(p, [&]<Player Q>() { storeMove<Q>(action, from, to, captured, after, promote); });
 }
 
 // The filter of PushLegalMove, for generators that test in place.
@@ -52,14 +50,7 @@ inline bool kingMoveIsSafe(const state::NumEffectState& state, Position to) {
 // king, and `to` leaves the line from the king through `from`.
 template <Player P>
 inline bool pinnedMoveIsSafe(const state::NumEffectState& state, Position from, Position to) {
-  const uint32_t longAttackers =
-      state.effectSetAt(from).longMarks() & state.piecesOnBoardOf<alt(P)>().getWord(1);
-  if (longAttackers == 0) return true;
-  if (!state.pinOrOpenOf(P).test(state.pieceAt(from).number())) return true;
-  const Position king = state.kingSquare<P>();
-  // Without a king the mask is empty; never index the tables with square 0.
-  if (king.isPieceStand()) return true;
-  return unitStepOf(from, king) == unitStepOf(to, king);
+  return keepsPinLine<P>(state, from, to);
 }
 template <Player P>
 inline bool isSafeMove(const state::NumEffectState& state, Position from, Position to, Ptype after) {

@@ -42,7 +42,7 @@ class PieceMoves {
   template <Ptype T, class Action>
   static void generatePtype(const state::NumEffectState& state, Position from, Action& action) {
     if constexpr (T == SILVER || T == BISHOP || T == ROOK || T == KNIGHT) {
-      if (detail::inZone<P>(from))
+      if (from.inPromotionZone<P>())
         generateZone<T, true>(state, from, action);
       else
         generateZone<T, false>(state, from, action);
@@ -62,7 +62,7 @@ class PieceMoves {
         action.store(boardMove<P>(from, to, promote(T), target, true));
       } else {
         const int r = detail::relativeRank<P>(to);
-        if (r <= 3) {
+        if (to.inPromotionZone<P>()) {
           action.store(boardMove<P>(from, to, promote(T), target, true));
           if (r >= limit) action.store(boardMove<P>(from, to, T, target, false));
         } else {
@@ -70,7 +70,7 @@ class PieceMoves {
         }
       }
     } else if constexpr (T == SILVER || T == BISHOP || T == ROOK) {
-      if (FromInZone || detail::inZone<P>(to)) {
+      if (FromInZone || to.inPromotionZone<P>()) {
         action.store(boardMove<P>(from, to, promote(T), target, true));
         action.store(boardMove<P>(from, to, T, target, false));
       } else {
@@ -178,14 +178,14 @@ class PseudoLegalMoves {
   static void generateOnBoard(const state::NumEffectState& state, Action& action) {
     const PieceMask on = state.piecesOnBoardOf<P>();
     const uint32_t w0 = on.getWord(0), w1 = on.getWord(1);
-    kind(state, action, PieceMask(w0 & 0x3ffffu, 0));        // pawns
-    kind(state, action, PieceMask(0, w1 & 0xfu));            // lances
-    kind(state, action, PieceMask(w0 & 0x3c0000u, 0));       // knights
-    kind(state, action, PieceMask(w0 & 0x3c00000u, 0));      // silvers
-    kind(state, action, PieceMask(w0 & 0x3c000000u, 0));     // golds
-    kind(state, action, PieceMask(0, w1 & 0x30u));           // bishops
-    kind(state, action, PieceMask(0, w1 & 0xc0u));           // rooks
-    kind(state, action, PieceMask(w0 & (P == BLACK ? 0x40000000u : 0x80000000u), 0));  // king
+    kind(state, action, PieceMask(w0 & PieceNumber::PAWN_BITS, 0));  // pawns
+    kind(state, action, PieceMask(0, w1 & PieceNumber::LANCE_BITS));  // lances
+    kind(state, action, PieceMask(w0 & PieceNumber::KNIGHT_BITS, 0));  // knights
+    kind(state, action, PieceMask(w0 & PieceNumber::SILVER_BITS, 0));  // silvers
+    kind(state, action, PieceMask(w0 & PieceNumber::GOLD_BITS, 0));    // golds
+    kind(state, action, PieceMask(0, w1 & PieceNumber::BISHOP_BITS));  // bishops
+    kind(state, action, PieceMask(0, w1 & PieceNumber::ROOK_BITS));    // rooks
+    kind(state, action, PieceMask(w0 & PieceNumber::kingBits(P), 0));  // king
   }
   // Board moves, then the drops, into the same action.
   template <class Action>
@@ -207,10 +207,7 @@ void generatePieceMoves(Player p, const state::NumEffectState& state, Piece piec
 void generatePseudoLegalMoves(Player p, const state::NumEffectState& state, MoveVector& out);
 template <class Action>
 void generatePseudoLegalMoves(Player p, const state::NumEffectState& state, Action& action) {
-  if (p == BLACK)
-    PseudoLegalMoves<BLACK>::generate(state, action);
-  else
-    PseudoLegalMoves<WHITE>::generate(state, action);
+  forPlayer(p, [&]<Player Q>() { PseudoLegalMoves<Q>::generate(state, action); });
 }
 
 }  // namespace kiv::move_generator

@@ -51,10 +51,6 @@ template <Player P>
 constexpr int relativeRank(Position s) {
   return P == BLACK ? s.y() : 10 - s.y();
 }
-template <Player P>
-constexpr bool inZone(Position s) {
-  return relativeRank<P>(s) <= 3;
-}
 // The lowest relative rank on which an unpromoted piece of t may stand.
 inline int unpromotedRankLimit(Ptype t) { return ptypeTable.minRank[t]; }
 
@@ -66,12 +62,12 @@ constexpr bool promotable(Ptype t) { return static_cast<int>(t) > GOLD; }
 template <Player P, class Action>
 inline void storeVariants(Action& action, Ptype t, Position from, Position to, Piece target) {
   if (promotable(t)) {
-    if (inZone<P>(to)) {
+    if (to.inPromotionZone<P>()) {
       action.store(boardMove<P>(from, to, promote(t), target, true));
       if (relativeRank<P>(to) >= unpromotedRankLimit(t)) action.store(boardMove<P>(from, to, t, target, false));
       return;
     }
-    if (inZone<P>(from)) {
+    if (from.inPromotionZone<P>()) {
       action.store(boardMove<P>(from, to, promote(t), target, true));
       action.store(boardMove<P>(from, to, t, target, false));
       return;

@@ -25,7 +25,7 @@ class QuietPromotions {
 
   template <class Action>
   static void generatePawn(const state::NumEffectState& state, Action& action) {
-    PieceMask m = unpromoted(state, 0x3ffffu, 0);
+    PieceMask m = unpromoted(state, PieceNumber::PAWN_BITS, 0);
     while (m.any()) {
       const Position from = state.pieceOf(m.takeOneBit()).square();
       const int r = detail::relativeRank<P>(from);
@@ -37,11 +37,11 @@ class QuietPromotions {
 
   template <class Action>
   static void generateRook(const state::NumEffectState& state, Action& action) {
-    PieceMask m = unpromoted(state, 0, 0xc0u);
+    PieceMask m = unpromoted(state, 0, PieceNumber::ROOK_BITS);
     while (m.any()) {
       const int num = m.takeOneBit();
       const Position from = state.pieceOf(num).square();
-      if (detail::inZone<P>(from)) {
+      if (from.inPromotionZone<P>()) {
         lineOutward<U, PROOK>(state, num, from, action);
         lineOutward<L, PROOK>(state, num, from, action);
         lineOutward<R, PROOK>(state, num, from, action);
@@ -54,11 +54,11 @@ class QuietPromotions {
 
   template <class Action>
   static void generateBishop(const state::NumEffectState& state, Action& action) {
-    PieceMask m = unpromoted(state, 0, 0x30u);
+    PieceMask m = unpromoted(state, 0, PieceNumber::BISHOP_BITS);
     while (m.any()) {
       const int num = m.takeOneBit();
       const Position from = state.pieceOf(num).square();
-      if (detail::inZone<P>(from)) {
+      if (from.inPromotionZone<P>()) {
         lineOutward<UL, PBISHOP>(state, num, from, action);
         lineOutward<UR, PBISHOP>(state, num, from, action);
         lineOutward<DL, PBISHOP>(state, num, from, action);
@@ -72,11 +72,11 @@ class QuietPromotions {
 
   template <class Action>
   static void generateLance(const state::NumEffectState& state, Action& action) {
-    PieceMask m = unpromoted(state, 0, 0xfu);
+    PieceMask m = unpromoted(state, 0, PieceNumber::LANCE_BITS);
     while (m.any()) {
       const int num = m.takeOneBit();
       const Position from = state.pieceOf(num).square();
-      if (detail::inZone<P>(from))
+      if (from.inPromotionZone<P>())
         lineOutward<U, PLANCE>(state, num, from, action);
       else
         lineBackFromEnd<U, PLANCE>(state, num, from, action);
@@ -85,7 +85,7 @@ class QuietPromotions {
 
   template <class Action>
   static void generateKnight(const state::NumEffectState& state, Action& action) {
-    PieceMask m = unpromoted(state, 0x3c0000u, 0);
+    PieceMask m = unpromoted(state, PieceNumber::KNIGHT_BITS, 0);
     while (m.any()) {
       const Position from = state.pieceOf(m.takeOneBit()).square();
       const int r = detail::relativeRank<P>(from);
@@ -97,7 +97,7 @@ class QuietPromotions {
 
   template <class Action>
   static void generateSilver(const state::NumEffectState& state, Action& action) {
-    PieceMask m = unpromoted(state, 0x3c00000u, 0);
+    PieceMask m = unpromoted(state, PieceNumber::SILVER_BITS, 0);
     while (m.any()) {
       const Position from = state.pieceOf(m.takeOneBit()).square();
       const int r = detail::relativeRank<P>(from);
@@ -137,7 +137,7 @@ class QuietPromotions {
   static void lineBackFromEnd(const state::NumEffectState& state, int num, Position from, Action& action) {
     constexpr Offset off = directionOffset<P>(D);
     const Position end = state.mobilityOf(num, boardDirection(D));
-    for (Position to = end - off; to != from && detail::inZone<P>(to); to -= off)
+    for (Position to = end - off; to != from && to.inPromotionZone<P>(); to -= off)
       action.store(detail::quietMove<P>(from, to, After, true));
   }
 };

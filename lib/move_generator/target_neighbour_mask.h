@@ -55,10 +55,6 @@ template <Player P>
 inline Position fromTarget(Position target, int offset) {
   return P == BLACK ? target + Offset(offset) : target - Offset(offset);
 }
-template <Player P>
-inline bool inZone(Position s) {
-  return P == BLACK ? (s.uintValue() & 15) <= 4 : (s.uintValue() & 15) >= 8;
-}
 // The relation of P's piece of type T on `from` to `target` on an empty board.
 template <Player P, Ptype T>
 inline int relation(Position from, Position target) {
@@ -125,10 +121,10 @@ inline void stepMoves(const state::NumEffectState& state, Position from, Positio
 template <Player P, class Action>
 inline void promotingStepMoves(const state::NumEffectState& state, Position from, Position target,
                                uint32_t bits, Ptype after, Action& a) {
-  const bool fromInZone = inZone<P>(from);
+  const bool fromInZone = from.inPromotionZone<P>();
   for (; bits; bits &= bits - 1) {
     const Position to = TargetNeighbourMask::square<P>(target, __builtin_ctz(bits));
-    if (fromInZone || inZone<P>(to)) store<P>(a, from, to, state.pieceAt(to), after, true);
+    if (fromInZone || to.inPromotionZone<P>()) store<P>(a, from, to, state.pieceAt(to), after, true);
   }
 }
 
@@ -186,13 +182,73 @@ template <template <Player, class> class Generator>
 inline void generateLegalFor(Player player, const state::NumEffectState& state, Position target,
                              PushMove& action) {
   PushLegalMove legal(state, action);
-  if (player == WHITE)
-    Generator<WHITE, PushLegalMove>::generate(state, target, legal);
-  else
-    Generator<BLACK, PushLegalMove>::generate(state, target, legal);
+  forPlayer(player, [&]<Player Q>() { Generator<Q, PushLegalMove>::generate(state, target, legal); });
 }
 
 }  // namespace attack_detail
+
+// The walk over P's pieces by kind that the target generators (AttackSquare,
+// Check) share: pawns, lances, knights, silvers, golds, the king when the
+// leaf asks for it, bishops and rooks, each kind followed by its drops.
+// Short pieces, promoted lances and the drops next to the target are the
+// same for every generator; the leaf policy decides the rest:
+//   static constexpr bool KING_MOVES;
+//   template <Ptype PT> static void onLongPiece(state, from, target, mask, action, num);
+//     one of P's pieces of type PT: LANCE, BISHOP, ROOK, PBISHOP or PROOK;
+//   template <Ptype PT> static void onLineDrops(state, target, mask, action);
+//     PT LANCE, BISHOP or ROOK, when P has one in hand.
+template <Player P, class Leaf>
+struct TargetWalk {
+  using State = state::NumEffectState;
+
+  template <class Action>
+  static void generate(const State& state, Position target, Action& action) {
+    using namespace attack_detail;
+    if (!target.isOnBoard()) return;
+    const TargetNeighbourMask mask = TargetNeighbourMask::make<P>(state, target);
+    const uint32_t m = mask.value();
+    const uint32_t word0 = state.piecesOnBoardOf<P>().getWord(0);
+    shortPieceMoves<P, PAWN>(state, target, m, word0 & PieceNumber::PAWN_BITS, action);
+    neighbourDrops<P, PAWN>(state, target, m, action);
+    longPieces<LANCE>(state, target, mask, action);
+    shortPieceMoves<P, KNIGHT>(state, target, m, word0 & PieceNumber::KNIGHT_BITS, action);
+    neighbourDrops<P, KNIGHT>(state, target, m, action);
+    shortPieceMoves<P, SILVER>(state, target, m, word0 & PieceNumber::SILVER_BITS, action);
+    neighbourDrops<P, SILVER>(state, target, m, action);
+    shortPieceMoves<P, GOLD>(state, target, m, word0 & PieceNumber::GOLD_BITS, action);
+    neighbourDrops<P, GOLD>(state, target, m, action);
+    if constexpr (Leaf::KING_MOVES)
+      shortPieceMoves<P, KING>(state, target, m, word0 & PieceNumber::kingBits(P), action);
+    longPieces<BISHOP>(state, target, mask, action);
+    longPieces<ROOK>(state, target, mask, action);
+  }
+
+  // P's lances, bishops or rooks (PT) on the board, promoted or not, then
+  // the drops of PT.
+  template <Ptype PT, class Action>
+  static void longPieces(const State& state, Position target, TargetNeighbourMask mask, Action& action) {
+    static_assert(PT == LANCE || PT == BISHOP || PT == ROOK);
+    constexpr uint32_t kind = PT == LANCE    ? PieceNumber::LANCE_BITS
+                              : PT == BISHOP ? PieceNumber::BISHOP_BITS
+                                             : PieceNumber::ROOK_BITS;
+    for (uint32_t bits = state.piecesOnBoardOf<P>().getWord(1) & kind; bits; bits &= bits - 1) {
+      const int num = PieceNumber::LANCE_MIN + __builtin_ctz(bits);
+      const Piece p = state.pieceOf(num);
+      const Position from = p.square();
+      if (!p.isPromoted()) {
+        Leaf::template onLongPiece<PT>(state, from, target, mask, action, num);
+      } else if constexpr (PT == LANCE) {
+        // A promoted lance steps like a gold.
+        const int r = attack_detail::tableIndex<P>(from, target);
+        attack_detail::stepMoves<P>(state, from, target, mask.value() & attackSquareTable().shortMask[GOLD][r],
+                                    PLANCE, action);
+      } else {
+        Leaf::template onLongPiece<promote(PT)>(state, from, target, mask, action, num);
+      }
+    }
+    if (state.template hasPieceOnStand<P>(PT)) Leaf::template onLineDrops<PT>(state, target, mask, action);
+  }
+};
 
 // The promoting moves of P's unpromoted PT (LANCE, BISHOP or ROOK) on
 // `from`, which is on none of its lines through the target, to the target's
@@ -207,11 +263,11 @@ struct PromotedNeighbourAttack {
     uint32_t bits = mask.value() & attackSquareTable().shortPromoteMask[PT][r];
     if (bits == 0) return;
     const int num = state.pieceAt(from).number();
-    const bool fromInZone = attack_detail::inZone<P>(from);
+    const bool fromInZone = from.inPromotionZone<P>();
     for (; bits; bits &= bits - 1) {
       const Position to = TargetNeighbourMask::square<P>(target, __builtin_ctz(bits));
       if (!state.effectSetAt(to).test(num)) continue;
-      if (fromInZone || attack_detail::inZone<P>(to))
+      if (fromInZone || to.inPromotionZone<P>())
         attack_detail::store<P>(action, from, to, state.pieceAt(to), promote(PT), true);
     }
   }

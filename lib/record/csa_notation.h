@@ -1,5 +1,5 @@
-// CSA notation of single items: sides, squares, piece types, board cells
-// and moves ("+7776FU", "%TORYO", "%KACHI", "%PASS").
+// Reading the CSA notation of single items: sides, squares, piece types and
+// moves. The writers are in core/csa_text.h.
 #ifndef KIV_RECORD_CSA_NOTATION_H
 #define KIV_RECORD_CSA_NOTATION_H
 
@@ -7,7 +7,8 @@
 #include <string>
 
 #include "core/basic_type.h"
-#include "record/csa_error.h"
+#include "core/csa_error.h"
+#include "core/csa_text.h"
 
 namespace kiv::state {
 class SimpleState;
@@ -25,19 +26,6 @@ Ptype strToPtype(const std::string& s);
 // A seven-character move read against the position it is played in, or
 // one of the special words. The move is not tested for legality.
 Move strToMove(const std::string& s, const state::SimpleState& state);
-
-std::string toText(Player p);
-std::string toText(Position p);
-std::string toText(Ptype t);
-std::string toText(Piece p);
-std::string toText(Move m);
-// Fills buf (resized to 7) and returns a copy of it.
-std::string toText(Move m, std::string& buf);
-
-std::ostream& toText(Move m, std::ostream& os);
-std::ostream& toText(Ptype t, std::ostream& os);
-std::ostream& toText(Position p, std::ostream& os);
-std::ostream& toText(Piece p, std::ostream& os);
 
 }  // namespace kiv::record::csa
 

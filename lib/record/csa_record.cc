@@ -34,6 +34,19 @@ bool mayJoinStatements(const std::string& line) {
   return c == '+' || c == '-' || c == 'T' || c == '%';
 }
 
+// Statements of a line that are moves ("+7776FU", also joined by ",").
+int countMoveStatements(const std::string& line) {
+  if (!mayJoinStatements(line)) return 0;
+  int n = 0;
+  for (size_t begin = 0; begin < line.size();) {
+    size_t end = line.find(',', begin);
+    if (end == std::string::npos) end = line.size();
+    if (end - begin > 1 && (line[begin] == '+' || line[begin] == '-')) ++n;
+    begin = end + 1;
+  }
+  return n;
+}
+
 bool isTextLine(const std::string& line) {
   const char c = line.empty() ? '\0' : line[0];
   return c == 'N' || c == '$' || c == '\'' || c == 'V';
@@ -60,7 +73,7 @@ InputStream::InputStream(std::istream& input, std::shared_ptr<RecordVisitor> v)
 InputStream::~InputStream() = default;
 
 void InputStream::formatError(const std::string& what, const std::string& line) const {
-  throw CsaIOError(what + " at line " + std::to_string(lineNumber) + ": " + line);
+  throw CsaIOError(what + " at line " + std::to_string(lineNumber) + ": " + quoted(line));
 }
 
 void InputStream::readRecord(Record* record) {
@@ -71,13 +84,17 @@ void InputStream::readRecord(Record* record) {
   movesSeen = false;
   resultSeen = false;
 
+  // A record keeps at most MAX_RECORD_MOVES moves: reading stops at the
+  // line with the move after them, where parsing will stop too.
   std::vector<std::string> lines;
-  for (std::string line; std::getline(is, line);) {
+  int moveStatements = 0;
+  for (std::string line; moveStatements <= MAX_RECORD_MOVES && std::getline(is, line);) {
     if (lines.empty() && startsWith(line, "\xef\xbb\xbf")) {  // byte-order mark
       line.erase(0, 3);
       textEncoding = encoding::UTF_8;
     }
     stripLineEnd(line);
+    moveStatements += countMoveStatements(line);
     lines.push_back(std::move(line));
   }
   if (is.bad()) throw CsaIOError("InputStream::readRecord read error");
@@ -107,7 +124,7 @@ void InputStream::readRecord(Record* record) {
       parseLine(record, line);
     } catch (const CsaIOError& e) {
       const std::string what = e.what();
-      if (what.find(line) != std::string::npos) throw;
+      if (what.find(quoted(line)) != std::string::npos) throw;
       formatError(what, line);
     } catch (const std::logic_error& e) {  // out of range and the like from helpers
       formatError(std::string("malformed line (") + e.what() + ")", line);
@@ -182,7 +199,7 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
       const Move m = strToMove(line, workingPosition);
       if (!m.isNormal() || !m.to().isOnBoard() || !workingPosition.checkMoveValidity(m, true)) {
         std::cerr << "Illegal move " << m << std::endl;
-        throw CsaIOError("illegal move " + line);
+        throw CsaIOError("illegal move " + quoted(line));
       }
       visitor->appendMove(m);
       movesSeen = true;
@@ -194,8 +211,8 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
         record->setPlayerName(playerFromChar(line[1]), text(line.substr(2)));
         return;
       }
-      std::cerr << "Illegal csa line " << line << std::endl;
-      throw CsaIOError("illegal csa line " + line);
+      std::cerr << "Illegal csa line " << quoted(line) << std::endl;
+      throw CsaIOError("illegal csa line " + quoted(line));
     case 'P':
       if (line.size() < 2) formatError("illegal position line", line);
       if (line[1] != 'I' && line[1] != '+' && line[1] != '-' && (line[1] < '0' || line[1] > '9')) return;
@@ -219,7 +236,7 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
       record->setVersion(text(line.substr(1)));
       return;
     default:
-      throw CsaIOError("unknown character in csaParseLine " + line);
+      throw CsaIOError("unknown character in csaParseLine " + quoted(line));
   }
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 #include "record/record.h"
 #include "record/text_encoding.h"
 #include "state/simple_state.h"
@@ -41,6 +41,8 @@ class InputStream : public IRecordStream {
   void parseRow(const std::string& line);
   void parseEvenGame(const std::string& line);
   std::string text(const std::string& s) const { return encoding::toEucJp(s, textEncoding); }
+  // A line for a message: in EUC-JP and cut short.
+  std::string quoted(const std::string& line) const { return encoding::excerpt(text(line)); }
   [[noreturn]] void formatError(const std::string& what, const std::string& line) const;
 
  public:

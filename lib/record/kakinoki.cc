@@ -50,7 +50,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // How a game ends, written in the move list in place of a move: whether the
 // side to move loses, wins or the game is drawn.
-enum Ending { SIDE_TO_MOVE_LOSES, SIDE_TO_MOVE_WINS, DRAW_BY_REPETITION, DRAW_BY_IMPASSE };
+// NO_RESULT: the list ends there and the result stays as it is.
+enum Ending { SIDE_TO_MOVE_LOSES, SIDE_TO_MOVE_WINS, DRAW_BY_REPETITION, DRAW_BY_IMPASSE, NO_RESULT };
 struct EndingWord {
   const std::string& word;
   Ending ending;
@@ -61,10 +62,14 @@ const std::string MATED = "\xb5\xcd\xa4\xdf";                      // 詰み
 const std::string TIME_LOSS = "\xc0\xda\xa4\xec\xc9\xe9\xa4\xb1";  // 切れ負け
 const std::string REPETITION = "\xc0\xe9\xc6\xfc\xbc\xea";          // 千日手
 const std::string IMPASSE = "\xbb\xfd\xbe\xad\xb4\xfd";             // 持将棋
+const std::string SUSPENDED = "\xc3\xe6\xc3\xc7";                  // 中断
+const std::string ENTERING_KING_WIN = "\xc6\xfe\xb6\xcc\xbe\xa1\xa4\xc1";  // 入玉勝ち
+const std::string NO_MATE = "\xc9\xd4\xb5\xcd";                    // 不詰
 const EndingWord endings[] = {
     {kanji::RESIGN, SIDE_TO_MOVE_LOSES}, {FOUL_LOSS, SIDE_TO_MOVE_LOSES},     {TIME_LOSS, SIDE_TO_MOVE_LOSES},
     {MATED, SIDE_TO_MOVE_LOSES},         {FOUL_WIN, SIDE_TO_MOVE_WINS},       {REPETITION, DRAW_BY_REPETITION},
-    {IMPASSE, DRAW_BY_IMPASSE},
+    {IMPASSE, DRAW_BY_IMPASSE},          {SUSPENDED, NO_RESULT},              {ENTERING_KING_WIN, NO_RESULT},
+    {NO_MATE, NO_RESULT},
 };
 
 // The time spent on the move of a move-list line, in seconds: the minutes
@@ -91,6 +96,37 @@ int moveTime(const std::string& line) {
   skipBlanks();
   if (i >= line.size() || line[i] != '/') return 0;
   return static_cast<int>(minutes * 60 + seconds);
+}
+
+// The move of a move-list line as the file writes it, "７六歩(77)": the
+// word after the move number, up to the next ASCII blank; empty when the
+// line starts with no move number.
+std::string moveAsWritten(const std::string& line) {
+  size_t i = line.find_first_not_of(' ');
+  if (i == std::string::npos || !isDigit(line[i])) return "";
+  while (i < line.size() && isDigit(line[i])) ++i;
+  const size_t begin = line.find_first_not_of(' ', i);
+  if (begin == std::string::npos) return line.substr(line.find_first_not_of(' '));
+  return line.substr(begin, line.find(' ', begin) - begin);
+}
+
+// Why the position refuses m, a move of its side to move, in words.
+std::string refusal(const state::SimpleState& s, Move m) {
+  const Player p = m.player();
+  const Piece target = s.pieceAt(m.to());
+  if (m.isDrop()) {
+    if (!s.hasPieceOnStand(p, m.ptype())) return "no such piece in hand";
+    if (!target.isEmpty()) return "the square is not empty";
+    if (!s.checkMoveShape(m, false)) return "the piece could never move from that square";
+    return "a second pawn on the file";
+  }
+  const Piece mover = s.pieceAt(m.from());
+  if (!mover.isOwnerOf(p)) return "no piece of the side to move on the origin square";
+  if (mover.ptype() != (m.isPromotion() ? unpromote(m.ptype()) : m.ptype()))
+    return "the origin square holds another piece";
+  if (target.isOwnerOf(p)) return "the destination holds a piece of the same side";
+  if (!s.checkMoveShape(m, false)) return "the piece cannot move or promote that way";
+  return "the way is blocked";
 }
 
 }  // namespace
@@ -181,6 +217,8 @@ void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std:
       case DRAW_BY_IMPASSE:
         record->result = Record::JISHOGI;
         break;
+      case NO_RESULT:
+        break;
     }
     return;
   }
@@ -189,19 +227,31 @@ void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std:
   if (open != std::string::npos) line[open] = ' ';
   const size_t close = line.find(')');
   if (close != std::string::npos) line[close] = ' ';
+  // For messages: where the line is, and its move as the file writes it.
+  const auto where = [&] { return " at line " + std::to_string(lineNumber) + ": "; };
+  const auto written = [&] {
+    std::string original = line;
+    if (open != std::string::npos) original[open] = '(';
+    if (close != std::string::npos) original[close] = ')';
+    return moveAsWritten(original);
+  };
   const Move lastMove = last ? last->getMove() : MOVE_INVALID;
   Move m;
   try {
     m = strToMove(line, position, lastMove);
   } catch (const KakinokiIOError& e) {
-    throw KakinokiIOError(std::string(e.what()) + " at line " + std::to_string(lineNumber) + ": " + line);
+    throw KakinokiIOError(e.what() + where() + encoding::excerpt(line));
   }
-  if (!m.isNormal()) return;
+  if (!m.isNormal()) {
+    // A numbered line is a move: skipping it would give the next move to
+    // the wrong side.
+    if (const std::string move = written(); !move.empty())
+      throw KakinokiIOError("no move can be read" + where() + encoding::excerpt(move));
+    return;
+  }
   if (!position.checkMoveValidity(m, true)) {
-    std::ostringstream message;
-    message << position << line << "\n" << m << " at line " << lineNumber;
-    std::cerr << message.str() << std::endl;
-    throw KakinokiIOError(message.str());
+    std::cerr << position << line << "\n" << m << " at line " << lineNumber << std::endl;
+    throw KakinokiIOError("illegal move" + where() + encoding::excerpt(written()) + ": " + refusal(position, m));
   }
   visitor->appendMove(m);
   if (MoveRecord* added = record->moveRecord(visitor->lastMoveIndex)) added->setTime(time);

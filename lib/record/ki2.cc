@@ -118,8 +118,8 @@ void InputStream::addMove(RecordVisitor& cursor, const KanjiMoveParser& parser, 
   const Move m = parser.strToMove(text, state, lastMove);
   const Player marked = startsWith(text, kanji::BLACK_MARK) ? BLACK : WHITE;
   if (!m.isNormal() || m.player() != cursor.state->turn() || marked != m.player()) {
-    const std::string message = "Ki2IOError: no legal move for " + text + " at line " +
-                                std::to_string(lineNumber) + ": " + line;
+    const std::string message = "Ki2IOError: no legal move for " + encoding::excerpt(text) + " at line " +
+                                std::to_string(lineNumber) + ": " + encoding::excerpt(line);
     std::cerr << message << std::endl;
     throw Ki2IOError(message);
   }

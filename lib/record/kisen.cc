@@ -4,7 +4,8 @@
 #include <iostream>
 #include <ostream>
 
-#include "record/csa_error.h"
+#include "misc/text_encoding.h"
+#include "core/csa_error.h"
 
 namespace kiv::record {
 
@@ -307,7 +308,8 @@ std::string eucJpToShiftJis(const std::string& euc) {
       ++i;
       continue;
     }
-    if (b == 0x8F) {  // JIS X 0212: three bytes, no Shift_JIS form
+    if (b == 0x8F) {  // three bytes: Windows' extension kanji have a Shift_JIS form
+      out += misc::eucJpMsCharacterToCp932(std::string_view(euc).substr(i, 3));
       i += 3;
       continue;
     }

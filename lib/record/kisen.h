@@ -139,8 +139,9 @@ void writeKisenIpxRecord(std::ostream& os, const Record& record, int blackNumber
                          const std::string& blackTitle, const std::string& whiteTitle);
 
 // EUC-JP to Shift_JIS by the JIS arithmetic; ASCII is copied, half-width
-// katakana become single bytes, and anything with no Shift_JIS form (a
-// three-byte JIS X 0212 character, a broken byte pair) is dropped.
+// katakana become single bytes, the three-byte extension kanji of Windows
+// get their Shift_JIS (CP932) form, and anything with no Shift_JIS form (a
+// JIS X 0212 character Windows lacks, a broken byte pair) is dropped.
 std::string eucJpToShiftJis(const std::string& euc);
 // The longest prefix of a Shift_JIS text of at most `limit` bytes that does
 // not split a two-byte character.

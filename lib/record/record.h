@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/basic_type.h"
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 #include "state/simple_state.h"
 
 namespace kiv::state {

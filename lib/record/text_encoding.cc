@@ -8,32 +8,7 @@
 namespace kiv::record::encoding {
 namespace {
 
-// Length of the UTF-8 sequence at s[i] and its code point; 0 when broken.
-size_t utf8Sequence(std::string_view s, size_t i, uint32_t& code) {
-  const unsigned char b = static_cast<unsigned char>(s[i]);
-  size_t n;
-  uint32_t min;
-  if (b < 0x80) {
-    code = b;
-    return 1;
-  } else if (b >= 0xc2 && b <= 0xdf) {
-    n = 2, code = b & 0x1f, min = 0x80;
-  } else if (b >= 0xe0 && b <= 0xef) {
-    n = 3, code = b & 0x0f, min = 0x800;
-  } else if (b >= 0xf0 && b <= 0xf4) {
-    n = 4, code = b & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    const unsigned char c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xc0) != 0x80) return 0;
-    code = (code << 6) | (c & 0x3f);
-  }
-  if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
-  return n;
-}
+using misc::utf8Sequence;
 
 bool hasJapanese(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
@@ -140,6 +115,18 @@ std::string toEucJp(const std::string& s, Encoding e) {
     default:
       return s;
   }
+}
+
+std::string excerpt(const std::string& text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t end = 0;
+  for (;;) {
+    const unsigned char b = static_cast<unsigned char>(text[end]);
+    const size_t width = b < 0x80 ? 1 : b == 0x8f ? 3 : 2;
+    if (end + width > limit) break;
+    end += width;
+  }
+  return text.substr(0, end) + "...";
 }
 
 }  // namespace kiv::record::encoding

@@ -28,6 +28,10 @@ inline Encoding guessUtf8OrShiftJis(std::string_view s) { return guess(s) == UTF
 // Text of the given encoding to EUC-JP (ASCII and EUC-JP unchanged).
 std::string toEucJp(const std::string& s, Encoding e);
 
+// The start of an EUC-JP text for an error message: at most `limit` bytes,
+// cut between characters and followed by "..." when the text is longer.
+std::string excerpt(const std::string& text, size_t limit = 200);
+
 }  // namespace kiv::record::encoding
 
 #endif

@@ -186,6 +186,8 @@ void parseBoard(const std::string& board, state::SimpleState& state) {
       throw ParseError(std::string("usi: unknown input ") + c);
     }
   }
+  // Nine ranks of nine squares each.
+  if (x != 0 || y != 9) throw ParseError(board);
 }
 
 namespace {

@@ -285,7 +285,7 @@ void EffectTable::updateLongEffectsAtSquare(const SimpleState& state, Position s
   const EffectSet here = effects[sq.index()];
   changedPieces.merge(here.value());
   for (uint32_t marks = here.longMarks(); marks != 0; marks &= marks - 1) {
-    const int n = 32 + __builtin_ctz(marks);
+    const int n = PieceNumber::LANCE_MIN + __builtin_ctz(marks);
     const LineThrough l = lineThrough(state, n, sq);
     const Position e = mobilityTable.get(n, l.d);
     for (Position t = sq + l.step; t != e; t += l.step) {
@@ -310,7 +310,7 @@ void EffectTable::extendLongEffectsAtSquare(const SimpleState& state, Position s
   const EffectSet here = effects[sq.index()];
   changedPieces.merge(here.value());
   for (uint32_t marks = here.longMarks(); marks != 0; marks &= marks - 1) {
-    const int n = 32 + __builtin_ctz(marks);
+    const int n = PieceNumber::LANCE_MIN + __builtin_ctz(marks);
     const LineThrough l = lineThrough(state, n, sq);
     Position t = sq + l.step;
     while (board[t.index()].isEmpty()) {
@@ -333,7 +333,7 @@ void EffectTable::extendLongEffectsAtSquare(const SimpleState& state, Position s
 void EffectTable::reExtendLongEffectsAtSquare(const SimpleState& state, Position sq) {
   const Piece* board = state.boardArray();
   for (uint32_t marks = effects[sq.index()].longMarks(); marks != 0; marks &= marks - 1) {
-    const int n = 32 + __builtin_ctz(marks);
+    const int n = PieceNumber::LANCE_MIN + __builtin_ctz(marks);
     const LineThrough l = lineThrough(state, n, sq);
     Position t = sq + l.step;
     while (board[t.index()].isEmpty()) {
@@ -349,7 +349,7 @@ void EffectTable::reExtendLongEffectsAtSquare(const SimpleState& state, Position
 void EffectTable::reCutLongEffectsAtSquare(const SimpleState& state, Position sq, int num) {
   const Piece* board = state.boardArray();
   for (uint32_t marks = effects[sq.index()].longMarks(); marks != 0; marks &= marks - 1) {
-    const int n = 32 + __builtin_ctz(marks);
+    const int n = PieceNumber::LANCE_MIN + __builtin_ctz(marks);
     const LineThrough l = lineThrough(state, n, sq);
     const Position e = mobilityTable.get(n, l.d);
     for (Position t = sq + l.step; t != e; t += l.step) effects[t.index()].sub(l.inc);

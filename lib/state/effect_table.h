@@ -64,10 +64,10 @@ class EffectSet {
   constexpr int countEffect() const {
     return P == BLACK ? static_cast<int>((value_ >> 48) & 0x3f) : static_cast<int>((value_ >> 54) & 0x3f);
   }
-  constexpr int countEffect(Player p) const { return p == BLACK ? countEffect<BLACK>() : countEffect<WHITE>(); }
+  constexpr int countEffect(Player p) const { return forPlayer(p, [&]<Player Q>() { return countEffect<Q>(); }); }
   template <Player P>
   constexpr bool hasEffect() const { return (value_ & countMask<P>()) != 0; }
-  constexpr bool hasEffect(Player p) const { return p == BLACK ? hasEffect<BLACK>() : hasEffect<WHITE>(); }
+  constexpr bool hasEffect(Player p) const { return forPlayer(p, [&]<Player Q>() { return hasEffect<Q>(); }); }
   // Piece num has an effect here.
   constexpr bool test(int num) const { return (value_ >> num) & 1; }
   // Long piece num (32-39) reaches here along one of its lines.

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "core/tables.h"
-#include "effect/effect_query.h"
+#include "state/backed_attacker.h"
 #include "state/num_effect_state.h"
 
 namespace kiv {
@@ -74,14 +74,13 @@ template KingNeighbourInfo KingNeighbourInfo::makeWithPinned<WHITE>(const state:
 KingNeighbourInfo KingNeighbourInfo::make(Player attacker, const state::NumEffectState& s) {
   const Position k = s.kingSquare(alt(attacker));
   if (!k.isOnBoard()) return KingNeighbourInfo();
-  return attacker == BLACK ? make<BLACK>(s, k) : make<WHITE>(s, k);
+  return forPlayer(attacker, [&]<Player Q>() { return make<Q>(s, k); });
 }
 
 KingNeighbourInfo KingNeighbourInfo::make(Player attacker, const state::NumEffectState& s, PieceMask pinned) {
   const Position k = s.kingSquare(alt(attacker));
   if (!k.isOnBoard()) return KingNeighbourInfo();
-  return attacker == BLACK ? makeWithPinned<BLACK>(s, k, pinned.getWord(0), pinned.getWord(1))
-                           : makeWithPinned<WHITE>(s, k, pinned.getWord(0), pinned.getWord(1));
+  return forPlayer(attacker, [&]<Player Q>() { return makeWithPinned<Q>(s, k, pinned.getWord(0), pinned.getWord(1)); });
 }
 
 std::ostream& operator<<(std::ostream& os, KingNeighbourInfo info) {

@@ -9,7 +9,7 @@
 namespace kiv::state {
 
 NumEffectState::NumEffectState(const SimpleState& s)
-    : SimpleState(s), effectTable(), piecesOnBoard{}, promotedPieces(), pinOrOpen{}, kingLineEnds{},
+    : position_(s), effectTable(), piecesOnBoard{}, promotedPieces(), pinOrOpen{}, kingLineEnds{},
       king8infoCache{}, king8infoValid{false, false} {
   initEffects();
 }
@@ -25,7 +25,7 @@ void NumEffectState::initEffects() {
   }
   promotedPieces = PieceMask();
   for (int n = 0; n < 40; ++n) {
-    const Piece p = pieces[n];
+    const Piece p = position_.pieces[n];
     if (!p.isOnBoard()) continue;
     piecesOnBoard[playerToIndex(p.owner())].set(n);
     if (isPromoted(p.ptype())) promotedPieces.set(n);
@@ -46,7 +46,7 @@ bool NumEffectState::operator==(const NumEffectState& o) const {
   return effectTable == o.effectTable && piecesOnBoard[0] == o.piecesOnBoard[0] &&
          piecesOnBoard[1] == o.piecesOnBoard[1] && promotedPieces == o.promotedPieces &&
          pinOrOpen[0] == o.pinOrOpen[0] && pinOrOpen[1] == o.pinOrOpen[1] && kingLineEnds == o.kingLineEnds &&
-         SimpleState::operator==(o);
+         position_ == o.position_;
 }
 
 // ---------------------------------------------------------------- queries
@@ -73,9 +73,9 @@ PieceMask NumEffectState::computePinned(Position k, Player pl) {
   for (int d = 0; d < 8; ++d) {
     const Offset o(blackDirectionOffset(static_cast<Direction>(d)));
     Position s = k - o;
-    while (board[s.index()].isEmpty()) s -= o;
+    while (position_.board[s.index()].isEmpty()) s -= o;
     kingLineEnds.ends[i][d] = static_cast<uint8_t>(s.uintValue());
-    const Piece p = board[s.index()];
+    const Piece p = position_.board[s.index()];
     if (!p.isPiece()) continue;
     const int l = effectTable.longEffectSource.get(p.number(), d);
     if (l < 0x40 && opponents.test(l)) result.set(p.number());
@@ -93,18 +93,18 @@ Piece NumEffectState::selectCheapestPiece(PieceMask m) const {
   if (m.none()) return PIECE_EMPTY;
   const uint32_t w0 = m.getWord(0), w1 = m.getWord(1);
   const uint32_t p0 = promotedPieces.getWord(0), p1 = promotedPieces.getWord(1);
-  if (const uint32_t pawns = w0 & 0x3ffff) {
+  if (const uint32_t pawns = w0 & PieceNumber::PAWN_BITS) {
     const uint32_t plain = pawns & ~p0;
-    return pieces[__builtin_ctz(plain ? plain : pawns)];
+    return position_.pieces[__builtin_ctz(plain ? plain : pawns)];
   }
-  if (const uint32_t lances = w1 & 0x0f) {
+  if (const uint32_t lances = w1 & PieceNumber::LANCE_BITS) {
     const uint32_t plain = lances & ~p1;
-    return pieces[32 + __builtin_ctz(plain ? plain : lances)];
+    return position_.pieces[PieceNumber::LANCE_MIN + __builtin_ctz(plain ? plain : lances)];
   }
-  if (const uint32_t minor = w0 & 0x3ffc0000) return pieces[__builtin_ctz(minor)];
-  if (const uint32_t major = w1 & 0xff) return pieces[32 + __builtin_ctz(major)];
-  if (w0 & 0x40000000) return pieces[30];
-  if (w0 & 0x80000000) return pieces[31];
+  if (const uint32_t minor = w0 & PieceNumber::MINOR_BITS) return position_.pieces[__builtin_ctz(minor)];
+  if (const uint32_t major = w1 & PieceNumber::LONG_BITS) return position_.pieces[PieceNumber::LANCE_MIN + __builtin_ctz(major)];
+  if (w0 & PieceNumber::kingBits(BLACK)) return position_.pieces[PieceNumber::BLACK_KING];
+  if (w0 & PieceNumber::kingBits(WHITE)) return position_.pieces[PieceNumber::WHITE_KING];
   return PIECE_EMPTY;
 }
 
@@ -121,7 +121,7 @@ bool NumEffectState::isAttackedWithoutPiece(Position target, Position vacated) c
   assert(target.isOnBoard() && vacated.isOnBoard());
   assert(longDirectionOf(vacated, target) < LONG_DIRECTION_MIN || isEmptyBetween(vacated, target));
   const EffectSet e = effectTable.effects[target.index()];
-  const Piece v = board[vacated.index()];
+  const Piece v = position_.board[vacated.index()];
   if (!v.isPiece()) return e.hasEffect<P>();
   if (v.owner() == P) {
     PieceMask others = piecesOnBoard[playerToIndex(P)];
@@ -135,7 +135,7 @@ bool NumEffectState::isAttackedWithoutPiece(Position target, Position vacated) c
   const int d = static_cast<int>(longDirectionOf(vacated, target));
   if (d < LONG_DIRECTION_MIN) return false;
   const int l = effectTable.longEffectSource.get(v.number(), d - LONG_DIRECTION_MIN);
-  return l < 0x40 && pieces[l].owner() == P;
+  return l < 0x40 && position_.pieces[l].owner() == P;
 }
 template bool NumEffectState::isAttackedWithoutPiece<BLACK>(Position, Position) const;
 template bool NumEffectState::isAttackedWithoutPiece<WHITE>(Position, Position) const;
@@ -143,7 +143,7 @@ template bool NumEffectState::isAttackedWithoutPiece<WHITE>(Position, Position) 
 bool NumEffectState::isPossibleMove(Move m) const {
   const Position to = m.to(), from = m.from();
   if (!to.isOnBoard()) return false;
-  const Piece target = board[to.index()];
+  const Piece target = position_.board[to.index()];
   const Ptype t = m.ptype();
   const Player c = m.player();
   if (!isValid(c)) return false;
@@ -154,7 +154,7 @@ bool NumEffectState::isPossibleMove(Move m) const {
     return true;
   }
   if (!from.isOnBoard()) return false;
-  const Piece q = board[from.index()];
+  const Piece q = position_.board[from.index()];
   if (!q.isPiece() || q.owner() != c) return false;
   if (m.isPromotion()) {
     if (q.ptype() != static_cast<Ptype>(static_cast<int>(t) | 8) || q.isPromoted()) return false;
@@ -172,18 +172,18 @@ bool NumEffectState::isPossibleMove(Move m) const {
 template <Player R>
 void NumEffectState::refreshKingLine(Position s) {
   constexpr int i = playerToIndex(R);
-  const Position k = pieces[kingNumber(R)].square();
+  const Position k = position_.pieces[kingNumber(R)].square();
   if (k.isPieceStand()) return;
   const int ld = static_cast<int>(longDirectionOf(s, k));
   if (ld < LONG_DIRECTION_MIN) return;
   const int d = ld - LONG_DIRECTION_MIN;
-  const Piece old = board[kingLineEnds.ends[i][d]];
+  const Piece old = position_.board[kingLineEnds.ends[i][d]];
   if (old.isPiece()) pinOrOpen[i].reset(old.number());
   const Offset o(blackDirectionOffset(static_cast<Direction>(d)));
   Position f = k - o;
-  while (board[f.index()].isEmpty()) f -= o;
+  while (position_.board[f.index()].isEmpty()) f -= o;
   kingLineEnds.ends[i][d] = static_cast<uint8_t>(f.uintValue());
-  const Piece b = board[f.index()];
+  const Piece b = position_.board[f.index()];
   if (b.isPiece()) {
     const int l = effectTable.longEffectSource.get(b.number(), d);
     if (l < 0x40 && piecesOnBoard[1 - i].test(l)) pinOrOpen[i].set(b.number());
@@ -192,7 +192,7 @@ void NumEffectState::refreshKingLine(Position s) {
 
 template <Player R>
 void NumEffectState::refreshKingLines(Position from, Position to) {
-  const Position k = pieces[kingNumber(R)].square();
+  const Position k = position_.pieces[kingNumber(R)].square();
   if (k.isPieceStand()) return;
   refreshKingLine<R>(from);
   const int df = static_cast<int>(longDirectionOf(from, k));
@@ -202,7 +202,7 @@ void NumEffectState::refreshKingLines(Position from, Position to) {
 
 // ------------------------------------------------------------ apply
 
-// What every undo record keeps of the lines, the attacked pieces and the
+// What every undo record keeps of the lines, the attacked position_.pieces and the
 // change tracking, and gives back on the take-back.
 template <class Undo>
 inline void NumEffectState::saveTracking(Undo& u) const {
@@ -253,25 +253,25 @@ NumEffectState::DropUndo NumEffectState::applyDropMove(Position to, Ptype ptype)
   saveTracking(u);
 
   const int w = static_cast<int>(ptypeTable.maskIndex[ptype]);
-  const uint32_t inHand = standMask_[idx].getWord(w) & ptypeTable.maskBits[ptype];
+  const uint32_t inHand = position_.standMask_[idx].getWord(w) & ptypeTable.maskBits[ptype];
   assert(inHand != 0);
   const int bit = __builtin_ctz(inHand);
   const int num = bit + 32 * w;
   u.num = num;
   u.numIndex = w;
   u.numMask = 1u << bit;
-  u.oldPiece = pieces[num];
+  u.oldPiece = position_.pieces[num];
   const Piece np = Piece::makeDirect(u.oldPiece.intValue() + static_cast<int>(to.uintValue()));
-  pieces[num] = np;
+  position_.pieces[num] = np;
   u.ptypeO = np.ptypeO();
 
   effectTable.clearChangeTracking();
   effectTable.updateLongEffectsAtSquare(*this, to, num);
   effectTable.addPieceEffects(*this, u.ptypeO, to, num);
-  board[to.index()] = np;
+  position_.board[to.index()] = np;
 
-  standMask_[idx].flip(num);
-  --handCount[idx][handIndex(ptype)];
+  position_.standMask_[idx].flip(num);
+  --position_.handCount[idx][SimpleState::handIndex(ptype)];
   piecesOnBoard[idx].flip(num);
 
   refreshKingLine<P>(to);
@@ -288,7 +288,7 @@ NumEffectState::SimpleUndo NumEffectState::applySimpleMove(Position from, Positi
   SimpleUndo u;
   saveTracking(u);
 
-  const Piece old = board[from.index()];
+  const Piece old = position_.board[from.index()];
   const int num = old.number();
   const Piece np = Piece::makeDirect(old.intValue() + static_cast<int>(to.uintValue()) -
                                      static_cast<int>(from.uintValue()) - promoteMask);
@@ -296,14 +296,14 @@ NumEffectState::SimpleUndo NumEffectState::applySimpleMove(Position from, Positi
   u.num = num;
   u.oldPtypeO = old.ptypeO();
   u.newPtypeO = np.ptypeO();
-  pieces[num] = np;
+  position_.pieces[num] = np;
 
   effectTable.clearChangeTracking();
   effectTable.removePieceEffectsTracked(*this, u.oldPtypeO, from, num);
   effectTable.longEffectSource.clearPiece(num);
-  board[to.index()] = np;
+  position_.board[to.index()] = np;
   effectTable.updateLongEffectsAtSquare(*this, to, num);
-  board[from.index()] = PIECE_EMPTY;
+  position_.board[from.index()] = PIECE_EMPTY;
   effectTable.extendLongEffectsAtSquare(*this, from);
   effectTable.addPieceEffects(*this, u.newPtypeO, to, num);
 
@@ -337,9 +337,9 @@ NumEffectState::CaptureUndo NumEffectState::applyCaptureMove(Position from, Posi
   u.numMask = 1u << (c & 31);
   u.capturePtypeO = captured.ptypeO();
   piecesOnBoard[1 - idx].flip(c);
-  standMask_[idx].flip(c);
+  position_.standMask_[idx].flip(c);
 
-  const Piece old = board[from.index()];
+  const Piece old = position_.board[from.index()];
   const int num = old.number();
   const Piece np = Piece::makeDirect(old.intValue() + static_cast<int>(to.uintValue()) -
                                      static_cast<int>(from.uintValue()) - promoteMask);
@@ -347,22 +347,22 @@ NumEffectState::CaptureUndo NumEffectState::applyCaptureMove(Position from, Posi
   u.num = num;
   u.oldPtypeO = old.ptypeO();
   u.newPtypeO = np.ptypeO();
-  pieces[num] = np;
+  position_.pieces[num] = np;
 
-  pieces[c] = Piece::makeDirect(static_cast<int>((static_cast<unsigned>(captured.intValue()) & 0xfff7ff00u) ^
+  position_.pieces[c] = Piece::makeDirect(static_cast<int>((static_cast<unsigned>(captured.intValue()) & 0xfff7ff00u) ^
                                                  0xfff80000u));
   const Ptype basic = static_cast<Ptype>((static_cast<int>(u.capturePtypeO) & 15) | 8);
-  ++handCount[idx][handIndex(basic)];
+  ++position_.handCount[idx][SimpleState::handIndex(basic)];
 
   effectTable.clearChangeTracking();
   effectTable.changedPieces = effectTable.effects[to.index()];
   effectTable.removePieceEffectsTracked(*this, u.capturePtypeO, to, c);
   effectTable.removePieceEffectsTracked(*this, u.oldPtypeO, from, num);
-  board[from.index()] = PIECE_EMPTY;
+  position_.board[from.index()] = PIECE_EMPTY;
   effectTable.extendLongEffectsAtSquare(*this, from);
   effectTable.longEffectSource.copyPiece(num, c);
   effectTable.longEffectSource.clearPiece(c);
-  board[to.index()] = np;
+  position_.board[to.index()] = np;
   effectTable.addPieceEffects(*this, u.newPtypeO, to, num);
 
   // A captured king (problem positions) leaves no lines behind.
@@ -395,13 +395,13 @@ template <Player P>
 void NumEffectState::revertDropMove(Position to, Ptype ptype, const DropUndo& u) {
   constexpr int idx = playerToIndex(P);
   const int num = u.num;
-  standMask_[idx].flip(num);
-  ++handCount[idx][handIndex(ptype)];
+  position_.standMask_[idx].flip(num);
+  ++position_.handCount[idx][SimpleState::handIndex(ptype)];
   piecesOnBoard[idx].flip(num);
-  board[to.index()] = PIECE_EMPTY;
+  position_.board[to.index()] = PIECE_EMPTY;
   effectTable.removePieceEffects(*this, u.ptypeO, to, num);
   effectTable.reExtendLongEffectsAtSquare(*this, to);
-  pieces[num] = u.oldPiece;
+  position_.pieces[num] = u.oldPiece;
   effectTable.longEffectSource.clearPiece(num);
 
   restoreTracking(u);
@@ -410,12 +410,12 @@ void NumEffectState::revertDropMove(Position to, Ptype ptype, const DropUndo& u)
 template <Player P>
 void NumEffectState::revertSimpleMove(Position from, Position to, const SimpleUndo& u) {
   const int num = u.num;
-  pieces[num] = u.oldPiece;
+  position_.pieces[num] = u.oldPiece;
   effectTable.removePieceEffects(*this, u.newPtypeO, to, num);
-  board[from.index()] = u.oldPiece;
+  position_.board[from.index()] = u.oldPiece;
   effectTable.longEffectSource.clearPiece(num);
   effectTable.reCutLongEffectsAtSquare(*this, from, num);
-  board[to.index()] = PIECE_EMPTY;
+  position_.board[to.index()] = PIECE_EMPTY;
   effectTable.reExtendLongEffectsAtSquare(*this, to);
   effectTable.addPieceEffectsUntracked(*this, u.oldPtypeO, from, num);
 
@@ -427,17 +427,17 @@ template <Player P>
 void NumEffectState::revertCaptureMove(Position from, Position to, Piece captured, const CaptureUndo& u) {
   constexpr int idx = playerToIndex(P);
   const int num = u.num, c = u.capturedNum;
-  standMask_[idx].flip(c);
+  position_.standMask_[idx].flip(c);
   const Ptype basic = static_cast<Ptype>((static_cast<int>(u.capturePtypeO) & 15) | 8);
-  --handCount[idx][handIndex(basic)];
+  --position_.handCount[idx][SimpleState::handIndex(basic)];
   piecesOnBoard[1 - idx].flip(c);
   effectTable.longEffectSource.copyPiece(c, num);
   effectTable.longEffectSource.clearPiece(num);
-  pieces[num] = u.oldPiece;
-  pieces[c] = captured;
+  position_.pieces[num] = u.oldPiece;
+  position_.pieces[c] = captured;
   effectTable.removePieceEffects(*this, u.newPtypeO, to, num);
-  board[from.index()] = u.oldPiece;
-  board[to.index()] = captured;
+  position_.board[from.index()] = u.oldPiece;
+  position_.board[to.index()] = captured;
   effectTable.reCutLongEffectsAtSquare(*this, from, num);
   effectTable.addPieceEffectsUntracked(*this, u.capturePtypeO, to, c);
   effectTable.addPieceEffectsUntracked(*this, u.oldPtypeO, from, num);
@@ -465,44 +465,35 @@ namespace {
 
 void NumEffectState::makeDropMove(Position to, Ptype ptype) {
   const Player p = turn();
-  if (!to.isOnBoard() || !board[to.index()].isEmpty()) refuse("drop on a square that is not empty");
+  if (!to.isOnBoard() || !position_.board[to.index()].isEmpty()) refuse("drop on a square that is not empty");
   if (!isBasic(ptype) || ptype == KING || countPiecesOnStand(p, ptype) == 0)
     refuse("drop of a piece that is not in hand");
-  if (p == BLACK)
-    applyDropMove<BLACK>(to, ptype);
-  else
-    applyDropMove<WHITE>(to, ptype);
-  if (ptype == PAWN) pawnMask[playerToIndex(p)].set(to.x());
+  forPlayer(p, [&]<Player Q>() { applyDropMove<Q>(to, ptype); });
+  if (ptype == PAWN) position_.pawnMask[playerToIndex(p)].set(to.x());
 }
 
 void NumEffectState::makeSimpleMove(Position from, Position to, int promoteMask) {
   const Player p = turn();
-  if (!from.isOnBoard() || !board[from.index()].isOwnerOf(p)) refuse("move of a piece that is not there");
-  if (!to.isOnBoard() || !board[to.index()].isEmpty()) refuse("simple move onto a square that is not empty");
-  if (promoteMask != 0 && (promoteMask != Move::PROMOTE_MASK || board[from.index()].ptype() < PAWN))
+  if (!from.isOnBoard() || !position_.board[from.index()].isOwnerOf(p)) refuse("move of a piece that is not there");
+  if (!to.isOnBoard() || !position_.board[to.index()].isEmpty()) refuse("simple move onto a square that is not empty");
+  if (promoteMask != 0 && (promoteMask != Move::PROMOTE_MASK || position_.board[from.index()].ptype() < PAWN))
     refuse("promotion of a piece that cannot promote");
-  const int num = board[from.index()].number();
-  if (p == BLACK)
-    applySimpleMove<BLACK>(from, to, promoteMask);
-  else
-    applySimpleMove<WHITE>(from, to, promoteMask);
-  if (promoteMask != 0 && num <= 17) pawnMask[playerToIndex(p)].clear(from.x());
+  const int num = position_.board[from.index()].number();
+  forPlayer(p, [&]<Player Q>() { applySimpleMove<Q>(from, to, promoteMask); });
+  if (promoteMask != 0 && PieceNumber::isPawn(num)) position_.pawnMask[playerToIndex(p)].clear(from.x());
 }
 
 void NumEffectState::makeCaptureMove(Position from, Position to, Piece captured, int promoteMask) {
   const Player p = turn();
-  if (!from.isOnBoard() || !board[from.index()].isOwnerOf(p)) refuse("move of a piece that is not there");
-  if (!to.isOnBoard() || !(board[to.index()] == captured) || !captured.isOwnerOf(alt(p)))
+  if (!from.isOnBoard() || !position_.board[from.index()].isOwnerOf(p)) refuse("move of a piece that is not there");
+  if (!to.isOnBoard() || !(position_.board[to.index()] == captured) || !captured.isOwnerOf(alt(p)))
     refuse("capture of a piece that is not there");
-  if (promoteMask != 0 && (promoteMask != Move::PROMOTE_MASK || board[from.index()].ptype() < PAWN))
+  if (promoteMask != 0 && (promoteMask != Move::PROMOTE_MASK || position_.board[from.index()].ptype() < PAWN))
     refuse("promotion of a piece that cannot promote");
-  const int num = board[from.index()].number();
-  if (p == BLACK)
-    applyCaptureMove<BLACK>(from, to, captured, promoteMask);
-  else
-    applyCaptureMove<WHITE>(from, to, captured, promoteMask);
-  if ((static_cast<int>(captured.ptypeO()) & 15) == PAWN) pawnMask[playerToIndex(alt(p))].clear(to.x());
-  if (promoteMask != 0 && num <= 17) pawnMask[playerToIndex(p)].clear(from.x());
+  const int num = position_.board[from.index()].number();
+  forPlayer(p, [&]<Player Q>() { applyCaptureMove<Q>(from, to, captured, promoteMask); });
+  if ((static_cast<int>(captured.ptypeO()) & 15) == PAWN) position_.pawnMask[playerToIndex(alt(p))].clear(to.x());
+  if (promoteMask != 0 && PieceNumber::isPawn(num)) position_.pawnMask[playerToIndex(p)].clear(from.x());
 }
 
 void NumEffectState::makeMovePass() {
@@ -511,7 +502,7 @@ void NumEffectState::makeMovePass() {
 }
 
 void NumEffectState::makeMove(Move m) {
-  if (m.isSpecial()) throw std::invalid_argument("not a board move: " + std::to_string(m.intValue()));
+  if (m.isSpecial()) throw std::invalid_argument("not a position_.board move: " + std::to_string(m.intValue()));
   const Position from = m.from(), to = m.to();
   if (from.isPieceStand() && to.isPieceStand()) {
     makeMovePass();
@@ -519,12 +510,12 @@ void NumEffectState::makeMove(Move m) {
   }
   if (from.isPieceStand())
     makeDropMove(to, m.ptype());
-  else if (to.isOnBoard() && board[to.index()] == PIECE_EMPTY)
+  else if (to.isOnBoard() && position_.board[to.index()] == PIECE_EMPTY)
     makeSimpleMove(from, to, m.promoteMask());
   else if (to.isOnBoard())
-    makeCaptureMove(from, to, board[to.index()], m.promoteMask());
+    makeCaptureMove(from, to, position_.board[to.index()], m.promoteMask());
   else
-    refuse("move to a square off the board");
+    refuse("move to a square off the position_.board");
   changeTurn();
 }
 

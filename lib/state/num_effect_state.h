@@ -19,7 +19,12 @@
 
 namespace kiv::state {
 
-class NumEffectState : public SimpleState, public misc::Align16New {
+class NumEffectState : public misc::Align16New {
+  // Held, not inherited: a NumEffectState is readable as a const
+  // SimpleState, but no SimpleState mutator can reach it and leave the
+  // effects behind.
+  SimpleState position_;
+
  public:
   // Per king and direction d (UL, U, UR, L, R, DL, D, DR): the first square
   // that is not empty walking from the king against d.
@@ -83,11 +88,55 @@ class NumEffectState : public SimpleState, public misc::Align16New {
   explicit NumEffectState(const SimpleState& s = SimpleState(HIRATE));
   NumEffectState(const NumEffectState&) = default;
   NumEffectState& operator=(const NumEffectState&) = default;
-  ~NumEffectState() override;
+  virtual ~NumEffectState();
 
   // Board position, hands, side to move and all effect bookkeeping except
   // the change tracking and the king-neighbourhood cache.
   bool operator==(const NumEffectState& other) const;
+
+  // ------------------------------------------------- the plain position
+  operator const SimpleState&() const { return position_; }
+  const SimpleState& simpleState() const { return position_; }
+
+  Player turn() const { return position_.turn(); }
+  // The effects do not depend on the side to move.
+  void setTurn(Player p) { position_.setTurn(p); }
+  void changeTurn() { position_.changeTurn(); }
+  Piece pieceAt(Position s) const { return position_.pieceAt(s); }
+  Piece pieceOf(int num) const { return position_.pieceOf(num); }
+  const Piece* boardArray() const { return position_.boardArray(); }
+  const Piece* pieceArray() const { return position_.pieceArray(); }
+  PieceMask standMask(Player p) const { return position_.standMask(p); }
+  template <Player P>
+  PieceMask standMask() const { return position_.standMask<P>(); }
+  PieceMask usedMask() const { return position_.usedMask(); }
+  PawnMask pawnMaskOf(Player p) const { return position_.pawnMaskOf(p); }
+  template <Player P>
+  bool isPawnMaskSet(int x) const { return position_.isPawnMaskSet<P>(x); }
+  bool isPawnMaskSet(Player p, int x) const { return position_.isPawnMaskSet(p, x); }
+  int countPiecesOnStand(Player p, Ptype t) const { return position_.countPiecesOnStand(p, t); }
+  template <Player P>
+  int countPiecesOnStand(Ptype t) const { return position_.countPiecesOnStand<P>(t); }
+  bool hasPieceOnStand(Player p, Ptype t) const { return position_.hasPieceOnStand(p, t); }
+  template <Player P>
+  bool hasPieceOnStand(Ptype t) const { return position_.hasPieceOnStand<P>(t); }
+  static constexpr int kingNumber(Player p) { return SimpleState::kingNumber(p); }
+  Piece kingPiece(Player p) const { return position_.kingPiece(p); }
+  template <Player P>
+  Piece kingPiece() const { return position_.kingPiece<P>(); }
+  Position kingSquare(Player p) const { return position_.kingSquare(p); }
+  template <Player P>
+  Position kingSquare() const { return position_.kingSquare<P>(); }
+  bool isOnBoard(int num) const { return position_.isOnBoard(num); }
+  bool isEmptyBetween(Position from, Position to) const { return position_.isEmptyBetween(from, to); }
+  bool show() const { return position_.show(); }
+  SimpleState mirrored() const { return position_.mirrored(); }
+  SimpleState turnedAndSwapped() const { return position_.turnedAndSwapped(); }
+  SimpleState withHandTransfer(Player from, Player to, Ptype t) const { return position_.withHandTransfer(from, to, t); }
+  SimpleState withPieceCaptured(Piece x, Player p) const { return position_.withPieceCaptured(x, p); }
+  bool checkMoveValidity(Move m, bool showError = true) const { return position_.checkMoveValidity(m, showError); }
+  bool checkMoveShape(Move m, bool showError = true) const { return position_.checkMoveShape(m, showError); }
+  bool checkMoveOnBoard(Move m, bool showError = true) const { return position_.checkMoveOnBoard(m, showError); }
 
   // ------------------------------------------------------------ effects
   const EffectTable& effectTableRef() const { return effectTable; }
@@ -99,11 +148,11 @@ class NumEffectState : public SimpleState, public misc::Align16New {
   template <Player P>
   bool hasEffectAt(Position p) const { return effectTable.effects[p.index()].hasEffect<P>(); }
   bool hasEffectAt(Player pl, Position p) const { return effectTable.effects[p.index()].hasEffect(pl); }
-  // The piece (on the board) attacks p.
+  // The piece (on the position_.board) attacks p.
   bool hasEffectByPiece(Piece attacker, Position p) const {
     return effectTable.effects[p.index()].test(attacker.number());
   }
-  // pl's pieces that attack p.
+  // pl's position_.pieces that attack p.
   PieceMask effectsOf(Player pl, Position p) const {
     return effectTable.effects[p.index()] & piecesOnBoard[playerToIndex(pl)];
   }
@@ -122,7 +171,7 @@ class NumEffectState : public SimpleState, public misc::Align16New {
   PieceMask effectedMaskOf(Player pl) const { return effectTable.effectedMask[playerToIndex(pl)]; }
   PieceMask effectedChangedOf(Player pl) const { return effectTable.effectedChanged[playerToIndex(pl)]; }
 
-  // ------------------------------------------------------------- pieces
+  // ------------------------------------------------------------- position_.pieces
   PieceMask piecesOnBoardOf(Player pl) const { return piecesOnBoard[playerToIndex(pl)]; }
   template <Player P>
   PieceMask piecesOnBoardOf() const { return piecesOnBoard[playerToIndex(P)]; }
@@ -130,14 +179,14 @@ class NumEffectState : public SimpleState, public misc::Align16New {
   // Pieces of either side first on a line from pl's king with a long piece
   // of alt(pl) right behind them aiming at the king.
   PieceMask pinOrOpenOf(Player pl) const { return pinOrOpen[playerToIndex(pl)]; }
-  // pl's pieces pinned to pl's king.
+  // pl's position_.pieces pinned to pl's king.
   PieceMask pinnedOf(Player pl) const { return pinOrOpen[playerToIndex(pl)] & piecesOnBoard[playerToIndex(pl)]; }
-  // attacker's pieces whose departure would uncover a check on alt(attacker)'s king.
+  // attacker's position_.pieces whose departure would uncover a check on alt(attacker)'s king.
   PieceMask checkShadowOf(Player attacker) const {
     return pinOrOpen[playerToIndex(alt(attacker))] & piecesOnBoard[playerToIndex(attacker)];
   }
   bool isPinOrOpen(Player king, Piece p) const { return pinOrOpen[playerToIndex(king)].test(p.number()); }
-  // d: 0-7. 0 when the king has never been on the board.
+  // d: 0-7. 0 when the king has never been on the position_.board.
   Position kingLineEnd(Player king, int d) const {
     return Position::makeDirect(kingLineEnds.ends[playerToIndex(king)][d]);
   }
@@ -150,7 +199,7 @@ class NumEffectState : public SimpleState, public misc::Align16New {
 
   // ------------------------------------------------------------ queries
   // Cached summary of the squares around pl's king (attacker alt(pl)); the
-  // empty word when that king is not on the board.
+  // empty word when that king is not on the position_.board.
   KingNeighbourInfo kingNeighbourInfo(Player pl) const;
   template <Player P>
   KingNeighbourInfo kingNeighbourInfo() const { return kingNeighbourInfo(P); }
@@ -161,11 +210,11 @@ class NumEffectState : public SimpleState, public misc::Align16New {
   void recomputePinOrOpen(Player pl) { pinOrOpen[playerToIndex(pl)] = computePinned(kingSquare(pl), pl); }
   // Cheapest kind first; m holds piece bits only. PIECE_EMPTY for none.
   Piece selectCheapestPiece(PieceMask m) const;
-  // One PieceMask word: pl's pieces of kind t (promoted forms included)
+  // One PieceMask word: pl's position_.pieces of kind t (promoted forms included)
   // that attack sq; word 1 for lances, bishops and rooks.
   uint32_t attackersOfPtype(Player pl, Ptype t, Position sq) const;
   // Whether P would attack target with the piece on vacated lifted off.
-  // Both squares are on the board and the squares strictly between them,
+  // Both squares are on the position_.board and the squares strictly between them,
   // when they lie on one line, are empty (vacated next to target, or a
   // piece leaving the line toward target).
   template <Player P>
@@ -213,38 +262,38 @@ class NumEffectState : public SimpleState, public misc::Align16New {
   void callWithDropMove(Position to, Ptype ptype, F& f) {
     const DropUndo u = applyDropMove<P>(to, ptype);
     const int idx = playerToIndex(P);
-    if (ptype == PAWN) pawnMask[idx].set(to.x());
-    turn_ = alt(P);
+    if (ptype == PAWN) position_.pawnMask[idx].set(to.x());
+    position_.turn_ = alt(P);
     f(to);
-    turn_ = P;
-    if (ptype == PAWN) pawnMask[idx].clear(to.x());
+    position_.turn_ = P;
+    if (ptype == PAWN) position_.pawnMask[idx].clear(to.x());
     revertDropMove<P>(to, ptype, u);
   }
   template <Player P, class F>
   void callWithSimpleMove(Position from, Position to, int promoteMask, F& f) {
     const SimpleUndo u = applySimpleMove<P>(from, to, promoteMask);
     const int idx = playerToIndex(P);
-    const bool pawnPromoted = promoteMask != 0 && u.num <= 17;
-    if (pawnPromoted) pawnMask[idx].clear(from.x());
-    turn_ = alt(P);
+    const bool pawnPromoted = promoteMask != 0 && PieceNumber::isPawn(u.num);
+    if (pawnPromoted) position_.pawnMask[idx].clear(from.x());
+    position_.turn_ = alt(P);
     f(to);
-    turn_ = P;
-    if (pawnPromoted) pawnMask[idx].set(from.x());
+    position_.turn_ = P;
+    if (pawnPromoted) position_.pawnMask[idx].set(from.x());
     revertSimpleMove<P>(from, to, u);
   }
   template <Player P, class F>
   void callWithCaptureMove(Position from, Position to, Piece captured, int promoteMask, F& f) {
     const CaptureUndo u = applyCaptureMove<P>(from, to, captured, promoteMask);
     const int idx = playerToIndex(P);
-    turn_ = alt(P);
+    position_.turn_ = alt(P);
     const bool pawnCaptured = (static_cast<int>(captured.ptypeO()) & 15) == PAWN;
-    if (pawnCaptured) pawnMask[1 - idx].clear(to.x());
-    const bool pawnPromoted = promoteMask != 0 && u.num <= 17;
-    if (pawnPromoted) pawnMask[idx].clear(from.x());
+    if (pawnCaptured) position_.pawnMask[1 - idx].clear(to.x());
+    const bool pawnPromoted = promoteMask != 0 && PieceNumber::isPawn(u.num);
+    if (pawnPromoted) position_.pawnMask[idx].clear(from.x());
     f(to);
-    if (pawnCaptured) pawnMask[1 - idx].set(to.x());
-    if (pawnPromoted) pawnMask[idx].set(from.x());
-    turn_ = P;
+    if (pawnCaptured) position_.pawnMask[1 - idx].set(to.x());
+    if (pawnPromoted) position_.pawnMask[idx].set(from.x());
+    position_.turn_ = P;
     revertCaptureMove<P>(from, to, captured, u);
   }
   // Dispatch of a move of P by kind, as makeMove does (no pass).
@@ -253,10 +302,10 @@ class NumEffectState : public SimpleState, public misc::Align16New {
     const Position from = m.from(), to = m.to();
     if (from.isPieceStand())
       callWithDropMove<P>(to, m.ptype(), f);
-    else if (board[to.index()] == PIECE_EMPTY)
+    else if (position_.board[to.index()] == PIECE_EMPTY)
       callWithSimpleMove<P>(from, to, m.promoteMask(), f);
     else
-      callWithCaptureMove<P>(from, to, board[to.index()], m.promoteMask(), f);
+      callWithCaptureMove<P>(from, to, position_.board[to.index()], m.promoteMask(), f);
   }
 
  private:

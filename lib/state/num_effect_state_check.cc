@@ -2,8 +2,7 @@
 // of the last move's change tracking, and the text forms.
 #include <iostream>
 
-#include "effect/effect_query.h"
-#include "record/csa_notation.h"
+#include "core/csa_text.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::state {
@@ -22,7 +21,7 @@ BoardMask squaresOf(const EffectTable& t, int num) {
 }  // namespace
 
 bool NumEffectState::checkConsistency(bool showError) const {
-  if (!SimpleState::checkConsistency(showError)) {
+  if (!position_.checkConsistency(showError)) {
     if (showError) std::cerr << "error before effect\n";
     return false;
   }
@@ -31,7 +30,7 @@ bool NumEffectState::checkConsistency(bool showError) const {
   if (!(fresh == effectTable)) {
     if (showError) {
       std::cerr << "Effect error 1" << std::endl;
-      std::cerr << static_cast<const SimpleState&>(*this);
+      std::cerr << position_;
       for (int y = 1; y <= 9; ++y)
         for (int x = 9; x >= 1; --x) {
           const Position s(x, y);
@@ -43,7 +42,7 @@ bool NumEffectState::checkConsistency(bool showError) const {
         for (int d = 0; d < 8; ++d) {
           const int v1 = effectTable.longEffectSource.get(n, d), v2 = fresh.longEffectSource.get(n, d);
           if (v1 != v2)
-            std::cerr << "piece=" << pieces[n] << ",num=" << n << ",d=" << static_cast<Direction>(d) << ",v1=" << v1
+            std::cerr << "piece=" << position_.pieces[n] << ",num=" << n << ",d=" << static_cast<Direction>(d) << ",v1=" << v1
                       << ",v2=" << v2 << std::endl;
         }
       printLongEffectSource(std::cerr, effectTable.longEffectSource);
@@ -51,9 +50,10 @@ bool NumEffectState::checkConsistency(bool showError) const {
     }
     return false;
   }
+  const NumEffectState recomputed(position_);
   for (const Player p : {BLACK, WHITE}) {
     const PieceMask kept = pinnedOf(p);
-    const PieceMask computed = effect::pinnedPieces(*this, kingSquare(p), p);
+    const PieceMask computed = recomputed.pinnedOf(p);
     if (!(kept == computed)) {
       if (showError) std::cerr << "pin for " << p << " differs " << kept << " " << computed << "\n";
       return false;
@@ -66,7 +66,7 @@ bool NumEffectState::checkConsistency(bool showError) const {
     }
   }
   for (int n = 0; n < 40; ++n) {
-    const Piece p = pieces[n];
+    const Piece p = position_.pieces[n];
     if (!p.isOnBoard()) continue;
     if (isPromoted(p.ptype()) != promotedPieces.test(n)) {
       if (showError)
@@ -80,7 +80,7 @@ bool NumEffectState::checkConsistency(bool showError) const {
 
 bool NumEffectState::checkChangedEffects(const NumEffectState& prev, Move move, bool showError) const {
   const auto report = [&](const char* head) {
-    std::cerr << head << static_cast<const SimpleState&>(*this) << move << std::endl;
+    std::cerr << head << position_ << move << std::endl;
   };
   const auto marked = [](const BoardMask& m, Position s) {
     const unsigned i = BoardMask::index(s);
@@ -104,7 +104,7 @@ bool NumEffectState::checkChangedEffects(const NumEffectState& prev, Move move, 
         if (!(now == before)) {
           if (showError) {
             std::cerr << "changedEffects unset for " << indexToPlayer(i) << "\n"
-                      << static_cast<const SimpleState&>(*this) << move << std::endl;
+                      << position_ << move << std::endl;
             std::cerr << s << "\n";
           }
           return false;
@@ -122,13 +122,13 @@ bool NumEffectState::checkChangedEffects(const NumEffectState& prev, Move move, 
     }
   }
   for (int n = 0; n < 40; ++n) {
-    if (prev.pieces[n].square() == move.to()) continue;
+    if (prev.position_.pieces[n].square() == move.to()) continue;
     for (int i = 0; i < 2; ++i) {
       if (effectTable.effectedMask[i].test(n) != prev.effectTable.effectedMask[i].test(n) &&
           !effectTable.effectedChanged[i].test(n)) {
         if (showError) {
           std::cerr << "effectedChanged(" << indexToPlayer(i) << ") unset\n"
-                    << static_cast<const SimpleState&>(*this) << move << std::endl;
+                    << position_ << move << std::endl;
           std::cerr << n << " " << prev.effectTable.effectedMask[i] << " != " << effectTable.effectedMask[i] << "\n";
         }
         return false;
@@ -140,7 +140,7 @@ bool NumEffectState::checkChangedEffects(const NumEffectState& prev, Move move, 
 
 bool NumEffectState::isPossibleMoveVerbose(Move m) const {
   const Position to = m.to(), from = m.from();
-  const Piece target = to.isOnBoard() ? board[to.index()] : PIECE_EDGE;
+  const Piece target = to.isOnBoard() ? position_.board[to.index()] : PIECE_EDGE;
   const Ptype t = m.ptype();
   const Player c = m.player();
   if (!isValid(c)) {
@@ -162,7 +162,7 @@ bool NumEffectState::isPossibleMoveVerbose(Move m) const {
     }
     return true;
   }
-  const Piece q = from.isOnBoard() ? board[from.index()] : PIECE_EDGE;
+  const Piece q = from.isOnBoard() ? position_.board[from.index()] : PIECE_EDGE;
   if (!q.isPiece() || q.owner() != c) {
     std::cerr << " No such piece0 : " << m << std::endl;
     return false;
@@ -190,14 +190,14 @@ bool NumEffectState::isPossibleMoveVerbose(Move m) const {
   }
   const Ptype captured = target.isPiece() ? target.ptype() : PTYPE_EMPTY;
   if (captured != m.capturePtype()) {
-    std::cerr << " Not such capture : " << m << std::endl << static_cast<const SimpleState&>(*this);
+    std::cerr << " Not such capture : " << m << std::endl << position_;
     return false;
   }
   return true;
 }
 
 std::ostream& operator<<(std::ostream& os, const NumEffectState& s) {
-  os << static_cast<const SimpleState&>(s);
+  os << s.simpleState();
   for (int y = 1; y <= 9; ++y) {
     os << "P" << y;
     for (int x = 9; x >= 1; --x) {

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "record/csa_error.h"
-#include "record/csa_notation.h"
+#include "core/csa_error.h"
+#include "core/csa_text.h"
 
 namespace kiv {
 
@@ -48,16 +48,7 @@ constexpr bool isDropType(Ptype t) { return t >= GOLD && t <= ROOK; }
 
 }  // namespace
 
-SimpleState::SimpleState() {
-  resetBoard();
-  for (Piece& p : pieces) p = PIECE_EMPTY;
-  standMask_[0] = standMask_[1] = PieceMask();
-  pawnMask[0].reset();
-  pawnMask[1].reset();
-  std::memset(handCount, 0, sizeof(handCount));
-  turn_ = BLACK;
-  usedMask_ = PieceMask();
-}
+SimpleState::SimpleState() { resetToEmpty(); }
 
 SimpleState::SimpleState(Handicap h) : SimpleState() { initFromHandicap(h); }
 
@@ -70,6 +61,7 @@ void SimpleState::resetBoard() {
 
 void SimpleState::resetToEmpty() {
   resetBoard();
+  for (Piece& p : pieces) p = PIECE_EMPTY;
   standMask_[0] = standMask_[1] = PieceMask();
   pawnMask[0].reset();
   pawnMask[1].reset();
@@ -182,7 +174,7 @@ void SimpleState::movePieceOnBoard(Position from, Position to, int promoteMask) 
   pieces[moved.number()] = moved;
   board[to.index()] = moved;
   board[from.index()] = PIECE_EMPTY;
-  if (promoteMask != 0 && moved.number() <= 17) pawnMask[playerToIndex(w.owner())].clear(from.x());
+  if (promoteMask != 0 && PieceNumber::isPawn(moved.number())) pawnMask[playerToIndex(w.owner())].clear(from.x());
 }
 
 void SimpleState::dropPieceFromStand(Position to, Ptype t) {
@@ -228,7 +220,7 @@ void SimpleState::capturePieceAndMove(Position from, Position to, Piece c, int p
       Piece::makeDirect(static_cast<int>(((static_cast<unsigned>(c.intValue()) & ~0xFFu) | 0x80000u) ^ 0xFFF00000u));
   ++handCount[pi][handIndex(unpromote(c.ptype()))];
   if (c.ptype() == PAWN) pawnMask[playerToIndex(alt(p))].clear(to.x());
-  if (promoteMask != 0 && moved.number() <= 17) pawnMask[pi].clear(from.x());
+  if (promoteMask != 0 && PieceNumber::isPawn(moved.number())) pawnMask[pi].clear(from.x());
 }
 
 void SimpleState::makeMove(Move m) {
@@ -284,7 +276,7 @@ SimpleState SimpleState::mirrored() const {
 
 SimpleState SimpleState::turnedAndSwapped() const {
   SimpleState r;
-  const auto newNumber = [](int n) { return n == 30 ? 31 : (n == 31 ? 30 : n); };
+  const auto newNumber = [](int n) { return n == PieceNumber::BLACK_KING ? PieceNumber::WHITE_KING : n == PieceNumber::WHITE_KING ? PieceNumber::BLACK_KING : n; };
   for (int n = 0; n < 40; ++n) {
     const Piece w = pieces[n];
     if (!w.isPiece()) continue;
@@ -317,7 +309,7 @@ SimpleState SimpleState::withHandTransfer(Player from, Player to, Ptype t) const
 
 SimpleState SimpleState::withPieceCaptured(Piece x, Player p) const {
   SimpleState r(*this);
-  if (!x.isPiece() || x.number() >= 40 || pieces[x.number()] != x) return r;
+  if (!x.isPiece() || x.number() >= PieceNumber::SIZE || pieces[x.number()] != x) return r;
   const int n = x.number();
   if (x.isOnBoard()) r.board[x.square().index()] = PIECE_EMPTY;
   r.standMask_[0].reset(n);

@@ -46,6 +46,8 @@ class SimpleState {
 
   static constexpr int handIndex(Ptype t) { return static_cast<int>(t) - 8; }
   void resetBoard();
+  // Holds one and keeps its fields in step with the effects.
+  friend class NumEffectState;
 
  public:
   SimpleState();
@@ -55,6 +57,7 @@ class SimpleState {
   SimpleState& operator=(const SimpleState&) = default;
 
   void initFromHandicap(Handicap h);
+  // No piece anywhere, no piece number in use, BLACK to move.
   void resetToEmpty();
 
   // Placing pieces one by one; recountHandsAndPawnFiles once all are placed.
@@ -118,7 +121,7 @@ class SimpleState {
   template <Player P>
   bool hasPieceOnStand(Ptype t) const { return countPiecesOnStand<P>(t) != 0; }
 
-  static constexpr int kingNumber(Player p) { return p == BLACK ? 30 : 31; }
+  static constexpr int kingNumber(Player p) { return PieceNumber::king(p); }
   Piece kingPiece(Player p) const { return pieces[kingNumber(p)]; }
   template <Player P>
   Piece kingPiece() const { return pieces[kingNumber(P)]; }

@@ -115,7 +115,7 @@ bool SimpleState::checkConsistency(bool showError) const {
         if (showError) err << "NotUsed, num=" << w.number() << "\n";
         return false;
       }
-      if (w.number() >= 40 || pieces[w.number()] != w) {
+      if (w.number() >= PieceNumber::SIZE || pieces[w.number()] != w) {
         if (showError) err << "board[" << s << "]!=" << "piece[" << w.number() << "]" << "\n";
         return false;
       }

@@ -212,7 +212,7 @@ TEST_F(MateProblems, EscapeListsMatchTheLegalMoves) {
 TEST(KingEscapes, EveryLongCheckerBlocksTheSquareBehindTheKing) {
   for (const char* sfen : {"4R4/9/9/9/4k3R/9/9/9/9 w - 1", "9/9/9/9/R3k4/9/9/9/4R4 w - 1",
                            "4R4/9/9/9/R3k4/9/9/9/9 w - 1", "9/9/9/9/4k3R/9/9/9/4R4 w - 1",
-                           "8B/9/9/9/4k4/9/9/9/B7 w - 1", "9/9/9/9/4k4/9/9/9/4L4 w - 1"}) {
+                           "8B/9/9/9/4k4/9/9/9/B8 w - 1", "9/9/9/9/4k4/9/9/9/4L4 w - 1"}) {
     state::NumEffectState s(fromSfen(sfen));
     ASSERT_TRUE(s.inCheck()) << sfen;
     MoveVector steps, legal;

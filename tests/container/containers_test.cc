@@ -8,7 +8,7 @@
 #include "container/move_vector.h"
 #include "container/piece_vector.h"
 #include "container/ptype_o_position_vector.h"
-#include "eval/piece_value_table.h"
+#include "core/piece_value_table.h"
 
 using namespace kiv;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_util.h"
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 #include "record/kisen.h"
 #include "state/simple_state.h"
 

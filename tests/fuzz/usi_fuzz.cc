@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 #include "record/usi.h"
 #include "state/simple_state.h"
 

@@ -132,6 +132,53 @@ TEST_F(BoardTest, NoMoveOntoAKing) {
   EXPECT_TRUE(log.events.empty());
 }
 
+// Moves that fit the pieces but break the king rules play nothing; the
+// brute-force rules say which ones are legal.
+TEST_F(BoardTest, MovesThatLeaveTheKingAttackedOrMateByPawnDropPlayNothing) {
+  const state::SimpleState pinned = gui_test::position(
+      {{BLACK, 5, 9, KING}, {BLACK, 5, 8, GOLD}, {WHITE, 5, 1, ROOK}, {WHITE, 1, 1, KING}, {WHITE, 4, 3, LANCE}});
+  // WHITE's king in the corner, guarded by nothing; BLACK holds a pawn.
+  const state::SimpleState dropMate = gui_test::position({{BLACK, 5, 9, KING},
+                                                          {WHITE, 1, 1, KING},
+                                                          {BLACK, 2, 3, GOLD},
+                                                          {BLACK, 3, 2, SILVER},
+                                                          {BLACK, 0, 0, PAWN}});
+  struct Case {
+    const state::SimpleState& state;
+    QPoint from, to;
+    Move move;
+  } cases[] = {
+      {pinned, centre(5, 8), centre(4, 8), Move(Position(5, 8), Position(4, 8), GOLD, PTYPE_EMPTY, false, BLACK)},
+      {pinned, centre(5, 9), centre(4, 8), Move(Position(5, 9), Position(4, 8), KING, PTYPE_EMPTY, false, BLACK)},
+      {pinned, centre(5, 9), centre(4, 9), Move(Position(5, 9), Position(4, 9), KING, PTYPE_EMPTY, false, BLACK)},
+      {pinned, centre(5, 8), centre(5, 7), Move(Position(5, 8), Position(5, 7), GOLD, PTYPE_EMPTY, false, BLACK)},
+      {dropMate, QPoint(480, 340), centre(1, 2), Move(Position(1, 2), PAWN, BLACK)},
+      {dropMate, QPoint(480, 340), centre(1, 3), Move(Position(1, 3), PAWN, BLACK)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(record::csa::toText(c.move));
+    ASSERT_TRUE(c.state.checkMoveValidity(c.move, false));
+    const bool legal = test::bruteIsLegal(test::BruteBoard(c.state), c.move);
+    Board board(c.state, nullptr);
+    show(board);
+    SignalLog log(board);
+    drag(board, c.from, c.to);
+    if (legal) {
+      EXPECT_EQ((std::vector<std::string>{record::csa::toText(c.move), "status"}), log.events);
+    } else {
+      EXPECT_TRUE(log.events.empty());
+      EXPECT_EQ(c.state, board.state);
+    }
+    EXPECT_EQ(Qt::ArrowCursor, board.cursor().shape());
+  }
+  // The table holds both kinds.
+  EXPECT_FALSE(test::bruteIsLegal(test::BruteBoard(pinned), cases[0].move));
+  EXPECT_FALSE(test::bruteIsLegal(test::BruteBoard(pinned), cases[1].move));
+  EXPECT_TRUE(test::bruteIsLegal(test::BruteBoard(pinned), cases[3].move));
+  EXPECT_FALSE(test::bruteIsLegal(test::BruteBoard(dropMate), cases[4].move));
+  EXPECT_TRUE(test::bruteIsLegalIgnoringDropMate(test::BruteBoard(dropMate), cases[4].move));
+}
+
 TEST_F(BoardTest, CursorShowsTheDraggedPieceUntilRelease) {
   Board board(state::SimpleState(state::HIRATE), nullptr);
   show(board);

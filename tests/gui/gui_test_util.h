@@ -9,8 +9,20 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace gui_test {
+
+// The given CSA moves of the even game, read one after the other.
+inline std::vector<kiv::Move> csaMoves(std::initializer_list<const char*> texts) {
+  kiv::state::SimpleState state(kiv::state::HIRATE);
+  std::vector<kiv::Move> moves;
+  for (const char* t : texts) {
+    moves.push_back(kiv::record::csa::strToMove(t, state));
+    state.makeMove(moves.back());
+  }
+  return moves;
+}
 
 // The even game after the given CSA moves.
 inline kiv::state::SimpleState afterMoves(std::initializer_list<const char*> moves) {

@@ -15,16 +15,7 @@ using namespace kiv;
 
 namespace {
 
-std::vector<Move> csaMoves(std::initializer_list<const char*> texts) {
-  state::SimpleState s(state::HIRATE);
-  std::vector<Move> moves;
-  for (const char* t : texts) {
-    const Move m = record::csa::strToMove(t, s);
-    moves.push_back(m);
-    s.makeMove(m);
-  }
-  return moves;
-}
+using gui_test::csaMoves;
 
 QString line(const MoveList& list, int i) { return list.item(i)->text(); }
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Starts the real viewer under a virtual X server with a record on the
-# command line, checks that it keeps running, then asks it to close and
-# checks that it ends cleanly.
+# Starts the real viewer under a virtual X server with the given arguments,
+# checks that it keeps running, then asks it to close and checks that it
+# ends cleanly and soon. Usage: smoke.sh PROGRAM VIEWER-ARGUMENTS...
 set -u
 prog=$1
-record=$2
+shift
 if ! command -v xvfb-run >/dev/null; then
   echo "xvfb-run is not installed (package xvfb)" >&2
   exit 1
@@ -14,7 +14,7 @@ unset QT_QPA_PLATFORM
 # is not to count that against the viewer.
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 exec xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-  "$0" -csa "$1" 10 &
+  "$@" &
   pid=$!
   sleep 3
   if ! kill -0 "$pid" 2>/dev/null; then
@@ -23,7 +23,16 @@ exec xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     exit 1
   fi
   kill -TERM "$pid"
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "the viewer did not close on SIGTERM" >&2
+    kill -KILL "$pid"
+    exit 1
+  fi
   wait "$pid"
   rc=$?
   if [ "$rc" -ne 0 ]; then echo "the viewer closed with status $rc" >&2; fi
-  exit "$rc"' "$prog" "$record"
+  exit "$rc"' smoke "$prog" "$@"

@@ -4,6 +4,7 @@
 #include "main/main_window.h"
 #include "main/status_labels.h"
 #include "main/viewer.h"
+#include "misc/text_encoding.h"
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
 #include "record/kifu_file.h"
@@ -145,7 +146,9 @@ TEST_F(ViewerTest, KisenNeighboursAndTheIndexName) {
   ASSERT_TRUE(second);
   EXPECT_EQ(static_cast<KisenFile*>(second.get())->gameIndex(), 1);
   EXPECT_EQ(KisenFile::ipxFileName("games.kpf"), "games.ipx");
-  EXPECT_EQ(KisenFile::ipxFileName("games.KIF"), "games.KIF");
+  EXPECT_EQ(KisenFile::ipxFileName("games.KIF"), "games.IPX");
+  EXPECT_EQ(KisenFile::ipxFileName("games.Kpf"), "games.ipx");
+  EXPECT_EQ(KisenFile::ipxFileName("games.kif.txt"), "games.kif.txt");
   EXPECT_EQ(KisenFile::numberOfGames(path("db.kif")), 3);
   EXPECT_EQ(KisenFile::numberOfGames(path("none.kif")), -1);
   EXPECT_FALSE(KisenFile(path("db.kif"), 3).load());  // beyond the database
@@ -353,9 +356,57 @@ TEST_F(ViewerTest, OpensEachFormatFromAPath) {
   viewer.openFileNamed(path("game.ki2"));
   EXPECT_EQ(viewer.recordTab()->moves()->size(), 3);
 
+  // Suffixes match in any case.
+  writeFile(path("GAME.CSA"), "PI\n+\n+7776FU\n");
+  viewer.openFileNamed(path("GAME.CSA"));
+  EXPECT_EQ(viewer.recordTab()->moves()->size(), 1);
+  QFile::copy(QStringLiteral(KIV_TEST_DATA "/gui/game.kif"), path("Game.Kif"));
+  viewer.openFileNamed(path("Game.Kif"));
+  EXPECT_GT(viewer.recordTab()->moves()->size(), 10);
+  EXPECT_TRUE(warnings.texts.empty()) << warnings.texts[0].toStdString();
+  // The suffix is read in any case.
+  QFile::copy(game(), path("game.CSA"));
   viewer.openFileNamed(path("game.CSA"));
+  EXPECT_EQ(viewer.recordTab()->moves()->size(), 5);
+  EXPECT_TRUE(warnings.texts.empty());
+
+  viewer.openFileNamed(path("game.txt"));
   ASSERT_EQ(warnings.texts.size(), 1u);
   EXPECT_TRUE(warnings.texts[0].startsWith("Open File: Unknown file type "));
+}
+
+TEST_F(ViewerTest, ReadErrorsAreReadableAndShort) {
+  Viewer viewer;
+  // A Kakinoki move that the position refuses: the line, the move and why,
+  // in readable text.
+  writeFile(path("bad.kifu"), "先手：髙見\n   1 ７六歩(77)\n   2 ７五歩(77)   ( 0:01/00:00:01)\n");
+  viewer.openFileNamed(path("bad.kifu"));
+  ASSERT_EQ(warnings.texts.size(), 1u);
+  const QString text = warnings.texts[0];
+  EXPECT_TRUE(text.contains(QString::fromUtf8("illegal move at line 3: ７五歩(77): no piece of the side to move")))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains("P1-KY")) << text.toStdString();
+  // A bad line of a megabyte is quoted by its start only.
+  writeFile(path("long.csa"), "PI\n+\n+7775FU" + std::string(1 << 20, 'x') + "\n");
+  viewer.openFileNamed(path("long.csa"));
+  ASSERT_EQ(warnings.texts.size(), 2u);
+  EXPECT_LT(warnings.texts[1].size(), 1000);
+  EXPECT_TRUE(warnings.texts[1].contains("illegal move +7775FUxxx")) << warnings.texts[1].left(200).toStdString();
+}
+
+TEST_F(ViewerTest, ExtensionKanjiInNamesSurvive) {
+  const std::string text = "先手：髙見\n後手：山﨑\n   1 ７六歩(77)\n";
+  writeFile(path("names.kifu"), text);
+  // The Shift_JIS file as Windows programs write it.
+  const std::string sjis = kiv::misc::convertEncoding("UTF-8", "CP932", text);
+  ASSERT_FALSE(sjis.empty());
+  writeFile(path("names.kif"), "# KIFU\n" + sjis);
+  for (const char* name : {"names.kifu", "names.kif"}) {
+    KakinokiFile file(path(name));
+    ASSERT_TRUE(file.load()) << file.errorMessage().toStdString();
+    EXPECT_EQ(file.playerName(kiv::BLACK), QString::fromUtf8("髙見")) << name;
+    EXPECT_EQ(file.playerName(kiv::WHITE), QString::fromUtf8("山﨑")) << name;
+  }
 }
 
 TEST_F(ViewerTest, AFailedOpenTellsWhichFileAndWhy) {
@@ -457,6 +508,8 @@ TEST_F(ViewerTest, CommandLineScan) {
       {{"-kisen", "db"}, 0, ""},
       {{"-kisen", "db", "7"}, 0, ""},  // outside the database: refused
       {{"-kisen", "db", "-1"}, 0, ""},
+      {{"-kisen", "db", "4294967296"}, 0, ""},
+      {{"-kisen", "db", "99999999999999999999"}, 0, ""},
   };
   for (const CommandLineCase& c : cases) {
     QStringList args{"kavrel"};
@@ -471,8 +524,9 @@ TEST_F(ViewerTest, CommandLineScan) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(window.tabs()->currentMoveNumber(), c.moveNumber);
     EXPECT_EQ(window.fileName()->text().toStdString(), c.fileName);
-    if (shown.rfind("-kisen db 7", 0) == 0) {
-      EXPECT_NE(err.find("no game 7"), std::string::npos) << err;
+    // Every index outside the database is reported.
+    if (shown.rfind("-kisen db ", 0) == 0 && c.args.size() == 3) {
+      EXPECT_NE(err.find("no game " + c.args[2] + " in "), std::string::npos) << err;
     }
   }
   EXPECT_TRUE(warnings.texts.empty());

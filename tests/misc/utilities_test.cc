@@ -186,6 +186,27 @@ TEST(ShiftJisToEucJp, Cases) {
   for (const Case& c : cases) EXPECT_EQ(shiftJisToEucJp(c.in), c.out);
 }
 
+// Names with the extension kanji Windows programs write (髙 and 﨑 are IBM
+// extensions, ① a NEC one) survive Shift_JIS -> EUC-JP -> UTF-8 and
+// UTF-8 -> EUC-JP -> UTF-8, and the EUC-JP form is one.
+TEST(ExtensionCharacters, SurviveEveryConversion) {
+  const std::string names[] = {"髙見", "山﨑", "①番", "德永", "髙橋 ⅱ 神"};
+  for (const std::string& utf8 : names) {
+    SCOPED_TRACE(utf8);
+    const std::string cp932 = convertEncoding("UTF-8", "CP932", utf8);
+    ASSERT_FALSE(cp932.empty());
+    const std::string fromShiftJis = shiftJisToEucJp(cp932);
+    const std::string fromUtf8 = utf8ToEucJp(utf8);
+    EXPECT_EQ(fromShiftJis, fromUtf8);
+    EXPECT_EQ(eucJpToUtf8(fromShiftJis), utf8);
+    EXPECT_EQ(fromShiftJis.find('?'), std::string::npos);
+  }
+  EXPECT_EQ(eucJpMsCharacterToCp932(utf8ToEucJp("髙")), convertEncoding("UTF-8", "CP932", "髙"));
+  EXPECT_EQ(cp932CharacterToEucJpMs("\xFB"), "");
+  // A Shift_JIS code that names no character at all.
+  EXPECT_EQ(shiftJisToEucJp(bytes({0x41, 0xFC, 0xFC, 0x42})), "A?B");
+}
+
 TEST(LangToEncoding, Names) {
   struct Case {
     const char *lang, *encoding;

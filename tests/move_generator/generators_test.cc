@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "eval/legal_attacker.h"
+#include "move_generator/legal_attacker.h"
 #include "move_generator/capture.h"
 #include "move_generator/drop_lance_behind.h"
 #include "move_generator/evasion.h"

@@ -43,6 +43,43 @@ TEST(LegalMoves, EvenGameMovePathCounts) {
   EXPECT_EQ(perft(s, 4), 719731u);
 }
 
+uint64_t brutePerft(const test::BruteBoard& b, int depth) {
+  const std::vector<Move> moves = test::bruteLegalMoves(b);
+  if (depth == 1) return moves.size();
+  uint64_t n = 0;
+  for (Move m : moves) {
+    test::BruteBoard next = b;
+    test::brutePlay(next, m);
+    n += brutePerft(next, depth - 1);
+  }
+  return n;
+}
+
+// Positions with pieces out of play read into a state that held the even
+// game before, as the perft program does: nothing of the old position may
+// survive. Counts are published ones, or the brute-force count (0).
+TEST(LegalMoves, MovePathCountsOfPositionsReadIntoAUsedState) {
+  struct Case {
+    const char* sfen;
+    int depth;
+    uint64_t count;
+  } cases[] = {
+      {"4k4/9/9/9/9/9/9/9/4K4 b - 1", 1, 5},
+      {"4k4/9/9/9/9/9/9/9/4K4 b - 1", 3, 170},
+      {"8k/9/9/9/9/9/9/9/K8 b RB 1", 2, 0},
+      {"9/9/3k5/9/9/9/5K3/9/9 w 2r2b4g4s4n4l18p 1", 2, 3842},
+      {"7nl/7k1/6ppp/9/9/9/9/9/5R3 b Sr2b4g3s3n3l15p 1", 2, 0},
+      {"7nl/7k1/6ppp/9/9/9/9/9/5R3 b Sr2b4g3s3n3l15p 1", 3, 1511847},
+  };
+  for (const Case& c : cases) {
+    SimpleState s(state::HIRATE);
+    record::usi::applyPosition(std::string("sfen ") + c.sfen, s);
+    EXPECT_EQ(s, test::fromSfen(c.sfen)) << c.sfen;
+    const uint64_t expected = c.count ? c.count : brutePerft(test::BruteBoard(s), c.depth);
+    EXPECT_EQ(perft(NumEffectState(s), c.depth), expected) << c.sfen << " depth " << c.depth;
+  }
+}
+
 TEST(LegalMoves, PositionWith593Moves) {
   const SimpleState simple = test::fromSfen("R8/2K1S1SSk/4B4/9/9/9/9/9/1L1L1L3 b RBGSNLP3g3n17p 1");
   const std::vector<Move> moves = legal(NumEffectState(simple));

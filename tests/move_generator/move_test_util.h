@@ -14,6 +14,7 @@
 #include "record/usi.h"
 #include "state/num_effect_state.h"
 #include "support/brute_force.h"
+#include "support/record_games.h"
 
 namespace kiv::test {
 
@@ -138,18 +139,11 @@ inline state::SimpleState pawnDropMateCandidate(std::mt19937& rng) {
 
 // Positions along a random game from the even game.
 inline std::vector<state::SimpleState> randomGamePositions(unsigned seed, int plies) {
-  std::mt19937 rng(seed);
+  const RecordGame game = randomGame(seed, plies);
   std::vector<state::SimpleState> out;
-  state::SimpleState s(state::HIRATE);
-  for (int i = 0; i < plies; ++i) {
-    const std::vector<Move> moves = bruteLegalMoves(s);
-    if (moves.empty()) break;
-    // Prefer captures now and then so that hands fill up.
-    std::vector<Move> captures;
-    for (Move m : moves)
-      if (m.isCapture()) captures.push_back(m);
-    const std::vector<Move>& pool = (!captures.empty() && rng() % 3 == 0) ? captures : moves;
-    s.makeMove(pool[rng() % pool.size()]);
+  state::SimpleState s = game.initial;
+  for (Move m : game.moves) {
+    s.makeMove(m);
     out.push_back(s);
   }
   return out;

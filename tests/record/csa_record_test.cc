@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "misc/text_encoding.h"
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
 #include "record_test_util.h"
@@ -218,6 +219,49 @@ TEST(CsaRecordTest, MoveLimit) {
   for (int i = 0; i < 600; ++i) text += std::string(cycle[i % 4]) + "\n";
   EXPECT_EQ(readCsa(text).record.moveRecordCount(), 600);
   EXPECT_NE(errorOf(text + "+5958OU\n").find("too many moves at line 604"), std::string::npos);
+}
+
+// A position, then king walks (joined by "," every other line) up to
+// 4 MB, counting the bytes handed out.
+class EndlessMoves : public std::streambuf {
+  std::string chunk;
+  int_type underflow() override {
+    if (handedOut > (4u << 20)) return traits_type::eof();  // "without end" for a reader that never stops
+    if (handedOut > 0) chunk = "+5958OU\n-5152OU,T1,+5859OU\n-5251OU\n";
+    handedOut += chunk.size();
+    setg(chunk.data(), chunk.data(), chunk.data() + chunk.size());
+    return traits_type::to_int_type(chunk[0]);
+  }
+
+ public:
+  size_t handedOut = 0;
+  EndlessMoves() : chunk("P1 *  *  *  * -OU\nP9 *  *  *  * +OU\n+\n") {}
+};
+
+TEST(CsaRecordTest, ReadingStopsAtTheMoveLimit) {
+  EndlessMoves moves;
+  std::istream input(&moves);
+  InputStream reader(input);
+  Record r;
+  try {
+    reader.readRecord(&r);
+    FAIL() << "no error";
+  } catch (const CsaIOError& e) {
+    EXPECT_NE(std::string(e.what()).find("too many moves at line 454"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(moves.handedOut, 20u * 1000);
+}
+
+TEST(CsaRecordTest, LongLinesAreQuotedShort) {
+  const std::string junk(1 << 20, 'x');
+  for (const std::string& text : {"PI\n+\n+7775FU" + junk + "\n", "PI\n+\nN" + junk + "\n",
+                                  "PI\n+\n#" + junk + "\n", "PI\n+\n+7776FU\nP1" + junk + "\n"}) {
+    const std::string e = errorOf(text);
+    EXPECT_LT(e.size(), 400u) << e.substr(0, 80);
+    EXPECT_NE(e.find("xxx..."), std::string::npos) << e.substr(0, 80);
+  }
+  // Quoted in the library's encoding, as the record's texts are.
+  EXPECT_EQ(errorOf("'encoding=UTF-8\nPI\n+\nX髙見\n"), "unknown character in csaParseLine " + misc::utf8ToEucJp("X髙見"));
 }
 
 TEST(CsaRecordTest, UnreadableStreamThrows) {

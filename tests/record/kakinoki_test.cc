@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "misc/text_encoding.h"
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
 #include "record/kakinoki.h"
@@ -126,8 +127,8 @@ TEST(KakinokiTest, MoveTimes) {
 }
 
 TEST(KakinokiTest, SameSquareFirstAndPromotedPieces) {
-  // "同" as the first move has no square and is ignored.
-  EXPECT_EQ(readKif(sjis("   1 同　歩(77)\n")).moveRecordCount(), 0);
+  // "同" as the first move has no square: the line is refused, not skipped.
+  EXPECT_EQ(errorOf(sjis("   1 同　歩(77)\n")), euc("no move can be read at line 1: 同　歩(77)"));
   // "王" names the king; "同" directly followed by the piece works too.
   const Record r = readKif(sjis("   1 ５八王(59)\n   2 ３四歩(33)\n   3 ５九玉(58)\n   4 ３五歩(34)\n"
                                 "   5 ３六歩(37)\n   6 同歩(35)\n"));
@@ -157,7 +158,7 @@ TEST(KakinokiTest, BrokenMovesAreErrors) {
       {"   1 ７六歩(7)\n", "error in move from"},
       {"   1 ７六歩(770)\n", "error in move from"},
       {"   1 ７六歩(-77)\n", "error in move from"},
-      {"   1 ７六と(77)\n", "\n"},             // no tokin there: the move check refuses it
+      {"   1 ７六と(77)\n", "illegal move at line 1"},  // no tokin there: the move check refuses it
       {"   1 ７六杏(77)\n", "unknown piece"},   // one-character promoted forms are no piece names
       {"   1 ７六\n", "unknown piece"},
       {"   1 ７六歩(77)\n   2 同\n", "at line 2"},
@@ -168,17 +169,72 @@ TEST(KakinokiTest, BrokenMovesAreErrors) {
   for (const Case& c : cases)
     EXPECT_NE(errorOf(sjis(c.text)).find(c.message), std::string::npos) << c.text << " -> " << errorOf(sjis(c.text));
 
-  // An illegal move: the message starts with the board and holds the line.
-  const std::string e = errorOf(sjis("   1 ７六歩(77)\n   2 ７五歩(77)\n"));
-  EXPECT_EQ(e.rfind("P1-KY", 0), 0u) << e;
-  EXPECT_NE(e.find(euc("   2 ７五歩 77 ")), std::string::npos);
-  EXPECT_NE(e.find("at line 2"), std::string::npos);
+  // An illegal move: the message names the line, the move as written and
+  // why; the board goes to standard error only.
+  struct Illegal {
+    const char* text;
+    const char* message;
+  } illegal[] = {
+      {"   1 ７六歩(77)\n   2 ７五歩(77)   ( 0:01/00:00:01)\n",
+       "illegal move at line 2: ７五歩(77): no piece of the side to move on the origin square"},
+      {"   1 ５五角(88)\n", "illegal move at line 1: ５五角(88): the way is blocked"},
+      {"   1 ７六飛(77)\n", "illegal move at line 1: ７六飛(77): the origin square holds another piece"},
+      {"   1 ６九金(59)\n", "illegal move at line 1: ６九金(59): the origin square holds another piece"},
+      {"   1 ７九銀(69)\n", "illegal move at line 1: ７九銀(69): the origin square holds another piece"},
+      {"   1 ７六歩(77)\n   2 ５四金(55)\n",
+       "illegal move at line 2: ５四金(55): no piece of the side to move on the origin square"},
+      {"   1 ７九金(69)\n", "illegal move at line 1: ７九金(69): the destination holds a piece of the same side"},
+      {"   1 ５五歩打\n", "illegal move at line 1: ５五歩打: no such piece in hand"},
+      {"   1 ７五歩(77)\n", "illegal move at line 1: ７五歩(77): the piece cannot move or promote that way"},
+  };
+  for (const Illegal& c : illegal) {
+    testing::internal::CaptureStderr();
+    const std::string e = errorOf(sjis(c.text));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(e, euc(c.message)) << c.text;
+    EXPECT_NE(err.find("P1-KY"), std::string::npos) << err;
+  }
   // Moves before the bad line stay in a stream's record.
   Record r;
   std::istringstream is(sjis("   1 ７六歩(77)\n   2 ７五歩(77)\n"));
   InputStream reader(is);
   EXPECT_THROW(reader.readRecord(&r), KakinokiIOError);
   EXPECT_EQ(r.moveRecordCount(), 1);
+}
+
+// A numbered line that holds no move is an error naming that line, not a
+// line to skip (the next move would go to the wrong side); the endings
+// without a result still end the list quietly.
+TEST(KakinokiTest, NumberedLinesWithoutAMoveAreErrors) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"   1 ７六歩(77)\n   2 ３十歩(33)\n   3 ２六歩(27)\n", "no move can be read at line 2: ３十歩(33)"},
+      {"   1 ７六歩(77)\n   2 \n", "no move can be read at line 2: 2"},
+      {"   1 ７六歩(77)\n   2 xy\n", "no move can be read at line 2: xy"},
+      {"   1 ７六歩(77)\n   2 ３四(33)\n", "unknown piece"},
+  };
+  for (const Case& c : cases) EXPECT_NE(errorOf(sjis(c.text)).find(euc(c.message)), std::string::npos) << c.text;
+  for (const char* ending : {"中断", "入玉勝ち", "不詰"}) {
+    const Record r = readKif(sjis("   1 ７六歩(77)\n   2 " + std::string(ending) + "\n"));
+    EXPECT_EQ(r.moveRecordCount(), 1) << ending;
+    EXPECT_EQ(r.result, Record::UNKNOWN) << ending;
+  }
+  // Lines that begin with a blank but no number are not moves.
+  EXPECT_EQ(readKif(sjis("   1 ７六歩(77)\n    \n  * \n")).moveRecordCount(), 1);
+}
+
+// Names with the extension kanji Windows programs write read alike from
+// Shift_JIS (CP932) and UTF-8.
+TEST(KakinokiTest, ExtensionKanjiInNames) {
+  const std::string text = "先手：髙見\n後手：山﨑\n   1 ７六歩(77)\n";
+  for (const std::string& bytes : {test::iconvText("UTF-8", "CP932", text), text}) {
+    const Record r = readKif(bytes);
+    EXPECT_EQ(misc::eucJpToUtf8(r.playerName(BLACK)), "髙見");
+    EXPECT_EQ(misc::eucJpToUtf8(r.playerName(WHITE)), "山﨑");
+    EXPECT_EQ(r.moveRecordCount(), 1);
+  }
 }
 
 TEST(KakinokiTest, FilesAndSignatures) {

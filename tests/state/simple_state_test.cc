@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "record/csa_error.h"
+#include "core/csa_error.h"
 #include "record/csa_notation.h"
 
 using namespace kiv;
@@ -228,6 +228,19 @@ TEST(SimpleState, SetPieceTakesLowestNumberAndRefusesWhenNoneIsFree) {
   EXPECT_EQ(s.pieceAt(Position(5, 1)).ptype(), KING);
   EXPECT_EQ(s.pieceAt(Position(1, 1)), PIECE_EMPTY);
   EXPECT_FALSE(s.usedMask().test(26));
+}
+
+TEST(SimpleState, ResetLeavesNothingOfTheOldPosition) {
+  SimpleState s(state::HIRATE);
+  s.makeMove(Move(Position(7, 7), Position(7, 6), PAWN, PTYPE_EMPTY, false, BLACK));
+  s.resetToEmpty();
+  const SimpleState fresh;
+  for (int n = 0; n < 40; ++n) EXPECT_EQ(s.pieceOf(n), PIECE_EMPTY) << n;
+  for (unsigned i = 0; i < Position::SIZE; ++i) EXPECT_EQ(s.boardArray()[i], fresh.boardArray()[i]) << i;
+  EXPECT_EQ(s.usedMask(), PieceMask());
+  EXPECT_EQ(s.turn(), BLACK);
+  EXPECT_EQ(s, fresh);
+  EXPECT_EQ(s.kingSquare(BLACK), Position::STAND());
 }
 
 TEST(SimpleState, PromotedPawnTakesPawnNumberWithoutPawnFile) {

@@ -1,0 +1,165 @@
+#include "rating/feature.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+
+#include "core/tables.h"
+
+namespace kiv::rating {
+
+Feature::~Feature() = default;
+Group::~Group() = default;
+
+void Group::push_back(Feature* feature) { push_back(std::unique_ptr<Feature>(feature)); }
+
+void Group::push_back(std::unique_ptr<Feature> feature) {
+  if (!feature) throw std::invalid_argument("Null pointer in 'push_back()'");
+  features_.push_back(std::move(feature));
+}
+
+int Group::matchingFeature(const NumEffectState& state, Move move, const RatingContext& context) const {
+  for (size_t i = 0; i < features_.size(); ++i)
+    if (features_[i]->matches(state, move, context)) return static_cast<int>(i);
+  return -1;
+}
+
+bool Group::usedInCheck() const { return !features_.empty() && features_.front()->usedInCheck(); }
+
+namespace {
+double valueOf(double weight) { return 400.0 * std::log10(weight); }
+}  // namespace
+
+void Group::printWeights(std::ostream& os, int nameWidth, FeatureRange range,
+                         const std::vector<double>& weights) const {
+  for (int i = 0; i < range.size(); ++i)
+    os << std::setw(nameWidth) << features_[static_cast<size_t>(i)]->name() << "  "
+       << valueOf(weights[static_cast<size_t>(range.begin + i)]) << "\n";
+}
+
+void Group::printRange(std::ostream& os, int nameWidth, FeatureRange range,
+                       const std::vector<double>& weights) const {
+  double lowest = 1e10, highest = -1e10;
+  for (int i = range.begin; i < range.end; ++i) {
+    const double v = valueOf(weights[static_cast<size_t>(i)]);
+    lowest = std::min(lowest, v);
+    highest = std::max(highest, v);
+  }
+  os << std::setw(nameWidth) << name_ << "  [" << lowest << " -- " << highest << "] ";
+}
+
+void Group::printAll(std::ostream& os, int nameWidth, FeatureRange range, const std::vector<double>& weights) const {
+  printRange(os, nameWidth, range, weights);
+  for (int i = 0; i < range.size(); ++i)
+    os << " " << features_[static_cast<size_t>(i)]->name() << " "
+       << valueOf(weights[static_cast<size_t>(range.begin + i)]);
+  os << "\n";
+}
+
+void Group::printTop(std::ostream& os, int nameWidth, FeatureRange range, const std::vector<double>& weights,
+                     int n) const {
+  if (range.size() <= 2 * n) {
+    printAll(os, nameWidth, range, weights);
+    return;
+  }
+  printRange(os, nameWidth, range, weights);
+  std::vector<double> sorted(weights.begin() + range.begin, weights.begin() + range.end);
+  std::sort(sorted.begin(), sorted.end());
+  auto show = [&](double value) {
+    for (int i = 0; i < range.size(); ++i)
+      if (weights[static_cast<size_t>(range.begin + i)] == value) {
+        os << " " << features_[static_cast<size_t>(i)]->name() << " " << valueOf(value);
+        return;
+      }
+  };
+  for (int i = 0; i < n; ++i) show(sorted[sorted.size() - 1 - static_cast<size_t>(i)]);
+  os << " ... ";
+  for (int i = n - 1; i >= 0; --i) show(sorted[static_cast<size_t>(i)]);
+  os << "\n";
+}
+
+std::string Group::fileName(const std::string& directory) const { return directory + "/" + name_ + ".txt"; }
+
+bool Group::load(const std::string& directory, FeatureRange range, std::vector<double>& weights) const {
+  std::FILE* file = std::fopen(fileName(directory).c_str(), "r");
+  if (!file) return false;
+  bool ok = true;
+  for (int i = range.begin; i < range.end; ++i) {
+    double value;
+    if (std::fscanf(file, "%lf", &value) != 1) {
+      ok = false;
+      break;
+    }
+    weights[static_cast<size_t>(i)] = value;
+  }
+  std::fclose(file);
+  return ok;
+}
+
+bool Group::save(const std::string& directory, FeatureRange range, const std::vector<double>& weights) const {
+  std::filesystem::create_directory(directory);
+  const std::string path = fileName(directory);
+  std::ofstream os(path, std::ios::trunc);
+  if (!os) {
+    std::cerr << "error: cannot write rating file " << path << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  os << std::setprecision(8);
+  for (int i = range.begin; i < range.end; ++i) os << weights[static_cast<size_t>(i)] << "\n";
+  os.close();
+  if (!os) {
+    std::cerr << "error: cannot write rating file " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+int BucketGroup::matchingFeature(const NumEffectState& state, Move move, const RatingContext& context) const {
+  return (*this)[0].matches(state, move, context) ? context.bucket() : -1;
+}
+
+void BucketGroup::printWeights(std::ostream& os, int nameWidth, FeatureRange range,
+                               const std::vector<double>& weights) const {
+  printAll(os, nameWidth, range, weights);
+}
+
+void TopGroup::printWeights(std::ostream& os, int nameWidth, FeatureRange range,
+                            const std::vector<double>& weights) const {
+  printTop(os, nameWidth, range, weights, 3);
+}
+
+void AllGroup::printWeights(std::ostream& os, int nameWidth, FeatureRange range,
+                            const std::vector<double>& weights) const {
+  printAll(os, nameWidth, range, weights);
+}
+
+bool isUsableWeight(double weight) { return weight > 0 && std::isfinite(weight); }
+
+int ratingOfWeight(double weight) {
+  if (!isUsableWeight(weight)) return std::numeric_limits<int16_t>::min();
+  const double r = std::trunc(400.0 * std::log10(weight));
+  constexpr double top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+  return static_cast<int>(std::clamp(r, bottom, top));
+}
+
+bool hasEffectFrom(const NumEffectState& state, PtypeO p, Position a, Position b) {
+  const int e = ptypeTable.getEffect(p, a, b);
+  if (e == 0) return false;
+  if (e & 1) return true;
+  const Offset step(e / 2);
+  for (Position q = a + step; q != b; q += step)
+    if (!state.pieceAt(q).isEmpty()) return false;
+  return true;
+}
+
+const char* csaName(Ptype t) { return ptypeTable.csaName[t]; }
+
+}  // namespace kiv::rating

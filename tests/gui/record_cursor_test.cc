@@ -1,0 +1,144 @@
+// The record a tab shows, without any widget: stepping, the user's
+// variation, the shown position and the consumed times; and the record kind
+// chosen from a file name.
+#include "record/record_cursor.h"
+
+#include "gui_test_util.h"
+#include "record/csa_notation.h"
+#include "record/kifu_file.h"
+#include "state/simple_state.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+using namespace kiv;
+
+namespace {
+
+using gui_test::csaMoves;
+
+// The oracle: the initial position with the moves played one by one.
+state::SimpleState played(const std::vector<Move>& moves) {
+  state::SimpleState s(state::HIRATE);
+  for (Move m : moves) s.makeMove(m);
+  return s;
+}
+
+class RecordCursorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    moves = csaMoves({"+7776FU", "-3334FU", "+8822UM", "-3122GI"});
+    cursor.setRecord(state::SimpleState(state::HIRATE), moves, {3, 5, 7, 11});
+  }
+  std::vector<Move> moves;
+  RecordCursor cursor;
+};
+
+TEST_F(RecordCursorTest, StepsThroughTheRecordWithinItsEnds) {
+  EXPECT_EQ(cursor.index(), -1);
+  EXPECT_FALSE(cursor.backward());
+  EXPECT_EQ(cursor.nextMove(), moves[0]);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(cursor.forward());
+    EXPECT_EQ(cursor.index(), i);
+    EXPECT_TRUE(cursor.shownState() == played({moves.begin(), moves.begin() + i + 1}));
+  }
+  EXPECT_FALSE(cursor.forward());
+  EXPECT_EQ(cursor.nextMove(), MOVE_INVALID);
+  EXPECT_TRUE(cursor.backward());
+  EXPECT_EQ(cursor.index(), 2);
+  cursor.toInitial();
+  EXPECT_EQ(cursor.index(), -1);
+  cursor.toLast();
+  EXPECT_EQ(cursor.index(), 3);
+}
+
+TEST_F(RecordCursorTest, SelectionIsClampedToTheRecord) {
+  const struct {
+    int asked, shown;
+  } cases[] = {{2, 2}, {-1, -1}, {-7, -1}, {4, 3}, {100, 3}};
+  for (const auto& c : cases) {
+    cursor.select(c.asked);
+    EXPECT_EQ(cursor.index(), c.shown) << c.asked;
+  }
+  RecordCursor empty;
+  empty.select(5);
+  EXPECT_EQ(empty.index(), -1);
+}
+
+TEST_F(RecordCursorTest, TheRecordMoveAdvancesAndAnyOtherMoveStartsAVariation) {
+  cursor.play(moves[0]);
+  EXPECT_EQ(cursor.index(), 0);
+  EXPECT_EQ(cursor.variationLength(), 0);
+
+  const std::vector<Move> other = csaMoves({"+7776FU", "-8384FU", "+2726FU"});
+  cursor.play(other[1]);
+  // The record's next move, played after the variation began, is part of it.
+  cursor.play(other[2]);
+  EXPECT_EQ(cursor.index(), 0);
+  EXPECT_EQ(cursor.variationLength(), 2);
+  EXPECT_TRUE(cursor.shownState() == played(other));
+  EXPECT_EQ(cursor.movesToCurrent(), other);
+
+  // Back takes the variation off first, then the record moves.
+  EXPECT_TRUE(cursor.backward());
+  EXPECT_EQ(cursor.variationLength(), 1);
+  EXPECT_TRUE(cursor.backward());
+  EXPECT_EQ(cursor.variationLength(), 0);
+  EXPECT_EQ(cursor.index(), 0);
+  cursor.play(other[1]);
+  ASSERT_TRUE(cursor.forward());
+  EXPECT_EQ(cursor.variationLength(), 0);
+  EXPECT_EQ(cursor.index(), 1);
+}
+
+TEST_F(RecordCursorTest, ConsumedTimeCountsEachSidesMovesUpToTheShownOne) {
+  EXPECT_EQ(cursor.consumedTime(BLACK), 0);
+  cursor.select(2);
+  EXPECT_EQ(cursor.consumedTime(BLACK), 3 + 7);
+  EXPECT_EQ(cursor.consumedTime(WHITE), 5);
+  EXPECT_EQ(cursor.timeAt(9), 0);
+  EXPECT_EQ(cursor.moveAt(-1), MOVE_INVALID);
+}
+
+TEST_F(RecordCursorTest, AMoveThePositionCannotHoldIsPassedOver) {
+  std::vector<Move> broken = moves;
+  broken.insert(broken.begin() + 1, broken[0]);  // the pawn is no longer on 77
+  cursor.setRecord(state::SimpleState(state::HIRATE), broken, {});
+  cursor.toLast();
+  EXPECT_TRUE(cursor.shownState() == played(moves));
+  EXPECT_EQ(cursor.timeAt(0), 0);
+}
+
+TEST(RecordKind, ChosenFromTheSuffixInAnyCase) {
+  QTemporaryDir dir;
+  const QString kakinoki = dir.filePath(QStringLiteral("k.kif"));
+  {
+    QFile f(kakinoki);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# ---- Kifu for Windows V7 ----\n手合割：平手\n");
+  }
+  const struct {
+    QString name;
+    RecordKind kind;
+  } cases[] = {
+      {QStringLiteral("a.csa"), RecordKind::CSA},       {QStringLiteral("X.CSA"), RecordKind::CSA},
+      {QStringLiteral("a.Ki2"), RecordKind::KI2},       {QStringLiteral("a.KIFU"), RecordKind::KAKINOKI},
+      {kakinoki, RecordKind::KAKINOKI},                 {QStringLiteral("/no/such.KIF"), RecordKind::KISEN},
+      {QStringLiteral("db.KPF"), RecordKind::KISEN},    {QStringLiteral("a.txt"), RecordKind::UNKNOWN},
+      {QStringLiteral("csa"), RecordKind::UNKNOWN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(recordKindOf(RecordPath::fromName(c.name)), c.kind) << c.name.toStdString();
+}
+
+TEST(RecordPath, KeepsTheShownNameAndTheLibraryPath) {
+  const QString name = QString::fromUtf8("/tmp/棋譜 1.csa");
+  const RecordPath p = RecordPath::fromName(name);
+  EXPECT_EQ(p.name(), name);
+  EXPECT_EQ(RecordPath::fromLibraryPath(p.path()).name(), name);
+  EXPECT_EQ(KifuFile::toPath(name), p.path());
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// kiv_data pair zero|random SEED [FILE]: the piece-pair table
+// "sibling-attack.pair" (6,885,376 signed bytes, symmetric, entries of a
+// piece in hand 0).
+//
+// The data home gets the zero table: without learned pair values the term
+// is then exactly the material with the fixed gold and silver corrections,
+// a neutral evaluation that adds no noise to the searches. `random` makes a
+// symmetric table of small values for tests and measurements.
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "eval/piece_pair_eval.h"
+#include "generator.h"
+
+namespace kiv::data {
+namespace {
+
+constexpr const char* FILE_NAME = "sibling-attack.pair";
+
+// Square index 0 (in hand) stays 0; every pair gets the same byte both ways.
+void fillRandom(eval::PiecePairRawTable& table, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> value(-100, 100);
+  constexpr int N = eval::PIECE_PAIR_DIMENSION;
+  for (int a = 0; a < N; ++a) {
+    if (a % 82 == 0) continue;
+    for (int b = a; b < N; ++b) {
+      if (b % 82 == 0) continue;
+      table.values[a][b] = table.values[b][a] = static_cast<int8_t>(value(rng));
+    }
+  }
+}
+
+int write(const eval::PiecePairRawTable& table, const std::string& file) {
+  if (!eval::PiecePairRawTable::writeFile(table, file.c_str())) {
+    std::cerr << "kiv_data pair: cannot write " << file << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int run(int argc, char** argv) {
+  auto table = std::make_unique<eval::PiecePairRawTable>();
+  int next = 2;
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "random") {
+    char* end = nullptr;
+    if (argc < 3 || (std::strtoul(argv[2], &end, 10), *end != '\0')) {
+      std::cerr << "usage: kiv_data pair zero|random SEED [FILE]\n";
+      return 2;
+    }
+    fillRandom(*table, static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)));
+    next = 3;
+  } else if (mode != "zero") {
+    std::cerr << "usage: kiv_data pair zero|random SEED [FILE]\n";
+    return 2;
+  }
+  if (argc > next + 1) {
+    std::cerr << "usage: kiv_data pair zero|random SEED [FILE]\n";
+    return 2;
+  }
+  return write(*table, argc > next ? argv[next] : FILE_NAME);
+}
+
+int writeDefault(const std::string& dataDirectory) {
+  auto table = std::make_unique<eval::PiecePairRawTable>();
+  return write(*table, dataDirectory + "/" + FILE_NAME);
+}
+
+const bool registered = registerSubcommand({"pair", "zero|random SEED [FILE]", &run, &writeDefault});
+
+}  // namespace
+}  // namespace kiv::data

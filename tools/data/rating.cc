@@ -1,0 +1,55 @@
+// kiv_data rating DIR: the move-rating files, one weight file per group of
+// the standard feature set and "statistics.txt", written into DIR.
+//
+// Every weight is 1.0 (rating 0, neutral). Every group's statistics record
+// is mean 0, standard deviation 100, ignored columns 0, probability 1: the
+// early stop of the rating then expects a rest of 0 with a spread of
+// 300 * sqrt(groups left), at least 670 at the last checkpoint, which is
+// above every threshold of the early-stop table (at most 225), so no move
+// is cut off while the weights are neutral. All-zero statistics would cut
+// every move at the first checkpoint.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "generator.h"
+#include "rating/standard_feature_set.h"
+
+namespace kiv::data {
+namespace {
+
+int writeRating(const std::string& directory) {
+  try {
+    const rating::StandardFeatureSet set{rating::StandardFeatureSet::WithoutWeights{}};
+    for (size_t g = 0; g < set.groupCount(); ++g)
+      if (!set.save(directory, static_cast<int>(g))) return 1;
+    const std::string path = directory + "/statistics.txt";
+    std::ofstream os(path, std::ios::trunc);
+    for (size_t g = 0; g < set.groupCount(); ++g) os << set.group(static_cast<int>(g)).name() << " 0 100 0 0 1\n";
+    os.close();
+    if (!os) {
+      std::cerr << "kiv_data rating: cannot write " << path << '\n';
+      return 1;
+    }
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::cerr << "kiv_data rating: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int run(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: kiv_data rating DIR\n";
+    return 2;
+  }
+  return writeRating(argv[1]);
+}
+
+int writeDefault(const std::string& dataDirectory) { return writeRating(dataDirectory + "/rating"); }
+
+const bool registered = registerSubcommand({"rating", "DIR", &run, &writeDefault});
+
+}  // namespace
+}  // namespace kiv::data

@@ -15,7 +15,7 @@
 
 #include "checkmate/proof_disproof.h"
 #include "core/basic_type.h"
-#include "search/move_path_hash.h"
+#include "hash/move_path_hash.h"
 
 namespace kiv::state { class NumEffectState; }
 

@@ -93,7 +93,12 @@ TEST(DualCheckmateSearcher, ProblemSetAgreesWithDfpnAndProofsAreChecked) {
     if (p.kind != "mate") {
       EXPECT_FALSE(mate) << p.line;
     }
-    if (!mate) continue;
+    if (!mate) {
+      // A refutation of a known mate would be a wrong answer too.
+      const CheckHashRecord* root = dual.mainTable(s.turn()).find(key);
+      if (p.kind == "mate" && root) EXPECT_FALSE(root->isDisproven()) << p.line;
+      continue;
+    }
     ++proven;
     test::RecordProofChecker checker(dual.mainTable(s.turn()));
     EXPECT_TRUE(checker.attack(s)) << p.line << " " << checker.failure;

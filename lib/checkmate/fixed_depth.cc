@@ -1,5 +1,7 @@
 #include "checkmate/fixed_depth.h"
 
+#include <cassert>
+
 #include "checkmate/fixed_depth_escape.h"
 #include "checkmate/one_move_mate.h"
 #include "checkmate/one_move_mate_table.h"
@@ -60,20 +62,8 @@ bool isPawnDrop(Move m) { return m.isValid() && m.isDrop() && m.ptype() == PAWN;
 
 template <Player P>
 bool moveGivesCheck(const state::NumEffectState& state, Move guide, Position king) {
-  const Position to = guide.to();
-  const int e = ptypeTable.getEffect(newPtypeO(P, guide.ptype()), to, king);
-  if (e & 1) return true;
-  if (e != 0) {
-    const Offset u(e / 2);
-    Position s = to + u;
-    while (s.isOnBoard() && state.pieceAt(s).isEmpty()) s += u;
-    if (s == king) return true;
-  }
-  if (guide.isDrop()) return false;
-  const Position from = guide.from();
-  if ((state.effectSetAt(from).longMarks() & state.piecesOnBoardOf<P>().getWord(1)) == 0) return false;
-  if (!state.isPinOrOpen(alt(P), state.pieceAt(from))) return false;
-  return unitStepOf(from, king) != unitStepOf(to, king);
+  assert(king == state.kingSquare<alt(P)>());
+  return state.moveGivesCheck(guide);
 }
 
 template <Player P, bool WP>

@@ -28,17 +28,30 @@ extern StaticTableHolder<MovePathHashTable> movePathHashTableHolder;
 inline const MovePathHashTable& movePathHashTable() { return movePathHashTableHolder.table; }
 
 // The path value and the number of moves from the root.
+// Bit 0 of value is the side to move (1 for WHITE); every move or pass
+// adds 1 and its table entries of the row depth & 255.
 struct MovePathHash {
   uint64_t value = 0;
   int32_t depth = 0;
   constexpr bool operator==(const MovePathHash&) const = default;
-  // This path := source advanced by m (the table row of depth mod 256).
+  // This path := source advanced by m.
   void pushMove(const MovePathHash& source, Move m) {
+    *this = source;
+    pushMove(m);
+  }
+  void pushMove(Move m) {
     const MovePathHashTable& t = movePathHashTable();
-    const int d = source.depth & (MovePathHashTable::DEPTH_SIZE - 1);
-    const Ptype before = m.isPromotion() ? unpromote(m.ptype()) : m.ptype();
-    value = source.value + 1 + t.value(d, m.to(), m.ptype()) + t.value(d, m.from(), before);
-    depth = source.depth + 1;
+    const int d = depth & 255;
+    value += 1 + t.value(d, m.to().index(), m.ptype()) + t.value(d, m.from().index(), m.oldPtype());
+    ++depth;
+  }
+  void pushPass() {
+    value += 1 + 2 * movePathHashTable().value(depth & 255, 0u, 0);
+    ++depth;
+  }
+  void popPass() {
+    --depth;
+    value -= 1 + 2 * movePathHashTable().value(depth & 255, 0u, 0);
   }
 };
 std::ostream& operator<<(std::ostream& os, const MovePathHash& h);

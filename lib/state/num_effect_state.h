@@ -222,6 +222,10 @@ class NumEffectState : public misc::Align16New {
   bool isPossibleMove(Move m) const;
   bool isPossibleMove(Move m, bool verbose) const { return verbose ? isPossibleMoveVerbose(m) : isPossibleMove(m); }
   bool isPossibleMoveVerbose(Move m) const;
+  bool sideToMoveInCheck() const { return inCheck(); }
+  // Whether m of the side to move attacks the other king, directly or by
+  // uncovering a line; false for a pass. The state is not changed.
+  bool moveGivesCheck(Move m) const;
 
   // ------------------------------------------------------------- checks
   bool checkConsistency(bool showError = true) const;

@@ -1,0 +1,85 @@
+// The positions of one line of play (a game or a search path) in order,
+// with each side's run of consecutive checks, and the repetition verdicts:
+// a draw, or a loss for the side that checked with every move of the cycle.
+#ifndef KIV_SEARCH_REPETITION_TABLE_H
+#define KIV_SEARCH_REPETITION_TABLE_H
+
+#include <forward_list>
+#include <iosfwd>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/basic_type.h"
+#include "hash/hash_key.h"
+#include "state/num_effect_state.h"
+
+namespace kiv {
+
+class Sennichite {
+  int value_;
+
+ public:
+  enum Value { NORMAL_VALUE = 0, DRAW_VALUE = 1, WHITE_WINS_VALUE = 2, BLACK_WINS_VALUE = 3 };
+  constexpr explicit Sennichite(int v = NORMAL_VALUE) : value_(v) {}
+  static constexpr Sennichite NORMAL() { return Sennichite(NORMAL_VALUE); }
+  static constexpr Sennichite DRAW() { return Sennichite(DRAW_VALUE); }
+  static constexpr Sennichite WHITE_WINS() { return Sennichite(WHITE_WINS_VALUE); }
+  static constexpr Sennichite BLACK_WINS() { return Sennichite(BLACK_WINS_VALUE); }
+  constexpr int value() const { return value_; }
+  constexpr bool isNormal() const { return value_ == NORMAL_VALUE; }
+  constexpr bool isDraw() const { return value_ == DRAW_VALUE; }
+  // Throws std::runtime_error "no winner" unless one side wins.
+  Player winner() const;
+  constexpr bool operator==(const Sennichite&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, Sennichite s);
+
+class RepetitionTable {
+ public:
+  struct KeyHash {
+    std::size_t operator()(const hash::HashKey& k) const { return k.signature(); }
+  };
+  // History indices, newest first.
+  using OccurrenceList = std::forward_list<int>;
+
+  RepetitionTable();
+  explicit RepetitionTable(const state::NumEffectState& root);
+
+  void clear();
+  // inCheck: the side to move in that position stands in check.
+  void push(const hash::HashKey& key, bool inCheck);
+  void push(const hash::HashKey& key, const state::NumEffectState& state);
+  void push(const state::NumEffectState& state);
+  // The position after m, without making it.
+  void pushAfterMove(const state::NumEffectState& state, Move m);
+  void pop();
+
+  int firstOccurrence(const hash::HashKey& key) const;
+  int lastOccurrence(const hash::HashKey& key) const;
+  int countOccurrences(const hash::HashKey& key) const;
+  OccurrenceList occurrenceList(const hash::HashKey& key) const;
+  // The verdict for a key that occurred before, and its number of occurrences.
+  std::pair<Sennichite, int> isSennichite(const hash::HashKey& key) const;
+  // NORMAL unless the position after m would occur the fourth time or more.
+  Sennichite isSennichiteAfter(const state::NumEffectState& state, Move m) const;
+  // The verdict of a repetition whose first occurrence is `first`.
+  Sennichite verdict(int first) const;
+  const std::vector<hash::HashKey>& history() const { return history_; }
+  int consecutiveChecks(Player p) const { return checkCounts[playerToIndex(p)].back(); }
+  void printOccurrences(const hash::HashKey& key) const;
+  bool checkConsistency() const;
+  static bool sameHistory(const RepetitionTable& a, const RepetitionTable& b);
+
+ private:
+  // The count vector a key's position feeds: that of the side not to move there.
+  static int countIndex(const hash::HashKey& key) { return key.playerBit() ? 0 : 1; }
+
+  std::unordered_map<hash::HashKey, OccurrenceList, KeyHash> table;
+  std::vector<int> checkCounts[2];
+  std::vector<hash::HashKey> history_;
+};
+
+}  // namespace kiv
+
+#endif

@@ -1,0 +1,222 @@
+#include "game_playing/seed_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "game_playing/game_state.h"
+#include "game_playing/search_player.h"
+#include "game_test_util.h"
+
+namespace kiv::game_playing {
+namespace {
+
+constexpr int WIN = 200000000, LOSS = -200000000, DRAW = -64;
+
+hash::HashKey handVariant(const hash::HashKey& key, Ptype t, int delta) {
+  hash::HashKey k = key;
+  PieceStand s = k.blackStand();
+  if (delta > 0)
+    s.add(t);
+  else
+    s.sub(t);
+  k.setBlackStand(s);
+  return k;
+}
+
+void expectDecided(const search::SimpleHashRecord* r, int value, Move best, const std::string& what) {
+  ASSERT_NE(r, nullptr) << what;
+  EXPECT_EQ(r->upperLimit, SEEDED_RECORD_LIMIT) << what;
+  EXPECT_EQ(r->lowerLimit, SEEDED_RECORD_LIMIT) << what;
+  EXPECT_EQ(r->upperBound, value) << what;
+  EXPECT_EQ(r->lowerBound, value) << what;
+  EXPECT_EQ(r->qrecord.upperBound, value) << what;
+  EXPECT_EQ(r->qrecord.lowerBound, value) << what;
+  EXPECT_EQ(r->qrecord.upperDepth, 126) << what;
+  EXPECT_EQ(r->qrecord.lowerDepth, 126) << what;
+  const MoveLogProb b = r->bestMove();
+  EXPECT_EQ(b.move, best) << what;
+  EXPECT_EQ(b.logProb, best.isNormal() ? 100 : 0) << what;
+  if (best.isNormal()) {
+    ASSERT_FALSE(r->qrecord.moves.empty()) << what;
+    EXPECT_EQ(r->qrecord.moves[0], best) << what;
+  }
+}
+
+TEST(SeedTableTest, GameWithoutMovesSeedsOnlyHandVariants) {
+  GameState game(state::SimpleState(state::HIRATE));
+  search::SimpleHashTable table(10000);
+  seedTableFromHistory(game, table, WIN, DRAW, LOSS);
+  // Nothing in hand: one piece more of each of the seven kinds.
+  EXPECT_EQ(table.size(), 7u);
+  const hash::HashKey key(game.state());
+  EXPECT_EQ(table.find(key), nullptr);
+  for (Ptype t : {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN})
+    expectDecided(table.find(handVariant(key, t, +1)), WIN, MOVE_INVALID, "more");
+}
+
+TEST(SeedTableTest, HandVariantsRecordTheGamesMoveForTheGainingSide) {
+  GameState game(state::SimpleState(state::HIRATE));
+  const auto moves = test::playCsa(game, {"+7776FU", "-3334FU", "+8822UM", "-3122GI", "+0055KA"});
+  search::SimpleHashTable table(10000);
+  seedTableFromHistory(game, table, WIN, DRAW, LOSS);
+  const auto& keys = game.hashHistory();
+  // After +8822UM (WHITE to move) BLACK holds a bishop: the game's reply
+  // -3122GI is recorded where BLACK holds one piece fewer.
+  expectDecided(table.find(handVariant(keys[3], BISHOP, -1)), LOSS, moves[3], "fewer, WHITE to move");
+  expectDecided(table.find(handVariant(keys[3], BISHOP, +1)), WIN, MOVE_INVALID, "more, WHITE to move");
+  // After -3122GI (BLACK to move): the game's +0055KA where BLACK has one more.
+  expectDecided(table.find(handVariant(keys[4], BISHOP, +1)), WIN, moves[4], "more, BLACK to move");
+  expectDecided(table.find(handVariant(keys[4], BISHOP, -1)), LOSS, MOVE_INVALID, "fewer, BLACK to move");
+  // No pawn in BLACK's hand: no variant with a pawn fewer.
+  hash::HashKey noPawnFewer = keys[4];
+  EXPECT_EQ(noPawnFewer.blackStand().count(PAWN), 0u);
+}
+
+TEST(SeedTableTest, FullHandHasNoVariantWithOneMore) {
+  GameState game(test::fromSfen("4k4/9/9/9/9/9/9/9/4K4 b 2R2B4G4S4N4L18P 1"));
+  search::SimpleHashTable table(10000);
+  seedTableFromHistory(game, table, WIN, DRAW, LOSS);
+  // Only the seven variants with one piece fewer.
+  EXPECT_EQ(table.size(), 7u);
+  const hash::HashKey key(game.state());
+  for (Ptype t : {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN})
+    expectDecided(table.find(handVariant(key, t, -1)), LOSS, MOVE_INVALID, "fewer");
+}
+
+TEST(SeedTableTest, EarlierPositionsAreWorthTheDrawValueTimesTheirOccurrences) {
+  GameState game(state::SimpleState(state::HIRATE));
+  for (int i = 0; i < 6; ++i) game.playMove(test::csaMove(game.state(), test::rookShuffle()[i % 4]), 0);
+  search::SimpleHashTable table(10000);
+  seedTableFromHistory(game, table, WIN, DRAW, LOSS);
+  const auto& keys = game.hashHistory();
+  const hash::HashKey& current = keys.back();
+  for (size_t i = 0; i + 1 < keys.size(); ++i) {
+    if (keys[i] == current) continue;
+    const int seen = static_cast<int>(std::count(keys.begin(), keys.end(), keys[i]));
+    expectDecided(table.find(keys[i]), DRAW * seen, MOVE_INVALID, "position " + std::to_string(i));
+  }
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), keys[3]),
+            1);  // once: the draw value itself
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), keys[0]), 2);
+  // Earlier occurrences of the current position get no repetition value.
+  EXPECT_EQ(table.find(current), nullptr);
+}
+
+TEST(SeedTableTest, PerpetualCheckIsALossForTheChecker) {
+  GameState game(test::fromSfen(test::perpetualCheckStart()));
+  for (int i = 0; i < 8; ++i) game.playMove(test::csaMove(game.state(), test::perpetualCheckCycle()[i % 4]), 0);
+  search::SimpleHashTable table(10000);
+  seedTableFromHistory(game, table, WIN, DRAW, LOSS);
+  const auto& keys = game.hashHistory();
+  for (int i = 1; i <= 3; ++i) expectDecided(table.find(keys[i]), LOSS, MOVE_INVALID, std::to_string(i));
+}
+
+TEST(SeedTableTest, SmallTableStopsQuietlyKeepingWhatWasSeeded) {
+  GameState game(state::SimpleState(state::HIRATE));
+  test::playCsa(game, {"+7776FU", "-3334FU", "+8822UM", "-3122GI", "+0055KA", "-0033KA"});
+  for (int i = 0; i < 8; ++i) game.playMove(test::csaMove(game.state(), test::rookShuffle()[i % 4]), 0);
+  for (uint32_t capacity : {0u, 16u, 32u, 48u}) {
+    search::SimpleHashTable table(capacity);
+    EXPECT_NO_THROW(seedTableFromHistory(game, table, WIN, DRAW, LOSS)) << capacity;
+    EXPECT_LE(table.size(), capacity);
+    if (capacity > 0) {
+      EXPECT_GT(table.size(), 0u);
+      EXPECT_GT(table.tableFull(), 0u);  // the seeding did run into the limit
+    }
+  }
+}
+
+// A game of four moves; ring slots hold results at positions 0 to 3.
+class SetPvTest : public testing::Test {
+ protected:
+  SetPvTest() : game(state::SimpleState(state::HIRATE)) {
+    moves = test::playCsa(game, {"+7776FU", "-3334FU", "+2726FU", "-8384FU"});
+  }
+  SearchResult resultAt(int k, const std::vector<std::string>& line) {
+    // The walked position k, the first move of the line chosen there.
+    state::NumEffectState s(game.initialState());
+    for (int i = 0; i < k; ++i) s.makeMove(moves[i]);
+    SearchResult r;
+    r.key = hash::HashKey(s);
+    r.move = test::csaMove(s, line[0]);
+    s.makeMove(r.move);
+    for (size_t i = 1; i < line.size(); ++i) {
+      const Move m = line[i] == "PASS" ? Move::PASS(s.turn()) : test::csaMove(s, line[i]);
+      r.pv.push_back(m);
+      if (m.isPass())
+        s.makeMovePass();
+      else if (s.checkMoveValidity(m, false))
+        s.makeMove(m);
+    }
+    return r;
+  }
+  GameState game;
+  std::vector<Move> moves;
+  SearchPlayer::PreviousResults ring;
+};
+
+TEST_F(SetPvTest, ReplaysResultsOnTheGamesPathForTheSideToMove) {
+  ring[2] = resultAt(2, {"+2726FU", "-8384FU", "+2625FU"});
+  ring[1] = resultAt(1, {"-3334FU", "+2726FU"});             // WHITE to move there: skipped
+  ring[0] = resultAt(2, {"+2726FU", "-8384FU", "+5968OU"});  // key of another position: skipped
+  search::SimpleHashTable table(10000);
+  SearchPlayer::setPV(ring, game, table);
+  const auto& keys = game.hashHistory();
+  const search::SimpleHashRecord* afterMove = table.find(keys[3]);
+  ASSERT_NE(afterMove, nullptr);
+  EXPECT_EQ(afterMove->bestMove().move, ring[2].pv[0]);
+  EXPECT_EQ(afterMove->bestMove().logProb, 100);
+  EXPECT_EQ(afterMove->qrecord.moves[0], ring[2].pv[0]);
+  const search::SimpleHashRecord* current = table.find(keys[4]);
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->bestMove().move, ring[2].pv[1]);
+  // Best moves only: no bounds.
+  EXPECT_FALSE(current->hasLowerBound());
+  EXPECT_FALSE(current->hasUpperBound());
+  EXPECT_EQ(table.size(), 2u);
+}
+
+TEST_F(SetPvTest, CorruptPvSeedsTheMovesBeforeTheBadOne) {
+  ring[2] = resultAt(2, {"+2726FU", "-8384FU", "-4132KI"});  // BLACK to move: not BLACK's move
+  search::SimpleHashTable table(10000);
+  testing::internal::CaptureStderr();
+  SearchPlayer::setPV(ring, game, table);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("setPV failed (corrupt pv) 1 "), std::string::npos) << err;
+  EXPECT_EQ(table.size(), 1u);
+  ASSERT_NE(table.find(game.hashHistory()[3]), nullptr);
+}
+
+TEST_F(SetPvTest, GameWithAPassEndsTheWalk) {
+  game.playMove(Move::PASS(BLACK), 0);
+  game.playMove(test::csaMove(game.state(), "-8485FU"), 0);
+  search::SimpleHashTable table(10000);
+  testing::internal::CaptureStderr();
+  SearchPlayer::setPV(ring, game, table);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("setPV failed 2 ", 0), 0u) << err;
+  EXPECT_EQ(table.size(), 0u);
+}
+
+TEST_F(SetPvTest, FullTableEndsTheReplayQuietly) {
+  ring[2] = resultAt(2, {"+2726FU", "-8384FU", "+2625FU", "-8485FU", "+6978KI", "-4132KI", "+2524FU", "-2324FU",
+                         "+2824HI", "-8586FU", "+8786FU", "-8286HI", "+2434HI", "-2233KA", "+3436HI"});
+  ASSERT_EQ(ring[2].pv.size(), 14u);
+  search::SimpleHashTable table(16);
+  EXPECT_NO_THROW(SearchPlayer::setPV(ring, game, table));
+  EXPECT_GT(table.size(), 0u);
+  EXPECT_GT(table.tableFull(), 0u);
+}
+
+TEST_F(SetPvTest, GameWithoutMovesReturnsAtOnce) {
+  GameState empty(state::SimpleState(state::HIRATE));
+  ring[0] = resultAt(0, {"+7776FU", "-3334FU"});
+  search::SimpleHashTable table(10000);
+  SearchPlayer::setPV(ring, empty, table);
+  EXPECT_EQ(table.size(), 0u);
+}
+
+}  // namespace
+}  // namespace kiv::game_playing

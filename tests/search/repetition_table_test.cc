@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "search/repetition_table.h"
+#include "search/search_test_util.h"
+#include "support/brute_force.h"
+
+namespace kiv {
+namespace {
+
+hash::HashKey key(uint32_t n, bool whiteToMove) {
+  hash::HashKey k;
+  k.setSignature(n);
+  k.setPlayer(whiteToMove ? WHITE : BLACK);
+  return k;
+}
+
+TEST(RepetitionTable, EmptyTable) {
+  RepetitionTable t;
+  const hash::HashKey k = key(5, false);
+  EXPECT_EQ(t.firstOccurrence(k), -1);
+  EXPECT_EQ(t.lastOccurrence(k), -1);
+  EXPECT_EQ(t.countOccurrences(k), 0);
+  EXPECT_EQ(t.isSennichite(k), std::make_pair(Sennichite::NORMAL(), 0));
+  EXPECT_EQ(t.isSennichiteAfter(state::NumEffectState(), Move::PASS(BLACK)), Sennichite::NORMAL());
+  EXPECT_EQ(t.consecutiveChecks(BLACK), 0);
+  EXPECT_EQ(t.consecutiveChecks(WHITE), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(t.checkConsistency());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(RepetitionTable, RootInCheckFeedsTheOtherSide) {
+  // BLACK to move and in check from the rook.
+  const state::NumEffectState s = test::effectFromSfen("4k4/9/9/9/9/9/9/9/4K3r b - 1");
+  ASSERT_TRUE(s.inCheck());
+  const RepetitionTable t(s);
+  ASSERT_EQ(t.history().size(), 1u);
+  EXPECT_EQ(t.history()[0], hash::HashKey(s));
+  EXPECT_EQ(t.consecutiveChecks(WHITE), 1);
+  EXPECT_EQ(t.consecutiveChecks(BLACK), 0);
+}
+
+TEST(RepetitionTable, OccurrencesNewestFirst) {
+  RepetitionTable t;
+  const hash::HashKey k = key(7, false);
+  for (int i = 0; i < 9; ++i) t.push(i % 4 == 0 ? k : key(100 + i, i % 2), false);
+  EXPECT_EQ(t.occurrenceList(k), (RepetitionTable::OccurrenceList{8, 4, 0}));
+  EXPECT_EQ(t.firstOccurrence(k), 0);
+  EXPECT_EQ(t.lastOccurrence(k), 8);
+  EXPECT_EQ(t.countOccurrences(k), 3);
+  testing::internal::CaptureStderr();
+  t.printOccurrences(k);
+  t.printOccurrences(key(999, false));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "8 4 0 \n");
+  EXPECT_TRUE(t.checkConsistency());
+}
+
+// History of nine keys, the repeated one first at index 1 (d = 4); the
+// flags give BLACK and WHITE the wanted runs of checks.
+TEST(RepetitionTable, VerdictByRunsOfChecks) {
+  struct Case {
+    int blackRun, whiteRun;
+    Sennichite expected;
+  };
+  const Case cases[] = {{4, 0, Sennichite::WHITE_WINS()},
+                        {3, 4, Sennichite::BLACK_WINS()},
+                        {3, 3, Sennichite::DRAW()},
+                        {4, 4, Sennichite::WHITE_WINS()}};
+  for (const Case& c : cases) {
+    RepetitionTable t;
+    const hash::HashKey repeated = key(1, true);
+    for (int i = 0; i < 9; ++i) {
+      const bool white = i % 2 == 1;  // keys with WHITE to move feed BLACK's run
+      const int fromEnd = white ? (7 - i) / 2 : (8 - i) / 2;
+      const bool check = fromEnd < (white ? c.blackRun : c.whiteRun);
+      t.push(i == 1 ? repeated : key(10 + i, white), check);
+    }
+    ASSERT_EQ(t.consecutiveChecks(BLACK), c.blackRun);
+    ASSERT_EQ(t.consecutiveChecks(WHITE), c.whiteRun);
+    EXPECT_EQ(t.isSennichite(repeated), std::make_pair(c.expected, 1)) << c.blackRun << " " << c.whiteRun;
+  }
+}
+
+TEST(RepetitionTable, PushAndPopRestoreEverything) {
+  const state::NumEffectState s;
+  RepetitionTable t(s);
+  const RepetitionTable before(t);
+  const hash::HashKey k = key(42, true);
+  t.push(k, true);
+  t.pushAfterMove(s, Move::PASS(BLACK));  // a pass never checks
+  EXPECT_EQ(t.consecutiveChecks(BLACK), 0);
+  EXPECT_EQ(t.countOccurrences(k), 1);
+  t.pop();
+  t.pop();
+  EXPECT_TRUE(RepetitionTable::sameHistory(t, before));
+  EXPECT_EQ(t.firstOccurrence(k), -1);
+  EXPECT_TRUE(t.checkConsistency());
+}
+
+TEST(RepetitionTable, CopiesShareNothing) {
+  RepetitionTable a;
+  a.push(key(1, false), false);
+  RepetitionTable b(a);
+  b.push(key(1, false), false);
+  EXPECT_EQ(a.countOccurrences(key(1, false)), 1);
+  EXPECT_EQ(b.countOccurrences(key(1, false)), 2);
+  EXPECT_FALSE(RepetitionTable::sameHistory(a, b));
+  b.pop();
+  EXPECT_TRUE(RepetitionTable::sameHistory(a, b));
+}
+
+// Kings walking out and back from the initial position: the fourth
+// occurrence is a draw, the earlier ones are no verdict.
+TEST(RepetitionTable, FourfoldRepetitionIsADraw) {
+  state::NumEffectState s;
+  RepetitionTable t(s);
+  const std::vector<std::string> cycle = {"+5948OU", "-5142OU", "+4859OU", "-4251OU"};
+  int played = 0;
+  for (int round = 0; round < 3; ++round)
+    for (const std::string& text : cycle) {
+      const Move m = test::csaMove(s, text);
+      const Sennichite v = t.isSennichiteAfter(s, m);
+      const bool last = round == 2 && text == cycle.back();
+      EXPECT_EQ(v, last ? Sennichite::DRAW() : Sennichite::NORMAL()) << round << text;
+      t.pushAfterMove(s, m);
+      s.makeMove(m);
+      ++played;
+      EXPECT_EQ(t.history().back(), hash::HashKey(s));
+    }
+  EXPECT_EQ(t.countOccurrences(hash::HashKey(s)), 4);
+  EXPECT_EQ(t.isSennichite(hash::HashKey(s)), std::make_pair(Sennichite::DRAW(), 4));
+  EXPECT_TRUE(t.checkConsistency());
+}
+
+// BLACK's rook checks with every move while WHITE's king steps between two
+// squares: the repetition loses for BLACK; the same for WHITE mirrored.
+TEST(RepetitionTable, PerpetualCheckLosesForTheCheckingSide) {
+  struct Case {
+    const char* sfen;
+    std::vector<std::string> cycle;
+    Sennichite expected;
+  };
+  const Case cases[] = {
+      {"8k/9/9/9/9/9/9/9/4K2R1 b - 1", {"+2919HI", "-1121OU", "+1929HI", "-2111OU"}, Sennichite::WHITE_WINS()},
+      {"1r2k4/9/9/9/9/9/9/9/K8 w - 1", {"-8191HI", "+9989OU", "-9181HI", "+8999OU"}, Sennichite::BLACK_WINS()},
+  };
+  for (const Case& c : cases) {
+    state::NumEffectState s = test::effectFromSfen(c.sfen);
+    RepetitionTable t(s);
+    Sennichite last = Sennichite::NORMAL();
+    int played = 0;
+    for (int round = 0; round < 4 && last.isNormal(); ++round)
+      for (const std::string& text : c.cycle) {
+        const Move m = test::csaMove(s, text);
+        last = t.isSennichiteAfter(s, m);
+        if (!last.isNormal()) break;
+        t.pushAfterMove(s, m);
+        s.makeMove(m);
+        ++played;
+      }
+    // The twelfth move would bring the start position back the fourth time.
+    EXPECT_EQ(played, 11);
+    EXPECT_EQ(last, c.expected) << c.sfen;
+    EXPECT_EQ(last.winner(), c.expected == Sennichite::WHITE_WINS() ? WHITE : BLACK);
+  }
+}
+
+// A real game: no verdict on any move, each side's run of checks as the
+// brute-force rules count it, and the occurrences as counted from the keys.
+TEST(RepetitionTable, RealGame) {
+  state::NumEffectState s;
+  RepetitionTable t(s);
+  int runs[2] = {0, 0};
+  std::vector<hash::HashKey> keys = {hash::HashKey(s)};
+  for (Move m : test::recordMoves("floodgate-2017.csa")) {
+    EXPECT_TRUE(t.isSennichiteAfter(s, m).isNormal());
+    t.pushAfterMove(s, m);
+    s.makeMove(m);
+    const test::BruteBoard b(s);
+    int& run = runs[playerToIndex(m.player())];
+    run = test::bruteInCheck(b, s.turn()) ? run + 1 : 0;
+    ASSERT_EQ(t.consecutiveChecks(m.player()), run);
+    keys.push_back(hash::HashKey(s));
+    ASSERT_EQ(t.countOccurrences(keys.back()), std::count(keys.begin(), keys.end(), keys.back()));
+  }
+  EXPECT_EQ(t.history(), keys);
+  EXPECT_TRUE(t.checkConsistency());
+}
+
+TEST(Sennichite, TextAndWinner) {
+  const auto text = [](Sennichite v) {
+    std::ostringstream os;
+    os << v;
+    return os.str();
+  };
+  EXPECT_EQ(text(Sennichite::NORMAL()), "sennichite normal");
+  EXPECT_EQ(text(Sennichite::DRAW()), "sennichite draw");
+  EXPECT_EQ(text(Sennichite::WHITE_WINS()), "sennichite - win");
+  EXPECT_EQ(text(Sennichite::BLACK_WINS()), "sennichite + win");
+  EXPECT_THROW(Sennichite::DRAW().winner(), std::runtime_error);
+  std::ostringstream os;
+  EXPECT_THROW(os << Sennichite(7), std::runtime_error);
+  EXPECT_EQ(os.str(), "");
+}
+
+}  // namespace
+}  // namespace kiv

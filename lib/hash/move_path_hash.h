@@ -34,7 +34,11 @@ struct MovePathHash {
   uint64_t value = 0;
   int32_t depth = 0;
   constexpr bool operator==(const MovePathHash&) const = default;
-
+  // This path := source advanced by m.
+  void pushMove(const MovePathHash& source, Move m) {
+    *this = source;
+    pushMove(m);
+  }
   void pushMove(Move m) {
     const MovePathHashTable& t = movePathHashTable();
     const int d = depth & 255;

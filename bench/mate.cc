@@ -6,7 +6,8 @@
 // Solvers: fixed (the fixed-depth search, depth 2; NODES is not used),
 // dfpn (one df-pn searcher on a fresh table per position), dual (the
 // two-sided handle, its tables cleared per position; it answers only
-// Checkmate or unknown).
+// Checkmate or unknown), dominance (the dominance checkmate searcher of
+// the checkmate view, a fresh one per position; Checkmate or unknown).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "checkmate/dfpn.h"
 #include "checkmate/dfpn_table.h"
+#include "checkmate/dual_checkmate_searcher.h"
 #include "checkmate/dual_dfpn.h"
 #include "checkmate/fixed_depth.h"
 #include "hash/hash_key.h"
@@ -71,6 +73,23 @@ Answer dual(NumEffectState& state, uint64_t budget) {
   return a;
 }
 
+// A fresh dominance searcher per position, as the checkmate view builds one
+// per request.
+Answer dominance(NumEffectState& state, uint64_t budget) {
+  kiv::checkmate::DualCheckmateSearcher searcher;
+  const kiv::Player attacker = state.turn();
+  Answer a;
+  const bool mate = searcher.findCheckmateMove(static_cast<int>(std::min<uint64_t>(budget, 0x7fffffff)), state,
+                                               kiv::hash::HashKey(state), {attacker == kiv::WHITE ? 1u : 0u, 0},
+                                               a.move);
+  a.result = mate ? ProofDisproofPair::Checkmate() : ProofDisproofPair(1, 1);
+  if (!mate)
+    if (const auto* root = searcher.mainTable(attacker).find(kiv::hash::HashKey(state)); root && root->isDisproven())
+      a.result = root->pdp;
+  a.nodes = searcher.allNodeCount();
+  return a;
+}
+
 // Peak resident memory of the process in kilobytes.
 long peakKilobytes() {
   std::ifstream status("/proc/self/status");
@@ -81,7 +100,7 @@ long peakKilobytes() {
 }
 
 std::map<std::string, Solver>& solvers() {
-  static std::map<std::string, Solver> table = {{"fixed", fixedDepth}, {"dfpn", dfpn}, {"dual", dual}};
+  static std::map<std::string, Solver> table = {{"fixed", fixedDepth}, {"dfpn", dfpn}, {"dual", dual}, {"dominance", dominance}};
   return table;
 }
 

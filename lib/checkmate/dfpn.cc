@@ -17,12 +17,9 @@ namespace kiv::checkmate {
 using PDP = ProofDisproofPair;
 
 search::MovePathHash advancePathHash(search::MovePathHash h, Move m) {
-  const search::MovePathHashTable& t = search::movePathHashTable();
-  const int d = h.depth & 255;
-  const Ptype before = m.isPromotion() ? unpromote(m.ptype()) : m.ptype();
-  h.value += 1 + t.value(d, m.to(), m.ptype()) + t.value(d, m.from(), before);
-  ++h.depth;
-  return h;
+  search::MovePathHash r;
+  r.pushMove(h, m);
+  return r;
 }
 
 namespace {

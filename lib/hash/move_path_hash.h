@@ -49,6 +49,11 @@ struct MovePathHash {
     --depth;
     value -= 1 + 2 * movePathHashTable().value(depth & 255, 0u, 0);
   }
+  // This path := source advanced by m.
+  void pushMove(const MovePathHash& source, Move m) {
+    *this = source;
+    pushMove(m);
+  }
 };
 std::ostream& operator<<(std::ostream& os, const MovePathHash& h);
 

@@ -1,18 +1,25 @@
 // Speed of the learned evaluation's terms over the positions of a recorded
 // game (floodgate 2017, 256 moves): a full evaluation of every term, the
-// update of every term after a move, and loading the weights file.
+// update of every term after a move (the terms without an update of their
+// own recomputed in full), and loading the weights file.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "eval/ml_attacked.h"
 #include "eval/ml_king25.h"
 #include "eval/ml_king_relative.h"
 #include "eval/ml_king_x_blocked.h"
+#include "eval/ml_major_pieces.h"
+#include "eval/ml_piece_pair.h"
 #include "eval/ml_piece_pair_king.h"
 #include "eval/ml_piece_stand.h"
+#include "eval/ml_piece_terms.h"
 #include "eval/ml_pin_mobility.h"
 #include "eval/ml_weight_blocks.h"
 #include "record/usi.h"
@@ -51,7 +58,29 @@ struct Terms {
   bool flags[2] = {false, false};
   int counts[2] = {0, 0};
   PieceMask attacked[2];
+  // The rook and bishop, pawn, lance, knight, gold and silver, count, kind and attacked-piece terms.
+  int piecePair = 0;
+  PawnRanks pawnRanks;
+  PtypeCounts ptypeCounts;
+  NearKingCounts nearKing;
+  AttackedSets attackedSets;
+  AttackerRecord attackers;
+  StageValues ptypeX, ptypeY, pawnAdvance, pawnFront, pawnY, ptypeCount, promotedMinor, byKing[2], byAttacker[2];
+  StageValues others;
 };
+
+// The second-half terms the evaluation recomputes in full.
+void recomputeOthers(const NumEffectState& s, Terms& t) {
+  GoldSilverNearKing::count(s, t.nearKing);
+  t.others = RookEffect::eval(s) + BishopEffect::eval(s) + BishopHead::eval(s) + RookPromoteDefense::eval(s) +
+             RookPawn::eval(s, t.pawnRanks) + BishopAndKing::eval(s) + KingRookBishop::eval<BLACK>(s) -
+             KingRookBishop::eval<WHITE>(s) + RookRook::eval(s) + BishopBishop::eval(s) + RookRookY::eval(s) +
+             AllMajor::eval(AllMajor::blackMajorCount(s)) + PawnDrop::eval(s) + LanceEffectPiece::eval(s) +
+             KnightCheck::eval(s) + KnightHead::eval(s) + KnightBlocked::eval(s) + GoldRetreat::eval(s) +
+             SilverRetreat::eval(s) + GoldSilverNearKing::eval(s, t.nearKing) +
+             PtypeCombination::eval(t.ptypeCounts.ptypeOMask) +
+             NoPawnOnStand::eval(s, NoPawnOnStand::blackPawnCount(s)) + AllGold::eval(AllGold::blackGoldCount(s));
+}
 
 // The terms recomputed from scratch at every evaluation and update.
 void recompute(const NumEffectState& s, Terms& t) {
@@ -94,6 +123,20 @@ void evaluate(const NumEffectState& s, Terms& t) {
   t.attacked[0] = s.effectedMaskOf(BLACK);
   t.attacked[1] = s.effectedMaskOf(WHITE);
   recompute(s, t);
+  t.piecePair = PiecePair::eval(s);
+  computePawnRanks(s, t.pawnRanks);
+  computePtypeCounts(s, t.ptypeCounts);
+  t.ptypeX = PtypeX::eval(s);
+  t.ptypeY = PtypeY::eval(s);
+  t.pawnAdvance = PawnAdvance::eval(s);
+  t.pawnFront = PawnPtypeO::eval(s);
+  t.pawnY = PtypeYPawnY::eval(s, t.pawnRanks);
+  t.ptypeCount = PtypeCountValue::eval(s, t.ptypeCounts);
+  t.promotedMinor = PromotedMinorPiece::eval(s);
+  computeAttackedSets(s, t.attackedSets);
+  NonPawnAttacked::eval(s, t.byKing);
+  NonPawnAttackedPtype::eval(s, t.attackers, t.byAttacker);
+  recomputeOthers(s, t);
 }
 
 template <Player P>
@@ -128,6 +171,19 @@ void update(const NumEffectState& s, Move m, Terms& t) {
   t.yy = PtypeYY::evalWithUpdate(s, m, t.yy);
   t.three = King3Pieces::evalWithUpdate(s, m, t.three);
   recompute(s, t);
+  t.piecePair = PiecePair::evalWithUpdate(s, m, t.piecePair);
+  computePawnRanks(s, t.pawnRanks);
+  t.ptypeX = PtypeX::evalWithUpdate<P>(s, m, t.ptypeX);
+  t.ptypeY = PtypeY::evalWithUpdate<P>(s, m, t.ptypeY);
+  PawnAdvance::evalWithUpdate<P>(s, m, t.pawnAdvance);
+  t.pawnFront = PawnPtypeO::evalWithUpdate<P>(s, m, t.pawnRanks, t.pawnFront);
+  PtypeYPawnY::evalWithUpdate<P>(s, m, t.pawnRanks, t.pawnY);
+  PtypeCountValue::evalWithUpdate<P>(s, m, t.ptypeCounts, t.ptypeCount);
+  t.promotedMinor = PromotedMinorPiece::evalWithUpdate(s, m, t.promotedMinor);
+  NonPawnAttacked::evalWithUpdate<P>(s, m, t.attackedSets, t.byKing);
+  NonPawnAttackedPtype::evalWithUpdate<P>(s, m, t.attackedSets, t.attackers, t.byAttacker);
+  computeAttackedSets(s, t.attackedSets);
+  recomputeOthers(s, t);
 }
 
 struct Game {
@@ -192,6 +248,9 @@ void loadWeightsFile(benchmark::State& st) {
   std::ofstream(path, std::ios::binary) << formatWeights(makeWeights(WeightsMode::Random, 2));
   for (auto _ : st) benchmark::DoNotOptimize(loadWeights(path));
   std::remove(path.c_str());
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  st.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(loadWeightsFile)->Unit(benchmark::kMillisecond);
 

@@ -187,18 +187,29 @@ void MainWindow::buildStatusBar() {
 void MainWindow::updateStatusBar() {
   moveNumberLabel->setText(QString::fromUtf8(" %1手 ").arg(viewer->currentMoveNumber()));
   turnLabel->setText(QString::fromUtf8(viewer->currentTurn() == kiv::WHITE ? "後手" : "先手"));
-  int total, opening, midgame, endgame;
-  viewer->evaluation(total, opening, midgame, endgame);
-  evaluationLabel->setText(QString::fromUtf8("評価値: %1 (%2 %3 %4)").arg(total).arg(opening).arg(midgame).arg(endgame));
-  evaluationLabel->setRate(total / 3000.0);
-  std::vector<int> progress;
-  viewer->progress(progress);
-  progressLabel->setText(QString::fromUtf8("進行度: %1 %2 %3").arg(progress[0]).arg(progress[1]).arg(progress[2]));
-  progressLabel->setRate(progress[0] * 0.0625);
-  double p, q;
-  viewer->threatmateProbabilities(p, q);
-  threatmateLabel->setText(QString::fromUtf8("詰めろ確率: %1 %2").arg(100 * p, 0, 'g', 3).arg(100 * q, 0, 'g', 3));
-  threatmateLabel->setRate(p);
+  if (!viewer->evaluationDataLoaded()) {
+    // Without the weights files there are no figures to show.
+    evaluationLabel->setText(QString::fromUtf8("評価値: no evaluation data"));
+    evaluationLabel->setRate(0);
+    progressLabel->setText(QString::fromUtf8("進行度: no progress data"));
+    progressLabel->setRate(0);
+    threatmateLabel->setText(QString::fromUtf8("詰めろ確率: -"));
+    threatmateLabel->setRate(0);
+  } else {
+    int total, opening, midgame, endgame;
+    viewer->evaluation(total, opening, midgame, endgame);
+    evaluationLabel->setText(
+        QString::fromUtf8("評価値: %1 (%2 %3 %4)").arg(total).arg(opening).arg(midgame).arg(endgame));
+    evaluationLabel->setRate(total / 3000.0);
+    std::vector<int> progress;
+    viewer->progress(progress);
+    progressLabel->setText(QString::fromUtf8("進行度: %1 %2 %3").arg(progress[0]).arg(progress[1]).arg(progress[2]));
+    progressLabel->setRate(progress[0] * 0.0625);
+    double p, q;
+    viewer->threatmateProbabilities(p, q);
+    threatmateLabel->setText(QString::fromUtf8("詰めろ確率: %1 %2").arg(100 * p, 0, 'g', 3).arg(100 * q, 0, 'g', 3));
+    threatmateLabel->setRate(p);
+  }
   fileNameLabel->setText(viewer->currentFileName());
 }
 

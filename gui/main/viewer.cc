@@ -1,7 +1,7 @@
 #include "main/viewer.h"
 
 #include "board/board_editor2.h"
-#include "main/evaluation_stand_in.h"
+#include "main/evaluation_figures.h"
 #include "network/http_window.h"
 #include "network/login_form.h"
 #include "network/network_viewer.h"
@@ -483,6 +483,8 @@ kiv::Player Viewer::currentTurn() const {
   TabChild* t = currentTab();
   return t ? t->turn() : kiv::BLACK;
 }
+
+bool Viewer::evaluationDataLoaded() const { return kavrel::figures::evaluationDataLoaded(); }
 
 void Viewer::evaluation(int& total, int& opening, int& midgame, int& endgame) const {
   total = opening = midgame = endgame = 0;

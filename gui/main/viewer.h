@@ -44,6 +44,8 @@ class Viewer : public QTabWidget {
   kiv::Player currentTurn() const;
   // Total, opening, midgame and endgame.
   void evaluation(int& total, int& opening, int& midgame, int& endgame) const;
+  // The evaluation and progress weights were loaded from the data home.
+  bool evaluationDataLoaded() const;
   void progress(std::vector<int>& out) const;
   void threatmateProbabilities(double& model, double& rule) const;
   QString currentFileName() const;

@@ -6,10 +6,14 @@
 #include <iostream>
 #include <random>
 
+#include "eval/ml_attacked.h"
 #include "eval/ml_king25.h"
 #include "eval/ml_king_relative.h"
 #include "eval/ml_king_x_blocked.h"
+#include "eval/ml_major_pieces.h"
+#include "eval/ml_piece_pair.h"
 #include "eval/ml_piece_pair_king.h"
+#include "eval/ml_piece_terms.h"
 #include "eval/ml_piece_stand.h"
 #include "eval/ml_pin_mobility.h"
 #include "eval/ml_progress_terms.h"
@@ -41,11 +45,10 @@ struct Row {
 };
 #define KIV_SINGLE(size, F) Row{size, &single<&F>, nullptr, #F}
 #define KIV_STAGED(size, F) Row{size, &staged<&F>, nullptr, #F}
-#define KIV_LATER(size, name) Row{size, nullptr, nullptr, name}
 
 const Row singlesBefore[] = {
     KIV_SINGLE(16, LearnedPieceValues::setUp),
-    KIV_LATER(13296, "PiecePair::compile"),
+    KIV_SINGLE(13296, PiecePair::setUp),
     KIV_SINGLE(2176, King25Effect::setUp),
     KIV_SINGLE(19584, King25Effect::setUpY),
     Row{256, &single<&ProgressPair::setUp>, &ProgressPair::unread, "ProgressPair::setUp"},
@@ -57,17 +60,17 @@ const Row singlesBefore[] = {
 const Row stageGroup[] = {
     Row{40, &staged<&PieceStandValue::setUp>, &PieceStandValue::unread, "PieceStandValue::setUp"},
     Row{360, &king25EffectEach, nullptr, "King25EffectEach::setUp"},
-    KIV_LATER(18, "PawnDrop::setUp"),
-    KIV_LATER(1, "NoPawnOnStand::setUp"),
-    KIV_LATER(9, "GoldRetreat::setUp"),
-    KIV_LATER(9, "SilverRetreat::setUp"),
-    KIV_LATER(9, "KnightBlocked::setUp"),
-    KIV_LATER(1, "AllMajor::setUp"),
+    KIV_STAGED(18, PawnDrop::setUp),
+    KIV_STAGED(1, NoPawnOnStand::setUp),
+    KIV_STAGED(9, GoldRetreat::setUp),
+    KIV_STAGED(9, SilverRetreat::setUp),
+    KIV_STAGED(9, KnightBlocked::setUp),
+    KIV_STAGED(1, AllMajor::setUp),
     KIV_STAGED(10, KingXBlocked::setUp),
     KIV_STAGED(90, KingXBlockedY::setUp),
-    KIV_LATER(1, "AllGold::setUp"),
-    KIV_LATER(80, "PtypeX::setUp"),
-    KIV_LATER(144, "PtypeY::setUp"),
+    KIV_STAGED(1, AllGold::setUp),
+    KIV_STAGED(80, PtypeX::setUp),
+    KIV_STAGED(144, PtypeY::setUp),
     Row{4, &staged<&AnagumaEmpty::setUp>, &AnagumaEmpty::unread, "AnagumaEmpty::setUp"},
     KIV_STAGED(21, StandExceptPawn::setUp),
     KIV_STAGED(2176, King25Effect::setUpDefense),
@@ -75,11 +78,11 @@ const Row stageGroup[] = {
     KIV_STAGED(36, RookMobility::setUp),
     KIV_STAGED(36, BishopMobility::setUp),
     KIV_STAGED(9, LanceMobility::setUp),
-    KIV_LATER(1224, "RookEffect::setUpStage"),
-    KIV_LATER(1224, "BishopEffect::setUpStage"),
-    KIV_LATER(9, "PawnAdvance::setUp"),
-    KIV_LATER(162, "PawnDrop::setUp2"),
-    KIV_LATER(1, "KnightCheck::setUp"),
+    KIV_STAGED(1224, RookEffect::setUpStage),
+    KIV_STAGED(1224, BishopEffect::setUpStage),
+    KIV_STAGED(9, PawnAdvance::setUp),
+    KIV_STAGED(162, PawnDrop::setUp2),
+    KIV_STAGED(1, KnightCheck::setUp),
 };
 
 const Row kingTable = KIV_STAGED(4284, KingTableValue::setUp);
@@ -87,94 +90,93 @@ const Row kingTable = KIV_STAGED(4284, KingTableValue::setUp);
 const Row singlesAfter[] = {
     Row{132, &single<&PieceStandTurn::setUp>, &PieceStandTurn::unread, "PieceStandTurn::setUp"},  // 87
     KIV_SINGLE(18720, King25EffectEach::setUp2),
-    KIV_LATER(540, "RookPawn::setUp2"),
-    KIV_LATER(96, "RookEffect::setUp2"),                       // 90
-    KIV_LATER(96, "BishopEffect::setUp2"),
+    KIV_SINGLE(540, RookPawn::setUp2),
+    KIV_SINGLE(96, RookEffect::setUp2),                       // 90
+    KIV_SINGLE(96, BishopEffect::setUp2),
     Row{2160, &single<&PieceStandY::setUp>, &PieceStandY::unread, "PieceStandY::setUp"},
-    KIV_LATER(117504, "RookEffect::setUp"),
-    KIV_LATER(117504, "BishopEffect::setUp"),
-    KIV_LATER(9720, "RookPawn::setUp"),                        // 95
-    KIV_LATER(3072, "PawnPtypeO::setUp"),
-    KIV_LATER(27, "PromotedMinorPiece::setUp2"),
+    KIV_SINGLE(117504, RookEffect::setUp),
+    KIV_SINGLE(117504, BishopEffect::setUp),
+    KIV_SINGLE(9720, RookPawn::setUp),                        // 95
+    KIV_SINGLE(3072, PawnPtypeO::setUp),
+    KIV_SINGLE(27, PromotedMinorPiece::setUp2),
     KIV_SINGLE(12852, NoSupport::setUp),
-    KIV_LATER(192, "NonPawnAttacked::setUp2"),
+    KIV_SINGLE(192, NonPawnAttacked::setUp2),
     KIV_SINGLE(7776, PtypeYY::setUp),                          // 100
-    KIV_LATER(27648, "PawnPtypeO::setUp2"),
-    KIV_LATER(270, "PawnDrop::setUp3"),
+    KIV_SINGLE(27648, PawnPtypeO::setUp2),
+    KIV_SINGLE(270, PawnDrop::setUp3),
     KIV_SINGLE(9216, King3Pieces::setUp),
     KIV_SINGLE(129024, King3Pieces::setUp2),
     KIV_SINGLE(81000, King25EffectEach::setUp3),               // 105
-    KIV_LATER(96, "BishopHead::setUp3"),
-    KIV_LATER(14688, "BishopHead::setUp"),
-    KIV_LATER(27, "KnightCheck::setUp2"),
-    KIV_LATER(27, "KnightHead::setUp2"),
-    KIV_LATER(768, "RookPromoteDefense::setUp"),               // 110
-    KIV_LATER(54, "PawnDrop::setUp4"),
-    KIV_LATER(270, "PawnDrop::setUp5"),
-    KIV_LATER(486, "PawnDrop::setUp6"),
+    KIV_SINGLE(96, BishopHead::setUp3),
+    Row{14688, &single<&BishopHead::setUp>, &BishopHead::unread, "BishopHead::setUp"},
+    KIV_SINGLE(27, KnightCheck::setUp2),
+    KIV_SINGLE(27, KnightHead::setUp2),
+    KIV_SINGLE(768, RookPromoteDefense::setUp),               // 110
+    KIV_SINGLE(54, PawnDrop::setUp4),
+    KIV_SINGLE(270, PawnDrop::setUp5),
+    KIV_SINGLE(486, PawnDrop::setUp6),
     KIV_SINGLE(42432, King25Effect::setUp2),
     KIV_SINGLE(381888, King25Effect::setUp2Y),                 // 115
-    KIV_LATER(432, "KnightHead::setUp"),
+    KIV_SINGLE(432, KnightHead::setUp),
     KIV_SINGLE(15, KingXBothBlocked::setUp),
     KIV_SINGLE(135, KingXBothBlocked::setUp2),
-    KIV_LATER(1123632, "KingRookBishop::setUp"),
-    KIV_LATER(486, "PromotedMinorPiece::setUp"),               // 120
+    KIV_SINGLE(1123632, KingRookBishop::setUp),
+    KIV_SINGLE(486, PromotedMinorPiece::setUp),               // 120
     KIV_SINGLE(867, King25Effect::setUp3),
     KIV_SINGLE(7803, King25Effect::setUp3Y),
-    KIV_LATER(58752, "NonPawnAttacked::setUp"),
-    KIV_LATER(3072, "NonPawnAttackedPtype::setUp"),
-    KIV_LATER(480, "PtypeCountValue::setUp3"),                 // 125
+    KIV_SINGLE(58752, NonPawnAttacked::setUp),
+    KIV_SINGLE(3072, NonPawnAttackedPtype::setUp),
+    KIV_SINGLE(480, PtypeCountValue::setUp3),                 // 125
     KIV_SINGLE(240, KingXBlockedSide::setUp),
     KIV_SINGLE(2160, KingXBlockedSide::setUp2),
-    KIV_LATER(6720, "PtypeCountValue::setUp"),
-    KIV_LATER(6720, "PtypeCountValue::setUp2"),
-    KIV_LATER(29376, "LanceEffectPiece::setUp"),               // 130
+    KIV_SINGLE(6720, PtypeCountValue::setUp),
+    KIV_SINGLE(6720, PtypeCountValue::setUp2),
+    KIV_SINGLE(29376, LanceEffectPiece::setUp),               // 130
     KIV_SINGLE(9720, KingMobilityWithRookBishop::setUp),
     Row{8775, &single<&KingMobility::setUp>, &KingMobility::unread, "KingMobility::setUp"},
-    KIV_LATER(4320, "PtypeYPawnY::setUp"),
-    KIV_LATER(3645, "GoldSilverNearKing::setUp"),
-    KIV_LATER(24576, "PtypeCombination::setUp"),               // 135
+    KIV_SINGLE(4320, PtypeYPawnY::setUp),
+    KIV_SINGLE(3645, GoldSilverNearKing::setUp),
+    KIV_SINGLE(24576, PtypeCombination::setUp),               // 135
     Row{49152, &single<&PieceStandCombinationBoth::setUp>, &PieceStandCombinationBoth::unread,
         "PieceStandCombinationBoth::setUp"},
     KIV_SINGLE(24576, King25EffectFilePair::setUp),
     KIV_SINGLE(122880, King25EffectFilePair::setUp2),
     KIV_SINGLE(221184, King25EffectFilePair::setUp3),
-    KIV_LATER(29160, "GoldSilverNearKing::setUp2"),            // 140
+    Row{29160, &single<&GoldSilverNearKing::setUp2>, &GoldSilverNearKing::unread2, "GoldSilverNearKing::setUp2"},            // 140
     KIV_SINGLE(9720, KingMobilityWithRookBishop::setUp2),
     KIV_SINGLE(9720, KingMobilityWithRookBishop::setUp3),
-    KIV_LATER(27, "BishopAndKing::setUp"),
-    KIV_LATER(27, "BishopAndKing::setUp2"),
-    KIV_LATER(27, "BishopAndKing::setUp3"),                    // 145
+    KIV_SINGLE(27, BishopAndKing::setUp),
+    KIV_SINGLE(27, BishopAndKing::setUp2),
+    KIV_SINGLE(27, BishopAndKing::setUp3),                    // 145
     KIV_SINGLE(7200, King25PieceEffect::setUp),
-    KIV_LATER(459, "SilverRetreat::setUp2"),
-    KIV_LATER(459, "GoldRetreat::setUp2"),
+    KIV_SINGLE(459, SilverRetreat::setUp2),
+    KIV_SINGLE(459, GoldRetreat::setUp2),
     KIV_SINGLE(102, RookMobility::setUpSum),
     Row{540, &single<&RookMobility::setUpX>, &RookMobility::unreadX, "RookMobility::setUpX"},  // 150
     Row{972, &single<&RookMobility::setUpY>, &RookMobility::unreadY, "RookMobility::setUpY"},
     KIV_SINGLE(240, LongPieceToKing::setUp),
     KIV_SINGLE(1680, LongPieceToKing::setUp2),
     KIV_SINGLE(54, BishopMobility::setUp2),
-    KIV_LATER(192, "BishopBishop::setUp"),                     // 155
+    KIV_SINGLE(192, BishopBishop::setUp),                     // 155
     KIV_SINGLE(16875, PieceStandCombination::setUp),
     KIV_SINGLE(16875, PieceStandCombination::setUp2),
     KIV_SINGLE(64800, King25PieceEffect::setUp2),
-    KIV_LATER(2400, "RookRookY::setUp"),
-    KIV_LATER(384, "RookRook::setUp"),                         // 160
+    KIV_SINGLE(2400, RookRookY::setUp),
+    KIV_SINGLE(384, RookRook::setUp),                         // 160
     KIV_SINGLE(144, LongPieceToKing::setUp3),
     KIV_SINGLE(12288, King25EffectCountCombination::setUp),
     KIV_SINGLE(61440, King25EffectCountCombination::setUp2),
     KIV_SINGLE(110592, King25EffectCountCombination::setUp3),
     KIV_SINGLE(300, King25PieceCount::setUp),                  // 165
-    KIV_LATER(42, "PieceRetreatBlockedTable::setUp"),
+    KIV_SINGLE(42, PieceRetreatBlockedTable::setUp),
     KIV_SINGLE(2700, King25PieceCount::setUp2),
-    KIV_LATER(432, "RookPromoteDefense::setUp2"),
-    KIV_LATER(480, "BishopHead::setUp2"),
-    KIV_LATER(30, "PawnDrop::setUp7"),                         // 170
-    KIV_LATER(108, "PawnDrop::setUp8"),
+    KIV_SINGLE(432, RookPromoteDefense::setUp2),
+    KIV_SINGLE(480, BishopHead::setUp2),
+    KIV_SINGLE(30, PawnDrop::setUp7),                         // 170
+    KIV_SINGLE(108, PawnDrop::setUp8),
 };
 #undef KIV_SINGLE
 #undef KIV_STAGED
-#undef KIV_LATER
 
 std::vector<WeightBlock> buildBlocks() {
   std::vector<WeightBlock> blocks;
@@ -217,14 +219,17 @@ const WeightBlock& weightBlock(int number) { return blockTable().at(number - 1);
 
 std::string weightsFilePath() { return Config::home() + "/data/test-eval.txt"; }
 
-bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::string& error) {
+bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::string& error, unsigned* failedIndex) {
   values.assign(WEIGHT_VALUE_COUNT, 0);
+  unsigned ignored;
+  unsigned& failed = failedIndex ? *failedIndex : ignored;
   const char* p = text.data();
   const char* const end = p + text.size();
   unsigned count = 0;
   for (;;) {
     while (p != end && isSpace(*p)) ++p;
     if (p == end) break;
+    failed = count;
     if (count == WEIGHT_VALUE_COUNT) {
       error = "more than " + std::to_string(WEIGHT_VALUE_COUNT) + " numbers";
       return false;
@@ -251,6 +256,7 @@ bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::stri
     }
     values[count++] = static_cast<int16_t>(value);
   }
+  failed = count;
   if (count != WEIGHT_VALUE_COUNT) {
     error = "only " + std::to_string(count) + " of " + std::to_string(WEIGHT_VALUE_COUNT) + " numbers";
     return false;
@@ -258,7 +264,9 @@ bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::stri
   return true;
 }
 
-bool readWeightsFile(const std::string& path, std::vector<int16_t>& values, std::string& error) {
+bool readWeightsFile(const std::string& path, std::vector<int16_t>& values, std::string& error,
+                     unsigned* failedIndex) {
+  if (failedIndex) *failedIndex = 0;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     error = "cannot open " + path;
@@ -274,7 +282,7 @@ bool readWeightsFile(const std::string& path, std::vector<int16_t>& values, std:
     error = "cannot read " + path;
     return false;
   }
-  if (!parseWeights(text, values, error)) {
+  if (!parseWeights(text, values, error, failedIndex)) {
     error = path + ": " + error;
     return false;
   }
@@ -295,8 +303,9 @@ void applyWeights(const std::vector<int16_t>& values) {
 bool loadWeights(const std::string& path) {
   std::vector<int16_t> values;
   std::string error;
-  if (!readWeightsFile(path, values, error)) {
-    std::cerr << error << '\n' << "Failed to load OpenMidEndingEval data " << WEIGHT_VALUE_COUNT << '\n';
+  unsigned failedIndex = 0;
+  if (!readWeightsFile(path, values, error, &failedIndex)) {
+    std::cerr << error << '\n' << "Failed to load OpenMidEndingEval data " << failedIndex << '\n';
     return false;
   }
   applyWeights(values);

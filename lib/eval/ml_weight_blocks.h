@@ -38,19 +38,27 @@ std::string weightsFilePath();
 
 // Parses the whole text: exactly WEIGHT_VALUE_COUNT integers in -32768 ..
 // 32767 separated by white space. On failure `error` says what and where.
-bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::string& error);
-bool readWeightsFile(const std::string& path, std::vector<int16_t>& values, std::string& error);
+// `failedIndex`, when given, receives the index of the first value that
+// could not be read (the count of numbers when there are too many).
+bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::string& error,
+                  unsigned* failedIndex = nullptr);
+bool readWeightsFile(const std::string& path, std::vector<int16_t>& values, std::string& error,
+                     unsigned* failedIndex = nullptr);
 // Hands every block of a complete set of values to its receiver, in order.
 void applyWeights(const std::vector<int16_t>& values);
 // Reads, checks and applies the file. On failure prints the reason and
-// "Failed to load OpenMidEndingEval data 4716593" on standard error, calls
-// no receiver and returns false.
+// "Failed to load OpenMidEndingEval data " with the index of the first
+// value that could not be read on standard error, calls no receiver and
+// returns false.
 bool loadWeights(const std::string& path);
 
 // A complete set of values with value(block, index) in every cell that is
 // read and 0 in the others.
 using WeightValueFunction = std::function<int(const WeightBlock& block, unsigned index)>;
 std::vector<int16_t> makeWeights(const WeightValueFunction& value);
+// Material: the piece values (a pawn 128) as the learned piece values, every
+// other weight 0. The score is these times the progress maximum / 16, the
+// unit the viewer divides out again, so it shows a pawn as 128.
 enum class WeightsMode { Zero, Material, Random };
 std::vector<int16_t> makeWeights(WeightsMode mode, uint32_t seed = 0);
 // Whitespace-separated text of a set of values, 16 per line.

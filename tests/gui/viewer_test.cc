@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "progress/new_progress.h"
+#include "state/num_effect_state.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -536,10 +541,21 @@ TEST_F(ViewerTest, StatusBarFields) {
   MainWindow window({"kavrel", "-csa", game(), "3"});
   EXPECT_EQ(window.moveNumber()->text(), QString::fromUtf8(" 3手 "));
   EXPECT_EQ(window.turn()->text(), QString::fromUtf8("後手"));
-  // No evaluation data is loaded: every figure is 0 and the labels stay white.
+  // The data home's weights are loaded: the figures are the learned
+  // evaluation's (material only, even after three moves) and the progress
+  // stages of the shown position.
+  ASSERT_TRUE(window.tabs()->evaluationDataLoaded());
   EXPECT_EQ(window.evaluation()->text(), QString::fromUtf8("評価値: 0 (0 0 0)"));
-  EXPECT_EQ(window.progress()->text(), QString::fromUtf8("進行度: 0 0 0"));
-  EXPECT_EQ(window.threatmate()->text(), QString::fromUtf8("詰めろ確率: 0 0"));
+  {
+    const kiv::progress::NewProgress p{kiv::state::NumEffectState(window.tabs()->currentTab()->getState())};
+    const int m16 = kiv::progress::NewProgress::maxProgress() / 16;
+    EXPECT_EQ(window.progress()->text(),
+              QString::fromUtf8("進行度: %1 %2 %3")
+                  .arg(p.stage())
+                  .arg(std::clamp(p.sideTotal(kiv::BLACK), 0, 16 * m16 - 16) / m16)
+                  .arg(std::clamp(p.sideTotal(kiv::WHITE), 0, 16 * m16 - 16) / m16));
+  }
+  EXPECT_TRUE(window.threatmate()->text().startsWith(QString::fromUtf8("詰めろ確率: ")));
   EXPECT_EQ(window.evaluation()->palette().color(QPalette::Window), QColor(255, 255, 255));
   EXPECT_EQ(window.fileName()->text(), "game.csa");
   window.tabs()->forward();

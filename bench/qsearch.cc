@@ -1,0 +1,143 @@
+// Speed of the quiescence search over positions of real games and of a file
+// of USI positions ("sfen ..." lines), for the progress and the learned
+// evaluation side by side: nodes, nodes per second, heap allocations per
+// node and table hits.
+//
+//   qsearch [positions.usi] [depth limit, default 8] [minimum record limit, default -16]
+//
+// The table's minimum record limit decides whether nodes allocate records
+// (-16: every node at depth limit 8; 1: the table only looks up).
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "checkmate/dual_dfpn.h"
+#include "container/table_full.h"
+#include "eval/ml_open_mid_ending_eval.h"
+#include "eval/progress_eval.h"
+#include "progress/new_progress.h"
+#include "record/csa_record.h"
+#include "record/usi.h"
+#include "search/quiescence_learned.h"
+#include "search/quiescence_progress.h"
+#include "state/num_effect_state.h"
+
+namespace {
+std::atomic<uint64_t> allocations{0};
+}
+
+void* operator new(std::size_t n) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace kiv;
+
+std::string sourceDirectory() { return std::filesystem::path(__FILE__).parent_path().parent_path().string(); }
+
+struct Sample {
+  state::NumEffectState state;
+  Move last;
+};
+
+std::vector<Sample> gamePositions() {
+  std::vector<Sample> out;
+  for (const char* name : {"floodgate-2017.csa", "wcsc31.csa"}) {
+    const record::csa::CsaFile file(sourceDirectory() + "/tests/data/record/" + name);
+    state::NumEffectState s(file.record().getInitialState());
+    int ply = 0;
+    for (Move m : file.record().mainLineMoves()) {
+      s.makeMove(m);
+      if (++ply % 2 == 0 && !s.inCheck(alt(s.turn()))) out.push_back({s, m});
+    }
+  }
+  return out;
+}
+
+std::vector<Sample> filePositions(const std::string& path, int& skipped) {
+  std::vector<Sample> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("sfen ", 0) != 0) continue;
+    state::SimpleState s;
+    record::usi::applyPosition(line, s);
+    const state::NumEffectState e(s);
+    if (!e.kingSquare(BLACK).isOnBoard() || !e.kingSquare(WHITE).isOnBoard() || e.inCheck(alt(e.turn()))) {
+      ++skipped;
+      continue;
+    }
+    out.push_back({e, Move::PASS(alt(e.turn()))});
+  }
+  return out;
+}
+
+template <class E>
+void run(const char* name, const char* set, const std::vector<Sample>& positions, int depth, int minimumLimit) {
+  search::SimpleHashTable table(1000000, minimumLimit);
+  checkmate::DualDfpn dfpn;
+  uint64_t nodes = 0;
+  uint64_t allocated = 0, hits = 0;
+  int full = 0;
+  double seconds = 0;
+  for (const Sample& p : positions) {
+    // Each position starts on an empty table, as a new search would.
+    hits += table.cacheHit();
+    table.clear();
+    search::SearchState2 state(p.state, dfpn);
+    E eval(p.state);
+    search::QuiescenceSearch<E> q(state, table);
+    const uint64_t a0 = allocations.load();
+    const auto t0 = std::chrono::steady_clock::now();
+    try {
+      q.searchFullWindow(p.state.turn(), eval, p.last, depth);
+    } catch (const container::TableFull&) {
+      ++full;
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    allocated += allocations.load() - a0;
+    nodes += static_cast<uint64_t>(q.nodeCount());
+  }
+  hits += table.cacheHit();
+  std::printf(
+      "%-9s %-8s %5zu positions %10llu nodes %8.3f s %10.0f nodes/s %7.3f allocations/node %9llu table hits"
+      " %d table full\n",
+      name, set, positions.size(), static_cast<unsigned long long>(nodes), seconds,
+      seconds > 0 ? nodes / seconds : 0.0, nodes ? double(allocated) / nodes : 0.0,
+      static_cast<unsigned long long>(hits), full);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string home = std::string(KIV_DATA_HOME) + "/data/";
+  if (!eval::ProgressEval::setUp((home + "sibling-attack.pair").c_str()) ||
+      !progress::NewProgress::setUpFromFile(home + "test-progress.txt") ||
+      !eval::ml::OpenMidEndingEval::setUp(home + "test-eval.txt")) {
+    std::fprintf(stderr, "qsearch: cannot load the evaluation data under %s\n", home.c_str());
+    return 1;
+  }
+  const std::string file = argc > 1 ? argv[1] : sourceDirectory() + "/tests/data/checkmate/positions.txt";
+  const int depth = argc > 2 ? std::atoi(argv[2]) : 8;
+  const int minimumLimit = argc > 3 ? std::atoi(argv[3]) : -16;
+  int skipped = 0;
+  const std::vector<Sample> games = gamePositions(), usi = filePositions(file, skipped);
+  std::printf("depth limit %d, minimum record limit %d; %s: %d positions skipped (a king missing)\n", depth,
+              minimumLimit, file.c_str(), skipped);
+  run<eval::ProgressEval>("progress", "records", games, depth, minimumLimit);
+  run<eval::ml::OpenMidEndingEval>("learned", "records", games, depth, minimumLimit);
+  run<eval::ProgressEval>("progress", "usi file", usi, depth, minimumLimit);
+  run<eval::ml::OpenMidEndingEval>("learned", "usi file", usi, depth, minimumLimit);
+  return 0;
+}

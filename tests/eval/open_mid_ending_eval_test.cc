@@ -1,0 +1,268 @@
+// The learned evaluation object and the progress estimator: updates against
+// fresh objects over random and recorded games, the colour-reversed
+// position, the progress weights file and the neutral answers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "eval/ml_open_mid_ending_eval.h"
+#include "eval/ml_weight_blocks.h"
+#include "progress/new_progress.h"
+#include "state/simple_state.h"
+#include "term_harness.h"
+
+namespace kiv::eval::ml {
+namespace {
+using progress::NewProgress;
+using state::NumEffectState;
+using state::SimpleState;
+
+std::string dataHomeProgress() { return std::string(KIV_DATA_HOME) + "/data/test-progress.txt"; }
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+std::string temporaryFile(const std::string& name, const std::string& text) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("kiv_progress_" + std::to_string(getpid()) + "_" + name)).string();
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+// Random weights; the rook-rank pairs of block 159 cleared, since their
+// self-mirrored entries hold a weight and would break the reversal.
+void loadTestWeights() {
+  std::vector<int16_t> values = makeWeights(WeightsMode::Random, 3535);
+  const WeightBlock& rookRanks = weightBlock(159);
+  std::fill_n(values.begin() + rookRanks.offset, rookRanks.size, int16_t(0));
+  applyWeights(values);
+  NewProgress::reset();
+  ASSERT_TRUE(NewProgress::setUpFromFile(dataHomeProgress()));
+}
+
+class LearnedEvaluation : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { loadTestWeights(); }
+};
+
+struct Whole {
+  struct Value {
+    OpenMidEndingEval e;
+    bool operator==(const Value& o) const { return e.sameFigures(o.e); }
+  };
+  static Value full(const NumEffectState& s) { return {OpenMidEndingEval(s)}; }
+  static Value update(const NumEffectState&, const NumEffectState& after, Move m, Value v) {
+    v.e.update(after, m);
+    return v;
+  }
+  static std::vector<int> terms(const Value& v) {
+    return {v.e.value(), v.e.openingValue(), v.e.midgameValue(), v.e.endgameValue(), v.e.progressStage()};
+  }
+  static std::vector<int> reversedTerms(const Value& v) {
+    return {-v.e.value(), -v.e.openingValue(), -v.e.midgameValue(), -v.e.endgameValue(), v.e.progressStage()};
+  }
+};
+
+std::vector<test::Game> recordedGames() {
+  return {test::recordGame("floodgate-2017.csa"), test::recordGame("wcsc31.csa")};
+}
+
+TEST_F(LearnedEvaluation, UpdateEqualsAFreshObjectAndReversalNegates) {
+  EXPECT_GT(test::checkTerm<Whole>(), 1500);
+}
+
+struct Progress {
+  using Value = NewProgress;
+  static Value full(const NumEffectState& s) { return NewProgress(s); }
+  static Value update(const NumEffectState&, const NumEffectState& after, Move m, Value v) {
+    v.update(after, m);
+    return v;
+  }
+  static std::vector<int> terms(const Value& v) { return {v.values().begin(), v.values().end()}; }
+  // The reversed position exchanges every pair.
+  static std::vector<int> reversedTerms(const Value& v) {
+    std::vector<int> out = terms(v);
+    for (size_t i = 0; i < out.size(); i += 2) std::swap(out[i], out[i + 1]);
+    return out;
+  }
+};
+
+TEST_F(LearnedEvaluation, ProgressUpdateEqualsAFreshRecordAndRisesOverRecordedGames) {
+  EXPECT_GT(test::checkTerm<Progress>(), 1500);
+  for (const test::Game& game : recordedGames()) {
+    NumEffectState s(game.initial);
+    const size_t n = game.moves.size();
+    long firstHalf = 0, secondHalf = 0;
+    for (size_t i = 0; i < n; ++i) {
+      s.makeMove(game.moves[i]);
+      (i < n / 2 ? firstHalf : secondHalf) += NewProgress(s).total();
+    }
+    EXPECT_GT(secondHalf, firstHalf) << game.name;
+    EXPECT_GT(NewProgress(s).stage(), NewProgress(NumEffectState(game.initial)).stage()) << game.name;
+  }
+  // The long game reaches the last stage near its end.
+  const test::Game game = test::recordGame("floodgate-2017.csa");
+  NumEffectState s(game.initial);
+  for (Move m : game.moves) s.makeMove(m);
+  EXPECT_EQ(NewProgress(s).stage(), 15);
+}
+
+TEST_F(LearnedEvaluation, ScoreIsCachedEvenAndMixesTheStages) {
+  const NumEffectState s(test::recordGame("floodgate-2017.csa").initial);
+  const OpenMidEndingEval e(s);
+  const int v = e.value();
+  EXPECT_EQ(v % 2, 0);
+  EXPECT_EQ(e.value(), v);
+  EXPECT_EQ(e.progressStage(), 0);
+  for (int t = PPAWN; t <= ROOK; ++t)
+    if (t != KING)
+      EXPECT_EQ(OpenMidEndingEval::captureValue(newPtypeO(WHITE, Ptype(t))),
+                -OpenMidEndingEval::captureValue(newPtypeO(BLACK, Ptype(t))));
+  const int m16 = NewProgress::maxProgress() / 16;
+  EXPECT_EQ(OpenMidEndingEval::captureValue(newPtypeO(WHITE, PROOK)),
+            ((LearnedPieceValues::value(newPtypeO(BLACK, ROOK)) - LearnedPieceValues::value(newPtypeO(WHITE, PROOK))) *
+             m16) & ~1);
+  // A pass changes only the side to move.
+  OpenMidEndingEval passed = e;
+  NumEffectState after = s;
+  after.changeTurn();
+  passed.update(after, Move::PASS(BLACK));
+  EXPECT_EQ(passed.openingValue() - e.openingValue(), passed.stageSum()[0] - e.stageSum()[0]);
+}
+
+// A capture on a rook's line end that leaves the rook's reach as it was,
+// and an own piece stepping off a knight's move square.
+TEST_F(LearnedEvaluation, MovesThatChangeLineEndsAndKnightSquaresWithoutEffects) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<Player, Position, Ptype>> pieces;
+    Move move;
+  };
+  const std::vector<Case> cases = {
+      // BLACK's rook on 5 8 looks up at WHITE's silver on 5 4; BLACK's gold on 6 5 takes it.
+      {"capture on the line end",
+       {{BLACK, Position(5, 8), ROOK}, {WHITE, Position(5, 4), SILVER}, {BLACK, Position(6, 5), GOLD}},
+       Move(Position(6, 5), Position(5, 4), GOLD, SILVER, false, BLACK)},
+      // BLACK's knight on 3 9 with its own silvers on 2 7 and 4 7; one steps to 2 6.
+      {"own piece leaves a knight square",
+       {{BLACK, Position(3, 9), KNIGHT}, {BLACK, Position(2, 7), SILVER}, {BLACK, Position(4, 7), SILVER}},
+       Move(Position(2, 7), Position(2, 6), SILVER, PTYPE_EMPTY, false, BLACK)},
+      {"bishop line end taken by a pawn",
+       {{BLACK, Position(8, 8), BISHOP}, {WHITE, Position(5, 5), GOLD}, {BLACK, Position(5, 6), PAWN}},
+       Move(Position(5, 6), Position(5, 5), PAWN, GOLD, false, BLACK)},
+  };
+  for (const Case& c : cases) {
+    SimpleState s;
+    s.resetToEmpty();
+    s.setPiece(BLACK, Position(9, 9), KING);
+    s.setPiece(WHITE, Position(1, 1), KING);
+    for (const auto& [owner, square, ptype] : c.pieces) s.setPiece(owner, square, ptype);
+    s.putAllRemainingInHand(WHITE);
+    s.recountHandsAndPawnFiles();
+    NumEffectState state(s);
+    ASSERT_TRUE(state.isPossibleMove(c.move)) << c.name;
+    OpenMidEndingEval e(state);
+    state.makeMove(c.move);
+    e.update(state, c.move);
+    const OpenMidEndingEval fresh(state);
+    EXPECT_TRUE(e.sameFigures(fresh)) << c.name << ": " << e.value() << " fresh " << fresh.value();
+  }
+}
+
+TEST_F(LearnedEvaluation, PositionsWithoutBothKingsAreNeutral) {
+  SimpleState s;
+  s.resetToEmpty();
+  s.setPiece(BLACK, Position(5, 9), KING);
+  s.setPiece(BLACK, Position(5, 5), GOLD);
+  s.recountHandsAndPawnFiles();
+  const NumEffectState state(s);
+  const OpenMidEndingEval e(state);
+  EXPECT_TRUE(e.neutral());
+  EXPECT_EQ(e.value(), 0);
+  EXPECT_EQ(e.progressStage(), 0);
+  EXPECT_EQ(NewProgress(state).total(), 0);
+}
+
+// ------------------------------------------------------ the progress file
+class ProgressFile : public ::testing::Test {
+ protected:
+  void TearDown() override { loadTestWeights(); }
+  static bool allZero() {
+    const NewProgress p{NumEffectState(SimpleState(state::HIRATE))};
+    for (int v : p.values())
+      if (v != 0) return false;
+    return NewProgress::maxProgress() == 0 && !NewProgress::initialized();
+  }
+};
+
+TEST_F(ProgressFile, LoadsOnceAndKeepsTheMaximum) {
+  NewProgress::reset();
+  const std::string text = readFile(dataHomeProgress());
+  const std::string path = temporaryFile("ok.txt", text);
+  ASSERT_TRUE(NewProgress::setUpFromFile(path));
+  EXPECT_TRUE(NewProgress::initialized());
+  EXPECT_EQ(NewProgress::maxProgress() % 32, 0);
+  EXPECT_GE(NewProgress::maxProgress(), 32);
+  std::remove(path.c_str());
+  EXPECT_TRUE(NewProgress::setUpFromFile(path));  // not read again
+  // One value per line loads the same.
+  NewProgress::reset();
+  std::string lines = text;
+  std::replace(lines.begin(), lines.end(), ' ', '\n');
+  const std::string linesPath = temporaryFile("lines.txt", lines);
+  ASSERT_TRUE(NewProgress::setUpFromFile(linesPath));
+  std::remove(linesPath.c_str());
+}
+
+TEST_F(ProgressFile, BadFilesFailWithTheFirstBadIndexAndLeaveEverythingZero) {
+  const std::string good = readFile(dataHomeProgress());
+  std::istringstream in(good);
+  std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+  ASSERT_EQ(words.size(), 26275u);
+  auto join = [](const std::vector<std::string>& w) {
+    std::string t;
+    for (const std::string& x : w) t += x + ' ';
+    return t;
+  };
+  std::vector<std::string> shortFile(words.begin(), words.end() - 1);
+  std::vector<std::string> garbled = words;
+  garbled[100] = "12x";
+  std::vector<std::string> small = words;
+  small.back() = "16";
+  std::vector<std::string> huge = words;
+  huge[7] = "99999999999";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool exists;
+    int index;
+  };
+  const std::vector<Case> cases = {{"missing", "", false, 0},
+                                   {"short", join(shortFile), true, 26274},
+                                   {"garbled", join(garbled), true, 100},
+                                   {"maximum below 32", join(small), true, 26274},
+                                   {"out of 32 bits", join(huge), true, 7}};
+  for (const Case& c : cases) {
+    NewProgress::reset();
+    const std::string path = c.exists ? temporaryFile("bad.txt", c.text) : "/nonexistent/kiv/test-progress.txt";
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(NewProgress::setUpFromFile(path)) << c.name;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Failed to load NewProgress data " + std::to_string(c.index) + "\n"), std::string::npos)
+        << c.name << ": " << err;
+    EXPECT_TRUE(allZero()) << c.name;
+    // Nothing to mix with: the evaluation is neutral.
+    EXPECT_EQ(OpenMidEndingEval(NumEffectState(SimpleState(state::HIRATE))).value(), 0) << c.name;
+    if (c.exists) std::remove(path.c_str());
+  }
+}
+
+}  // namespace
+}  // namespace kiv::eval::ml

@@ -1,0 +1,304 @@
+// The quiescence search, for both evaluations: mates, forbidden pawn-drop
+// mates, repetitions, exchanges, quiet positions, the entry's refusals and
+// the state left after an exception.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "container/table_full.h"
+#include "eval/see.h"
+#include "search/quiescence_test_util.h"
+
+namespace kiv::search {
+namespace {
+
+using state::NumEffectState;
+using test::effectFromSfen;
+using test::QuiescenceBed;
+
+constexpr int MATE = 199999998;
+constexpr int KING_CAPTURE = 200000000;
+
+template <class E>
+class QuiescenceSearchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(test::setUpEvaluation(static_cast<E*>(nullptr))); }
+};
+using Evaluations = ::testing::Types<eval::ProgressEval, eval::ml::OpenMidEndingEval>;
+TYPED_TEST_SUITE(QuiescenceSearchTest, Evaluations);
+
+TYPED_TEST(QuiescenceSearchTest, NewObject) {
+  QuiescenceBed<TypeParam> bed(NumEffectState{});
+  auto q = bed.searcher();
+  EXPECT_EQ(q.drawValue, 0);
+  EXPECT_EQ(q.depthLimit(), 8);
+  EXPECT_EQ(q.nodeCount(), 0);
+  EXPECT_EQ(q.currentDepth(), 0);
+  EXPECT_EQ(q.remainingDepth(), 8);
+  SearchState2& st = *bed.state;
+  st.doUndoMove<BLACK>(test::csaMove(st.state, "+7776FU"), [&] {
+    EXPECT_EQ(q.currentDepth(), 1);
+    EXPECT_EQ(q.remainingDepth(), 7);
+  });
+}
+
+TYPED_TEST(QuiescenceSearchTest, MateInOneGivesTheMateValue) {
+  int seen = 0;
+  for (const test::Problem& p : test::problems()) {
+    if (p.kind != "mate" || p.plies != 1) continue;
+    QuiescenceBed<TypeParam> bed(test::withBothKings(p.sfen));
+    const Player attacker = bed.state->state.turn();
+    EXPECT_EQ(bed.fullWindow(), attacker == BLACK ? MATE : -MATE) << p.sfen;
+    ++seen;
+  }
+  EXPECT_GE(seen, 4);
+}
+
+TYPED_TEST(QuiescenceSearchTest, PawnDropOnlyPositionsAreNoMates) {
+  int seen = 0;
+  for (const test::Problem& p : test::problems()) {
+    if (p.kind != "pawn-drop-only" || seen >= 12) continue;
+    const NumEffectState s = test::withBothKings(p.sfen);
+    if (s.inCheck(s.turn())) continue;
+    QuiescenceBed<TypeParam> bed(s);
+    const int sign = s.turn() == BLACK ? 1 : -1;
+    EXPECT_LT(sign * bed.fullWindow(4), MATE - 1) << p.sfen;
+    ++seen;
+  }
+  EXPECT_GE(seen, 5);
+}
+
+TYPED_TEST(QuiescenceSearchTest, ThePawnDropMateScoresAsTheLossOfTheKing) {
+  // The pawn drop on 1b would mate: the loop scores it as a loss for BLACK.
+  const NumEffectState s = effectFromSfen("8k/9/6NG1/9/9/9/9/9/K8 b P 1");
+  QuiescenceBed<TypeParam> bed(s);
+  auto q = bed.searcher();
+  TypeParam eval(s);
+  MoveVector moves;
+  moves.push_back(test::csaMove(s, "+0012FU"));
+  int best = -MATE, alpha = -199999997;
+  q.template examineMoves<BLACK>(best, moves, alpha, 199999997, eval, 0);
+  EXPECT_EQ(best, -MATE) << "-200000000 never raises best";
+  // With a flight square the same drop is no mate and scores normally.
+  const NumEffectState free = effectFromSfen("8k/9/9/9/9/9/9/9/K8 b P 1");
+  QuiescenceBed<TypeParam> other(free);
+  auto q2 = other.searcher();
+  TypeParam eval2(free);
+  moves.clear();
+  moves.push_back(test::csaMove(free, "+0012FU"));
+  best = -MATE, alpha = -199999997;
+  q2.template examineMoves<BLACK>(best, moves, alpha, 199999997, eval2, 0);
+  EXPECT_GT(best, -MATE);
+  EXPECT_LT(best, MATE);
+}
+
+TYPED_TEST(QuiescenceSearchTest, RepetitionsScoreByTheRules) {
+  // Kings walk back and forth; the fourth move would repeat the start.
+  QuiescenceBed<TypeParam> bed(effectFromSfen("4k4/9/9/9/9/9/9/9/4K4 b - 1"));
+  SearchState2& st = *bed.state;
+  st.doUndoMove<BLACK>(test::csaMove(st.state, "+5958OU"), [&] {
+    st.doUndoMove<WHITE>(test::csaMove(st.state, "-5152OU"), [&] {
+      st.doUndoMove<BLACK>(test::csaMove(st.state, "+5859OU"), [&] {
+        auto q = bed.searcher();
+        TypeParam eval(st.state);
+        MoveVector moves;
+        moves.push_back(test::csaMove(st.state, "-5251OU"));
+        int best = MATE, alpha = 199999997;
+        q.drawValue = 1234;
+        q.template examineMoves<WHITE>(best, moves, alpha, -199999997, eval, 0);
+        EXPECT_EQ(best, 1234) << "a draw scores the draw value without a search";
+        EXPECT_EQ(q.nodeCount(), 0);
+      });
+    });
+  });
+  // BLACK checks with every move of the cycle: repeating loses for BLACK.
+  QuiescenceBed<TypeParam> check(effectFromSfen("4k4/9/9/9/9/9/9/9/R3K4 b - 1"));
+  SearchState2& c = *check.state;
+  c.doUndoMove<BLACK>(test::csaMove(c.state, "+9991HI"), [&] {
+    c.doUndoMove<WHITE>(test::csaMove(c.state, "-5162OU"), [&] {
+      c.doUndoMove<BLACK>(test::csaMove(c.state, "+9192HI"), [&] {
+        c.doUndoMove<WHITE>(test::csaMove(c.state, "-6251OU"), [&] {
+          auto q = check.searcher();
+          TypeParam eval(c.state);
+          MoveVector moves;
+          moves.push_back(test::csaMove(c.state, "+9291HI"));
+          int best = -MATE, alpha = -199999997;
+          q.template examineMoves<BLACK>(best, moves, alpha, 199999997, eval, 0);
+          EXPECT_EQ(best, -MATE) << "the perpetual check scores -200000000, which never raises best";
+        });
+      });
+    });
+  });
+}
+
+TYPED_TEST(QuiescenceSearchTest, QuietPositionValueIsTheStaticEvaluation) {
+  for (const char* sfen : {"4k4/9/p8/9/9/9/8P/9/4K4 b - 1", "4k4/9/p8/9/9/9/8P/9/4K4 w - 1"}) {
+    const NumEffectState s = effectFromSfen(sfen);
+    QuiescenceBed<TypeParam> bed(s);
+    TypeParam eval(s);
+    EXPECT_EQ(bed.fullWindow(), eval.value()) << sfen;
+  }
+}
+
+TYPED_TEST(QuiescenceSearchTest, TakeBackOfAnUndefendedSilver) {
+  // WHITE's silver has just gone to 5e, where BLACK's pawn takes it.
+  const NumEffectState s = effectFromSfen("8k/9/9/9/4s4/4P4/4G4/9/K8 b - 1");
+  QuiescenceBed<TypeParam> bed(s);
+  auto q = bed.searcher();
+  TypeParam eval(s);
+  const Move last = Move(Position(5, 4), Position(5, 5), SILVER, PTYPE_EMPTY, false, WHITE);
+  const Move take = test::csaMove(s, "+5655FU");
+  const int x = eval::StaticExchange::see(s, take, s.pinnedOf(BLACK), s.pinnedOf(WHITE));
+  EXPECT_GT(x, 0);
+  const int scale = QuiescenceEval<TypeParam>::exchangeScale(eval);
+  EXPECT_EQ(q.template takeBackValue<BLACK>(-199999997, 199999997, eval, last), eval.value() + scale * x);
+  EXPECT_EQ(q.nodeCount(), 1);
+  // Deeper than the window: the stand pat is returned at once.
+  EXPECT_EQ(q.template takeBackValue<BLACK>(-199999997, eval.value() - 2, eval, last), eval.value());
+}
+
+TYPED_TEST(QuiescenceSearchTest, TakeBackWithoutALastMove) {
+  const NumEffectState s = effectFromSfen("8k/9/9/9/4s4/4P4/4G4/9/K8 b - 1");
+  QuiescenceBed<TypeParam> bed(s);
+  auto q = bed.searcher();
+  TypeParam eval(s);
+  EXPECT_EQ(q.template takeBackValue<BLACK>(-199999997, 199999997, eval, MOVE_INVALID), eval.value());
+  EXPECT_EQ(q.template takeBackValue<BLACK>(-199999997, 199999997, eval, Move::PASS(WHITE)), eval.value());
+}
+
+TYPED_TEST(QuiescenceSearchTest, KingCaptureAnsweredAtOnce) {
+  // BLACK to move attacks WHITE's king: WHITE's last move was illegal.
+  const NumEffectState s = effectFromSfen("4k4/4R4/9/9/9/9/9/9/4K4 b - 1");
+  QuiescenceBed<TypeParam> bed(s);
+  auto q = bed.searcher();
+  TypeParam eval(s);
+  EXPECT_EQ(q.template search<BLACK>(-199999997, 199999997, eval, Move::PASS(WHITE)), KING_CAPTURE);
+  EXPECT_EQ(q.nodeCount(), 1);
+  EXPECT_EQ(bed.table->size(), 0u);
+  EXPECT_EQ(q.template takeBackValue<BLACK>(-199999997, 199999997, eval, Move::PASS(WHITE)), KING_CAPTURE);
+}
+
+TYPED_TEST(QuiescenceSearchTest, PositionsWithoutAKingAreRefused) {
+  const NumEffectState s = effectFromSfen("4k4/9/9/9/9/9/9/9/9 b G 1");
+  QuiescenceBed<TypeParam> bed(s);
+  TypeParam eval(s);
+  auto q = bed.searcher();
+  EXPECT_THROW(q.searchFullWindow(BLACK, eval, Move::PASS(WHITE), 8), std::invalid_argument);
+}
+
+TYPED_TEST(QuiescenceSearchTest, AWideThreatWindowDoesNotOverflow) {
+  const NumEffectState s = effectFromSfen("4k4/9/p8/9/9/9/8P/9/4K4 b - 1");
+  QuiescenceBed<TypeParam> bed(s);
+  auto q = bed.searcher();
+  TypeParam eval(s);
+  ThreatEstimate t1, t2;
+  EXPECT_EQ(q.template staticValueWithThreat<BLACK>(eval, INT_MIN / 2, t1, t2), eval.value());
+  EXPECT_EQ(t1.move, MOVE_INVALID);
+  const NumEffectState w = effectFromSfen("4k4/9/p8/9/9/9/8P/9/4K4 w - 1");
+  QuiescenceBed<TypeParam> wb(w);
+  auto qw = wb.searcher();
+  TypeParam ew(w);
+  EXPECT_EQ(qw.template staticValueWithThreat<WHITE>(ew, INT_MAX / 2, t1, t2), ew.value());
+}
+
+TYPED_TEST(QuiescenceSearchTest, AStrongThreatLowersTheStandPat) {
+  // WHITE's rook threatens BLACK's undefended gold: at the root the threat
+  // counts in full.
+  const NumEffectState s = effectFromSfen("4k4/9/9/9/r3G4/9/9/9/K8 b - 1");
+  QuiescenceBed<TypeParam> bed(s);
+  auto q = bed.searcher();
+  TypeParam eval(s);
+  ThreatEstimate t1, t2;
+  const int v = q.template staticValueWithThreat<BLACK>(eval, -199999997, t1, t2);
+  EXPECT_LT(v, eval.value());
+  EXPECT_NE(t1.move, MOVE_INVALID);
+  EXPECT_EQ(t1.move.to(), Position(5, 5));
+  EXPECT_EQ(bed.state->path.depth, 0) << "the null move is undone";
+  EXPECT_EQ(bed.state->state.turn(), BLACK);
+}
+
+TYPED_TEST(QuiescenceSearchTest, GamePositionsLeaveTheStateAsFound) {
+  const auto games = test::recordGames(std::string(KIV_TEST_DATA) + "/record");
+  int n = 0;
+  test::forEachPly(games, [&](const state::SimpleState& simple, Move last) {
+    if (++n % 17 != 0) return;
+    const NumEffectState s(simple);
+    if (s.inCheck(alt(s.turn()))) return;
+    QuiescenceBed<TypeParam> bed(s);
+    TypeParam eval(s);
+    auto q = bed.searcher();
+    const int v = q.searchFullWindow(s.turn(), eval, last, 4);
+    EXPECT_LE(std::abs(v), KING_CAPTURE);
+    EXPECT_TRUE(bed.state->state == s);
+    EXPECT_EQ(bed.state->path.depth, 0);
+    EXPECT_EQ(bed.state->moveStack.size(), 2u);
+    EXPECT_EQ(bed.state->repetitionTable.history().size(), 1u);
+    EXPECT_EQ(bed.state->recordStack.size(), 1u);
+  });
+}
+
+TYPED_TEST(QuiescenceSearchTest, AFullTableUnwindsTheState) {
+  // Every node wants a record and the table holds almost none.
+  const auto games = test::recordGames(std::string(KIV_TEST_DATA) + "/record");
+  int thrown = 0, n = 0;
+  test::forEachPly(games, [&](const state::SimpleState& simple, Move last) {
+    if (++n % 23 != 0 || thrown >= 3) return;
+    const NumEffectState s(simple);
+    if (s.inCheck(alt(s.turn()))) return;
+    QuiescenceBed<TypeParam> bed(s, 16, -1000);
+    TypeParam eval(s);
+    auto q = bed.searcher();
+    try {
+      q.searchFullWindow(s.turn(), eval, last, 8);
+    } catch (const container::TableFull&) {
+      ++thrown;
+    }
+    EXPECT_TRUE(bed.state->state == s);
+    EXPECT_EQ(bed.state->path.depth, 0);
+    EXPECT_EQ(bed.state->moveStack.size(), 2u);
+    EXPECT_EQ(bed.state->repetitionTable.history().size(), 1u);
+    EXPECT_EQ(bed.state->recordStack.size(), 1u);
+  });
+  EXPECT_GT(thrown, 0);
+}
+
+TYPED_TEST(QuiescenceSearchTest, InCheckAtTheRootWithAnEmptyHistory) {
+  // The defender of a mate problem after the first check: no earlier moves.
+  int seen = 0;
+  for (const test::Problem& p : test::problems()) {
+    if (p.kind != "mate" || seen >= 10) continue;
+    NumEffectState s = test::withBothKings(p.sfen);
+    if (s.inCheck(s.turn()) || s.inCheck(alt(s.turn()))) continue;
+    // Any checking move of the attacker.
+    for (Move m : test::bruteLegalMoves(state::SimpleState(s))) {
+      if (!s.moveGivesCheck(m)) continue;
+      s.makeMove(m);
+      QuiescenceBed<TypeParam> bed(s);
+      const int v = bed.fullWindow(4);
+      EXPECT_LE(std::abs(v), KING_CAPTURE);
+      ++seen;
+      break;
+    }
+  }
+  EXPECT_GT(seen, 0);
+}
+
+TYPED_TEST(QuiescenceSearchTest, DriversSetTheDepthLimit) {
+  const NumEffectState s = effectFromSfen("4k4/9/p8/9/9/9/8P/9/4K4 b - 1");
+  QuiescenceBed<TypeParam> bed(s);
+  TypeParam eval(s);
+  auto q = bed.searcher();
+  EXPECT_EQ(q.searchIteratively(BLACK, eval, Move::PASS(WHITE), 1), 0);
+  EXPECT_EQ(q.nodeCount(), 0);
+  q.searchIteratively(BLACK, eval, Move::PASS(WHITE), 7);
+  EXPECT_EQ(q.depthLimit(), 6);
+  q.template searchWithPreSearch<BLACK>(100, 100, eval, Move::PASS(WHITE));
+  EXPECT_EQ(q.depthLimit(), 8);
+  // A pre-search far outside the window answers shifted back, at limit 4.
+  const int v = q.template searchWithPreSearch<BLACK>(-199999997, -199990000, eval, Move::PASS(WHITE));
+  EXPECT_EQ(q.depthLimit(), 4);
+  EXPECT_GT(v, -199990000);
+}
+
+}  // namespace
+}  // namespace kiv::search

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/tables.h"
-#include "effect/reach_table.h"
+#include "effect_tables/reach_table.h"
 #include "move_generator/attack_square.h"
 #include "move_generator/capture.h"
 #include "move_generator/check.h"

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "checkmate/one_move_mate.h"
-#include "eval/legal_attacker.h"
+#include "move_generator/legal_attacker.h"
 #include "eval/see.h"
 #include "misc/scope_exit.h"
 #include "misc/spin_lock.h"

@@ -8,6 +8,8 @@
 #include <random>
 #include <set>
 
+#include "checkmate/one_move_mate.h"
+#include "eval/progress_eval.h"
 #include "move_generator/move_test_util.h"
 #include "search/quiescence_generator.h"
 #include "search/search_test_util.h"
@@ -71,7 +73,7 @@ void expectSound(const NumEffectState& s, const MoveVector& moves, const std::st
 }
 
 template <Player P>
-void checkAll(const NumEffectState& s) {
+void checkAll(const NumEffectState& s, Move last = MOVE_INVALID) {
   if (s.inCheck(P)) {
     MoveVector escapes;
     Gen<P>::generateEscapes(s, escapes);
@@ -88,20 +90,34 @@ void checkAll(const NumEffectState& s) {
     generate(s, moves);
     expectSound(s, moves, name);
   }
+  Move mate = MOVE_INVALID;
+  if (checkmate::OneMoveMate::findMate<alt(P)>(s, mate)) {
+    MoveVector moves;
+    Gen<P>::generateBreakThreatmate(s, mate, s.pinnedOf(alt(P)), moves);
+    expectSound(s, moves, "break threatmate");
+  }
+  if (last.isNormal() && s.pieceAt(last.to()).isOwnerOf(alt(P))) {
+    PieceVector threatened;
+    if (last.ptype() != PAWN) eval::ProgressEval::findThreats(s, last.to(), s.pieceAt(last.to()).ptypeO(), threatened);
+    MoveVector moves;
+    Gen<P>::generateThreatDefense(s, last, threatened, moves);
+    expectSound(s, moves, "threat defence");
+  }
 }
 
-void checkPosition(const NumEffectState& s) {
+void checkPosition(const NumEffectState& s, Move last = MOVE_INVALID) {
   if (s.turn() == BLACK)
-    checkAll<BLACK>(s);
+    checkAll<BLACK>(s, last);
   else
-    checkAll<WHITE>(s);
+    checkAll<WHITE>(s, last);
 }
 
 TEST(QuiescenceGenerator, EveryMovePossibleAlongGames) {
   const auto games = test::testGames(std::string(KIV_TEST_DATA) + "/record");
+  eval::ProgressEval::setUpValueTable();
   int n = 0;
-  test::forEachPly(games, [&](const state::SimpleState& s, Move) {
-    if (++n % 3 == 0) checkPosition(NumEffectState(s));
+  test::forEachPly(games, [&](const state::SimpleState& s, Move last) {
+    if (++n % 3 == 0) checkPosition(NumEffectState(s), last);
   });
 }
 

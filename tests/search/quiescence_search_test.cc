@@ -302,3 +302,82 @@ TYPED_TEST(QuiescenceSearchTest, DriversSetTheDepthLimit) {
 
 }  // namespace
 }  // namespace kiv::search
+
+namespace kiv::search {
+namespace {
+
+class ProgressBinding : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(test::setUpEvaluation(static_cast<eval::ProgressEval*>(nullptr))); }
+};
+
+TEST_F(ProgressBinding, Constants) {
+  using B = QuiescenceEval<eval::ProgressEval>;
+  const eval::ProgressEval e{state::NumEffectState{}};
+  EXPECT_EQ(B::captureValue(newPtypeO(WHITE, PAWN)) / 2, 2048) << "pre-search margin";
+  EXPECT_EQ(B::captureValue(newPtypeO(BLACK, PAWN)) / 2, -2048);
+  EXPECT_EQ(B::captureValue(newPtypeO(WHITE, PROOK)) - B::captureValue(newPtypeO(WHITE, ROOK)), 7168)
+      << "rook-line term";
+  EXPECT_EQ(B::captureValue(newPtypeO(BLACK, KING)), -409600) << "final threshold";
+  EXPECT_EQ(B::captureValue(newPtypeO(WHITE, KING)), 409600);
+  EXPECT_EQ(B::exchangeScale(e), 16);
+}
+
+TEST_F(ProgressBinding, PreSearchShiftsBackByTheMargin) {
+  const state::NumEffectState s = test::effectFromSfen("4k4/9/p8/9/9/9/8P/9/4K4 b - 1");
+  for (const Player turn : {BLACK, WHITE}) {
+    state::NumEffectState t = s;
+    if (turn == WHITE) t.changeTurn();
+    test::QuiescenceBed<eval::ProgressEval> bed(t);
+    eval::ProgressEval e(t);
+    auto q = bed.searcher();
+    const int v = e.value(), sign = turn == BLACK ? 1 : -1;
+    // The window lies well above the value: the shallow search fails low
+    // and its value comes back moved by the margin.
+    const int alpha = v + sign * 10000, beta = v + sign * 20000;
+    EXPECT_EQ(q.searchWithPreSearch(turn, alpha, beta, e, Move::PASS(alt(turn))), v + sign * 2048);
+    EXPECT_EQ(q.depthLimit(), 4);
+  }
+}
+
+}  // namespace
+}  // namespace kiv::search
+
+namespace kiv::search {
+namespace {
+
+template <class E>
+class QuiescenceRecordUse : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(test::setUpEvaluation(static_cast<E*>(nullptr))); }
+};
+TYPED_TEST_SUITE(QuiescenceRecordUse, Evaluations);
+
+TYPED_TEST(QuiescenceRecordUse, StoredBoundsByDepthAndWindow) {
+  const state::NumEffectState s = test::effectFromSfen("4k4/9/p8/9/9/9/8P/9/4K4 b - 1");
+  struct Case {
+    int depth, alpha, beta;
+    bool ends;
+  };
+  // 5000 stored as BLACK's lower bound; BLACK to move, 8 plies left. A
+  // final depth holds in any window, a shallower one in a null window when
+  // it is at least the depth left.
+  const Case cases[] = {{127, -100, 100, true},  {126, -100, 100, true}, {125, -100, 100, false},
+                        {125, 100, 100, true},   {8, 100, 100, true},    {7, 100, 100, false}};
+  for (const Case& c : cases) {
+    test::QuiescenceBed<TypeParam> bed(s);
+    SimpleHashRecord* r = bed.table->allocate(bed.state->currentHash());
+    r->qrecord.setLowerBound(c.depth, 5000, MOVE_INVALID);
+    auto q = bed.searcher();
+    TypeParam eval(s);
+    int dirty = 0;
+    const int v = q.template searchWithRecord<BLACK>(&r->qrecord, c.alpha, c.beta, eval, Move::PASS(WHITE), 0, &dirty);
+    if (c.ends)
+      EXPECT_EQ(v, 5000) << c.depth << " " << c.alpha;
+    else
+      EXPECT_NE(v, 5000) << c.depth << " " << c.alpha;
+  }
+}
+
+}  // namespace
+}  // namespace kiv::search

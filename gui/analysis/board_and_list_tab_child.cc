@@ -2,6 +2,7 @@
 
 #include "analysis/move_tree.h"
 
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -30,8 +31,16 @@ void BoardAndListTabChild::connectList() {
 
 kiv::state::SimpleState BoardAndListTabChild::positionOfItem(const QTreeWidgetItem* item) const {
   kiv::state::SimpleState s = initialState;
-  for (kiv::Move m : lineOf(item))
-    if (playable(m)) s.makeMove(m);
+  // A record reached through another position's proof may name a move
+  // that cannot be played here: the line stops before it.
+  for (kiv::Move m : lineOf(item)) {
+    if (!playable(m)) continue;
+    try {
+      s.makeMove(m);
+    } catch (const std::exception&) {
+      break;
+    }
+  }
   return s;
 }
 

@@ -1,6 +1,9 @@
 #include "main/viewer.h"
 
 #include "board/board_editor2.h"
+#include "debug/eval_debug_dialog.h"
+#include "debug/open_mid_ending_eval_debug.h"
+#include "debug/piece_pair_dialog.h"
 #include "main/evaluation_figures.h"
 #include "network/http_window.h"
 #include "network/login_form.h"
@@ -443,10 +446,32 @@ void Viewer::quiescenceSearchHalf() {
   if (quiescenceViewer->quiescenceSearchHalf(state, moves)) setCurrentWidget(quiescenceViewer);
 }
 
-// The piece-pair and evaluation dialogs are not available yet.
-void Viewer::piecePairDialog() {}
-void Viewer::evalDebug() {}
-void Viewer::testEvalDebug() {}
+void Viewer::piecePairDialog() {
+  TabChild* t = currentTab();
+  if (!t) return;
+  auto* dialog = new PiecePairDialog(t->getState(), this);
+  dialog->show();
+  dialog->raise();
+}
+
+// A debug dialog on the current tab's position; it follows a board tab.
+template <class Dialog>
+void Viewer::openFollowingDialog() {
+  TabChild* t = currentTab();
+  if (!t) return;
+  auto* dialog = new Dialog(t->getState(), this);
+  if (auto* tab = qobject_cast<BoardTabChild*>(currentWidget()))
+    connect(tab,
+            qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(
+                &BoardTabChild::statusChanged),
+            dialog, &Dialog::setStatus);
+  dialog->show();
+  dialog->raise();
+}
+
+void Viewer::evalDebug() { openFollowingDialog<EvalDebugDialog>(); }
+
+void Viewer::testEvalDebug() { openFollowingDialog<OpenMidEndingEvalDebugDialog>(); }
 
 void Viewer::kifuAnalyze() {
   if (auto* tab = qobject_cast<KifuViewer*>(currentWidget())) tab->kifuAnalyze();

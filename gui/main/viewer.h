@@ -115,6 +115,8 @@ class Viewer : public QTabWidget {
 
  private:
   void analyzePosition(bool newTab);
+  template <class Dialog>
+  void openFollowingDialog();
   void chooseKisenGame(const RecordPath& file);
   QString askSaveFileName();
   bool writeFile(const QString& name, const std::string& text);

@@ -1,7 +1,7 @@
 #include "tabs/board_tab_child.h"
 
+#include "debug/move_generator_dialog.h"
 #include "record/csa_notation.h"
-#include "tabs/stand_ins.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -58,11 +58,9 @@ bool BoardTabChild::effectEnabled() { return board->effectMode == 3; }
 QWidget* BoardTabChild::moveGenerateDialog() {
   kiv::stl::vector<kiv::Move> moves;
   const kiv::state::SimpleState state = getStateAndMovesToCurrent(moves);
-  QWidget* dialog = createMoveGeneratorDialog(state, moves, limit(), nextMove(), this);
-  if (dialog) {
-    dialog->show();
-    dialog->raise();
-  }
+  auto* dialog = new MoveGeneratorDialog(state, moves, limit(), nextMove(), this);
+  dialog->show();
+  dialog->raise();
   return dialog;
 }
 

@@ -1,6 +1,7 @@
 #include "tabs/kifu_viewer.h"
 
 #include "board/move_text.h"
+#include "debug/move_generator_dialog.h"
 #include "record/record.h"
 
 #include <QtCore/QTimer>
@@ -116,9 +117,13 @@ kiv::state::SimpleState KifuViewer::getStateAndMovesToCurrent(kiv::stl::vector<k
 }
 
 QWidget* KifuViewer::moveGenerateDialog() {
-  // The dialog follows the tab through the four-argument status signal once
-  // it exists; until then the base shows none.
-  return BoardTabChild::moveGenerateDialog();
+  QWidget* dialog = BoardTabChild::moveGenerateDialog();
+  if (auto* generated = qobject_cast<MoveGeneratorDialog*>(dialog))
+    connect(this,
+            qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(
+                &BoardTabChild::statusChanged),
+            generated, &MoveGeneratorDialog::setStatus);
+  return dialog;
 }
 
 void KifuViewer::open(KifuFile* newFile) {

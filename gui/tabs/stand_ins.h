@@ -1,14 +1,10 @@
-// Placeholders for the analysis and problem
-// tabs and for the dialogs that follow a page.  They show an empty board or
-// nothing at all and never search; each is replaced by its own class later.
+// Placeholders for the analysis and problem tabs. They show an empty
+// board or nothing at all and never search; each is replaced by its own
+// class later.
 #ifndef KAVREL_GUI_TABS_STAND_INS_H
 #define KAVREL_GUI_TABS_STAND_INS_H
 
 #include "tabs/board_tab_child.h"
-
-// The generated-moves dialog; none yet, so no window opens.
-QWidget* createMoveGeneratorDialog(const kiv::state::SimpleState& state, const kiv::stl::vector<kiv::Move>& moves,
-                                   int limit, kiv::Move next, QWidget* parent);
 
 // A board page that shows the starting position and has no moves of its own.
 class EmptyBoardTab : public BoardTabChild {

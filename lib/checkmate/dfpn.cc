@@ -1,6 +1,7 @@
 #include "checkmate/dfpn.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "checkmate/fixed_depth.h"
 #include "checkmate/one_move_mate_table.h"
@@ -50,13 +51,24 @@ uint32_t thresholdFor(uint32_t parentThreshold, uint32_t parentSum, uint32_t chi
 
 }  // namespace
 
+// A position's record in the map of the current search path.
+struct DfpnPathEntry {
+  bool onPath = false;
+  // The smallest distance from the root at which the position was entered.
+  int32_t distance = 0;
+  uint32_t loopHead = 0;  // loop cell index plus 1
+};
+
 struct DfpnChild {
   Move move;
   hash::HashKey key;
   PieceStand whiteHand;
   DfpnTableEntry entry;
-  uint32_t cost = 0;  // added to an open check's proof number
-  bool loop = false;  // its disproof rests on a repetition of the path
+  DfpnPathEntry* record = nullptr;
+  uint32_t cost = 0;   // added to an open check's proof number
+  uint16_t index = 0;  // place in the node's move list
+  bool settled = false;
+  bool loop = false;   // the child's result rests on a repetition of the path
 };
 
 // A check that captures nothing onto a square the defender controls costs
@@ -80,10 +92,29 @@ struct DfpnNode {
   Move enteringMove = MOVE_INVALID;
   uint32_t proofThreshold = PDP::ROOT_THRESHOLD, disproofThreshold = PDP::ROOT_THRESHOLD;
   DfpnTableEntry entry;
+  DfpnPathEntry* record = nullptr;
+  // The node's distance when the path map had no room for its record.
+  int32_t distance = 0;
+  DfpnChild* children = nullptr;
+  size_t childCount = 0;
   bool loop = false;
 };
 
 struct Dfpn::Work {
+  // The positions of the current search: per board a list of hands.
+  static constexpr size_t PATH_ELEMENTS = size_t(1) << 15, PATH_SLOTS = PATH_ELEMENTS * 2,
+                          LOOP_CELLS = size_t(1) << 14;
+  struct PathElement {
+    uint32_t board[5];
+    PieceStand blackHand;
+    uint32_t next;  // element index plus 1
+    DfpnPathEntry record;
+  };
+  struct LoopCell {
+    uint64_t value;
+    uint32_t next;
+  };
+
   state::NumEffectState position;
   DfpnNode nodes[MAX_DEPTH];
   DfpnChild children[CHILD_CAPACITY];
@@ -91,6 +122,14 @@ struct Dfpn::Work {
   MoveVector scratch;
   int depth = 0;
   int rootDistance = 0;
+  uint32_t pathSlots[PATH_SLOTS];  // list head element index plus 1
+  uint32_t usedSlots[PATH_ELEMENTS];
+  PathElement elements[PATH_ELEMENTS];
+  LoopCell loopCells[LOOP_CELLS];
+  size_t usedSlotCount = 0, elementCount = 0, loopCellCount = 0;
+
+  // Only the board slots need clearing; the rest is written before it is read.
+  Work() { std::fill(std::begin(pathSlots), std::end(pathSlots), 0u); }
 
   DfpnChild* allocate(size_t n) {
     if (childTop + n > CHILD_CAPACITY) throw OutOfWorkArea();
@@ -111,6 +150,92 @@ struct Dfpn::Work {
       if (pieceStandCovers(oldAtt, att) && pieceStandCovers(def, oldDef)) return true;
     }
     return false;
+  }
+
+  void clearPath() {
+    for (size_t i = 0; i < usedSlotCount; ++i) pathSlots[usedSlots[i]] = 0;
+    usedSlotCount = elementCount = loopCellCount = 0;
+  }
+  static bool sameBoard(const PathElement& e, const hash::HashKey& k) {
+    for (int i = 0; i < 5; ++i)
+      if (e.board[i] != k.word(i)) return false;
+    return true;
+  }
+  // The slot of the key's board; with insert a free slot for a new board
+  // (null when the map is full).
+  uint32_t* boardSlot(const hash::HashKey& k, bool insert) {
+    const uint64_t h = (uint64_t(k.signature()) << 32 ^ k.word(0) ^ (uint64_t(k.word(2)) << 17)) * 0x9E3779B97F4A7C15ull;
+    for (size_t i = h >> 40 & (PATH_SLOTS - 1);; i = (i + 1) & (PATH_SLOTS - 1)) {
+      uint32_t& s = pathSlots[i];
+      if (s == 0) {
+        if (!insert || usedSlotCount >= PATH_ELEMENTS) return nullptr;
+        usedSlots[usedSlotCount++] = static_cast<uint32_t>(i);
+        return &s;
+      }
+      if (sameBoard(elements[s - 1], k)) return &s;
+    }
+  }
+  DfpnPathEntry* findRecord(const hash::HashKey& k) {
+    const uint32_t* s = boardSlot(k, false);
+    if (!s) return nullptr;
+    const PieceStand h = k.blackStand();
+    for (uint32_t e = *s; e != 0; e = elements[e - 1].next)
+      if (elements[e - 1].blackHand == h) return &elements[e - 1].record;
+    return nullptr;
+  }
+  // A new record for the key's hand at the head of its board list; null
+  // when the map is full.
+  DfpnPathEntry* addRecord(uint32_t& slot, const hash::HashKey& k, int distance) {
+    if (elementCount >= PATH_ELEMENTS) return nullptr;
+    PathElement& e = elements[elementCount++];
+    for (int i = 0; i < 5; ++i) e.board[i] = k.word(i);
+    e.blackHand = k.blackStand();
+    e.next = slot;
+    e.record = DfpnPathEntry{false, distance, 0};
+    slot = static_cast<uint32_t>(elementCount);
+    return &e.record;
+  }
+  void addLoopPath(DfpnPathEntry* r, uint64_t value) {
+    if (!r || loopCellCount >= LOOP_CELLS) return;
+    loopCells[loopCellCount] = LoopCell{value, r->loopHead};
+    r->loopHead = static_cast<uint32_t>(++loopCellCount);
+  }
+  bool hasLoopPath(const DfpnPathEntry* r, uint64_t value) const {
+    if (!r) return false;
+    for (uint32_t c = r->loopHead; c != 0; c = loopCells[c - 1].next)
+      if (loopCells[c - 1].value == value) return true;
+    return false;
+  }
+  // Finds or makes the record of node n's position and reports a loop:
+  // the position is on the path with the attacker no better off.
+  template <Player P>
+  bool enterPath(DfpnNode& n, int distance) {
+    n.record = nullptr;
+    n.distance = distance;
+    bool loop = false;
+    const PieceStand h = n.key.blackStand();
+    uint32_t* slot = boardSlot(n.key, true);
+    if (slot) {
+      for (uint32_t e = *slot; e != 0; e = elements[e - 1].next) {
+        PathElement& el = elements[e - 1];
+        if (el.blackHand == h) {
+          n.record = &el.record;
+          if (el.record.onPath) loop = true;
+          if (loop) break;
+          continue;
+        }
+        if (el.record.onPath &&
+            (P == BLACK ? pieceStandCovers(el.blackHand, h) : pieceStandCovers(h, el.blackHand))) {
+          loop = true;
+          if (n.record) break;
+        }
+      }
+      if (!n.record) n.record = addRecord(*slot, n.key, distance);
+      else n.record->distance = std::min(n.record->distance, distance);
+    }
+    // Without room in the map the node stack itself is scanned.
+    if (!n.record || elementCount >= PATH_ELEMENTS) loop = loop || onPath(n.key, n.whiteHand, P, depth - 1);
+    return loop;
   }
 };
 
@@ -134,29 +259,12 @@ PieceStand defenseProofPieces(const state::NumEffectState& s, PieceStand merged,
   return oneStep ? merged : addTypesDefenderLacks(merged, s, P, attackerHand);
 }
 
-// Over a node's children: the smallest and second-smallest of one number
-// (the proof number at attack nodes, the disproof number at defense nodes),
-// the child with the smallest, and the saturated sum of the other number.
-struct ChildSummary {
-  uint32_t min = INF, second = INF, sum = 0;
-  size_t best = 0;
-};
-template <bool ByProof>
-ChildSummary summarize(const DfpnChild* ch, size_t count) {
-  ChildSummary r;
-  for (size_t i = 0; i < count; ++i) {
-    const PDP n = ch[i].entry.numbers;
-    const uint32_t key = ByProof ? (n.isSolved() ? n.proof() : saturatingAdd(n.proof(), ch[i].cost)) : n.disproof();
-    if (key < r.min) {
-      r.second = r.min;
-      r.min = key;
-      r.best = i;
-    } else if (key < r.second) {
-      r.second = key;
-    }
-    r.sum = saturatingAdd(r.sum, ByProof ? n.disproof() : n.proof());
-  }
-  return r;
+// The disproof pieces of a disproven attack node: every kind the attacker
+// lacks in hand takes the defender's whole count, so that the attacker
+// still has none of it; the other kinds keep the children's counts.
+template <Player P>
+PieceStand disproofPieces(const state::NumEffectState& s, PieceStand merged, PieceStand defenderHand) {
+  return addTypesDefenderLacks(merged, s, alt(P), defenderHand);
 }
 
 // The search proper, on one searcher's work area.
@@ -187,6 +295,16 @@ class Search {
     explicit ChildScope(Dfpn::Work& work) : w(work), base(work.childTop) {}
     ~ChildScope() { w.childTop = base; }
   };
+  // Keeps a node's record on the path while the node runs.
+  struct OnPath {
+    DfpnPathEntry* record;
+    explicit OnPath(DfpnPathEntry* r) : record(r) {
+      if (record) record->onPath = true;
+    }
+    ~OnPath() {
+      if (record) record->onPath = false;
+    }
+  };
 
   template <Player P>
   static PieceStand attackerHand(const DfpnTableEntry& e) {
@@ -196,9 +314,50 @@ class Search {
   static PieceStand defenderHand(const DfpnTableEntry& e) {
     return P == BLACK ? e.whiteHand : e.blackHand;
   }
+  static int& distanceOf(DfpnNode& n) { return n.record ? n.record->distance : n.distance; }
 
-  // The oracle's move adapted to the working position; MOVE_INVALID when it
-  // does not fit.
+  // Node entry of the main search: the node's path record, and a loop when
+  // its position is already on the path with the attacker no better off
+  // (the node then gives no verdict on this path).
+  template <Player P>
+  bool enterNode(DfpnNode& n) {
+    n.loop = false;
+    n.children = nullptr;
+    n.childCount = 0;
+    const int distance = w.depth == 0 ? w.rootDistance : distanceOf(w.nodes[w.depth - 1]) + 1;
+    if (!w.enterPath<P>(n, distance)) return false;
+    n.entry = DfpnTableEntry();
+    w.addLoopPath(n.record, n.path.value);
+    n.loop = true;
+    return true;
+  }
+  void markLoop(DfpnNode& n) {
+    n.entry.numbers = PDP(1, 1);
+    w.addLoopPath(n.record, n.path.value);
+    n.loop = true;
+  }
+  // The open child c of node n is on the path, or was found to close a
+  // loop when entered along this path.
+  bool childOnLoopPath(const DfpnNode& n, const DfpnChild& c) const {
+    if (c.loop) return true;
+    if (!c.record || c.entry.isSolved()) return false;
+    if (c.record->onPath) return true;
+    return c.record->loopHead != 0 && w.hasLoopPath(c.record, advancePathHash(n.path, c.move).value);
+  }
+  // Child c is settled against the side to move at node n; Proof says
+  // whether its proof number (attack nodes) or disproof number (defense
+  // nodes) is kept.
+  template <bool Proof>
+  static void settle(DfpnNode& n, DfpnChild& c, PieceStand pieces) {
+    if (c.index < 64) {
+      n.entry.failedChildren |= uint64_t(1) << c.index;
+      c.settled = true;
+    }
+    const uint32_t v = Proof ? c.entry.numbers.proof() : c.entry.numbers.disproof();
+    n.entry.settledMinimum = std::min(n.entry.settledMinimum, v);
+    n.entry.childPiecesMax = pieceStandMax(n.entry.childPiecesMax, pieces);
+  }
+
   template <Player P>
   Move adapt(Move m) const;
 
@@ -223,12 +382,37 @@ class Search {
     child.enteringMove = c.move;
     child.proofThreshold = proofThreshold;
     child.disproofThreshold = disproofThreshold;
+    child.record = nullptr;
     ++w.depth;
     auto call = [&run](Position) { run(); };
     w.position.callWithMove<Mover>(c.move, call);
     --w.depth;
     c.entry = child.entry;
     c.loop = child.loop;
+    c.record = child.record;
+  }
+
+  // Replays a proof on the defence of child c: the oracle is the proven
+  // position that corresponds to the one after c's move.
+  template <Player P>
+  void replayDefence(DfpnChild& c, const hash::HashKey& oracleKey, PieceStand oracleWhite) {
+    descendWith<alt(P)>(c, PDP::ROOT_THRESHOLD, PDP::ROOT_THRESHOLD,
+                        [&] { oracleAttack<P, true>(oracleKey, oracleWhite); });
+  }
+  // After the proven drop a at node n: the other open defences onto its
+  // square replay its proof.
+  template <Player P>
+  void replaySameSquareDefenses(DfpnNode& n, DfpnChild* ch, size_t count, const DfpnChild& a) {
+    const PieceStand oracleDefender = P == BLACK ? a.whiteHand : a.key.blackStand();
+    for (size_t j = 0; j < count; ++j) {
+      DfpnChild& c = ch[j];
+      if (c.settled || &c == &a) continue;
+      if (childOnLoopPath(n, c)) return;
+      if (c.entry.isSolved() || c.move.to() != a.move.to()) continue;
+      if (c.move.isDrop() && oracleDefender.count(c.move.ptype()) == 0) continue;
+      replayDefence<P>(c, a.key, a.whiteHand);
+      if (c.entry.numbers.isProven()) settle<false>(n, c, c.entry.pieces);
+    }
   }
 
   // The depth-2 fixed-depth search at node n; on a proof n takes it (and
@@ -251,13 +435,16 @@ class Search {
     return true;
   }
 
-  // Child slot c of node n for move m, probed in the table or left initial.
-  static void initChild(DfpnChild& c, const DfpnNode& n, Move m) {
+  // Child slot c of node n for move m, left initial.
+  static void initChild(DfpnChild& c, const DfpnNode& n, Move m, size_t index) {
     c.move = m;
     c.key = n.key.afterMove(m);
     c.whiteHand = whiteHandAfter(n.whiteHand, m);
     c.loop = false;
+    c.settled = false;
+    c.record = nullptr;
     c.cost = 0;
+    c.index = static_cast<uint16_t>(index);
     c.entry = DfpnTableEntry();
   }
 
@@ -275,16 +462,20 @@ class Search {
       c.entry.pieces = pieces;
       c.entry.solutionKind = 1;
       c.entry.enteringMove = c.move;
+      c.entry.spentNodes += 1;
       if (doStore) table.store(c.key, c.entry);
     }
     return r;
   }
 
-  // Node entry: the node is counted (an attack node checks the stack depth)
-  // and takes what the table knows of its position.
+  // Node entry of the oracle replays: the node is counted (an attack node
+  // checks the stack depth) and takes what the table knows of its position.
   DfpnNode& enter(bool checkDepth) {
     DfpnNode& n = w.nodes[w.depth];
     n.loop = false;
+    n.record = nullptr;
+    n.children = nullptr;
+    n.childCount = 0;
     ++dfpn.nodeCount;
     if (checkDepth && w.depth > DEPTH_LIMIT) throw OutOfWorkArea();
     n.entry = table.probe(n.key, n.whiteHand);
@@ -295,11 +486,11 @@ class Search {
   // go to the child slots before any descent, so one list in the work area
   // serves every depth and the node frames stay small.
   template <Player P>
-  const MoveVector& defences(DfpnNode& n) {
+  const MoveVector& defences(DfpnNode& n, bool complete = true, Position recapture = Position()) {
     MoveVector& moves = w.scratch;
     moves.clear();
-    Dfpn::generateDefenseMoves<P>(w.position, true, Position(), moves);
-    if (moves.empty()) {
+    Dfpn::generateDefenseMoves<P>(w.position, complete, recapture, moves);
+    if (moves.empty() && complete) {
       n.entry.numbers = PDP::NoEscape();
       n.entry.solutionKind = 1;
       n.entry.pieces = proofPiecesAtCheckmate(w.position, P, attackerHand<P>(n.entry));
@@ -375,7 +566,7 @@ void Search::oracleAttack(const hash::HashKey& oracleKey, PieceStand oracleWhite
   if (m.isDrop() && oracleAttacker.count(m.ptype()) == 0) return;
   ChildScope scope(w);
   DfpnChild& c = *w.allocate(1);
-  initChild(c, n, m);
+  initChild(c, n, m, 0);
   if (Store) c.entry = table.probe(c.key, c.whiteHand);
   if (w.onPath(c.key, c.whiteHand, P, w.depth)) return;
   if (!c.entry.numbers.isProven()) {
@@ -420,7 +611,7 @@ void Search::oracleDefense(const hash::HashKey& oracleKey, PieceStand oracleWhit
   };
   for (size_t i = 0; i < count; ++i) {
     DfpnChild& c = ch[i];
-    initChild(c, n, moves[i]);
+    initChild(c, n, moves[i], i);
     if (Store) c.entry = table.probe(c.key, c.whiteHand);
     if (!c.entry.numbers.isProven() && c.entry.spentNodes == 0 && n.entry.spentNodes == 0)
       mateAfterDefence<P>(c, Store);
@@ -467,7 +658,12 @@ void Search::oracleDefense(const hash::HashKey& oracleKey, PieceStand oracleWhit
 template <Player P>
 void Search::attack() {
   constexpr Player D = alt(P);
-  DfpnNode& n = enter(true);
+  DfpnNode& n = w.nodes[w.depth];
+  if (enterNode<P>(n)) return;
+  OnPath onPath(n.record);
+  ++dfpn.nodeCount;
+  if (w.depth > DEPTH_LIMIT) throw OutOfWorkArea();
+  n.entry = table.probe(n.key, n.whiteHand);
   if (n.entry.isSolved()) return;
   const uint64_t start = dfpn.nodeCount;
   state::NumEffectState& s = w.position;
@@ -490,12 +686,13 @@ void Search::attack() {
   if (moves.empty()) {
     n.entry.numbers = PDP::NoCheckmate();
     n.entry.solutionKind = 2;
-    n.entry.pieces = defenderHand<P>(n.entry);
-    store(n);
+    n.entry.pieces = disproofPieces<P>(s, PieceStand(), defenderHand<P>(n.entry));
     return;
   }
-  DfpnChild* ch = w.allocate(moves.size());
   const size_t count = moves.size();
+  DfpnChild* ch = w.allocate(count);
+  n.children = ch;
+  n.childCount = count;
   const KingNeighbourInfo info(s.kingNeighbourInfo<D>().uint32Value() &
                                kingNeighbourBoardMask().mask[playerToIndex(D)][king.index()]);
   const PieceStand hand = attackerHand<P>(n.entry);
@@ -503,63 +700,141 @@ void Search::attack() {
   auto proveBy = [&](const DfpnChild& c) {
     settleBy(n, c, proofPiecesBeforeAttack(c.entry.pieces, c.move, hand), 1, dfpn.nodeCount - start, true);
   };
+  // A pawn drop that leaves no escape is no mate; its refutation needs no
+  // piece of the defender.
+  auto refusePawnMate = [&](DfpnChild& c) {
+    c.entry.numbers = PDP::PawnCheckmate();
+    settle<true>(n, c, PieceStand());
+  };
   for (size_t i = 0; i < count; ++i) {
     DfpnChild& c = ch[i];
-    initChild(c, n, moves[i]);
+    initChild(c, n, moves[i], i);
+    if (i < 64 && (n.entry.failedChildren >> i & 1)) {
+      c.settled = true;
+      continue;
+    }
     c.entry = table.probe(c.key, c.whiteHand);
     if (c.entry.numbers == PDP(1, 1)) {
       uint32_t p, d;
       estimateCheckMove(P, s, info, c.move, p, d);
       c.entry.numbers = PDP(p, d);
     }
-    if (c.entry.numbers.isProven() && isPawnDrop(c.move) && c.entry.numbers == PDP::NoEscape())
-      c.entry.numbers = PDP::PawnCheckmate();
-    if (c.entry.numbers.isProven()) {
-      proveBy(c);
-      return;
-    }
-    c.cost = checkCost(s, c.move, P);
     if (c.entry.spentNodes == 0) {
       ++unsearched;
       proofSum += c.entry.numbers.proof();
     }
+    if (c.entry.numbers == PDP::NoEscape() && isPawnDrop(c.move)) {
+      refusePawnMate(c);
+    } else if (c.entry.numbers.isDisproven()) {
+      settle<true>(n, c, c.entry.pieces);
+    } else if (c.entry.numbers.isProven()) {
+      proveBy(c);
+      return;
+    }
+    c.record = w.findRecord(c.key);
+    c.cost = checkCost(s, c.move, P);
   }
   // The chosen check's proof threshold is widened by the mean estimate of
   // the checks not searched yet.
   const uint32_t average = unsearched > 0 ? static_cast<uint32_t>(std::min<uint64_t>(proofSum / unsearched, INF)) : 1;
+  const Position kingSquare = king;
+  uint32_t minProof, disproof;
+  bool anyLoop;
   while (true) {
-    const ChildSummary sum = summarize<true>(ch, count);
-    const uint32_t minProof = sum.min, second = sum.second, sumDisproof = sum.sum;
-    const size_t best = sum.best;
-    bool loop = false;
-    for (size_t i = 0; i < count; ++i) loop |= ch[i].entry.numbers.isDisproven() && ch[i].loop;
-    n.entry.numbers = PDP(minProof, sumDisproof);
-    if (minProof == 0) {
-      proveBy(ch[best]);
-      return;
+    // One pass: the smallest proof number (with the costs), the sum of
+    // disproof numbers, in which drops at a distance into positions first
+    // met deeper count once per kind and positions first met no deeper than
+    // this node count 2 but make the sum at least their largest number.
+    minProof = n.entry.settledMinimum;
+    uint32_t second = minProof, sum = 0, groups[3] = {0, 0, 0}, backMax = 0, backCount = 0;
+    DfpnChild* best = nullptr;
+    int farthest = 0;
+    anyLoop = false;
+    const int own = distanceOf(n);
+    for (size_t i = 0; i < count; ++i) {
+      DfpnChild& c = ch[i];
+      if (c.settled) continue;
+      const uint32_t d = c.entry.numbers.disproof(), p = c.entry.numbers.proof();
+      uint32_t contribution = d, value;
+      if (!c.entry.isSolved() && childOnLoopPath(n, c)) {
+        c.entry.numbers = PDP::LoopDetection();
+        c.loop = true;
+        anyLoop = true;
+        contribution = 0;
+        value = PDP::LoopDetection().proof();
+      } else {
+        if (c.entry.numbers == PDP::LoopDetection()) anyLoop = true;
+        if (!c.record) {
+          farthest = std::max(farthest, own + 1);
+        } else if (!c.entry.isSolved()) {
+          farthest = std::max(farthest, c.record->distance);
+          if (own < c.record->distance) {
+            const Ptype t = c.move.ptype();
+            if (c.move.isDrop() && (t == LANCE || t == BISHOP || t == ROOK) &&
+                (ptypeTable.getEffect(newPtypeO(P, t), c.move.to(), kingSquare) & 1) == 0) {
+              uint32_t& g = groups[t == ROOK ? 0 : t == BISHOP ? 1 : 2];
+              g = std::max(g, d);
+              contribution = 1;
+            }
+          } else {
+            backMax = std::max(backMax, d);
+            ++backCount;
+            contribution = 2;
+          }
+        }
+        value = (p != 0 && contribution != 0) ? saturatingAdd(p, c.cost) : p;
+      }
+      if (value < minProof) {
+        second = minProof;
+        best = &c;
+        minProof = value;
+      } else if (value == minProof && best && contribution != 0 && contribution < best->entry.numbers.disproof()) {
+        best = &c;
+        second = minProof;
+      } else {
+        second = std::min(second, value);
+      }
+      sum = saturatingAdd(sum, contribution);
     }
-    if (sumDisproof == 0) {
-      n.loop = loop;
-      n.entry.numbers = PDP(std::min(minProof, PDP::NoCheckmate().proof()), 0);
-      n.entry.solutionKind = 2;
-      n.entry.pieces = defenderHand<P>(n.entry);
-      break;
-    }
-    if (minProof >= n.proofThreshold || sumDisproof >= n.disproofThreshold ||
+    disproof = sum;
+    for (uint32_t g : groups)
+      if (g > 0) disproof = saturatingAdd(disproof, g - 1);
+    if (backCount > 0) disproof = std::max(disproof, backMax);
+    if (farthest > 0 && own >= farthest) distanceOf(n) = farthest - 1;
+    if (minProof >= n.proofThreshold || disproof >= n.disproofThreshold || !best ||
         minProof + dfpn.nodeCount >= dfpn.nodeLimit)
       break;
-    DfpnChild& c = ch[best];
-    if (w.onPath(c.key, c.whiteHand, P, w.depth)) {
-      c.entry.numbers = PDP::LoopDetection();
-      c.loop = true;
-      continue;
-    }
+    DfpnChild& c = *best;
+    n.entry.bestMove = c.move;
     const uint32_t widened = std::min(n.proofThreshold, saturatingAdd(second, average));
     descend<P, false, P>(c, widened > c.cost ? widened - c.cost : 1,
-                         thresholdFor(n.disproofThreshold, sumDisproof, c.entry.numbers.disproof()));
-    if (c.entry.numbers == PDP::NoEscape() && isPawnDrop(c.move)) {
-      c.entry.numbers = PDP::PawnCheckmate();
-      c.loop = false;
+                         thresholdFor(n.disproofThreshold, disproof, c.entry.numbers.disproof()));
+    const PDP result = c.entry.numbers;
+    if (result == PDP::NoEscape() && isPawnDrop(c.move)) {
+      refusePawnMate(c);
+      continue;
+    }
+    if (result.isProven()) {
+      proveBy(c);
+      return;
+    }
+    if (result.isDisproven() && !c.loop) settle<true>(n, c, c.entry.pieces);
+    const uint32_t y = std::min(second, result.proof());
+    if (y <= PDP::MAX_ORDINARY && y + dfpn.nodeCount >= dfpn.nodeLimit) {
+      n.entry.numbers = PDP(y, disproof);
+      n.entry.spentNodes += static_cast<uint32_t>(dfpn.nodeCount - start);
+      store(n);
+      return;
+    }
+  }
+  n.entry.numbers = PDP(minProof, disproof);
+  if (disproof == 0) {
+    if (anyLoop) {
+      markLoop(n);
+    } else {
+      n.entry.numbers = PDP(std::clamp(minProof, PDP::PawnCheckmate().proof(), PDP::NoCheckmate().proof()), 0);
+      n.entry.solutionKind = 2;
+      n.entry.pieces = disproofPieces<P>(s, n.entry.childPiecesMax, defenderHand<P>(n.entry));
     }
   }
   n.entry.spentNodes += static_cast<uint32_t>(dfpn.nodeCount - start);
@@ -569,62 +844,222 @@ void Search::attack() {
 template <Player P>
 void Search::defense() {
   constexpr Player D = alt(P);
-  DfpnNode& n = enter(false);
+  DfpnNode& n = w.nodes[w.depth];
+  if (enterNode<P>(n)) return;
+  OnPath onPath(n.record);
+  ++dfpn.nodeCount;
+  n.entry = table.probe(n.key, n.whiteHand);
   if (n.entry.isSolved()) return;
   const uint64_t start = dfpn.nodeCount;
   state::NumEffectState& s = w.position;
-  ChildScope scope(w);
-  const MoveVector& moves = defences<P>(n);
-  if (moves.empty()) {
-    store(n);
-    return;
+  const Position king = s.kingSquare<D>();
+  // The check took, with the piece of the previous check, a piece just
+  // put in its way: the defender's recaptures there come first.
+  bool recapture = false;
+  if (w.depth >= 2) {
+    const Move e0 = n.enteringMove, e1 = w.nodes[w.depth - 1].enteringMove, e2 = w.nodes[w.depth - 2].enteringMove;
+    recapture = e1.isNormal() && e0.isNormal() && e2.isNormal() && e1.to() == e0.to() && !e1.isCapture() &&
+                !e0.isDrop() && e0.from() == e2.to();
   }
-  const size_t count = moves.size();
+  if (n.entry.defenseSquare == 0) n.entry.defenseSquare = recapture ? n.enteringMove.to().uintValue() : king.uintValue();
+  const Position square = n.entry.defenseSquare == king.uintValue() ? Position()
+                                                                    : Position::makeDirect(n.entry.defenseSquare);
+  ChildScope scope(w);
+  const MoveVector* list = &defences<P>(n, n.entry.allDefenses != 0, square);
+  if (list->empty() && n.entry.allDefenses == 0) {
+    n.entry.allDefenses = 1;
+    list = &defences<P>(n, true, square);
+  }
+  const MoveVector& moves = *list;
+  if (moves.empty()) return;
+  size_t count = moves.size();
   DfpnChild* ch = w.allocate(count);
+  n.children = ch;
+  n.childCount = count;
+  const PieceStand defHand = defenderHand<P>(n.entry);
   auto disproveBy = [&](const DfpnChild& c) {
-    settleBy(n, c, defenderHand<P>(n.entry), 2, dfpn.nodeCount - start, true);
+    settleBy(n, c, proofPiecesBeforeAttack(c.entry.pieces, c.move, defHand), 2, dfpn.nodeCount - start, true);
   };
+  for (size_t i = 0; i < count; ++i) initChild(ch[i], n, moves[i], i);
+  // First pass: table, mate-in-one probes, loops, replays of the same
+  // defence two plies up.
+  uint64_t probedCount = 0, probedSum = 0;
+  bool alone = false;  // one defence that stops the attack at once is searched alone
+  const DfpnNode* grand = w.depth >= 2 ? &w.nodes[w.depth - 2] : nullptr;
   for (size_t i = 0; i < count; ++i) {
     DfpnChild& c = ch[i];
-    initChild(c, n, moves[i]);
+    if (i < 64 && (n.entry.failedChildren >> i & 1)) {
+      c.settled = true;
+      continue;
+    }
     c.entry = table.probe(c.key, c.whiteHand);
-    if (c.entry.numbers == PDP(1, 1)) {
-      const PDP r = mateAfterDefence<P>(c, true);
-      if (!r.isSolved()) c.entry.numbers = r;
+    if (c.entry.numbers.isProven()) {
+      settle<false>(n, c, c.entry.pieces);
+    } else if (c.entry.numbers == PDP(1, 1)) {
+      const PDP r = mateAfterDefence<P>(c, false);
+      if (r.isProven()) {
+        settle<false>(n, c, c.entry.pieces);
+      } else if (r.isDisproven()) {
+        if (i != 0) ch[0] = c;
+        count = 1;
+        alone = true;
+        ch[0].record = w.findRecord(ch[0].key);
+        if (childOnLoopPath(n, ch[0])) {
+          markLoop(n);
+          return;
+        }
+        break;
+      } else {
+        c.entry.numbers = r;
+        ++probedCount;
+        probedSum += r.disproof();
+      }
     }
     if (c.entry.numbers.isDisproven()) {
       disproveBy(c);
       return;
     }
-  }
-  while (true) {
-    const ChildSummary sum = summarize<false>(ch, count);
-    const uint32_t minDisproof = sum.min, second = sum.second, sumProof = sum.sum;
-    const size_t best = sum.best;
-    PieceStand merged;
-    for (size_t i = 0; i < count; ++i)
-      if (ch[i].entry.numbers.isProven()) merged = pieceStandMax(merged, ch[i].entry.pieces);
-    if (minDisproof == 0) {
-      disproveBy(ch[best]);
+    c.record = w.findRecord(c.key);
+    if (childOnLoopPath(n, c)) {
+      markLoop(n);
       return;
     }
-    n.entry.numbers = PDP(sumProof, minDisproof);
-    if (sumProof == 0) {
-      n.entry.numbers = PDP(0, std::min(minDisproof, PDP::NoEscape().disproof()));
-      n.entry.pieces = defenseProofPieces<P>(s, merged, attackerHand<P>(n.entry));
-      n.entry.solutionKind = 1;
-      break;
+    if (recapture && grand && grand->children && c.entry.numbers == PDP(1, 1)) {
+      for (size_t b = 0; b < grand->childCount; ++b) {
+        const DfpnChild& g = grand->children[b];
+        if (g.move != c.move) continue;
+        if (g.settled || g.entry.numbers.isProven()) {
+          replayDefence<P>(c, g.key, g.whiteHand);
+          if (c.entry.numbers.isProven()) settle<false>(n, c, c.entry.pieces);
+          else if (c.entry.numbers.isDisproven() && !c.loop) {
+            disproveBy(c);
+            return;
+          }
+        }
+        break;
+      }
     }
-    if (minDisproof >= n.disproofThreshold || sumProof >= n.proofThreshold || dfpn.nodeCount >= dfpn.nodeLimit)
-      break;
-    DfpnChild& c = ch[best];
-    if (w.onPath(c.key, c.whiteHand, P, w.depth)) {
-      c.entry.numbers = PDP::LoopDetection();
-      c.loop = true;
-      continue;
+  }
+  if (!alone && n.entry.allDefenses == 1) {
+    n.entry.allDefenses = 2;
+    for (size_t j = 0; j < count; ++j)
+      if (ch[j].move.isDrop() && (ch[j].settled || ch[j].entry.numbers.isProven()))
+        replaySameSquareDefenses<P>(n, ch, count, ch[j]);
+  }
+  // The chosen defence's disproof threshold is widened by the mean of the
+  // probed ones.
+  const uint32_t increment =
+      probedCount > 0 ? static_cast<uint32_t>(std::min<uint64_t>(probedSum / probedCount, INF)) : 1;
+  uint32_t minDisproof, proof;
+  while (true) {
+    // The smallest disproof number and the proof number: the sum, in which
+    // drops onto squares the defender does not cover into positions first
+    // met deeper count by their largest number, positions first met no
+    // deeper than this node count 2 but make the number at least their
+    // largest, and king escapes whose answers meet in one position count
+    // by their largest number.
+    minDisproof = n.entry.settledMinimum;
+    uint32_t second = minDisproof, sum = 0, largest = 0, undefended = 0, back = 0, backCount = 0;
+    DfpnChild* chosen = nullptr;
+    int farthest = 0;
+    bool converging = n.entry.convergingDefenses == 0;
+    const int own = distanceOf(n);
+    for (size_t j = 0; j < count; ++j) {
+      DfpnChild& c = ch[j];
+      if (c.settled) continue;
+      const uint32_t d = c.entry.numbers.disproof(), p = c.entry.numbers.proof();
+      uint32_t q = p;
+      const bool open = !c.entry.isSolved();
+      if (!c.record) {
+        farthest = std::max(farthest, own + 1);
+      } else if (open) {
+        if (childOnLoopPath(n, c)) {
+          markLoop(n);
+          return;
+        }
+        farthest = std::max(farthest, c.record->distance);
+        if (c.record->distance > own) {
+          if (c.move.isDrop() && s.countEffect<D>(c.move.to()) == 0) {
+            undefended = std::max(undefended, p);
+            q = 0;
+          }
+        } else {
+          back = std::max(back, p);
+          ++backCount;
+          q = 2;
+        }
+      }
+      if (open && c.loop) {
+        markLoop(n);
+        return;
+      }
+      if (d < minDisproof) {
+        second = minDisproof;
+        minDisproof = d;
+        chosen = &c;
+      } else if (d == minDisproof && chosen && q != 0 && q < chosen->entry.numbers.proof()) {
+        second = minDisproof;
+        chosen = &c;
+      } else {
+        second = std::min(second, d);
+      }
+      if (converging && open &&
+          !(c.entry.spentNodes != 0 && c.entry.bestMove.isNormal() && c.move.ptype() == KING && !c.move.isCapture()))
+        converging = false;
+      largest = std::max(largest, q);
+      sum = saturatingAdd(sum, q);
     }
-    descend<D, true, P>(c, thresholdFor(n.proofThreshold, sumProof, c.entry.numbers.proof()),
-                        std::min(n.disproofThreshold, second == INF ? INF : second + 1));
+    if (converging) {
+      n.entry.convergingDefenses = 1;
+      const hash::HashKey* reference = nullptr;
+      hash::HashKey answer;
+      for (size_t j = 0; j < count && n.entry.convergingDefenses; ++j) {
+        const DfpnChild& c = ch[j];
+        if (c.settled || c.entry.isSolved()) continue;
+        const hash::HashKey k = c.key.afterMove(c.entry.bestMove);
+        if (!reference) {
+          answer = k;
+          reference = &answer;
+        } else if (!(k == answer)) {
+          n.entry.convergingDefenses = 0;
+        }
+      }
+    }
+    proof = saturatingAdd(n.entry.convergingDefenses ? largest : sum, undefended);
+    if (backCount > 0) proof = std::max(proof, back);
+    if (farthest > 0 && own >= farthest) distanceOf(n) = farthest - 1;
+    if (minDisproof >= n.disproofThreshold || proof >= n.proofThreshold || !chosen ||
+        proof + dfpn.nodeCount >= dfpn.nodeLimit)
+      break;
+    DfpnChild& c = *chosen;
+    descend<D, true, P>(c, thresholdFor(n.proofThreshold, proof, c.entry.numbers.proof()),
+                        std::min(n.disproofThreshold, saturatingAdd(second, increment)));
+    if (c.entry.numbers.isDisproven() && !c.loop) {
+      disproveBy(c);
+      return;
+    }
+    if (c.entry.numbers.isProven()) settle<false>(n, c, c.entry.pieces);
+    if (dfpn.nodeCount >= dfpn.nodeLimit) {
+      n.entry.numbers = PDP(proof, minDisproof);
+      n.entry.spentNodes += static_cast<uint32_t>(dfpn.nodeCount - start);
+      store(n);
+      return;
+    }
+    if (c.move.isDrop() && c.entry.numbers.isProven()) replaySameSquareDefenses<P>(n, ch, count, c);
+  }
+  n.entry.numbers = PDP(proof, minDisproof);
+  if (proof == 0) {
+    if (alone || (dfpn.recheckWithAllDefenses && n.entry.allDefenses == 0)) {
+      // Proven on part of the defences only: the next visit looks at all.
+      if (!alone) n.entry.allDefenses = 1;
+      n.entry.numbers = PDP(1, 1);
+      n.entry.spentNodes += static_cast<uint32_t>(dfpn.nodeCount - start);
+      table.store(n.key, n.entry);
+      return;
+    }
+    n.entry.numbers = PDP(0, std::min(minDisproof, PDP::NoEscape().disproof()));
+    n.entry.pieces = defenseProofPieces<P>(s, n.entry.childPiecesMax, attackerHand<P>(n.entry));
+    n.entry.solutionKind = 1;
   }
   n.entry.spentNodes += static_cast<uint32_t>(dfpn.nodeCount - start);
   store(n);
@@ -642,6 +1077,7 @@ void Dfpn::setUp(const state::NumEffectState& state, const hash::HashKey& key, s
   work->depth = 0;
   work->childTop = 0;
   work->rootDistance = path.depth;
+  work->clearPath();
   nodeCount = 0;
   nodeLimit = limit;
   DfpnNode& root = work->nodes[0];
@@ -651,6 +1087,12 @@ void Dfpn::setUp(const state::NumEffectState& state, const hash::HashKey& key, s
   root.enteringMove = lastMove;
   root.proofThreshold = root.disproofThreshold = PDP::ROOT_THRESHOLD;
   root.loop = false;
+  root.record = nullptr;
+}
+
+bool Dfpn::rootOnLoop(search::MovePathHash path) const {
+  const DfpnNode& root = work->nodes[0];
+  return root.loop || work->hasLoopPath(root.record, path.value);
 }
 
 ProofDisproofPair Dfpn::hasNoEscape(const state::NumEffectState& state, const hash::HashKey& key,
@@ -663,15 +1105,20 @@ ProofDisproofPair Dfpn::hasNoEscape(const state::NumEffectState& state, const ha
   setUp(state, key, path, limit, lastMove);
   try {
     Search search(*this, *work);
-    if (defender == WHITE) search.defense<BLACK>();
-    else search.defense<WHITE>();
+    for (int run = 0; run < 2; ++run) {
+      if (defender == WHITE) search.defense<BLACK>();
+      else search.defense<WHITE>();
+      // Proven on part of the escapes: once more with all of them.
+      const DfpnTableEntry& e = work->nodes[0].entry;
+      if (e.isSolved() || e.allDefenses == 0 || work->nodes[0].loop) break;
+    }
   } catch (const OutOfWorkArea&) {
     return PDP(1, 1);
   }
   const DfpnNode& root = work->nodes[0];
   const PDP r = root.entry.numbers;
   if (r == PDP::NoEscape() && isPawnDrop(lastMove)) return PDP::PawnCheckmate();
-  if (r.isDisproven() && root.loop) return PDP::LoopDetection();
+  if (rootOnLoop(path)) return PDP::LoopDetection();
   return r;
 }
 
@@ -691,7 +1138,7 @@ ProofDisproofPair Dfpn::findCheckmateMove(const state::NumEffectState& state, co
   }
   const DfpnNode& root = work->nodes[0];
   const PDP r = root.entry.numbers;
-  if (r.isDisproven() && root.loop) return PDP::LoopDetection();
+  if (rootOnLoop(path)) return PDP::LoopDetection();
   bestMove = root.entry.bestMove;
   if (r.isProven()) proofPieces = root.entry.pieces;
   return r;
@@ -747,14 +1194,25 @@ ProofDisproofPair Dfpn::proveByOracleReadOnly(const state::NumEffectState& state
 }
 
 void Dfpn::registerHistoryPosition(const hash::HashKey& key, PieceStand whiteHand) {
+  // The path map knows it until the next search empties the map; the
+  // table keeps it.
+  if (work) {
+    if (uint32_t* slot = work->boardSlot(key, true)) {
+      DfpnPathEntry* r = work->findRecord(key);
+      if (!r) r = work->addRecord(*slot, key, 0);
+      if (r) {
+        r->distance = std::min(r->distance, 0);
+        r->onPath = true;
+      }
+    }
+  }
   if (table) table->storeHistoryPosition(key, whiteHand);
 }
 
 int Dfpn::pathDistance(const hash::HashKey& key) const {
   if (!work) return -1;
-  for (int i = 0; i <= work->depth; ++i)
-    if (work->nodes[i].key == key) return work->rootDistance + i;
-  return -1;
+  const DfpnPathEntry* r = work->findRecord(key);
+  return r ? r->distance : -1;
 }
 
 template <Player P>

@@ -1,8 +1,9 @@
 // One depth-first proof-number checkmate searcher. It keeps a private
 // working copy of the position, a node stack and the positions of the
 // current path, and shares its transposition table (DfpnTable) with other
-// searchers. Proofs are never derived from a repetition; a disproof that
-// rests on a repetition of the current path is not stored. The working
+// searchers. Proofs are never derived from a repetition; a node whose only
+// refutations are repetitions of the current path gives no verdict and
+// remembers that path as a loop. The working
 // memory (a few megabytes) is allocated on the first search, never during
 // one; a search that runs out of it answers "unknown" (1, 1).
 #ifndef KIV_CHECKMATE_DFPN_H
@@ -74,8 +75,9 @@ class Dfpn {
   // An earlier position of the game: a repetition the attacker may not
   // force. Stored in the table as disproven for exactly its hands.
   void registerHistoryPosition(const hash::HashKey& key, PieceStand whiteHand);
-  // Distance from the root at which the last search entered the position
-  // (0 for a registered earlier position), -1 when it did not.
+  // Smallest distance from the game's start at which the last search
+  // entered the position (0 for a registered earlier position), -1 when it
+  // did not.
   int pathDistance(const hash::HashKey& key) const;
   // Whether the working memory has been allocated.
   bool hasWorkArea() const { return work != nullptr; }
@@ -102,6 +104,7 @@ class Dfpn {
   ProofDisproofPair replayOracle(const state::NumEffectState& state, const hash::HashKey& key,
                                  search::MovePathHash path, const DfpnOracle& oracle, uint32_t serial,
                                  Move& bestMove, Move lastMove);
+  bool rootOnLoop(search::MovePathHash path) const;
   void setUp(const state::NumEffectState& state, const hash::HashKey& key, search::MovePathHash path,
              uint64_t limit, Move lastMove);
 };

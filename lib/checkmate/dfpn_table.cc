@@ -86,14 +86,34 @@ DfpnTable::DfpnTable() : tables_(new SubTable[SUBTABLES]), maxEntries_(defaultMa
 DfpnTable::DfpnTable(Player attacker) : DfpnTable() { attacker_ = attacker; }
 DfpnTable::~DfpnTable() = default;
 
+namespace {
+
+// Whether `side` holding `own` and the other side `other` is no better off
+// than in some position with e's pieces in hand (e's two hands together,
+// kind by kind) in which `side` holds at most min(own, that total): the
+// other side holds no more than the rest of that total.
+bool withinStoredTotal(PieceStand own, PieceStand other, PieceStand storedA, PieceStand storedB) {
+  for (Ptype t : PieceStandOrder) {
+    const unsigned total = storedA.count(t) + storedB.count(t);
+    if (other.count(t) + std::min(own.count(t), total) > total) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool DfpnTable::settles(const DfpnTableEntry& e, const DfpnTableEntry& current) const {
+  // A proof holds wherever the attacker keeps the proof pieces, a disproof
+  // wherever the defender keeps the disproof pieces, both among positions
+  // with the same pieces in hand altogether; beyond that total the other
+  // side may hold no more than the rest.
   if (e.numbers.isProven())
     return pieceStandCovers(attackerHand(current), e.pieces) &&
-           pieceStandCovers(defenderHand(e), defenderHand(current));
+           withinStoredTotal(attackerHand(current), defenderHand(current), e.blackHand, e.whiteHand);
   if (e.numbers.isDisproven()) {
     if (e.solutionKind == 3) return e.samePosition(current);
     return pieceStandCovers(defenderHand(current), e.pieces) &&
-           pieceStandCovers(attackerHand(e), attackerHand(current));
+           withinStoredTotal(defenderHand(current), attackerHand(current), e.blackHand, e.whiteHand);
   }
   return false;
 }

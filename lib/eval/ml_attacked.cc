@@ -24,6 +24,21 @@ struct Sets {
   }
 };
 
+// Calls f(piece, unsupported) for every attacked piece other than a king or
+// an unpromoted pawn, BLACK's first, in piece-number order.
+template <class F>
+void forEachAttacked(const state::NumEffectState& state, F f) {
+  const PieceMask keep = ~KINGS & ~unpromotedPawns(state);
+  for (Player p : {BLACK, WHITE}) {
+    PieceMask attacked = state.piecesOnBoardOf(p) & state.effectedMaskOf(alt(p)) & keep;
+    const PieceMask supported = state.effectedMaskOf(p);
+    while (attacked.any()) {
+      const Piece q = state.pieceOf(attacked.takeOneBit());
+      f(q, !supported.test(q.number()));
+    }
+  }
+}
+
 int situation(Player owner, Player toMove, bool unsupported) { return 2 * unsupported + (toMove != owner); }
 
 // Adds (sign 1) or takes out (-1) one attacked piece's king-relative
@@ -60,15 +75,9 @@ void NonPawnAttacked::setUp(const Weights& w) {
 void NonPawnAttacked::eval(const state::NumEffectState& state, StageValues out[2]) {
   out[0].clear();
   out[1].clear();
-  const PieceMask keep = ~KINGS & ~unpromotedPawns(state);
-  for (Player p : {BLACK, WHITE}) {
-    PieceMask attacked = state.piecesOnBoardOf(p) & state.effectedMaskOf(alt(p)) & keep;
-    const PieceMask supported = state.effectedMaskOf(p);
-    while (attacked.any()) {
-      const Piece q = state.pieceOf(attacked.takeOneBit());
-      applyPiece(state, out, p, q.ptype(), q.square(), !supported.test(q.number()), 1);
-    }
-  }
+  forEachAttacked(state, [&](Piece q, bool unsupported) {
+    applyPiece(state, out, q.owner(), q.ptype(), q.square(), unsupported, 1);
+  });
 }
 
 template <Player P>
@@ -129,17 +138,10 @@ void NonPawnAttackedPtype::setUp(const Weights& w) { setAllStages(attackedPtypeT
 void NonPawnAttackedPtype::eval(const state::NumEffectState& state, AttackerRecord& attackers, StageValues out[2]) {
   out[0].clear();
   out[1].clear();
-  const PieceMask keep = ~KINGS & ~unpromotedPawns(state);
-  for (Player p : {BLACK, WHITE}) {
-    PieceMask attacked = state.piecesOnBoardOf(p) & state.effectedMaskOf(alt(p)) & keep;
-    const PieceMask supported = state.effectedMaskOf(p);
-    while (attacked.any()) {
-      const Piece x = state.pieceOf(attacked.takeOneBit());
-      PieceMask by = attackers[x.number()] = attackersOf(state, x);
-      while (by.any())
-        applyAttacker(out, p, x.ptype(), !supported.test(x.number()), state.pieceOf(by.takeOneBit()).ptype(), 1);
-    }
-  }
+  forEachAttacked(state, [&](Piece x, bool unsupported) {
+    PieceMask by = attackers[x.number()] = attackersOf(state, x);
+    while (by.any()) applyAttacker(out, x.owner(), x.ptype(), unsupported, state.pieceOf(by.takeOneBit()).ptype(), 1);
+  });
 }
 
 template <Player P>

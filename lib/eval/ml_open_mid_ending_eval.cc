@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <iostream>
+#include <utility>
 
 #include "core/board_mask.h"
 #include "eval/ml_king_relative.h"
@@ -13,6 +15,7 @@
 #include "eval/ml_pin_mobility.h"
 #include "eval/ml_progress_terms.h"
 #include "eval/ml_weight_blocks.h"
+#include "misc/random.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::eval::ml {
@@ -329,6 +332,133 @@ bool OpenMidEndingEval::sameFigures(const OpenMidEndingEval& o) const {
          black_pawn_count == o.black_pawn_count && black_major_count == o.black_major_count &&
          black_gold_count == o.black_gold_count && non_pawn_stand_count[0] == o.non_pawn_stand_count[0] &&
          non_pawn_stand_count[1] == o.non_pawn_stand_count[1] && turn == o.turn;
+}
+
+const char* const OpenMidEndingEvalDebugInfo::titles[SIZE] = {
+    "Eval (normalized)", "Opening", "Endgame", "Progress Independent", "Progress", "Piece", "Rook Mobility",
+    "Bishop Mobility", "Lance Mobility", "King25 Effect", "Piece Pair", "King Piece O", "King Piece E",
+    "Piece Stand O", "Piece Stand E", "Pawn Drop O", "Pawn Drop E", "Ptype X O", "Ptype X E", "Ptype Y O",
+    "Ptype Y E", "King25 Each O", "King25 Each E", "No Pawn O", "No Pawn E", "Gold Retreat O", "Gold Retreat E",
+    "Silver Retreat O", "Silver Retreat E", "Knight Blocked O", "Knight Blocked E", "King X Blocked O",
+    "King X Blocked E", "Rook Pawn O", "Rook Pawn E", "Pin O", "Pin E", "All Gold O", "All Gold E",
+    "Anaguma Empty O", "Anaguma Empty E", "Stand Except Pawn O", "Stand Except Pawn E"};
+
+OpenMidEndingEvalDebugInfo OpenMidEndingEval::debugInfo(const state::NumEffectState& s) const {
+  OpenMidEndingEvalDebugInfo info;
+  auto& f = info.values;
+  f[0] = value();
+  f[1] = openingValue();
+  f[2] = endgameValue();
+  f[3] = piece_value + progress_pair_value + piece_pair_value + piece_pair_king_value[0] + piece_pair_king_value[1];
+  f[4] = progressStage();
+  f[5] = piece_value;
+  f[10] = piece_pair_value;
+  if (neutral_) return info;
+  const StageValues pairs[] = {king_table_value,
+                               piece_stand_value,
+                               pawn_drop,
+                               ptypex,
+                               ptypey,
+                               king25_effect_each[0] + king25_effect_each[1],
+                               NoPawnOnStand::eval(s, black_pawn_count),
+                               GoldRetreat::eval(s),
+                               SilverRetreat::eval(s),
+                               knight_blocked,
+                               king_x_blocked[0] + king_x_blocked[1],
+                               rook_pawn,
+                               Pin::eval(s, pinned[0], pinned[1]),
+                               AllGold::eval(black_gold_count),
+                               AnagumaEmpty::eval(s),
+                               StandExceptPawn::eval(non_pawn_stand_count[0], non_pawn_stand_count[1])};
+  for (int i = 0; i < 16; ++i) {
+    f[11 + 2 * i] = pairs[i][0];
+    f[12 + 2 * i] = pairs[i][2];
+  }
+  return info;
+}
+
+void OpenMidEndingEval::debug() const {
+  const int t = turnIndex(turn);
+  const std::pair<const char*, StageValues> figures[] = {
+      {"king_table_value[0]", king_table_value},
+      {"piece_stand_value[0]", piece_stand_value},
+      {"king25_effect_each[BLACK][0] + king25_effect_each[WHITE][0]", king25_effect_each[0] + king25_effect_each[1]},
+      {"ptypex[0]", ptypex},
+      {"ptypey[0]", ptypey},
+      {"rook_mobility[0]", rook_mobility},
+      {"bishop_mobility[0]", bishop_mobility},
+      {"lance_mobility[0]", lance_mobility},
+      {"rook_effect[0]", rook_effect},
+      {"bishop_effect[0]", bishop_effect},
+      {"piece_stand_combination[0]", piece_stand_combination},
+      {"piece_stand_turn[turn][0]", piece_stand_turn[t]},
+      {"rook_pawn[0]", rook_pawn},
+      {"pawn_drop[0]", pawn_drop},
+      {"piece_stand_y[0]", piece_stand_y},
+      {"knight_check[0]", knight_check},
+      {"pawn_advance[0]", pawn_advance},
+      {"pawn_ptypeo[0]", pawn_ptypeo},
+      {"promoted_minor_piece[0]", promoted_minor_piece},
+      {"nosupport[0]", nosupport},
+      {"non_pawn_attacked[turn][0]", non_pawn_attacked[t]},
+      {"non_pawn_attacked_ptype[turn][0]", non_pawn_attacked_ptype[t]},
+      {"ptype_yy[0]", ptype_yy},
+      {"king3pieces[0]", king3pieces},
+      {"bishop_head[0]", bishop_head},
+      {"knight_head[0]", knight_head},
+      {"rook_promote_defense[0]", rook_promote_defense},
+      {"ptype_count_value[0]", ptype_count_value},
+      {"lance_effect_piece[0]", lance_effect_piece},
+      {"ptype_y_pawn_y[0]", ptype_y_pawn_y},
+      {"bishop_and_king[0]", bishop_and_king},
+      {"recalculated_stage_value[0]", recalculated_stage_value}};
+  std::string text;
+  for (const auto& [name, v] : figures) text += std::string("  ") + name + " " + std::to_string(v[0]) + "\n";
+  std::cerr << text;
+}
+
+void OpenMidEndingEval::setRandom() {
+  auto fill = [](Weights& w) {
+    for (unsigned i = 0; i < w.dimension(); ++i) w.setValue(i, static_cast<int>(misc::random() & 1023) - 512);
+  };
+  auto block = [&](int number) {
+    const WeightBlock& b = weightBlock(number);
+    Weights w(b.size);
+    fill(w);
+    b.receiver(w, b.stage);
+  };
+  block(3);
+  block(4);
+  block(6);
+  for (int stage = 0; stage < 3; ++stage)
+    for (int k = 0; k < 25; ++k) {
+      block(9 + 25 * stage + k);
+      if (k == 0) {
+        Weights pin(2142);
+        fill(pin);
+        Pin::setUp(pin, stage);
+      }
+    }
+  for (int n : {84, 85, 86, 156}) block(n);
+  for (int n = 87; n <= 96; ++n) block(n);
+  block(157);
+  for (int n = 97; n <= 132; ++n) block(n);
+}
+
+int OpenMidEndingEval::expect(const state::NumEffectState&, Move m) const {
+  if (m.isPass()) return value();
+  int material = piece_value;
+  if (!m.isDrop()) {
+    if (m.isPromotion())
+      material += LearnedPieceValues::value(m.ptypeO()) - LearnedPieceValues::value(unpromote(m.ptypeO()));
+    if (m.isCapture())
+      material += LearnedPieceValues::value(newPtypeO(m.player(), unpromote(m.capturePtype()))) -
+                  LearnedPieceValues::value(m.capturePtypeO());
+  }
+  const int m16 = maxProgress() / 16;
+  const int64_t p = m16 > 0 ? std::clamp(progress_.total(), 0, maxProgress() - 16) / 16 : 0;
+  const int64_t v = p * endgameValue() + (m16 - p) * openingValue() + int64_t(m16) * material;
+  return static_cast<int>(std::clamp<int64_t>(v, INT_MIN + 2, INT_MAX - 1)) & ~1;
 }
 
 bool OpenMidEndingEval::setUp() { return setUp(weightsFilePath()); }

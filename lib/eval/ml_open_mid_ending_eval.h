@@ -4,6 +4,7 @@
 #ifndef KIV_EVAL_ML_OPEN_MID_ENDING_EVAL_H
 #define KIV_EVAL_ML_OPEN_MID_ENDING_EVAL_H
 
+#include <array>
 #include <string>
 
 #include "eval/ml_attacked.h"
@@ -14,6 +15,14 @@
 #include "progress/new_progress.h"
 
 namespace kiv::eval::ml {
+
+// One figure per column of the evaluation debug table.
+struct OpenMidEndingEvalDebugInfo {
+  static constexpr int SIZE = 43;
+  static const char* const titles[SIZE];
+  std::array<int, SIZE> values{};
+  int operator[](int i) const { return values[i]; }
+};
 
 class alignas(16) OpenMidEndingEval {
  public:
@@ -35,9 +44,22 @@ class alignas(16) OpenMidEndingEval {
   const progress::NewProgress& progress() const { return progress_; }
   bool neutral() const { return neutral_; }
 
+  // `state` is the position the object describes.
+  OpenMidEndingEvalDebugInfo debugInfo(const state::NumEffectState& state) const;
+  // The opening lane of the named members on standard error, one per line.
+  void debug() const;
+
   void update(const state::NumEffectState& after, Move moved);
   template <Player P>
   void updateAfterMove(const state::NumEffectState& after, Move moved);
+
+  // Fills the tables of 132 blocks (and the pin table) with the process's
+  // pseudo-random numbers in -512..511; learned piece values, piece pairs
+  // and the later blocks keep what they held.
+  static void setRandom();
+  // The score after `moved` estimated from the current lane sums and the
+  // material the move changes; `state` is not read.
+  int expect(const state::NumEffectState& state, Move moved) const;
 
   // Loads the weights file (once per process) and the progress weights.
   static bool setUp();

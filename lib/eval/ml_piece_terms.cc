@@ -9,8 +9,6 @@
 namespace kiv::eval::ml {
 
 namespace {
-constexpr int sign(Player p) { return p == BLACK ? 1 : -1; }
-StageValues times(int s, const StageValues& v) { return s > 0 ? v : -v; }
 int fileClass(int x) { return x <= 5 ? x - 1 : 9 - x; }
 int foldedFile(int x) { return x <= 5 ? x : 10 - x; }
 Offset forward(Player p) { return Offset(0, p == BLACK ? -1 : 1); }

@@ -1,5 +1,7 @@
 #include "game_playing/entering_king.h"
 
+#include "search/alpha_beta2.h"
+
 namespace kiv::game_playing {
 
 namespace {
@@ -38,4 +40,13 @@ bool isWinningByEnteringKing(const state::NumEffectState& state) {
   return state.turn() == BLACK ? isWinningByEnteringKing<BLACK>(state) : isWinningByEnteringKing<WHITE>(state);
 }
 
+}  // namespace kiv::game_playing
+
+// The search tests the rule at its nodes through its hook.
+namespace kiv::game_playing {
+namespace {
+bool winningForSideToMove(const state::NumEffectState& state) { return isWinningByEnteringKing(state); }
+[[maybe_unused]] const bool searchHookInstalled =
+    (search::AlphaBeta2Hooks::winningByEnteringKing = &winningForSideToMove, true);
+}  // namespace
 }  // namespace kiv::game_playing

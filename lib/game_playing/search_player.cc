@@ -1,10 +1,16 @@
 #include "game_playing/search_player.h"
 
 #include <algorithm>
+#include <ctime>
 #include <iostream>
+#include <new>
 
 #include "container/table_full.h"
+#include "game_playing/entering_king.h"
 #include "game_playing/game_state.h"
+#include "game_playing/seed_table.h"
+#include "misc/milliseconds.h"
+#include "misc/non_block_delete.h"
 #include "progress/king_area_progress.h"
 #include "record/csa_notation.h"
 
@@ -19,7 +25,109 @@ bool SearchPlayer::Config::operator==(const Config& o) const {
 
 SearchPlayer::SearchPlayer() : recorder(std::make_unique<search::CountRecorder>()) {}
 
-SearchPlayer::~SearchPlayer() = default;
+SearchPlayer::SearchPlayer(const SearchPlayer& other)
+    : ComputerPlayer(other),
+      config(other.config),
+      recorder(std::make_unique<search::CountRecorder>()),
+      previousResults(other.previousResults) {}
+
+// The search object goes before the table, recorder and checkmate searcher
+// it refers to.
+SearchPlayer::~SearchPlayer() {
+  searcher.reset();
+  recorder.reset();
+  checkmateSearcher.reset();
+  table_.reset();
+}
+
+namespace {
+
+void printLocalTime(std::ostream& os) {
+  const std::time_t now = std::time(nullptr);
+  char buffer[64];
+  os << (ctime_r(&now, buffer) ? buffer : "\n");
+}
+
+}  // namespace
+
+SearchResult SearchPlayer::chooseMove(const GameState& game, int totalSeconds, int elapsedSeconds,
+                                      int byoyomiSeconds) {
+  if (isWinningByEnteringKing(game.state())) {
+    SearchResult r;
+    r.move = MOVE_DECLARE_WIN;
+    return r;
+  }
+  if (byoyomiSeconds > 0 && totalSeconds - elapsedSeconds < byoyomiSeconds && config.timeFactor > 1.0) {
+    config.timeFactor = 1.0;
+    if (searcher) searcher->setTimeFactor(1.0);
+  }
+  return searchForSeconds(game, assignTime(game, totalSeconds, elapsedSeconds, byoyomiSeconds));
+}
+
+int64_t SearchPlayer::setUpTable(const GameState& game, int drawBase) {
+  const int64_t start = misc::nowMilliseconds();
+  if (table_ && table_->verbose() > 2) {
+    std::cerr << "setUpTable ";
+    printLocalTime(std::cerr);
+    std::cerr.flush();
+  }
+  misc::NonBlockDelete::queueRelease(checkmateSearcher);
+  if (table_) {
+    table_->clear();
+  } else {
+    try {
+      table_ = std::make_unique<search::SimpleHashTable>(config.tableSize, config.tableRecordLimit, config.verbose);
+    } catch (const std::bad_alloc&) {
+      misc::NonBlockDelete::deleteAllNow();
+      std::cerr << '\a' << "table allocation failed, try agaian" << std::endl;
+      table_ = std::make_unique<search::SimpleHashTable>(config.tableSize, config.tableRecordLimit, config.verbose);
+    }
+  }
+  table_->setVerbose(config.verbose);
+  seedTableFromHistory(game, *table_, 200000000, drawBase * config.drawCoef, -200000000);
+  if (config.savePV) setPV(previousResults, game, *table_);
+  try {
+    checkmateSearcher = std::make_shared<CheckmateSearcher>(static_cast<uint64_t>(config.checkmateNodeLimit));
+  } catch (const std::bad_alloc&) {
+    misc::NonBlockDelete::deleteAllNow();
+    std::cerr << '\a' << "checkmate allocation failed, try agaian" << std::endl;
+    checkmateSearcher = std::make_shared<CheckmateSearcher>(static_cast<uint64_t>(config.checkmateNodeLimit));
+  }
+  const auto& repetitions = game.repetitionTable();
+  const Player turn = game.state().turn();
+  checkmateSearcher->registerGameHistory(repetitions.history(), repetitions.consecutiveChecks(turn),
+                                         game.moveHistory(), game.state(), turn);
+  if (table_->verbose() > 2) {
+    std::cerr << "setup done ";
+    printLocalTime(std::cerr);
+    std::cerr.flush();
+  }
+  return misc::nowMilliseconds() - start;
+}
+
+void SearchPlayer::storeSearchResult(const GameState& game, const SearchResult& result) {
+  previousResults[static_cast<size_t>(game.movesPlayed()) % previousResults.size()] = result;
+}
+
+bool SearchPlayer::stopSearchNow() {
+  stopRequested = true;
+  std::lock_guard<std::mutex> lock(searcherMutex);
+  if (searching) {
+    if (searcher) searcher->stopNow();
+    return true;
+  }
+  std::cerr << "SearchPlayer not searching ";
+  printLocalTime(std::cerr);
+  return false;
+}
+
+int64_t SearchPlayer::searchStartTime() const { return searcher ? searcher->limits().startTime : 0; }
+
+void SearchPlayer::setTimeLimit(const TimeAssigned& time) {
+  if (searcher) searcher->setTimeLimits(time.standard, time.max);
+}
+
+void SearchPlayer::setRecorder(std::unique_ptr<search::CountRecorder> r) { recorder = std::move(r); }
 
 void SearchPlayer::notifyMovePlayed() {}
 void SearchPlayer::notifyMoveTakenBack() {}

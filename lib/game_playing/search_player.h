@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 #include "checkmate/dual_dfpn.h"
 #include "game_playing/computer_player.h"
@@ -52,12 +53,29 @@ class SearchPlayer : public ComputerPlayer {
 
   SearchPlayer();
   ~SearchPlayer() override;
-  SearchPlayer(const SearchPlayer&) = delete;
   SearchPlayer& operator=(const SearchPlayer&) = delete;
 
   void notifyMovePlayed() override;
   void notifyMoveTakenBack() override;
+  // Declares a win when the entering-king rule allows, else searches for
+  // the time the clock gives this move.
+  SearchResult chooseMove(const GameState& game, int totalSeconds, int elapsedSeconds, int byoyomiSeconds) override;
   virtual SearchResult searchForSeconds(const GameState& game, const TimeAssigned& time) = 0;
+
+  // Empties (or first makes) the table, seeds it from the game and makes a
+  // new checkmate searcher; returns the milliseconds this took. drawBase is
+  // one pawn, signed for the side to move.
+  int64_t setUpTable(const GameState& game, int drawBase);
+  void storeSearchResult(const GameState& game, const SearchResult& result);
+  // May be called from another thread. True when a running search was told
+  // to stop; the player never searches again either way.
+  bool stopSearchNow();
+  bool isSearching() const { return searching; }
+  int64_t searchStartTime() const;
+  void setTimeLimit(const TimeAssigned& time);
+  void setRecorder(std::unique_ptr<search::CountRecorder> r);
+  void swapTable(SearchPlayer& other) { table_.swap(other.table_); }
+  const PreviousResults& previousSearchResults() const { return previousResults; }
 
   void setDepthLimit(int limit, int initialLimit, int deepeningStep);
   void setNodeLimit(int nodeLimit);
@@ -82,6 +100,20 @@ class SearchPlayer : public ComputerPlayer {
   static void setPV(const PreviousResults& previousResults, const GameState& game, search::SimpleHashTable& table);
 
  protected:
+  // Settings and previous results only; no table, searcher or checkmate searcher.
+  SearchPlayer(const SearchPlayer& other);
+  // The search body shared by the concrete players over their searcher type.
+  template <class Searcher, class SetHistory, class EvalReady>
+  SearchResult searchWith(const GameState& game, const TimeAssigned& time, SetHistory setHistory,
+                          EvalReady evalReady);
+  // Set-up, a new searcher of the type and the search body.
+  template <class Searcher, class SetHistory, class EvalReady>
+  SearchResult searchForSecondsWith(const GameState& game, const TimeAssigned& time, int drawBase,
+                                    const char* allocationFailure, SetHistory setHistory, EvalReady evalReady);
+  // Set-up and a searcher built and dropped; true.
+  template <class Searcher>
+  bool approveWith(const GameState& game, int drawBase);
+
   Config config;
   std::unique_ptr<search::SimpleHashTable> table_;
   std::shared_ptr<CheckmateSearcher> checkmateSearcher;
@@ -90,6 +122,8 @@ class SearchPlayer : public ComputerPlayer {
   std::atomic<bool> stopRequested{false};
   // The current search object; destroyed before what it refers to.
   std::unique_ptr<search::SearchTimer> searcher;
+  // Guards the exchange of `searcher` against a stop request from another thread.
+  std::mutex searcherMutex;
   PreviousResults previousResults;
 };
 

@@ -36,6 +36,7 @@ class CountRecorder {
   void addNodeCount(uint64_t n = 1) { nodeCount_.fetchAdd(n); }
   void addQuiescenceCount(uint64_t n = 1) { quiescenceCount_.fetchAdd(n); }
   void addCheckmateCount(uint64_t n) { checkmateCount_.fetchAdd(n); }
+  void setCheckmateCount(uint64_t n) { checkmateCount_ = n; }
   uint64_t nodeCount() const { return nodeCount_; }
   uint64_t quiescenceCount() const { return quiescenceCount_; }
   uint64_t checkmateCount() const { return checkmateCount_; }

@@ -81,6 +81,11 @@ double SearchTimer::nodesPerSecond() const {
   return common->nodesPerSecond;
 }
 
+SearchTimer::Limits SearchTimer::limits() const {
+  Guard g(common->lock);
+  return {common->startTime, common->standardLimit, common->hardLimit};
+}
+
 void SearchTimer::testNodeCount(uint64_t nodes) {
   SearchTimerCommon& c = *common;
   Guard g(c.lock);

@@ -89,6 +89,15 @@ class SearchTimer {
   // Returns, or throws misc::NoMoreTime or NoMoreMemory with the stop flag set.
   void testNodeCount(uint64_t nodes);
 
+  struct Limits {
+    int64_t startTime;
+    int64_t standardLimit;
+    int64_t hardLimit;
+  };
+  // Read under the lock.
+  Limits limits() const;
+  int64_t now() const { return common->environment.now(); }
+
   static void printInfoDepth(int depth);
   static void printInfoCurrmove(Move m);
   static void printInfoPV(int depth, uint64_t nodes, double seconds, int score, Move best, const MoveVector& pv);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "checkmate/dual_dfpn.h"
@@ -179,6 +180,13 @@ TEST(DfpnTable, ProbeBoundsAndHandDominance) {
       {"defender holds more than when proven", G, 0, PDP::Checkmate(), G, G, P, PDP(1, 1)},
       {"disproof through the defender's hand", 0, P, PDP::NoCheckmate(), P, 0, P | S, PDP::NoCheckmate()},
       {"disproof never through the attacker's hand", S, P, PDP::NoCheckmate(), P, S | G, P, PDP(1, 1)},
+      // Same pieces in hand altogether: the pieces alone decide.
+      {"proof pieces hold when the defender took a kind they do not name", G | P, 0, PDP::Checkmate(), G, G, P,
+       PDP::Checkmate()},
+      {"proof pieces lost to the defender", G | P, 0, PDP::Checkmate(), G, P, G, PDP(1, 1)},
+      {"disproof pieces hold when the attacker took a kind they do not name", 0, S | P, PDP::NoCheckmate(), P, S, P,
+       PDP::NoCheckmate()},
+      {"disproof pieces lost to the attacker", 0, S | P, PDP::NoCheckmate(), P, P, S, PDP(1, 1)},
   };
   for (const Case& c : cases) {
     DfpnTable table(BLACK);
@@ -253,6 +261,49 @@ TEST(Dfpn, SearchWithinATinyTableBudgetStaysSound) {
       EXPECT_TRUE(solve(fresh, s).result.isProven()) << p.line;
     }
   }
+}
+
+// A search resumed with growing budgets on one table (settled checks and
+// escapes carried over from visit to visit) ends in a proof that walks.
+TEST(Dfpn, ResumedSearchesKeepTheirProofsSound) {
+  int proven = 0;
+  for (const auto& p : problems()) {
+    if (p.kind != "mate" || p.plies > 13) continue;
+    state::NumEffectState s(fromSfen(p.sfen));
+    DfpnTable table(s.turn());
+    PDP r;
+    for (uint64_t budget = 60; budget <= BUDGET && !r.isSolved(); budget *= 2) r = solve(table, s, budget).result;
+    if (!r.isProven()) continue;
+    ++proven;
+    test::ProofChecker checker(table);
+    EXPECT_TRUE(checker.attack(s)) << p.line << ": " << checker.failure;
+  }
+  EXPECT_GT(proven, 20);
+}
+
+// The path map keeps the distance from the game's start at which each
+// position was entered.
+TEST(Dfpn, PathDistancesCountFromTheCallersPath) {
+  const auto& p = *std::find_if(problems().begin(), problems().end(),
+                                [](const test::MateProblem& q) { return q.kind == "mate" && q.plies == 3; });
+  state::NumEffectState s(fromSfen(p.sfen));
+  DfpnTable table(s.turn());
+  Dfpn searcher;
+  searcher.table = &table;
+  EXPECT_EQ(searcher.pathDistance(hash::HashKey(s)), -1);
+  search::MovePathHash path;
+  path.depth = 7;
+  Move best;
+  ASSERT_TRUE(searcher.findCheckmateMove(s, hash::HashKey(s), path, BUDGET, best, MOVE_INVALID).isProven());
+  const hash::HashKey root(s);
+  EXPECT_EQ(searcher.pathDistance(root), 7);
+  const hash::HashKey child = root.afterMove(best);
+  const int d = searcher.pathDistance(child);
+  EXPECT_TRUE(d == -1 || d == 8) << d;
+  // An earlier position of the game is at distance 0 until the next search.
+  state::NumEffectState other(fromSfen("4k4/9/4P4/9/9/9/9/9/9 b G 1"));
+  searcher.registerHistoryPosition(hash::HashKey(other), PieceStand(WHITE, other));
+  EXPECT_EQ(searcher.pathDistance(hash::HashKey(other)), 0);
 }
 
 // A proven position stays proven with more attacker pieces in hand.

@@ -15,18 +15,15 @@ namespace {
 using state::NumEffectState;
 using state::SimpleState;
 
-std::vector<int16_t>& rawValues() {
-  static std::vector<int16_t> values = makeWeights(WeightsMode::Random, 2323);
-  return values;
+const test::RawWeights& weights() {
+  static const test::RawWeights w(makeWeights(WeightsMode::Random, 2323));
+  return w;
 }
-StageValues thirds(int block, unsigned n, unsigned i) {
-  const unsigned o = weightBlock(block).offset;
-  return {rawValues()[o + i], rawValues()[o + n + i], rawValues()[o + 2 * n + i]};
-}
+StageValues thirds(int block, unsigned n, unsigned i) { return weights().thirds(block, n, i); }
 
 class AttackedTerms : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { applyWeights(rawValues()); }
+  static void SetUpTestSuite() { applyWeights(weights().values()); }
 };
 
 struct Attacked {
@@ -93,16 +90,9 @@ TEST_F(AttackedTerms, UpdatesEqualFreshEvaluationsAndReversalSwapsAndNegates) {
 
 TEST_F(AttackedTerms, EveryAttackerCountsOnceByItsKind) {
   // A BLACK gold on 5 5 attacked by a WHITE pawn, knight and king, supported by nothing.
-  SimpleState s;
-  s.resetToEmpty();
-  s.setPiece(BLACK, Position(9, 9), KING);
-  s.setPiece(WHITE, Position(4, 4), KING);
-  s.setPiece(BLACK, Position(5, 5), GOLD);
-  s.setPiece(WHITE, Position(5, 4), PAWN);
-  s.setPiece(WHITE, Position(6, 3), KNIGHT);
-  s.putAllRemainingInHand(BLACK);
-  s.recountHandsAndPawnFiles();
-  const NumEffectState state(s);
+  const NumEffectState state = test::placedPosition(
+      {{BLACK, Position(5, 5), GOLD}, {WHITE, Position(5, 4), PAWN}, {WHITE, Position(6, 3), KNIGHT}}, Position(9, 9),
+      Position(4, 4), BLACK);
   AttackerRecord record{};
   StageValues pair[2];
   NonPawnAttackedPtype::eval(state, record, pair);

@@ -16,25 +16,16 @@ namespace {
 using state::NumEffectState;
 using state::SimpleState;
 
-std::vector<int16_t>& rawValues() {
-  static std::vector<int16_t> values = makeWeights(WeightsMode::Random, 2020);
-  return values;
+const test::RawWeights& weights() {
+  static const test::RawWeights w(makeWeights(WeightsMode::Random, 2020));
+  return w;
 }
-int raw(int block, unsigned i) {
-  const WeightBlock& b = weightBlock(block);
-  EXPECT_LT(i, b.size) << "block " << block;
-  return rawValues()[b.offset + i];
-}
-// Lane s from the stage blocks first, first + 25, first + 50.
-StageValues stageBlocks(int first, unsigned i) { return {raw(first, i), raw(first + 25, i), raw(first + 50, i)}; }
-// Lane s from value s × n + i of one block.
-StageValues thirds(int block, unsigned n, unsigned i) {
-  return {raw(block, i), raw(block, n + i), raw(block, 2 * n + i)};
-}
+StageValues stageBlocks(int first, unsigned i) { return weights().stageBlocks(first, i); }
+StageValues thirds(int block, unsigned n, unsigned i) { return weights().thirds(block, n, i); }
 
 class MajorTerms : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { applyWeights(rawValues()); }
+  static void SetUpTestSuite() { applyWeights(weights().values()); }
 };
 
 struct Major {
@@ -168,20 +159,10 @@ TEST_F(MajorTerms, FoldedTablesEqualDirectSumsOverTheRawWeights) {
 }
 
 // ---------------------------------------------------------- fixed layouts
-struct Placed {
-  Player owner;
-  Position square;
-  Ptype ptype;
-};
-NumEffectState position(std::initializer_list<Placed> pieces, Position blackKing = Position(5, 9),
+using test::Placed;
+NumEffectState position(const std::vector<Placed>& pieces, Position blackKing = Position(5, 9),
                         Position whiteKing = Position(5, 1)) {
-  SimpleState s;
-  s.resetToEmpty();
-  s.setPiece(BLACK, blackKing, KING);
-  s.setPiece(WHITE, whiteKing, KING);
-  for (const Placed& p : pieces) s.setPiece(p.owner, p.square, p.ptype);
-  s.recountHandsAndPawnFiles();
-  return NumEffectState(s);
+  return test::placedPosition(pieces, blackKing, whiteKing);
 }
 
 TEST_F(MajorTerms, RookRankPairsExpandBySymmetry) {
@@ -240,13 +221,7 @@ TEST_F(MajorTerms, FacingRooksAndBishopsAcrossOneBlocker) {
        {{BLACK, Position(8, 6), BISHOP}, {WHITE, Position(3, 1), BISHOP}}, {}, {}},
   };
   for (const Case& c : cases) {
-    SimpleState s;
-    s.resetToEmpty();
-    s.setPiece(BLACK, c.blackKing, KING);
-    s.setPiece(WHITE, c.whiteKing, KING);
-    for (const Placed& p : c.pieces) s.setPiece(p.owner, p.square, p.ptype);
-    s.recountHandsAndPawnFiles();
-    const NumEffectState state(s);
+    const NumEffectState state = test::placedPosition(c.pieces, c.blackKing, c.whiteKing);
     EXPECT_EQ(RookRook::eval(state), c.rook) << c.name;
     EXPECT_EQ(BishopBishop::eval(state), c.bishop) << c.name;
   }

@@ -118,16 +118,9 @@ TEST_F(PiecePairTerm, IndexTablesFollowTheRulesOnEveryPair) {
   EXPECT_GT(positions, 400);
 }
 
-NumEffectState position(std::initializer_list<std::tuple<Player, Position, Ptype>> pieces,
-                        Position blackKing = Position(9, 1), Position whiteKing = Position(1, 9)) {
-  SimpleState s;
-  s.resetToEmpty();
-  s.setPiece(BLACK, blackKing, KING);
-  s.setPiece(WHITE, whiteKing, KING);
-  for (const auto& [owner, square, ptype] : pieces) s.setPiece(owner, square, ptype);
-  s.putAllRemainingInHand(BLACK);
-  s.recountHandsAndPawnFiles();
-  return NumEffectState(s);
+NumEffectState position(const std::vector<test::Placed>& pieces, Position blackKing = Position(9, 1),
+                        Position whiteKing = Position(1, 9)) {
+  return test::placedPosition(pieces, blackKing, whiteKing, BLACK);
 }
 
 TEST_F(PiecePairTerm, GoldAboveSilverExample) {

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include "eval/ml_open_mid_ending_eval.h"
+#include "eval/ml_piece_pair.h"
 #include "eval/ml_weight_blocks.h"
 #include "progress/new_progress.h"
+#include "record/kakinoki.h"
 #include "state/simple_state.h"
 #include "term_harness.h"
 
@@ -74,8 +76,19 @@ std::vector<test::Game> recordedGames() {
   return {test::recordGame("floodgate-2017.csa"), test::recordGame("wcsc31.csa")};
 }
 
+// The records written by other programs in Kakinoki text.
+std::vector<test::Game> kakinokiGames() {
+  std::vector<test::Game> games;
+  for (const char* name : {"gui-export-sjis.kif", "gui-export-utf8.kifu"}) {
+    const record::kakinoki::KakinokiFile kif(std::string(KIV_TEST_DATA) + "/record/" + name);
+    games.push_back({name, kif.record().getInitialState(), kif.record().mainLineMoves()});
+  }
+  return games;
+}
+
 TEST_F(LearnedEvaluation, UpdateEqualsAFreshObjectAndReversalNegates) {
   EXPECT_GT(test::checkTerm<Whole>(), 1500);
+  EXPECT_GT(test::checkTerm<Whole>(kakinokiGames()), 10);
 }
 
 struct Progress {
@@ -96,6 +109,7 @@ struct Progress {
 
 TEST_F(LearnedEvaluation, ProgressUpdateEqualsAFreshRecordAndRisesOverRecordedGames) {
   EXPECT_GT(test::checkTerm<Progress>(), 1500);
+  EXPECT_GT(test::checkTerm<Progress>(kakinokiGames()), 10);
   for (const test::Game& game : recordedGames()) {
     NumEffectState s(game.initial);
     const size_t n = game.moves.size();
@@ -121,10 +135,12 @@ TEST_F(LearnedEvaluation, ScoreIsCachedEvenAndMixesTheStages) {
   EXPECT_EQ(v % 2, 0);
   EXPECT_EQ(e.value(), v);
   EXPECT_EQ(e.progressStage(), 0);
-  for (int t = PPAWN; t <= ROOK; ++t)
-    if (t != KING)
+  for (int t = PPAWN; t <= ROOK; ++t) {
+    if (t != KING) {
       EXPECT_EQ(OpenMidEndingEval::captureValue(newPtypeO(WHITE, Ptype(t))),
                 -OpenMidEndingEval::captureValue(newPtypeO(BLACK, Ptype(t))));
+    }
+  }
   const int m16 = NewProgress::maxProgress() / 16;
   EXPECT_EQ(OpenMidEndingEval::captureValue(newPtypeO(WHITE, PROOK)),
             ((LearnedPieceValues::value(newPtypeO(BLACK, ROOK)) - LearnedPieceValues::value(newPtypeO(WHITE, PROOK))) *
@@ -142,7 +158,7 @@ TEST_F(LearnedEvaluation, ScoreIsCachedEvenAndMixesTheStages) {
 TEST_F(LearnedEvaluation, MovesThatChangeLineEndsAndKnightSquaresWithoutEffects) {
   struct Case {
     const char* name;
-    std::vector<std::tuple<Player, Position, Ptype>> pieces;
+    std::vector<test::Placed> pieces;
     Move move;
   };
   const std::vector<Case> cases = {
@@ -159,14 +175,7 @@ TEST_F(LearnedEvaluation, MovesThatChangeLineEndsAndKnightSquaresWithoutEffects)
        Move(Position(5, 6), Position(5, 5), PAWN, GOLD, false, BLACK)},
   };
   for (const Case& c : cases) {
-    SimpleState s;
-    s.resetToEmpty();
-    s.setPiece(BLACK, Position(9, 9), KING);
-    s.setPiece(WHITE, Position(1, 1), KING);
-    for (const auto& [owner, square, ptype] : c.pieces) s.setPiece(owner, square, ptype);
-    s.putAllRemainingInHand(WHITE);
-    s.recountHandsAndPawnFiles();
-    NumEffectState state(s);
+    NumEffectState state = test::placedPosition(c.pieces, Position(9, 9), Position(1, 1), WHITE);
     ASSERT_TRUE(state.isPossibleMove(c.move)) << c.name;
     OpenMidEndingEval e(state);
     state.makeMove(c.move);
@@ -174,6 +183,63 @@ TEST_F(LearnedEvaluation, MovesThatChangeLineEndsAndKnightSquaresWithoutEffects)
     const OpenMidEndingEval fresh(state);
     EXPECT_TRUE(e.sameFigures(fresh)) << c.name << ": " << e.value() << " fresh " << fresh.value();
   }
+}
+
+TEST_F(LearnedEvaluation, DebugBreakdownAgreesWithTheScoreAndTheStageSums) {
+  const test::Game game = test::recordGame("wcsc31.csa");
+  NumEffectState s(game.initial);
+  OpenMidEndingEval e(s);
+  for (size_t i = 0; i < game.moves.size(); ++i) {
+    s.makeMove(game.moves[i]);
+    e.update(s, game.moves[i]);
+    if (i % 10 != 9) continue;
+    const OpenMidEndingEval fresh(s);
+    const OpenMidEndingEvalDebugInfo info = fresh.debugInfo(s);
+    EXPECT_EQ(info[0], fresh.value());
+    EXPECT_EQ(info[1], fresh.openingValue());
+    EXPECT_EQ(info[2], fresh.endgameValue());
+    EXPECT_EQ(info[4], fresh.progressStage());
+    for (int f = 6; f <= 9; ++f) EXPECT_EQ(info[f], 0);
+    // The figures describe the position whichever way the object got there.
+    EXPECT_EQ(e.debugInfo(s).values, info.values) << "ply " << i + 1;
+    // Field 3 is what the score mixes in besides the stage sums.
+    const int m16 = NewProgress::maxProgress() / 16, m32 = m16 / 2;
+    const int p = std::clamp(fresh.progress().total(), 0, NewProgress::maxProgress() - 16) / 16;
+    const int mixed = p < m32 ? 2 * (m32 - p) * fresh.openingValue() + 2 * p * fresh.midgameValue()
+                              : 2 * (p - m32) * fresh.endgameValue() + 2 * (m16 - p) * fresh.midgameValue();
+    EXPECT_EQ(info[0], (m16 * info[3] + mixed) & ~1);
+  }
+  ::testing::internal::CaptureStderr();
+  OpenMidEndingEval(NumEffectState(SimpleState(state::HIRATE))).debug();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 32);
+  std::istringstream lines(err);
+  std::string line;
+  for (int i = 0; i < 3; ++i) std::getline(lines, line);
+  EXPECT_EQ(line.rfind("  king25_effect_each[BLACK][0] + king25_effect_each[WHITE][0] ", 0), 0u) << line;
+}
+
+TEST_F(LearnedEvaluation, RandomWeightsKeepPieceValuesAndTheExpectationUsesTwoStages) {
+  const int rook = LearnedPieceValues::value(newPtypeO(BLACK, ROOK));
+  const int pairs = PiecePair::weights().value(1043);
+  OpenMidEndingEval::setRandom();
+  EXPECT_EQ(LearnedPieceValues::value(newPtypeO(BLACK, ROOK)), rook);
+  EXPECT_EQ(PiecePair::weights().value(1043), pairs);
+  EXPECT_FALSE(OpenMidEndingEval::initialized());
+  // The update still follows a fresh object with the mixed tables.
+  EXPECT_GT(test::checkTerm<Whole>(test::randomGames(3, 120, 5)), 200);
+
+  const test::Game game = test::recordGame("floodgate-2017.csa");
+  NumEffectState s(game.initial);
+  for (size_t i = 0; i < 120; ++i) s.makeMove(game.moves[i]);
+  const OpenMidEndingEval e(s);
+  const int m16 = NewProgress::maxProgress() / 16;
+  const int p = std::clamp(e.progress().total(), 0, NewProgress::maxProgress() - 16) / 16;
+  EXPECT_EQ(e.expect(s, Move::PASS(s.turn())), e.value());
+  const Move drop(Position(5, 5), PAWN, s.turn());
+  EXPECT_EQ(e.expect(s, drop), (p * e.endgameValue() + (m16 - p) * e.openingValue() +
+                                m16 * (e.debugInfo(s)[5])) & ~1);
+  loadTestWeights();
 }
 
 TEST_F(LearnedEvaluation, PositionsWithoutBothKingsAreNeutral) {

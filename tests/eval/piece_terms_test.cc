@@ -16,22 +16,16 @@ namespace {
 using state::NumEffectState;
 using state::SimpleState;
 
-std::vector<int16_t>& rawValues() {
-  static std::vector<int16_t> values = makeWeights(WeightsMode::Random, 2121);
-  return values;
+const test::RawWeights& weights() {
+  static const test::RawWeights w(makeWeights(WeightsMode::Random, 2121));
+  return w;
 }
-int raw(int block, unsigned i) {
-  const WeightBlock& b = weightBlock(block);
-  EXPECT_LT(i, b.size) << "block " << block;
-  return rawValues()[b.offset + i];
-}
-StageValues thirds(int block, unsigned n, unsigned i) {
-  return {raw(block, i), raw(block, n + i), raw(block, 2 * n + i)};
-}
+int raw(int block, unsigned i) { return weights().cell(block, i); }
+StageValues thirds(int block, unsigned n, unsigned i) { return weights().thirds(block, n, i); }
 
 class PieceTerms : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { applyWeights(rawValues()); }
+  static void SetUpTestSuite() { applyWeights(weights().values()); }
 };
 
 template <class F>
@@ -150,7 +144,7 @@ TEST_F(PieceTerms, CellsMarkedUnreadChangeNoTerm) {
     return out;
   };
   const std::vector<int> before = fingerprint();
-  std::vector<int16_t> values = rawValues();
+  std::vector<int16_t> values = weights().values();
   int changed = 0;
   for (int block : {107, 140}) {
     const WeightBlock& b = weightBlock(block);
@@ -164,25 +158,13 @@ TEST_F(PieceTerms, CellsMarkedUnreadChangeNoTerm) {
   applyWeights(values);
   EXPECT_EQ(changed, 3 * 2 * 153 + 3 * 6);
   EXPECT_EQ(fingerprint(), before);
-  applyWeights(rawValues());
+  applyWeights(weights().values());
 }
 
 // ---------------------------------------------------------------- layouts
-struct Placed {
-  Player owner;
-  Position square;
-  Ptype ptype;
-};
 // Every piece not named goes into WHITE's hand.
-NumEffectState position(std::initializer_list<Placed> pieces, Position blackKing, Position whiteKing) {
-  SimpleState s;
-  s.resetToEmpty();
-  s.setPiece(BLACK, blackKing, KING);
-  s.setPiece(WHITE, whiteKing, KING);
-  for (const Placed& p : pieces) s.setPiece(p.owner, p.square, p.ptype);
-  s.putAllRemainingInHand(WHITE);
-  s.recountHandsAndPawnFiles();
-  return NumEffectState(s);
+NumEffectState position(const std::vector<test::Placed>& pieces, Position blackKing, Position whiteKing) {
+  return test::placedPosition(pieces, blackKing, whiteKing, WHITE);
 }
 
 TEST_F(PieceTerms, KindCombinationsReorderTheirBits) {

@@ -18,7 +18,11 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+#include <tuple>
+
 #include "container/move_vector.h"
+#include "eval/ml_weight_blocks.h"
 #include "eval/ml_weights.h"
 #include "move_generator/legal_moves.h"
 #include "record/csa_record.h"
@@ -125,6 +129,44 @@ int checkTerm(const std::vector<Game>& games = harnessGames()) {
 inline void appendLanes(std::vector<int>& out, const eval::ml::StageValues& v) {
   for (int i = 0; i < 4; ++i) out.push_back(v[i]);
 }
+
+// A position of the two kings and the given pieces (Position() for a piece
+// in hand); the pieces not named go to `rest`'s hand, or stay out.
+using Placed = std::tuple<Player, Position, Ptype>;
+inline state::NumEffectState placedPosition(const std::vector<Placed>& pieces, Position blackKing,
+                                            Position whiteKing, std::optional<Player> rest = std::nullopt) {
+  state::SimpleState s;
+  s.resetToEmpty();
+  s.setPiece(BLACK, blackKing, KING);
+  s.setPiece(WHITE, whiteKing, KING);
+  for (const auto& [owner, square, ptype] : pieces) s.setPiece(owner, square, ptype);
+  if (rest) s.putAllRemainingInHand(*rest);
+  s.recountHandsAndPawnFiles();
+  return state::NumEffectState(s);
+}
+
+// A complete set of weight values and its cells by block, for tables
+// checked against the file's layout.
+class RawWeights {
+  std::vector<int16_t> values_;
+
+ public:
+  explicit RawWeights(std::vector<int16_t> values) : values_(std::move(values)) {}
+  const std::vector<int16_t>& values() const { return values_; }
+  int cell(int block, unsigned i) const {
+    const eval::ml::WeightBlock& b = eval::ml::weightBlock(block);
+    EXPECT_LT(i, b.size) << "block " << block;
+    return values_[b.offset + i];
+  }
+  // Lane s from value s × n + i of one block.
+  eval::ml::StageValues thirds(int block, unsigned n, unsigned i) const {
+    return {cell(block, i), cell(block, n + i), cell(block, 2 * n + i)};
+  }
+  // Lane s from the stage blocks first, first + 25, first + 50.
+  eval::ml::StageValues stageBlocks(int first, unsigned i) const {
+    return {cell(first, i), cell(first + 25, i), cell(first + 50, i)};
+  }
+};
 
 }  // namespace kiv::test
 

@@ -156,9 +156,10 @@ TEST(WeightsFile, BadFilesAreRejectedWithAMessageAndChangeNothing) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     std::remove(path.c_str());
     EXPECT_NE(err.find(c.reason), std::string::npos) << c.name << ": " << err;
-    if (std::string(c.name) != "digits and letters")
+    if (std::string(c.name) != "digits and letters") {
       EXPECT_NE(err.find("Failed to load OpenMidEndingEval data " + std::to_string(c.index) + "\n"), std::string::npos)
           << c.name << ": " << err;
+    }
   }
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(loadWeights("/nonexistent/test-eval.txt"));

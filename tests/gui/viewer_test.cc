@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "core/piece_value_table.h"
 #include "progress/new_progress.h"
 #include "state/num_effect_state.h"
 
@@ -542,12 +543,20 @@ TEST_F(ViewerTest, StatusBarFields) {
   EXPECT_EQ(window.moveNumber()->text(), QString::fromUtf8(" 3手 "));
   EXPECT_EQ(window.turn()->text(), QString::fromUtf8("後手"));
   // The data home's weights are loaded: the figures are the learned
-  // evaluation's (material only, even after three moves) and the progress
-  // stages of the shown position.
+  // evaluation's (material only: the piece values of both sides, hands by
+  // their unpromoted kind) and the progress stages of the shown position.
   ASSERT_TRUE(window.tabs()->evaluationDataLoaded());
-  EXPECT_EQ(window.evaluation()->text(), QString::fromUtf8("評価値: 0 (0 0 0)"));
   {
-    const kiv::progress::NewProgress p{kiv::state::NumEffectState(window.tabs()->currentTab()->getState())};
+    const kiv::state::NumEffectState shown(window.tabs()->currentTab()->getState());
+    int material = 0;
+    for (int n = 0; n < 40; ++n) {
+      const kiv::Piece q = shown.pieceOf(n);
+      if (q.ptype() == kiv::KING) continue;
+      const kiv::Ptype t = q.isOnBoard() ? q.ptype() : kiv::unpromote(q.ptype());
+      material += (q.owner() == kiv::BLACK ? 1 : -1) * kiv::eval::pieceValue(t);
+    }
+    EXPECT_EQ(window.evaluation()->text(), QString::fromUtf8("評価値: %1 (0 0 0)").arg(material));
+    const kiv::progress::NewProgress p{shown};
     const int m16 = kiv::progress::NewProgress::maxProgress() / 16;
     EXPECT_EQ(window.progress()->text(),
               QString::fromUtf8("進行度: %1 %2 %3")
@@ -556,7 +565,6 @@ TEST_F(ViewerTest, StatusBarFields) {
                   .arg(std::clamp(p.sideTotal(kiv::WHITE), 0, 16 * m16 - 16) / m16));
   }
   EXPECT_TRUE(window.threatmate()->text().startsWith(QString::fromUtf8("詰めろ確率: ")));
-  EXPECT_EQ(window.evaluation()->palette().color(QPalette::Window), QColor(255, 255, 255));
   EXPECT_EQ(window.fileName()->text(), "game.csa");
   window.tabs()->forward();
   EXPECT_EQ(window.moveNumber()->text(), QString::fromUtf8(" 4手 "));

@@ -66,8 +66,9 @@ void expectSound(const NumEffectState& s, const MoveVector& moves, const std::st
   for (Move m : moves) {
     ASSERT_TRUE(s.isPossibleMove(m)) << what << " " << record::usi::moveToAnnotatedUsi(m) << "\n" << s;
     const Player p = m.player();
-    if (m.ptype() == PAWN && (m.isDrop() || m.from().x() != m.to().x()))
+    if (m.ptype() == PAWN && (m.isDrop() || m.from().x() != m.to().x())) {
       EXPECT_FALSE(s.isPawnMaskSet(p, m.to().x())) << what << " two pawns " << record::usi::moveToAnnotatedUsi(m);
+    }
     EXPECT_FALSE(test::bruteDeadPiece(p, m.ptype(), m.to().y())) << what << " dead " << record::usi::moveToAnnotatedUsi(m);
   }
 }

@@ -213,6 +213,8 @@ TYPED_TEST(QuiescenceSearchTest, AStrongThreatLowersTheStandPat) {
   EXPECT_LT(v, eval.value());
   EXPECT_NE(t1.move, MOVE_INVALID);
   EXPECT_EQ(t1.move.to(), Position(5, 5));
+  EXPECT_EQ(t2.value, t1.value) << "at the root no escape is tried: the threat counts twice";
+  EXPECT_EQ(v, t1.value & ~1);
   EXPECT_EQ(bed.state->path.depth, 0) << "the null move is undone";
   EXPECT_EQ(bed.state->state.turn(), BLACK);
 }
@@ -377,6 +379,30 @@ TYPED_TEST(QuiescenceRecordUse, StoredBoundsByDepthAndWindow) {
     else
       EXPECT_NE(v, 5000) << c.depth << " " << c.alpha;
   }
+}
+
+}  // namespace
+}  // namespace kiv::search
+
+namespace kiv::search {
+namespace {
+
+TYPED_TEST(QuiescenceRecordUse, ADeeperThreatCountsASixth) {
+  // Two plies below the root the gold's threat counts once, by a sixth.
+  const state::NumEffectState s = test::effectFromSfen("4k4/9/9/9/r3G4/9/9/9/K8 b - 1");
+  test::QuiescenceBed<TypeParam> bed(s);
+  SearchState2& st = *bed.state;
+  auto q = bed.searcher();
+  st.doUndoMove<BLACK>(test::csaMove(st.state, "+9998OU"), [&] {
+    st.doUndoMove<WHITE>(test::csaMove(st.state, "-5152OU"), [&] {
+      TypeParam eval(st.state);
+      ThreatEstimate t1, t2;
+      const int v = q.template staticValueWithThreat<BLACK>(eval, -199999997, t1, t2);
+      ASSERT_NE(t1.move, MOVE_INVALID);
+      EXPECT_EQ(t2.value, eval.value());
+      EXPECT_EQ(v, (eval.value() - (eval.value() - t1.value) / 6) & ~1);
+    });
+  });
 }
 
 }  // namespace

@@ -15,28 +15,8 @@ using eval::ml::WeightsMode;
 
 constexpr const char* FILE_NAME = "test-eval.txt";
 
-// Written beside the target and renamed, so a reader never sees half a file.
 int writeWeights(WeightsMode mode, uint32_t seed, const std::string& path) {
-  const std::string text = eval::ml::formatWeights(eval::ml::makeWeights(mode, seed));
-  const std::string temporary = path + ".part";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) {
-    std::cerr << "kiv_data eval: cannot write " << temporary << '\n';
-    return 1;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !written) {
-    std::cerr << "kiv_data eval: cannot write " << temporary << '\n';
-    std::remove(temporary.c_str());
-    return 1;
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::cerr << "kiv_data eval: cannot rename " << temporary << " to " << path << ": " << error.message() << '\n';
-    return 1;
-  }
-  return 0;
+  return writeFileInPlace(path, eval::ml::formatWeights(eval::ml::makeWeights(mode, seed)), "eval");
 }
 
 int run(int argc, char** argv) {

@@ -24,6 +24,11 @@ struct Subcommand {
 
 bool registerSubcommand(const Subcommand& subcommand);
 
+// Writes `text` beside `path` and renames it into place, so a reader never
+// sees half a file; on failure says so on standard error (naming the
+// subcommand) and returns 1, else 0.
+int writeFileInPlace(const std::string& path, const std::string& text, const char* subcommand);
+
 }  // namespace kiv::data
 
 #endif

@@ -68,21 +68,7 @@ int write(const std::string& path) {
   const std::vector<int> values = progressValues();
   for (size_t i = 0; i < values.size(); ++i)
     text += std::to_string(values[i]) + (i % 16 == 15 || i + 1 == values.size() ? "\n" : " ");
-  const std::string temporary = path + ".part";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (!f || std::fclose(f) != 0 || !written) {
-    std::cerr << "kiv_data progress: cannot write " << temporary << '\n';
-    std::remove(temporary.c_str());
-    return 1;
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::cerr << "kiv_data progress: cannot rename " << temporary << " to " << path << ": " << error.message() << '\n';
-    return 1;
-  }
-  return 0;
+  return writeFileInPlace(path, text, "progress");
 }
 
 int run(int argc, char** argv) {

@@ -1,0 +1,173 @@
+// match [options]: plays games between two of the library's players at a
+// fixed time per move, from the even game or from USI positions ("sfen ..."
+// or "startpos moves ...", one a line), under the game's rules (repetition,
+// entering-king declaration, no pawn-drop mate). Writes each game as a CSA
+// record and prints every result and the score.
+//   --first NAME --second NAME   random | progress | learned (default progress, random)
+//   --games N       games (default 2); the players change sides every game
+//   --ms T          milliseconds per move (default 500); a search that ends
+//                   before its first iteration has no move and resigns
+//   --plies N       a game longer than this is a draw (default 256)
+//   --positions FILE  start positions, used in turn (default the even game)
+//   --out DIR       where the records go (default the current directory)
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/csa_text.h"
+#include "eval/ml_open_mid_ending_eval.h"
+#include "eval/piece_pair_eval.h"
+#include "eval/progress_eval.h"
+#include "game_playing/computer_player.h"
+#include "game_playing/entering_king.h"
+#include "game_playing/game_state.h"
+#include "game_playing/search_players.h"
+#include "record/usi.h"
+#include "search/move_generator.h"
+#include "state/simple_state.h"
+
+namespace {
+
+using namespace kiv;
+using game_playing::ComputerPlayer;
+using game_playing::GameState;
+
+struct Options {
+  std::string first = "progress", second = "random";
+  int games = 2, ms = 500, plies = 256;
+  std::string positions, out = ".";
+};
+
+std::unique_ptr<ComputerPlayer> makePlayer(const std::string& name) {
+  if (name == "random") return std::make_unique<game_playing::RandomPlayer>();
+  if (name == "progress") {
+    if (!eval::ProgressEval::initialized() && !eval::ProgressEval::setUp())
+      throw std::runtime_error("progress player: the piece-pair table could not be read from the data home");
+    auto p = std::make_unique<game_playing::AlphaBeta2ProgressEvalPlayer>();
+    p->setTableLimit(1000000, 0);
+    return p;
+  }
+  if (name == "learned") {
+    if (!eval::ml::OpenMidEndingEval::initialized() && !eval::ml::OpenMidEndingEval::setUp())
+      throw std::runtime_error("learned player: the evaluation weights could not be read from the data home");
+    auto p = std::make_unique<game_playing::AlphaBeta2OpenMidEndingEvalPlayer>();
+    p->setTableLimit(1000000, 0);
+    return p;
+  }
+  throw std::invalid_argument("unknown player " + name + " (random, progress, learned)");
+}
+
+// +1 when BLACK wins, -1 when WHITE wins, 0 for a draw.
+struct Outcome {
+  int blackScore = 0;
+  std::string ending;
+};
+
+Outcome play(ComputerPlayer& black, ComputerPlayer& white, const state::SimpleState& start, int ms, int maxPlies,
+             std::ostream& csa) {
+  GameState game(start);
+  for (int ply = 0; ply < maxPlies; ++ply) {
+    const Player turn = game.state().turn();
+    const int sign = turn == BLACK ? 1 : -1;
+    ComputerPlayer& mover = turn == BLACK ? black : white;
+    game_playing::SearchResult r;
+    if (auto* s = dynamic_cast<game_playing::SearchPlayer*>(&mover)) {
+      r = game_playing::isWinningByEnteringKing(game.state())
+              ? game_playing::SearchResult{MOVE_DECLARE_WIN, 0, {}, {}}
+              : s->searchForSeconds(game, game_playing::TimeAssigned{ms, ms});
+    } else {
+      r = mover.chooseMove(game, 0, 0, 0);
+    }
+    if (r.move == MOVE_DECLARE_WIN) {
+      csa << "%KACHI\n";
+      if (game_playing::isWinningByEnteringKing(game.state())) return {sign, "declared win"};
+      return {-sign, "wrong declaration"};
+    }
+    if (!r.move.isNormal()) {
+      csa << "%TORYO\n";
+      return {-sign, "resigned"};
+    }
+    if (game.classifyMove(r.move) != GameState::LEGAL) {
+      csa << "%ILLEGAL_MOVE\n";
+      return {-sign, "illegal move " + record::csa::toText(r.move)};
+    }
+    csa << record::csa::toText(r.move) << "\n";
+    const auto verdict = game.playMove(r.move, r.value);
+    if (verdict.isDraw()) {
+      csa << "%SENNICHITE\n";
+      return {0, "repetition"};
+    }
+    if (!verdict.isNormal()) {
+      csa << "%ILLEGAL_MOVE\n";
+      return {verdict.value() == Sennichite::BLACK_WINS_VALUE ? 1 : -1, "perpetual check"};
+    }
+  }
+  csa << "%JISHOGI\n";
+  return {0, "move limit"};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      auto value = [&]() -> std::string {
+        if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
+        return argv[++i];
+      };
+      if (a == "--first") o.first = value();
+      else if (a == "--second") o.second = value();
+      else if (a == "--games") o.games = std::stoi(value());
+      else if (a == "--ms") o.ms = std::stoi(value());
+      else if (a == "--plies") o.plies = std::stoi(value());
+      else if (a == "--positions") o.positions = value();
+      else if (a == "--out") o.out = value();
+      else throw std::invalid_argument("unknown option " + a);
+    }
+    std::vector<state::SimpleState> starts;
+    if (!o.positions.empty()) {
+      std::ifstream in(o.positions);
+      if (!in) throw std::runtime_error("cannot read " + o.positions);
+      for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        state::SimpleState s;
+        record::usi::applyPosition(line, s);
+        starts.push_back(s);
+      }
+    }
+    if (starts.empty()) starts.push_back(state::SimpleState(state::HIRATE));
+
+    search::MoveGenerator::initOnce();
+    const std::unique_ptr<ComputerPlayer> first = makePlayer(o.first), second = makePlayer(o.second);
+    std::filesystem::create_directories(o.out);
+    double firstScore = 0;
+    for (int g = 0; g < o.games; ++g) {
+      const bool firstIsBlack = g % 2 == 0;
+      ComputerPlayer& black = firstIsBlack ? *first : *second;
+      ComputerPlayer& white = firstIsBlack ? *second : *first;
+      const std::string blackName = firstIsBlack ? o.first : o.second, whiteName = firstIsBlack ? o.second : o.first;
+      const std::string path = o.out + "/match-" + std::to_string(g + 1) + ".csa";
+      std::ofstream csa(path);
+      if (!csa) throw std::runtime_error("cannot write " + path);
+      const state::SimpleState& start = starts[static_cast<size_t>(g) % starts.size()];
+      csa << "V2.2\nN+" << blackName << "\nN-" << whiteName << "\n" << start;
+      const Outcome r = play(black, white, start, o.ms, o.plies, csa);
+      const int firstSign = firstIsBlack ? 1 : -1;
+      firstScore += r.blackScore == 0 ? 0.5 : (r.blackScore * firstSign > 0 ? 1 : 0);
+      std::cout << "game " << g + 1 << ": " << blackName << " (black) - " << whiteName << " (white): "
+                << (r.blackScore > 0 ? "black wins" : r.blackScore < 0 ? "white wins" : "draw") << " by " << r.ending
+                << ", " << path << std::endl;
+    }
+    std::cout << o.first << " " << firstScore << " - " << o.games - firstScore << " " << o.second << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << "match: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,90 @@
+#include "debug/debug_support.h"
+
+#include "eval/ml_open_mid_ending_eval.h"
+#include "eval/progress_eval.h"
+#include "progress/new_progress.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPushButton>
+
+#include <exception>
+
+namespace kavrel::gui {
+
+std::optional<kiv::state::NumEffectState> replayMoves(const kiv::state::SimpleState& start,
+                                                      const kiv::stl::vector<kiv::Move>& moves,
+                                                      kiv::stl::vector<kiv::Move>* played) {
+  try {
+    kiv::state::NumEffectState state(start);
+    for (kiv::Move m : moves) {
+      if (m == kiv::MOVE_INVALID || m == kiv::MOVE_DECLARE_WIN) break;
+      state.makeMove(m);
+      if (played) played->push_back(m);
+    }
+    return state;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool hasBothKings(const kiv::state::SimpleState& state) {
+  return state.kingSquare(kiv::BLACK).isOnBoard() && state.kingSquare(kiv::WHITE).isOnBoard();
+}
+
+bool progressEvaluationReady() {
+  // One attempt: a missing file is reported once, not on every step.
+  static const bool tried = kiv::eval::ProgressEval::initialized() || kiv::eval::ProgressEval::setUp();
+  (void)tried;
+  return kiv::eval::ProgressEval::initialized();
+}
+
+bool learnedEvaluationReady() {
+  using kiv::eval::ml::OpenMidEndingEval;
+  static const bool tried =
+      (OpenMidEndingEval::initialized() && kiv::progress::NewProgress::initialized()) || OpenMidEndingEval::setUp();
+  (void)tried;
+  return OpenMidEndingEval::initialized() && kiv::progress::NewProgress::initialized();
+}
+
+FollowingDialog::FollowingDialog(QWidget* parent, const char* name) : QDialog(parent) {
+  if (name) setObjectName(QString::fromLatin1(name));
+  setModal(false);
+}
+
+void FollowingDialog::refreshWhenShown() {
+  if (isVisible()) {
+    stale = false;
+    refresh();
+  } else {
+    stale = true;
+  }
+}
+
+void FollowingDialog::showEvent(QShowEvent* event) {
+  if (stale) {
+    stale = false;
+    refresh();
+  }
+  QDialog::showEvent(event);
+}
+
+void FollowingDialog::stackAboveOk(QWidget* content) {
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(content, 0);
+  auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+  layout->addWidget(ok, 0);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void FollowingDialog::follow(const kiv::state::SimpleState& start, const kiv::stl::vector<kiv::Move>& moves) {
+  lineStart = start;
+  line = moves;
+  refreshWhenShown();
+}
+
+kiv::state::SimpleState FollowingDialog::shownPosition() const {
+  const auto shown = replayMoves(lineStart, line);
+  return shown ? shown->simpleState() : kiv::state::SimpleState();
+}
+
+}  // namespace kavrel::gui

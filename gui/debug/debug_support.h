@@ -1,0 +1,68 @@
+// What the evaluation dialogs share: the shown position rebuilt from a
+// tab's starting position and moves, the test for a position they can
+// evaluate, the one-time loading of the progress evaluation's table, and
+// dialogs that follow a tab only while they are shown.
+#ifndef KAVREL_GUI_DEBUG_DEBUG_SUPPORT_H
+#define KAVREL_GUI_DEBUG_DEBUG_SUPPORT_H
+
+#include "board/move_vector_type.h"
+#include "state/num_effect_state.h"
+
+#include <QtCore/QString>
+#include <QtWidgets/QDialog>
+
+#include <optional>
+
+namespace kavrel::gui {
+
+// The text of every figure that cannot be computed.
+inline QString notAvailable() { return QStringLiteral("n/a"); }
+
+// The position after the moves, each played on `start` in turn (a pass only
+// changes the side to move); the replay ends before MOVE_INVALID or
+// MOVE_DECLARE_WIN. Empty when a move does not fit the position.
+std::optional<kiv::state::NumEffectState> replayMoves(const kiv::state::SimpleState& start,
+                                                      const kiv::stl::vector<kiv::Move>& moves,
+                                                      kiv::stl::vector<kiv::Move>* played = nullptr);
+
+bool hasBothKings(const kiv::state::SimpleState& state);
+
+// Loads the piece-pair table of the progress evaluation on the first call
+// (the viewer may have loaded it already); false while it cannot be read.
+bool progressEvaluationReady();
+// The same for the learned evaluation's weights and the progress weights.
+bool learnedEvaluationReady();
+
+// A dialog that follows a tab: a change that arrives while it is hidden is
+// kept and computed once the dialog is shown again.
+class FollowingDialog : public QDialog {
+ public:
+  explicit FollowingDialog(QWidget* parent = nullptr, const char* name = nullptr);
+  // A change is waiting for the dialog to be shown.
+  bool isStale() const { return stale; }
+
+ protected:
+  // Runs refresh now when the dialog is visible, else when it is shown.
+  void refreshWhenShown();
+  virtual void refresh() = 0;
+  void showEvent(QShowEvent* event) override;
+
+  // The dialog's layout: the content above an "&OK" button that hides it.
+  void stackAboveOk(QWidget* content);
+
+  // Keeps a tab's starting position and the moves to its shown position,
+  // then refreshes when shown.
+  void follow(const kiv::state::SimpleState& start, const kiv::stl::vector<kiv::Move>& moves);
+  // The position at the end of the kept line; an empty board (no kings)
+  // when the line does not fit its position.
+  kiv::state::SimpleState shownPosition() const;
+
+ private:
+  bool stale = false;
+  kiv::state::SimpleState lineStart;
+  kiv::stl::vector<kiv::Move> line;
+};
+
+}  // namespace kavrel::gui
+
+#endif

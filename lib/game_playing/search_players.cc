@@ -1,0 +1,136 @@
+#include "game_playing/search_players.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "eval/ml_open_mid_ending_eval.h"
+#include "eval/progress_eval.h"
+#include "game_playing/game_state.h"
+#include "search/alpha_beta2.h"
+
+namespace kiv::game_playing {
+
+template <class Searcher, class SetHistory, class EvalReady>
+SearchResult SearchPlayer::searchWith(const GameState& game, const TimeAssigned& time, SetHistory setHistory,
+                                      EvalReady evalReady) {
+  SearchResult result;
+  result.key = hash::HashKey(game.state());
+  // Without a searcher (its allocation failed) there is nothing to run.
+  if (!searcher) return result;
+  Searcher& s = dynamic_cast<Searcher&>(*searcher);
+  if (!evalReady()) throw std::runtime_error("evaluation function not initialized");
+  setHistory(s);
+  int step = config.deepeningStep;
+  if (time.standard != std::numeric_limits<int64_t>::max() && time.standard / 1000.0 < 10) step = std::min(step, 100);
+  s.setTimeFactor(config.timeFactor);
+  s.setNodeLimit(config.nodeCountHardLimit);
+  // Set first so that a stop arriving from now on reaches the searcher's timer.
+  searching = true;
+  if (stopRequested) {
+    searching = false;
+    return result;
+  }
+  struct Clear {
+    std::atomic<bool>& flag;
+    ~Clear() { flag = false; }
+  } clear{searching};
+  SearchResult found = result;
+  const Move m = s.searchIteratively(config.limit, step, config.initialLimit, config.nodeLimit, time, &found);
+  found.move = m;
+  found.key = result.key;
+  storeSearchResult(game, found);
+  return found;
+}
+
+template <class Searcher, class SetHistory, class EvalReady>
+SearchResult SearchPlayer::searchForSecondsWith(const GameState& game, const TimeAssigned& time, int drawBase,
+                                                const char* allocationFailure, SetHistory setHistory,
+                                                EvalReady evalReady) {
+  const int64_t setUp = setUpTable(game, drawBase);
+  const TimeAssigned t{time.standard - setUp, time.max - setUp};
+  {
+    std::lock_guard<std::mutex> lock(searcherMutex);
+    searcher.reset();
+  }
+  try {
+    auto fresh = std::make_unique<Searcher>(game.state(), *checkmateSearcher, table_.get(), *recorder);
+    std::lock_guard<std::mutex> lock(searcherMutex);
+    searcher = std::move(fresh);
+  } catch (const std::bad_alloc&) {
+    std::cerr << allocationFailure;
+  }
+  return searchWith<Searcher>(game, t, setHistory, evalReady);
+}
+
+template <class Searcher>
+bool SearchPlayer::approveWith(const GameState& game, int drawBase) {
+  setUpTable(game, drawBase);
+  Searcher s(game.state(), *checkmateSearcher, table_.get(), *recorder);
+  return true;
+}
+
+namespace {
+
+int signedFor(Player turn, int v) { return turn == BLACK ? v : -v; }
+
+template <class Searcher>
+void setGameHistory(const GameState& game, Searcher& s) {
+  s.setHistory(game.moveHistory());
+}
+
+constexpr const char* ALPHA_BETA2_ALLOCATION_FAILED = "panic. allocation of AlphaBeta2 failed\n";
+
+}  // namespace
+
+// ---- progress evaluation
+
+AlphaBeta2ProgressEvalPlayer::~AlphaBeta2ProgressEvalPlayer() = default;
+
+AlphaBeta2ProgressEvalPlayer* AlphaBeta2ProgressEvalPlayer::clone() const {
+  return new AlphaBeta2ProgressEvalPlayer(*this);
+}
+
+int AlphaBeta2ProgressEvalPlayer::pawnValue(Player turn) {
+  return signedFor(turn, std::abs(eval::ProgressEval::captureValue(newPtypeO(BLACK, PAWN))) >> 1);
+}
+
+bool AlphaBeta2ProgressEvalPlayer::approveMove(const GameState& game, Move, int) {
+  return approveWith<search::AlphaBeta2<eval::ProgressEval>>(game, pawnValue(game.state().turn()));
+}
+
+SearchResult AlphaBeta2ProgressEvalPlayer::searchForSeconds(const GameState& game, const TimeAssigned& time) {
+  using Searcher = search::AlphaBeta2<eval::ProgressEval>;
+  return searchForSecondsWith<Searcher>(
+      game, time, pawnValue(game.state().turn()), ALPHA_BETA2_ALLOCATION_FAILED,
+      [&](Searcher& s) { setGameHistory(game, s); }, [] { return eval::ProgressEval::initialized(); });
+}
+
+// ---- learned evaluation
+
+AlphaBeta2OpenMidEndingEvalPlayer::~AlphaBeta2OpenMidEndingEvalPlayer() = default;
+
+AlphaBeta2OpenMidEndingEvalPlayer* AlphaBeta2OpenMidEndingEvalPlayer::clone() const {
+  return new AlphaBeta2OpenMidEndingEvalPlayer(*this);
+}
+
+int AlphaBeta2OpenMidEndingEvalPlayer::pawnValue(Player turn) {
+  return signedFor(turn, std::abs(eval::ml::OpenMidEndingEval::captureValue(newPtypeO(BLACK, PAWN))) >> 1);
+}
+
+bool AlphaBeta2OpenMidEndingEvalPlayer::approveMove(const GameState& game, Move, int) {
+  return approveWith<search::AlphaBeta2<eval::ml::OpenMidEndingEval>>(game, pawnValue(game.state().turn()));
+}
+
+SearchResult AlphaBeta2OpenMidEndingEvalPlayer::searchForSeconds(const GameState& game, const TimeAssigned& time) {
+  using Searcher = search::AlphaBeta2<eval::ml::OpenMidEndingEval>;
+  return searchForSecondsWith<Searcher>(
+      game, time, pawnValue(game.state().turn()), ALPHA_BETA2_ALLOCATION_FAILED,
+      [&](Searcher& s) { setGameHistory(game, s); }, [] { return eval::ml::OpenMidEndingEval::initialized(); });
+}
+
+}  // namespace kiv::game_playing

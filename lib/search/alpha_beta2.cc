@@ -1,0 +1,1264 @@
+#include "search/alpha_beta2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+
+#include "core/csa_text.h"
+#include "core/piece_value_table.h"
+#include "eval/ml_open_mid_ending_eval.h"
+#include "eval/progress_eval.h"
+#include "eval/see.h"
+#include "hash/hash_collision.h"
+#include "effect/effect_query.h"
+#include "misc/config.h"
+#include "misc/milliseconds.h"
+#include "misc/scope_exit.h"
+#include "move_generator/legal_moves.h"
+#include "record/ki2.h"
+#include "search/move_stack_rejections.h"
+#include "search/quiescence_learned.h"
+#include "search/quiescence_progress.h"
+
+namespace kiv::search {
+
+bool (*AlphaBeta2Hooks::winningByEnteringKing)(const state::NumEffectState&) = nullptr;
+
+namespace {
+
+using Guard = misc::SpinLock::Guard;
+
+constexpr int CHECKMATE = 199999998;
+constexpr int PROVEN = 199999997;
+constexpr int RULE = 200000000;
+
+template <Player P>
+constexpr int winFor(int x) {
+  return P == BLACK ? x : -x;
+}
+constexpr int winFor(Player p, int x) { return p == BLACK ? x : -x; }
+template <Player P>
+constexpr int stepFor(int v) {
+  return P == BLACK ? v + 1 : v - 1;
+}
+template <Player P>
+int& ownBound(int& alpha, int& beta) {
+  return P == BLACK ? alpha : beta;
+}
+template <Player P>
+int& otherBound(int& alpha, int& beta) {
+  return P == BLACK ? beta : alpha;
+}
+bool hasDestination(Move m) { return !m.to().isPieceStand(); }
+int lossMargin(int depth) { return std::max(1, 16 - depth) * 256; }
+
+// 0 none, 1 BLACK's hand grew, 2 it shrank, against a position 4, 8, ...
+// plies back with the same board and side to move.
+int detectHandDominance(const std::vector<hash::HashKey>& history, const hash::HashKey& key) {
+  constexpr uint32_t carry = 0x48822224, rest = 0xb77ddddb;
+  auto covers = [](uint32_t a, uint32_t b) { return (((a | carry) - (b & rest)) & carry) == carry; };
+  const long size = static_cast<long>(history.size()) + 1;
+  for (long i = size - 4 - 1; i >= 0; i -= 4) {
+    const hash::HashKey& old = history[static_cast<size_t>(i)];
+    bool same = old.signature() == key.signature();
+    for (int w = 0; w < 4 && same; ++w) same = old.word(w) == key.word(w);
+    if (!same) continue;
+    const uint32_t now = key.blackStand().getFlags(), then = old.blackStand().getFlags();
+    if (now == then) return 0;
+    if (covers(now, then)) return 1;
+    if (covers(then, now)) return 2;
+  }
+  return 0;
+}
+
+template <Player P>
+bool isPawnDropMate(const state::NumEffectState& s, Move m) {
+  if (!m.isDrop() || m.ptype() != PAWN) return false;
+  const Position king = s.kingSquare(alt(P));
+  if (!king.isOnBoard() || king.x() != m.to().x() || king.y() != m.to().y() + (P == BLACK ? -1 : 1)) return false;
+  return move_generator::isPawnDropCheckmate<P>(s, m.to());
+}
+
+// The sign of each coordinate step from a to b when the squares share a line.
+std::pair<int, int> lineDirection(Position a, Position b) {
+  const int dx = b.x() - a.x(), dy = b.y() - a.y();
+  if (dx != 0 && dy != 0 && std::abs(dx) != std::abs(dy)) return {99, 99};
+  return {(dx > 0) - (dx < 0), (dy > 0) - (dy < 0)};
+}
+
+double memoryPercentage() {
+  const uint64_t limit = Config::memoryUseLimit;
+  const uint64_t used = Config::memoryInUse();
+  if (limit == 0 || limit == ~uint64_t{0} || used == 0) return 0.0;
+  return 100.0 * static_cast<double>(used) / static_cast<double>(limit);
+}
+
+// Ends the deepening between iterations.
+struct IterationStop {};
+
+bool memoryMeasurable() {
+  const uint64_t limit = Config::memoryUseLimit;
+  return limit != 0 && limit != ~uint64_t{0} && Config::memoryInUse() != 0;
+}
+
+// The generator reads the pins from an evaluator that keeps them, else from
+// the position.
+template <class E>
+void initGenerator(MoveGenerator& g, int limit, const SimpleHashRecord* record, const E& eval,
+                   const state::NumEffectState& s, bool fullRating, Move mark) {
+  if constexpr (requires { eval.pinnedPieces(BLACK); })
+    g.init(limit, record, eval, s, fullRating, mark, false);
+  else
+    g.init(limit, record, s, s.pinnedOf(s.turn()), s.pinnedOf(alt(s.turn())), eval.progressStage(), fullRating, mark,
+           false);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ objects
+template <class E>
+AlphaBeta2Tree<E>::AlphaBeta2Tree(const state::NumEffectState& s, checkmate::DualDfpn& checkmate,
+                                  SimpleHashTable* t, CountRecorder& r)
+    : SearchState2(s, checkmate),
+      recorder(r),
+      table(t),
+      eval(s),
+      sharedRoot(std::make_shared<AlphaBeta2SharedRoot>()) {}
+
+template <class E>
+AlphaBeta2Tree<E>::AlphaBeta2Tree(const AlphaBeta2Tree& src)
+    : SearchState2(src),
+      SearchTimer(src),
+      misc::Align16New(),
+      fixedEval(src.fixedEval),
+      recorder(src.recorder),
+      table(src.table),
+      eval(src.eval),
+      parallel(src.parallel),
+      sharedRoot(src.sharedRoot) {
+  std::copy(src.passCount, src.passCount + 2, passCount);
+  std::copy(src.movePhase, src.movePhase + MAX_DEPTH, movePhase);
+  for (int i = 0; i < MAX_DEPTH; ++i) killerMoves[i] = src.killerMoves[i];
+  for (auto& v : pv) v.clear();
+}
+
+template <class E>
+AlphaBeta2Tree<E>::~AlphaBeta2Tree() {
+  for (size_t i = 0; i < moveGenerators.size(); ++i) delete moveGenerators[i];
+}
+
+template <class E>
+AlphaBeta2<E>::AlphaBeta2(const state::NumEffectState& s, checkmate::DualDfpn& checkmate, SimpleHashTable* table,
+                          CountRecorder& recorder)
+    : AlphaBeta2Tree<E>(s, checkmate, table, recorder) {
+  MoveGenerator::initOnce();
+}
+
+// ----------------------------------------------------------- small services
+template <class E>
+void AlphaBeta2Tree<E>::makePV(Move m) {
+  const int d = curDepth();
+  PvVector::set(pv[d], m, pv[d + 1]);
+}
+
+template <class E>
+void AlphaBeta2Tree<E>::testStop() {
+  const uint64_t n = recorder.allNodeCount();
+  if (stopping()) {
+    testNodeCount(n);
+    // A stop request ends the search even without a limit.
+    throw misc::NoMoreTime();
+  } else if (n >= nextNodeCount() && limits().standardLimit != SearchTimerCommon::NO_TIME_LIMIT) {
+    testNodeCount(n);
+  }
+  if (stopFlag) throw BetaCut();
+}
+
+template <class E>
+void AlphaBeta2Tree<E>::updateCheckmateCount() {
+  const int64_t n = checkmateSearcher->searchNodeCount();
+  recorder.setCheckmateCount(n > 0 ? static_cast<uint64_t>(n) : 0);
+}
+
+template <class E>
+void AlphaBeta2Tree<E>::recordCheckmate(Player p, SimpleHashRecord* record, Move mate) {
+  record->setAbsoluteValue(hasDestination(mate) ? MoveLogProb(mate, 100) : MoveLogProb(MOVE_INVALID, 0),
+                           winFor(p, CHECKMATE), SimpleHashRecord::FINAL_LIMIT);
+}
+
+// -------------------------------------------------------------- move supply
+template <class E>
+MoveGenerator* AlphaBeta2Tree<E>::allocateMoveGenerator() {
+  return MoveGenerator::allocate().release();
+}
+
+template <class E>
+MoveGenerator& AlphaBeta2Tree<E>::moveGenerator() {
+  const size_t d = static_cast<size_t>(curDepth());
+  while (moveGenerators.size() <= d) moveGenerators.push_back(nullptr);
+  if (!moveGenerators[d]) moveGenerators[d] = allocateMoveGenerator();
+  return *moveGenerators[d];
+}
+
+template <class E>
+bool AlphaBeta2Tree<E>::validTableMove(const state::NumEffectState& s, const MoveLogProb& m, int limit) const {
+  if (limit < m.logProb || m.logProb <= 0) return false;
+  if (!hasDestination(m.move) || m.move.isSpecial()) return false;
+  if (m.move.player() == s.turn() && s.isPossibleMove(m.move)) return true;
+  recorder.recordInvalidMoveInTable(s, m, limit);
+  throw hash::HashCollision();
+}
+
+template <class E>
+template <Player P>
+MoveLogProb AlphaBeta2Tree<E>::nextMove() {
+  const int d = curDepth();
+  SimpleHashRecord* record = recordStack.top();
+  switch (movePhase[d]) {
+    case PHASE_INITIAL: {
+      if (curLimit < 300) {
+        movePhase[d] = PHASE_DONE;
+        return MoveLogProb(MOVE_INVALID, 0);
+      }
+      movePhase[d] = PHASE_TACTICAL;
+      const MoveLogProb tableMove = record->bestMove();
+      initGenerator(moveGenerator(), curLimit, record, eval, state, nodeType[d] != -1, tableMove.move);
+      if (tableMove.logProb > 0 && validTableMove(state, tableMove, curLimit)) return tableMove;
+      [[fallthrough]];
+    }
+    case PHASE_TACTICAL: {
+      const MoveLogProb m = moveGenerator().template nextTacticalMove<P>(*this);
+      if (m.logProb > 0) return m;
+      movePhase[d] = PHASE_KILLER;
+      killerMoves[d].clear();
+      const auto kind = record->qrecord.threatmate[P].status();
+      if (!record->inCheck && kind != ThreatmateState::THREATMATE && kind != ThreatmateState::MAYBE_THREATMATE &&
+          curLimit >= 300) {
+        MoveVector found;
+        getKillerMoves(found);
+        if (shared && d < DepthKillerTable::SIZE) {
+          const KillerSlot& slot = shared->killers[d];
+          const Move first = slot.first, second = slot.second;
+          if (hasDestination(first)) {
+            if (state.isPossibleMove(first)) found.push_back(first);
+            if (hasDestination(second) && state.isPossibleMove(second)) found.push_back(second);
+          }
+        }
+        for (size_t i = found.size(); i > 0 && !killerMoves[d].full(); --i) killerMoves[d].push_back(found[i - 1]);
+        // Too many for the buffer: the first collected are kept.
+        if (found.size() > killerMoves[d].capacity()) {
+          killerMoves[d].clear();
+          for (size_t i = killerMoves[d].capacity(); i > 0; --i) killerMoves[d].push_back(found[i - 1]);
+        }
+      }
+      [[fallthrough]];
+    }
+    case PHASE_KILLER:
+      if (!killerMoves[d].empty()) {
+        const Move m = killerMoves[d].back();
+        killerMoves[d].pop_back();
+        return MoveLogProb(m, 300);
+      }
+      movePhase[d] = PHASE_PASS;
+      [[fallthrough]];
+    case PHASE_PASS: {
+      movePhase[d] = PHASE_ALL;
+      const auto kind = record->qrecord.threatmate[P].status();
+      if (!record->inCheck && kind != ThreatmateState::THREATMATE && kind != ThreatmateState::MAYBE_THREATMATE)
+        return MoveLogProb(Move::PASS(P), curLimit >= 800 ? 300 : 200);
+      [[fallthrough]];
+    }
+    case PHASE_ALL: {
+      const MoveLogProb m = moveGenerator().template nextMove<P>(*this);
+      if (m.logProb > 0) return m;
+      movePhase[d] = PHASE_DONE;
+      [[fallthrough]];
+    }
+    default:
+      return MoveLogProb(MOVE_INVALID, 0);
+  }
+}
+
+// --------------------------------------------------- checkmate, threatmate
+namespace {
+constexpr int checkmateBudget[32] = {0,   0,   0,   0,    70,   80,   90,   100,   150,   200,   250,
+                                     300, 300, 300, 300,  300,  300,  1600, 2400,  3200,  4800,  6400,
+                                     9600, 12800, 19200, 25600, 38400, 51200, 76800, 102400, 409600, 1920000};
+}
+
+template <class E>
+template <Player P>
+bool AlphaBeta2Tree<E>::tryCheckmate(SimpleHashRecord* record, Move& mate) {
+  const int d = curDepth();
+  const int R = rootLimit, L = curLimit;
+  int c;
+  if (R < 500) {
+    c = 1;
+  } else {
+    if (R >= 700 && d <= 3) {
+      c = d <= 1 ? 51200 : d == 2 ? 1000 : 200;
+    } else if (R - L <= 500 || d <= 5) {
+      c = checkmateBudget[std::min(31, std::max(0, L - 200) / 128)];
+    } else {
+      c = 1;
+    }
+    const SimpleHashRecord* parent = recordStack.size() >= 2 ? recordStack[recordStack.size() - 2] : nullptr;
+    const auto parentKind = parent ? parent->qrecord.threatmate[alt(P)].status() : ThreatmateState::UNKNOWN;
+    if (record->qrecord.threatmate[alt(P)].status() == ThreatmateState::MAY_HAVE_CHECKMATE ||
+        parentKind == ThreatmateState::THREATMATE || parentKind == ThreatmateState::MAYBE_THREATMATE)
+      c += std::max(c, 100);
+    if (R < 800) c /= 2;
+  }
+  if (L < table->minimumRecordLimit()) {
+    c /= 2;
+  } else {
+    c = record->qrecord.updateCheckmateRead(c);
+    if (c <= 0) return false;
+  }
+  const bool found = searchCheckmate<P>(c, mate);
+  if (c > 100) updateCheckmateCount();
+  return found;
+}
+
+template <class E>
+template <Player P>
+bool AlphaBeta2Tree<E>::tryCheckmateAgain(SimpleHashRecord* record, Move& mate, uint64_t nodes, int value) {
+  const auto own = record->qrecord.threatmate[P].status();
+  int64_t c;
+  if (own == ThreatmateState::THREATMATE || own == ThreatmateState::MAYBE_THREATMATE) {
+    const bool worse = betterThan(alt(P), value, captureValue(newPtypeO(P, KING)));
+    c = static_cast<int64_t>(worse ? nodes / 2 : nodes / 8) + 100;
+  } else {
+    int count = 0;
+    if (record->qrecord.threatmate[alt(P)].status() == ThreatmateState::MAY_HAVE_CHECKMATE) {
+      for (int i = static_cast<int>(recordStack.size()) - 3; i >= 0; i -= 2) {
+        const SimpleHashRecord* r = recordStack[static_cast<unsigned>(i)];
+        if (!r || r->qrecord.threatmate[alt(P)].status() != ThreatmateState::CHECK_AFTER_THREATMATE) break;
+        ++count;
+      }
+    }
+    c = 320 * count + 100;
+  }
+  if (curDepth() == 1 && recordStack.size() >= 2) {
+    const SimpleHashRecord* rootRecord = recordStack[recordStack.size() - 2];
+    if (rootRecord) {
+      const auto k = rootRecord->qrecord.threatmate[alt(P)].status();
+      if (rootRecord->inCheck || k == ThreatmateState::THREATMATE || k == ThreatmateState::MAYBE_THREATMATE)
+        c = std::max<int64_t>(c, static_cast<int64_t>(rootRecord->nodeCount / 2) + rootRecord->qrecord.checkmateRead);
+    }
+  }
+  if (c > 100) {
+    const Limits l = limits();
+    if (l.hardLimit != SearchTimerCommon::NO_TIME_LIMIT) {
+      const int64_t remaining = l.startTime + l.hardLimit - now();
+      const int64_t x = std::max<int64_t>(0, remaining / 1000 * static_cast<int64_t>(nodesPerSecond()));
+      c = std::min<int64_t>(c, static_cast<int64_t>(1.5 * static_cast<double>(x)));
+    }
+  }
+  const int budget = record->qrecord.updateCheckmateRead(static_cast<int>(std::min<int64_t>(c, 1 << 30)));
+  const bool found = searchCheckmate<P>(budget, mate);
+  if (budget > 100) updateCheckmateCount();
+  return found;
+}
+
+template <class E>
+template <Player P>
+void AlphaBeta2Tree<E>::testThreatmate(SimpleHashRecord* record, bool windowNode) {
+  if (record->inCheck || record->qrecord.threatmate[P].status() == ThreatmateState::THREATMATE) return;
+  if (!hasDestination(lastMove()) || lastMove().isSpecial()) return;
+  if (!isLastMoveKingRelated()) return;
+  const int d = curDepth();
+  int budget = d == 1 ? 3500 : std::max(100, 4500 - 1000 * d);
+  if (!windowNode) budget /= 2;
+  if (rootLimit < 800) budget /= 2;
+  if (curLimit < table->minimumRecordLimit()) {
+    budget /= 2;
+  } else {
+    budget = record->qrecord.updateThreatmateRead(budget);
+  }
+  Move threat = MOVE_INVALID;
+  const bool found = searchThreatmate<P>(budget, threat);
+  if (budget > 100) {
+    updateCheckmateCount();
+    testStop();
+  }
+  if (found) {
+    ThreatmateState& t = record->qrecord.threatmate[P];
+    Guard g(t.lock);
+    t.kind = ThreatmateState::THREATMATE;
+    t.move = threat;
+  }
+}
+
+// --------------------------------------------------------------- quiescence
+template <class E>
+template <Player P>
+int AlphaBeta2Tree<E>::quiesce(int lower, int upper) {
+  testStop();
+  pv[curDepth()].clear();
+  QuiescenceSearch<E> search(*this, *table);
+  search.setDepthLimit(4);
+  search.drawValue = fixedEval.drawValue;
+  Move last = lastMove();
+  if (last.isSpecial()) last = Move::PASS(alt(P));
+  const int value = P == BLACK ? search.template search<P>(lower, upper, eval, last, 0, 0)
+                               : search.template search<P>(upper, lower, eval, last, 0, 0);
+  nodeCount_ += static_cast<uint64_t>(search.nodeCount());
+  recorder.addQuiescenceCount(static_cast<uint64_t>(search.nodeCount()));
+  return value;
+}
+
+// ------------------------------------------------------------------- nodes
+template <class E>
+template <Player P>
+int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta) {
+  const int d = curDepth();
+  const SimpleHashRecord* parent = recordStack.size() >= 2 ? recordStack[recordStack.size() - 2] : nullptr;
+  const uint64_t nodesAtEntry = nodeCount_;
+  movePhase[d] = PHASE_INITIAL;
+  const bool windowNode = alpha != beta;
+
+  // Table probe.
+  if (windowNode) {
+    if (record->lowerLimit > 9997 && betterThan(P, record->lowerBound, winFor<P>(PROVEN))) return record->lowerBound;
+    if (record->upperLimit > 9997 && betterThan(alt(P), record->upperBound, winFor<alt(P)>(PROVEN)))
+      return record->upperBound;
+  } else {
+    {
+      Guard g(record->lock);
+      const int lower = record->lowerBound;
+      if (record->lowerLimit >= curLimit && !betterThan(alt(P), lower, ownBound<P>(alpha, beta))) {
+        ownBound<P>(alpha, beta) = stepFor<P>(lower);
+        if (betterThan(P, lower, otherBound<P>(alpha, beta))) return lower;
+      }
+    }
+    {
+      Guard g(record->lock);
+      const int upper = record->upperBound;
+      if (record->upperLimit >= curLimit && !betterThan(P, upper, otherBound<P>(alpha, beta))) {
+        otherBound<P>(alpha, beta) = stepFor<alt(P)>(upper);
+        if (betterThan(alt(P), upper, ownBound<P>(alpha, beta))) return upper;
+      }
+    }
+  }
+
+  auto storeMate = [&](Move mate) {
+    recordCheckmate(P, record, mate);
+    return winFor<P>(CHECKMATE);
+  };
+  // A short fixed-depth test, once per record.
+  if (!record->inCheck) {
+    bool run = false;
+    {
+      Guard g(record->qrecord.lock);
+      if (record->qrecord.checkmateRead <= 0) {
+        record->qrecord.checkmateRead = 1;
+        run = true;
+      }
+    }
+    Move mate = MOVE_INVALID;
+    if (run && hasImmediateCheckmate<P>(2, mate)) return storeMate(mate);
+  }
+  {
+    int limit = 0;
+    if (parent) {
+      const auto k = parent->qrecord.threatmate[alt(P)].status();
+      if (k == ThreatmateState::THREATMATE || k == ThreatmateState::MAYBE_THREATMATE)
+        limit = record->qrecord.updateCheckmateRead(std::max(100, parent->qrecord.threatmateRead / 8));
+    }
+    Move mate = MOVE_INVALID;
+    const bool found = searchCheckmate<P>(limit, mate);
+    updateCheckmateCount();
+    if (found) return storeMate(mate);
+  }
+  testThreatmate<P>(record, windowNode);
+
+  if (parent) {
+    static constexpr uint8_t inherit[10] = {0, 0, 4, 3, 4, 3, 2, 0, 0, 0};
+    const int c = state.inCheck(P) ? 1 : 0;
+    auto update = [&](Player x, bool skip4) {
+      ThreatmateState& s = record->qrecord.threatmate[x];
+      const auto k = s.status();
+      if (k == 1 || k == 2 || (skip4 && k == 4)) return;
+      const uint8_t value = inherit[std::min(4, static_cast<int>(parent->qrecord.threatmate[x].status())) * 2 + c];
+      Guard g(s.lock);
+      const auto k2 = s.status();
+      if (k2 == 1 || k2 == 2) return;
+      s.move = MOVE_INVALID;
+      s.kind = value;
+    };
+    update(P, false);
+    update(alt(P), true);
+  }
+
+  int result = winFor<alt(P)>(CHECKMATE);
+  MoveLogProb best(MOVE_INVALID, 0);
+  int searched = 0, improvements = 0, lastImprovement = 0;
+  const int ownAtLoop = ownBound<P>(alpha, beta);
+  auto killer = [&] {
+    if (movePhase[d] > PHASE_PASS) setKillerMove(best.move);
+  };
+  auto store = [&]() -> int {
+    if (betterThan(alt(P), result, winFor<alt(P)>(PROVEN))) {
+      result = FixedEval::lossValue(P, lossMargin(d)) + eval.value();
+      record->setAbsoluteValue(best, result, curLimit);
+      return result;
+    }
+    if (ownBound<P>(alpha, beta) != ownAtLoop && best.logProb > 0) {
+      best.logProb = 100;
+      record->setLowerBound(P, curLimit, best, result);
+    }
+    if (betterThan(P, otherBound<P>(alpha, beta), result) && best.logProb > 0) {
+      best.logProb = 100;
+      record->setUpperBound(P, curLimit, best, result);
+    }
+    return result;
+  };
+
+  MoveLogProb m = nextMove<P>();
+  // Without a move that fits the limit the node is valued at the horizon.
+  if (m.logProb >= 1 && m.logProb <= curLimit) {
+    ++searched;
+    const int v = searchMove<P>(m, alpha, beta, windowNode);
+    if (betterThan(P, v, result)) {
+      result = v;
+      best = m;
+      if (betterThan(P, v, ownBound<P>(alpha, beta))) {
+        ownBound<P>(alpha, beta) = stepFor<P>(v);
+        ++improvements;
+        lastImprovement = 1;
+        if (betterThan(P, v, otherBound<P>(alpha, beta))) {
+          cutAverage.add(1);
+          killer();
+          return store();
+        }
+        if (windowNode) makePV(m.move);
+      }
+    }
+    testStop();
+    if (windowNode) {
+      Move mate = MOVE_INVALID;
+      if (tryCheckmate<P>(record, mate)) return storeMate(mate);
+    }
+    while (true) {
+      const bool fullWindow = windowNode && best.logProb <= 0;
+      m = nextMove<P>();
+      if (m.logProb < 1) break;
+      ++searched;
+      const int w = searchMove<P>(m, alpha, beta, fullWindow);
+      if (betterThan(P, w, result)) {
+        result = w;
+        best = m;
+        if (betterThan(P, w, ownBound<P>(alpha, beta))) {
+          ownBound<P>(alpha, beta) = stepFor<P>(w);
+          ++improvements;
+          lastImprovement = searched;
+          if (betterThan(P, w, otherBound<P>(alpha, beta))) {
+            killer();
+            cutAverage.add(searched);
+            return store();
+          }
+          if (windowNode) makePV(m.move);
+        }
+      }
+    }
+    const auto kind = record->qrecord.threatmate[P].status();
+    if (searched == 1 && !record->inCheck && kind != ThreatmateState::THREATMATE &&
+        kind != ThreatmateState::MAYBE_THREATMATE) {
+      // One move and no danger: the horizon decides.
+    } else {
+      mpnAverage.add(searched);
+      if (improvements > 0) {
+        alphaAverage.add(improvements);
+        lastAverage.add(lastImprovement);
+      }
+      if (d % 2 == 0 && AlphaBeta2Hooks::winningByEnteringKing && AlphaBeta2Hooks::winningByEnteringKing(state)) {
+        result = FixedEval::lossValue(alt(P), lossMargin(d)) + eval.value();
+        record->setAbsoluteValue(Move::DeclareWin(), result, SimpleHashRecord::FINAL_LIMIT);
+        return result;
+      }
+      Move mate = MOVE_INVALID;
+      if (tryCheckmateAgain<P>(record, mate, nodeCount_ - nodesAtEntry, result)) return storeMate(mate);
+      return store();
+    }
+  }
+
+  // At the horizon.
+  pv[d].clear();
+  const int v = quiesce<P>(alpha, beta);
+  const MoveLogProb none(MOVE_INVALID, 0);
+  if (!betterThan(P, v, ownAtLoop))
+    record->setUpperBound(P, curLimit, none, v);
+  else if (!betterThan(P, otherBound<P>(alpha, beta), v))
+    record->setLowerBound(P, curLimit, none, v);
+  else
+    record->setAbsoluteValue(none, v, curLimit);
+  return v;
+}
+
+template <class E>
+template <Player P>
+int AlphaBeta2Tree<E>::searchMove(const MoveLogProb& move, int alpha, int beta, bool fullWindow) {
+  testStop();
+  const int d = curDepth();
+  pv[d + 1].clear();
+  const Move m = move.move;
+  const bool pass = m.isPass();
+  if (!pass) {
+    if (MoveStackRejections::shouldReject<P>(state, moveStack, d, m, ownBound<P>(alpha, beta),
+                                             repetitionTable.consecutiveChecks(alt(P))))
+      return winFor<alt(P)>(RULE);
+    if (isPawnDropMate<P>(state, m)) return winFor<alt(P)>(RULE);
+  }
+  const hash::HashKey key = currentHash().afterMove(m);
+  int& passes = passCount[playerToIndex(P)];
+  if (pass) ++passes;
+  misc::ScopeExit unpass([&] {
+    if (pass) --passes;
+  });
+  if (!(passCount[0] > 0 && passCount[1] > 0)) {
+    const int i = repetitionTable.firstOccurrence(key);
+    if (i >= 0) {
+      const int cycle = (static_cast<int>(repetitionTable.history().size()) - i) / 2;
+      if (repetitionTable.consecutiveChecks(BLACK) >= cycle) return -RULE;
+      if (repetitionTable.consecutiveChecks(WHITE) >= cycle) return RULE;
+      return fixedEval.drawValue;
+    }
+  }
+  if (!pass) {
+    const int dominance = detectHandDominance(repetitionTable.history(), key);
+    if (dominance == 1) return RULE;
+    if (dominance == 2) return -RULE;
+    if (!m.isCapture() && countSacrificeCheck(d) == 2) {
+      const Position to = m.to();
+      const int own = state.countEffect(P, to) + (m.isDrop() ? 1 : 0);
+      const int opp = state.hasEffectAt(alt(P), to) ? 1 : 0;
+      if (opp >= own && opp >= own + effect::countBackingAttackers(state, to, P)) return winFor<alt(P)>(RULE);
+    }
+  }
+  recorder.addNodeCount();
+  const E saved = eval;
+  misc::ScopeExit restore([&] { eval = saved; });
+  int result = 0;
+  if (pass) {
+    recordStack.push();
+    misc::ScopeExit popRecord([&] { recordStack.pop(); });
+    nodeType[d + 1] = -nodeType[d];
+    doUndoPass<P>([&] {
+      repetitionTable.push(key, state);
+      misc::ScopeExit popKey([&] { repetitionTable.pop(); });
+      result = searchAfterMove<alt(P)>(move, alpha, beta, fullWindow);
+    });
+  } else {
+    doUndoMove<P>(m, [&] { result = searchAfterMove<alt(P)>(move, alpha, beta, fullWindow); });
+  }
+  return result;
+}
+
+template <class E>
+template <Player Q>
+int AlphaBeta2Tree<E>::searchAfterMove(const MoveLogProb& move, int alpha, int beta, bool fullWindow) {
+  constexpr Player P = alt(Q);
+  if (state.inCheck(P)) return winFor<alt(P)>(CHECKMATE);
+  eval.update(state, move.move);
+  const uint64_t before = nodeCount_;
+  const int d = curDepth();
+  pv[d].clear();
+  std::unique_ptr<SimpleHashRecord> temporary;
+  SimpleHashRecord* record = table->findOrAllocate(currentHash(), curLimit);
+  const bool fromTable = record != nullptr;
+  if (!record) {
+    temporary = std::make_unique<SimpleHashRecord>();
+    record = temporary.get();
+  }
+  recordStack.setTop(record);
+  record->inCheck = state.inCheck(Q);
+  ++nodeCount_;
+
+  const int t = move.logProb;
+  auto searchAt = [&](int cost, int a, int b) {
+    const int savedLimit = curLimit;
+    curLimit -= cost;
+    // The per-ply tables end here: the deepest node is a horizon.
+    const int r = d >= MAX_PLY ? quiesce<Q>(a, b) : searchNode<Q>(record, a, b);
+    curLimit = savedLimit;
+    return r;
+  };
+  const int own = P == BLACK ? alpha : beta;
+  int r;
+  if (!fullWindow) {
+    if (nodeType[d] == 0) nodeType[d] = 1;
+    r = searchAt(t, own, own);
+  } else {
+    if (!hasDestination(record->bestMove().move) && d < MAX_PLY) {
+      for (int off = curLimit - 199; off > t + 200; off -= 200) {
+        searchAt(off, alpha, beta);
+        Guard g(record->lock);
+        MoveLogProb b = record->best;
+        const Move q = record->qrecord.moves.empty() ? MOVE_INVALID : record->qrecord.moves[0];
+        if (b.logProb <= 0 && hasDestination(q)) record->best = MoveLogProb(q, 100);
+      }
+    }
+    r = searchAt(t, alpha, beta);
+  }
+  bool researched = false;
+  if (betterThan(P, r, own)) {
+    int c = -1;
+    bool checkRule = false;
+    if (alpha == beta) {
+      if (t > 100) {
+        const auto k = record->qrecord.threatmate[P].status();
+        if (k == ThreatmateState::CHECK_AFTER_THREATMATE || k == ThreatmateState::MAY_HAVE_CHECKMATE)
+          c = 100;
+        else
+          checkRule = true;
+      }
+    } else if (!fullWindow) {
+      c = t > 100 ? 100 : t;
+    } else if (t > 100) {
+      c = 100;
+    } else {
+      checkRule = true;
+    }
+    if (checkRule && t > 150) {
+      const SimpleHashRecord* parent = recordStack.size() >= 2 ? recordStack[recordStack.size() - 2] : nullptr;
+      if ((parent && parent->inCheck) || state.inCheck(Q)) c = 150;
+    }
+    if (c >= 0) {
+      extLimitAverage.add(t - c);
+      nodeType[d] = 0;
+      r = searchAt(c, alpha, beta);
+      researched = true;
+    }
+  }
+  extAverage.add(researched ? 1 : 0);
+  if (fromTable) record->addNodeCount(nodeCount_ - before);
+  return r;
+}
+
+// -------------------------------------------------------------------- root
+template <class E>
+void AlphaBeta2<E>::setRootLimit(int limit) {
+  this->rootLimit = this->curLimit = limit;
+  this->recordStack.setTop(this->table->findOrAllocate(this->currentHash(), std::max(limit, 1000)));
+  this->movePhase[this->curDepth()] = Tree::PHASE_INITIAL;
+}
+
+template <class E>
+int AlphaBeta2<E>::firstMoveThreshold(Player p, int last, int stage) {
+  const int cp = E::captureValue(newPtypeO(alt(p), PAWN));
+  const int ck = E::captureValue(newPtypeO(alt(p), KING));
+  int k;
+  if (betterThan(p, last, ck))
+    k = 10;
+  else if (stage <= 1)
+    k = 3;
+  else if (stage <= 7)
+    k = 4;
+  else if (stage <= 9)
+    k = 5;
+  else if (stage == 10)
+    k = 6;
+  else
+    k = 7;
+  return last - k * cp / 2 + (p == BLACK ? -1 : 1);
+}
+
+template <class E>
+int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
+  return this->state.turn() == BLACK ? searchRoot<BLACK>(low, high, best, limit)
+                                     : searchRoot<WHITE>(low, high, best, limit);
+}
+
+template <class E>
+template <Player P>
+int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
+  if (Config::searchFlag()) SearchTimer::printInfoDepth(limit / 200);
+  setRootLimit(limit);
+  this->nodeType[this->curDepth()] = 0;
+  this->checkmateSearcher->enablePlayerFlags(P);
+  std::unique_ptr<SimpleHashRecord> temporary;
+  SimpleHashRecord* record = this->table->findOrAllocate(this->currentHash(), limit);
+  const bool fromTable = record != nullptr;
+  if (!record) {
+    temporary = std::make_unique<SimpleHashRecord>();
+    record = temporary.get();
+  }
+  this->recordStack.setTop(record);
+  record->inCheck = this->state.inCheck(P);
+  const int alpha = P == BLACK ? low : high;
+  const int beta = P == BLACK ? high : low;
+
+  if (limit == 0) {
+    const int value = this->template quiesce<P>(-PROVEN, PROVEN);
+    best = MoveLogProb(record->qrecord.bestMove(), 100);
+    return value;
+  }
+  if (fromTable) {
+    Guard g(record->lock);
+    const MoveLogProb b = record->best;
+    if (hasDestination(b.move)) {
+      if (record->lowerLimit >= this->rootLimit && !betterThan(alt(P), record->lowerBound, beta)) {
+        best = b;
+        return record->lowerBound;
+      }
+    } else {
+      record->upperLimit = -1;
+      record->lowerLimit = -1;
+    }
+  }
+
+  MoveGenerator& generator = this->moveGenerator();
+  const MoveLogProb tableBest = record->bestMove();
+  initGenerator(generator, this->curLimit + 200, record, this->eval, this->state, true, tableBest.move);
+  LogProbVector candidates;
+  if (hasDestination(tableBest.move) && !tableBest.move.isSpecial()) {
+    candidates.push_back(tableBest);
+  } else {
+    const Move q = record->qrecord.bestMove();
+    if (hasDestination(q) && !q.isSpecial()) candidates.push_back(MoveLogProb(q, 100));
+  }
+  generator.template generateAll<P>(*this, candidates);
+  LogProbVector moves;
+  const Position king = this->state.kingSquare(P);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    MoveLogProb c = candidates[i];
+    const Move m = c.move;
+    if (const SimpleHashRecord* after = this->table->find(this->currentHash().afterMove(m))) {
+      if (after->upperLimit > 9997 && betterThan(alt(P), after->upperBound, winFor<alt(P)>(PROVEN))) continue;
+    }
+    if (!m.isDrop() && m.ptype() != KING && king.isOnBoard()) {
+      const Piece piece = this->state.pieceAt(m.from());
+      if (piece.isPiece() && this->state.pinnedOf(P).test(piece.number()) &&
+          lineDirection(king, m.to()) != lineDirection(king, m.from()))
+        continue;
+    }
+    c.logProb = std::min(c.logProb, limit);
+    moves.push_back(c);
+  }
+  if (moves.size() == 1 || (moves.size() == 2 && moves[0].move == moves[1].move)) {
+    best = moves[0];
+    return 0;
+  }
+
+  // Checkmate at the root.
+  int budget = limit <= 999 ? 300 * std::max(limit - 300, 0) : std::min(600 * limit - 480000, 400000);
+  budget = record->qrecord.updateCheckmateRead(budget);
+  if (budget > 0) {
+    const Move last = this->lastMove();
+    if (this->state.inCheck(P)) {
+      const bool mated = this->checkmateSearcher->template hasNoEscape<alt(P)>(
+          budget >> 3, this->state, this->currentHash(), this->path, last);
+      this->updateCheckmateCount();
+      if (mated) {
+        best = MoveLogProb(MOVE_INVALID, 100);
+        const int value = winFor<alt(P)>(CHECKMATE);
+        record->setAbsoluteValue(MOVE_INVALID, value, SimpleHashRecord::FINAL_LIMIT);
+        this->sharedRoot->rootHistory.clear();
+        this->sharedRoot->bestMove = MOVE_INVALID;
+        this->sharedRoot->lastValue = value;
+        return value;
+      }
+    }
+    Move mate = MOVE_INVALID;
+    const bool found = this->checkmateSearcher->template findCheckmateMove<P>(
+        budget, this->state, this->currentHash(), this->path, mate, last);
+    this->updateCheckmateCount();
+    if (found) {
+      best = MoveLogProb(mate, 100);
+      Tree::recordCheckmate(P, record, mate);
+      const int value = winFor<P>(CHECKMATE);
+      this->sharedRoot->rootHistory.clear();
+      this->sharedRoot->bestMove = mate;
+      this->sharedRoot->lastValue = value;
+      this->pv[1].clear();
+      showPV(P, value, mate);
+      return value;
+    }
+    if (!this->state.inCheck(P) && record->qrecord.threatmate[P].status() != ThreatmateState::THREATMATE) {
+      Move threat = MOVE_INVALID;
+      const bool threatened = this->template searchThreatmate<P>(budget, threat);
+      this->updateCheckmateCount();
+      if (threatened) {
+        record->qrecord.threatmate.setThreatmate(P, threat);
+        if (this->table->verbose() >= 2) std::cerr << "  root threatmate " << threat << "\n";
+      }
+    }
+  }
+  this->testStop();
+
+  const int initial = stepFor<alt(P)>(alpha);
+  int bestValue = initial;
+  int a = alpha;
+  unsigned i = 0;
+  auto window = [&](int own) { return P == BLACK ? std::pair<int, int>{own, high} : std::pair<int, int>{low, own}; };
+  try {
+    if (limit >= 1000 && !moves.empty()) {
+      const int last = this->sharedRoot->rootValues.empty() ? 0 : this->sharedRoot->rootValues.back();
+      const int threshold = firstMoveThreshold(P, last, this->eval.progressStage());
+      if (betterThan(P, threshold, alpha)) {
+        const auto [l, h] = window(threshold);
+        const int v = this->template searchMove<P>(moves[0], l, h, true);
+        if (betterThan(P, v, threshold)) {
+          a = stepFor<P>(v);
+          best = moves[0];
+          bestValue = v;
+          showPV(P, v, moves[0].move);
+          i = 1;
+        } else {
+          if (this->table->verbose() != 0) showFailLow(v, moves[0].move);
+          this->setStable(false);
+          a = alpha;
+          i = 0;
+        }
+      }
+    }
+    for (; i < moves.size() && bestValue == initial; ++i) {
+      if (Config::searchFlag()) SearchTimer::printInfoCurrmove(moves[i].move);
+      const auto [l, h] = window(a);
+      const int v = this->template searchMove<P>(moves[i], l, h, true);
+      if (betterThan(P, v, bestValue)) {
+        a = stepFor<P>(v);
+        best = moves[i];
+        bestValue = v;
+        showPV(P, v, moves[i].move);
+      }
+    }
+    if (!betterThan(P, a, beta)) searchRootMoves<P>(moves, i, P == BLACK ? a : low, P == BLACK ? high : a, best,
+                                                    bestValue);
+  } catch (std::runtime_error&) {
+    if (bestValue != initial) record->setLowerBound(P, this->rootLimit, best, bestValue);
+    if (best.logProb <= 0 || best.move == tableBest.move) throw;
+    if (this->table->verbose() >= 2) std::cerr << "! use better move than the last best move\n";
+  }
+  if (bestValue != initial) record->setLowerBound(P, this->rootLimit, best, bestValue);
+  return bestValue;
+}
+
+template <class E>
+template <Player P>
+void AlphaBeta2<E>::searchRootMoves(const LogProbVector& moves, unsigned from, int low, int high, MoveLogProb& best,
+                                    int& bestValue) {
+  int a = P == BLACK ? low : high;
+  const int beta = P == BLACK ? high : low;
+  for (unsigned j = from; j < moves.size(); ++j) {
+    this->testStop();
+    if (Config::searchFlag()) SearchTimer::printInfoCurrmove(moves[j].move);
+    const int v = this->template searchMove<P>(moves[j], P == BLACK ? a : low, P == BLACK ? high : a, false);
+    if (betterThan(P, v, bestValue)) {
+      best = moves[j];
+      bestValue = v;
+      showPV(P, v, moves[j].move);
+      if (betterThan(P, v, beta)) return;
+      a = stepFor<P>(v);
+    }
+  }
+}
+
+// ------------------------------------------------------------------ display
+template <class E>
+int AlphaBeta2<E>::dropThreshold(Player p, int v) {
+  const int kingGain = E::captureValue(newPtypeO(alt(p), KING));
+  const int pawnGain = E::captureValue(newPtypeO(alt(p), PAWN));
+  const int ownPawnLoss = E::captureValue(newPtypeO(p, PAWN));
+  int h;
+  if (betterThan(p, v, kingGain))
+    h = 10;
+  else if (betterThan(alt(p), v, 2 * pawnGain) && betterThan(p, v, 2 * ownPawnLoss))
+    h = 2;
+  else
+    h = 3;
+  return v - (h * pawnGain) / 2 - (p == BLACK ? 1 : -1);
+}
+
+template <class E>
+void AlphaBeta2<E>::showPV(Player p, int value, Move move) {
+  const int d = this->curDepth();
+  PvVector::set(this->pv[d], move, this->pv[d + 1]);
+  AlphaBeta2SharedRoot& root = *this->sharedRoot;
+  const int last = root.rootValues.empty() ? 0 : root.rootValues.back();
+  bool stable = betterThan(p, value, dropThreshold(p, last));
+  root.lastValue = value;
+  if (stable) {
+    bool trend = true;
+    if (move != root.bestMove) {
+      const PieceMask none;
+      if (eval::StaticExchange::see(this->state, move, none, none) < -2 * eval::pieceValue(newPtypeO(BLACK, KNIGHT))) {
+        stable = false;
+        trend = false;
+      } else if (betterThan(p, value, E::captureValue(newPtypeO(alt(p), KING)))) {
+        stable = false;
+        trend = false;
+      }
+    }
+    if (trend && root.rootValues.size() >= 2) {
+      const int prev = root.rootValues[root.rootValues.size() - 2];
+      if (betterThan(alt(p), value, dropThreshold(p, prev)) && betterThan(alt(p), last, prev)) stable = false;
+    }
+  }
+  root.rootHistory.push_back({this->pv[0], this->rootLimit, last});
+  this->setStable(stable);
+  if (Config::searchFlag()) {
+    MoveVector line;
+    // USI has no pass: the engine line ends before the first one.
+    for (size_t i = 0; i < this->pv[0].size() && !this->pv[0][i].isPass(); ++i) line.push_back(this->pv[0][i]);
+    const double seconds = static_cast<double>(misc::nowMilliseconds() - this->limits().startTime) / 1000.0;
+    const int score = static_cast<int>(value * (200.0 / E::captureValue(newPtypeO(alt(p), PAWN))));
+    SearchTimer::printInfoPV(this->rootLimit / 200, this->nodeCount_, seconds, score, move, line);
+  }
+  if (this->table->verbose() != 0) printRootPV(value, move, stable);
+}
+
+template <class E>
+void AlphaBeta2<E>::printRootPV(int value, Move /*best*/, bool stable) {
+  const PvVector& line = this->pv[0];
+  std::cerr << (stable ? " " : "*") << " " << std::setw(5)
+            << static_cast<int>(200.0 * value / E::captureValue(newPtypeO(WHITE, PAWN))) << " ";
+  for (size_t i = 0; i < line.size(); ++i) std::cerr << record::csa::toText(line[i]);
+  std::cerr << std::endl;
+  state::NumEffectState copy(this->state);
+  std::string text(8, ' ');
+  Move prev = MOVE_INVALID;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const Move m = line[i];
+    if (m.isPass()) {
+      copy.changeTurn();
+    } else {
+      text += record::ki2::moveToString(m, copy, prev);
+      copy.makeMove(m);
+    }
+    prev = m;
+  }
+  // The kanji texts are already in the terminal's encoding.
+  if (!text.empty()) std::cerr << text << std::endl;
+}
+
+template <class E>
+void AlphaBeta2<E>::showFailLow(int value, Move move) const {
+  std::cerr << " <" << std::setw(5) << static_cast<int>(200.0 * value / E::captureValue(newPtypeO(WHITE, PAWN)))
+            << " " << record::csa::toText(move) << "\n";
+}
+
+// ---------------------------------------------------------------- PV check
+template <class E>
+bool AlphaBeta2<E>::checkPV(int budget) {
+  AlphaBeta2SharedRoot& root = *this->sharedRoot;
+  if (root.rootHistory.empty()) return false;
+  const PvVector line = root.rootHistory.back().pv;
+  state::NumEffectState copy(this->state);
+  MovePathHash path = this->path;
+  checkmate::DualDfpn& dfpn = *this->checkmateSearcher;
+  bool result = false;
+  const int verbose = this->table->verbose();
+  for (size_t i = 0; i < line.size(); ++i) {
+    const Move m = line[i];
+    if (m.isPass()) {
+      copy.changeTurn();
+      path.pushPass();
+    } else {
+      if (!copy.checkMoveValidity(m, true)) {
+        std::cerr << "pv error " << m << "\n" << static_cast<const state::SimpleState&>(copy);
+        return false;
+      }
+      copy.makeMove(m);
+      path.pushMove(m);
+    }
+    const Player J = copy.turn();
+    if (copy.inCheck(J)) continue;
+    const hash::HashKey key(copy);
+    SimpleHashRecord* rec = this->table->findOrAllocate(key, 2000);
+    if (!rec) break;
+    Move mate = MOVE_INVALID;
+    if (!dfpn.findCheckmateMove(0, copy, key, path, mate, m) &&
+        dfpn.findCheckmateMove(budget, copy, key, path, mate, m)) {
+      Tree::recordCheckmate(J, rec, mate);
+      result = true;
+      if (verbose >= 1) std::cerr << "!  checkmate found after (" << i << ") th move " << m << "\n";
+    }
+    copy.changeTurn();
+    hash::HashKey passed = key;
+    passed.changeTurn();
+    const MovePathHash fresh{alt(J) == WHITE ? 1u : 0u, 0};
+    Move threat = MOVE_INVALID;
+    const bool threatened = !dfpn.findCheckmateMove(1, copy, passed, fresh, threat, Move::PASS(J)) &&
+                            dfpn.findCheckmateMove(budget, copy, passed, fresh, threat, Move::PASS(J));
+    copy.changeTurn();
+    if (threatened) {
+      rec->qrecord.threatmate.setThreatmate(J, threat);
+      result = true;
+      if (verbose >= 1) std::cerr << "!  threatmate found after (" << i << ") th move " << m << "\n";
+    }
+  }
+  this->updateCheckmateCount();
+  return result;
+}
+
+// ------------------------------------------------------- iterative deepening
+template <class E>
+double AlphaBeta2<E>::elapsedSeconds(const SearchTimer& t) {
+  return static_cast<double>(misc::nowMilliseconds() - t.limits().startTime) / 1000.0;
+}
+
+template <class E>
+void AlphaBeta2<E>::printStatistics(bool scaled) const {
+  std::cerr << std::setprecision(4) << "  mpn " << this->mpnAverage.average << " cut " << this->cutAverage.average
+            << " alpha " << this->alphaAverage.average << " last " << this->lastAverage.average << " ext "
+            << (scaled ? 100 * this->extAverage.average : this->extAverage.average) << (scaled ? "%" : "")
+            << " ext_limit " << this->extLimitAverage.average << " mem " << memoryPercentage();
+}
+
+template <class E>
+Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialLimit, uint64_t nodeLimit,
+                                      int64_t standardMs, int64_t maxMs, AlphaBeta2Result* result) {
+  bool filled = false;
+  return searchIteratively(limit, deepeningStep, initialLimit, nodeLimit, standardMs, maxMs, result, &filled);
+}
+
+template <class E>
+Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialLimit, uint64_t nodeLimit,
+                                      int64_t standardMs, int64_t maxMs, AlphaBeta2Result* result, bool* filled) {
+  this->startSearch();
+  this->setTimeLimits(standardMs, maxMs);
+  const int verbose = this->table->verbose();
+  if (verbose >= 1)
+    std::cerr << " time assign/max " << standardMs / 1000.0 << "/" << maxMs / 1000.0 << "\n";
+  this->recorder.resetNodeCount();
+  Move answer = MOVE_INVALID;
+  AlphaBeta2SharedRoot& root = *this->sharedRoot;
+  root.rootHistory.clear();
+  MoveLogProb best(MOVE_INVALID, 0);
+  double lastSeconds = 0, totalSeconds = 0;
+  const auto stopRequested = [&] { return this->stopFlag || this->stopping(); };
+  const auto finish = [&](double seconds, bool v) {
+    this->updateCheckmateCount();
+    this->recorder.reportFinish(best.move, seconds, v);
+  };
+  // One iteration at `current`, repeated while the line check finds new mates.
+  const auto iterate = [&](int current) {
+    for (int n = 0; n < 8; ++n) {
+      const int value = searchRoot(-PROVEN, PROVEN, best, current);
+      root.rootValues.push_back(value);
+      root.bestMove = best.move;
+      answer = best.move;
+      if (stopRequested() || n == 7 || !checkPV(limit > 1200 ? 40000 : 10000)) break;
+      this->setStable(false);
+    }
+  };
+  try {
+    try {
+      if (verbose >= 2) {
+        MoveVector legal;
+        move_generator::listLegalMoves(this->state, legal);
+        for (Move m : legal) {
+          const SimpleHashRecord* r = this->table->find(this->currentHash().afterMove(m));
+          if (r && r->lowerLimit > 9997)
+            std::cerr << "prebound value " << record::csa::toText(m) << " " << r->lowerBound << " " << r->upperBound
+                      << "\n";
+        }
+      }
+      best = MoveLogProb(MOVE_INVALID, 0);
+      const int qvalue = searchRoot(-PROVEN, PROVEN, best, 0);
+      root.rootValues.push_back(qvalue);
+      root.bestMove = best.move;
+      if (verbose >= 2) std::cerr << "=> quiesce " << record::csa::toText(best.move) << "\n";
+      const int first = std::min(initialLimit, limit);
+      // A step of 0 or less would repeat the same iteration.
+      if (first != limit && !stopRequested() && deepeningStep > 0) {
+        for (int current = first;;) {
+          if (verbose >= 2)
+            std::cerr << "=> iteration " << current << " (" << lastSeconds << ", " << totalSeconds << " sec)"
+                      << " mem " << memoryPercentage() << "%\n";
+          const uint64_t nodesBefore = this->nodeCount_;
+          iterate(current);
+          const double elapsed = elapsedSeconds(*this);
+          lastSeconds = elapsed - totalSeconds;
+          totalSeconds = elapsed;
+          this->updateCheckmateCount();
+          if (verbose >= 3) {
+            std::cerr << "<= " << record::csa::toText(best.move);
+            printStatistics(true);
+            std::cerr << "\n";
+          }
+          bool timeStop = false;
+          const SearchTimer::Limits l = this->limits();
+          if (l.standardLimit != SearchTimerCommon::NO_TIME_LIMIT) {
+            const double k = this->stable() ? this->timeFactor() : std::min(this->timeFactor(), 0.5);
+            const double remaining = l.standardLimit / 1000.0 - (misc::nowMilliseconds() - l.startTime) / 1000.0;
+            if (k * lastSeconds > remaining) {
+              timeStop = true;
+            } else if (SimpleHashRecord* r = this->table->find(this->currentHash())) {
+              r->addNodeCount(this->nodeCount_ - nodesBefore);
+            }
+          }
+          const int64_t checkmateNodes = this->checkmateSearcher->searchNodeCount();
+          const bool checkmateStop = checkmateNodes > 10000000 && !memoryMeasurable();
+          const bool countStop = 4 * this->recorder.nodeCount() > nodeLimit || checkmateStop;
+          this->recorder.reportFinish(best.move, totalSeconds, (timeStop || countStop) && verbose >= 1);
+          const char* reason = timeStop    ? "time"
+                               : countStop ? (checkmateStop ? "checkmate count" : "node count")
+                               : stopRequested() ? "other reason"
+                                                 : nullptr;
+          if (reason) {
+            if (verbose >= 1) {
+              std::cerr << "iteration stop at " << current << " by " << reason << "\n";
+              if (checkmateStop && !timeStop)
+                std::cerr << "checkmate cout " << checkmateNodes << " > " << 10000000 << "\n";
+            }
+            throw IterationStop{};
+          }
+          this->testStop();
+          current += deepeningStep;
+          if (current >= limit || stopRequested()) break;
+        }
+      }
+      if (verbose >= 2)
+        std::cerr << "=> final iteration " << limit << " (" << lastSeconds << ", " << totalSeconds << " sec)"
+                  << " mem " << memoryPercentage() << "%\n";
+      for (;;) {
+        iterate(limit);
+        totalSeconds = elapsedSeconds(*this);
+        finish(totalSeconds, verbose >= 1);
+        if (hasDestination(answer) && !answer.isSpecial()) break;
+        this->testStop();
+        if (limit > 1999) break;
+        limit += 200;
+        if (verbose >= 1) std::cerr << "  extend limit to " << limit << " before resign\n";
+      }
+    } catch (IterationStop&) {
+      throw;
+    } catch (...) {
+      finish(elapsedSeconds(*this), verbose >= 1);
+      throw;
+    }
+  } catch (IterationStop&) {
+    // the deepening stopped between iterations
+  } catch (std::exception& e) {
+    if (!Config::searchFlag()) std::cerr << "std exception " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "unknown exception\n";
+  }
+  if (verbose >= 2) {
+    std::cerr << "<= " << record::csa::toText(answer);
+    printStatistics(false);
+    std::cerr << "\n";
+  }
+  if (result && root.rootValues.size() >= 2) {
+    result->move = answer;
+    result->pv.clear();
+    result->value = static_cast<int>(200.0L * root.lastValue / E::captureValue(newPtypeO(WHITE, PAWN)));
+    if (!root.rootHistory.empty()) {
+      const PvVector& line = root.rootHistory.back().pv;
+      for (size_t i = 1; i < line.size(); ++i) result->pv.push_back(line[i]);
+    }
+    *filled = true;
+  }
+  return answer;
+}
+
+template class AlphaBeta2Tree<eval::ProgressEval>;
+template class AlphaBeta2<eval::ProgressEval>;
+template class AlphaBeta2Tree<eval::ml::OpenMidEndingEval>;
+template class AlphaBeta2<eval::ml::OpenMidEndingEval>;
+
+}  // namespace kiv::search

@@ -1,0 +1,198 @@
+// The main alpha-beta search over either evaluation: a tree carries the
+// position and path of one search thread, its evaluator, the per-depth
+// move supply and statistics, and handles to the shared table, timer and
+// root data. The depth is a budget of realization-probability costs: every
+// move's cost is taken off the limit while its child is searched.
+#ifndef KIV_SEARCH_ALPHA_BETA2_H
+#define KIV_SEARCH_ALPHA_BETA2_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "checkmate/dual_dfpn.h"
+#include "container/bounded_vector.h"
+#include "container/log_prob_vector.h"
+#include "container/move_log_prob.h"
+#include "core/basic_type.h"
+#include "misc/align16_new.h"
+#include "search/count_recorder.h"
+#include "search/move_generator.h"
+#include "search/search_state2.h"
+#include "search/search_timer.h"
+#include "search/simple_hash_record.h"
+#include "search/simple_hash_table.h"
+#include "state/num_effect_state.h"
+
+namespace kiv::search {
+
+class RunningAverage {
+ public:
+  double average = 0.0;
+  int32_t count = 0;
+  void add(double x) {
+    ++count;
+    average += (x - average) / count;
+  }
+  void merge(const RunningAverage& o) {
+    if (o.count == 0) return;
+    average = (average * count + o.average * o.count) / (count + o.count);
+    count += o.count;
+  }
+};
+
+struct AlphaBeta2SharedRoot {
+  struct PvEntry {
+    PvVector pv;
+    int32_t limit = 0;
+    int32_t value = 0;
+  };
+  std::vector<int32_t> rootValues;
+  std::vector<PvEntry> rootHistory;
+  Move bestMove = MOVE_INVALID;
+  int32_t lastValue = 0;
+};
+
+// The worker threads that split a tree; the serial search holds none.
+template <class E>
+class AlphaBeta2Parallel;
+
+// The value a repetition without perpetual check gets, and graded losses.
+struct FixedEval {
+  int32_t drawValue = 0;
+  static constexpr int lossValue(Player loser, int margin) {
+    return loser == WHITE ? 150000000 + 16 * margin : -150000000 - 16 * margin;
+  }
+};
+
+// Whether the side to move may declare an entering-king win; the
+// game-playing area installs its rule here, none means never.
+struct AlphaBeta2Hooks {
+  static bool (*winningByEnteringKing)(const state::NumEffectState& state);
+};
+
+// What iterative deepening hands back besides the move.
+struct AlphaBeta2Result {
+  Move move = MOVE_INVALID;
+  int32_t value = 0;
+  std::vector<Move> pv;
+};
+
+template <class E>
+class AlphaBeta2Tree : public SearchState2, public SearchTimer, public misc::Align16New {
+ public:
+  struct BetaCut {};
+  static constexpr int MAX_DEPTH = 64;
+  enum MovePhase { PHASE_INITIAL = 0, PHASE_TACTICAL, PHASE_KILLER, PHASE_PASS, PHASE_ALL, PHASE_DONE };
+
+  AlphaBeta2Tree(const state::NumEffectState& s, checkmate::DualDfpn& checkmate, SimpleHashTable* table,
+                 CountRecorder& recorder);
+  // The split copy for a worker thread.
+  AlphaBeta2Tree(const AlphaBeta2Tree& src);
+  AlphaBeta2Tree& operator=(const AlphaBeta2Tree&) = delete;
+  ~AlphaBeta2Tree() override;
+
+  uint64_t nodeCount() const { return nodeCount_; }
+  const E& evaluator() const { return eval; }
+  AlphaBeta2SharedRoot& root() { return *sharedRoot; }
+  SimpleHashTable* hashTable() const { return table; }
+
+  RunningAverage mpnAverage, cutAverage, alphaAverage, lastAverage, extAverage, extLimitAverage;
+
+  // Values of the evaluation's captures, from BLACK's view.
+  static int captureValue(PtypeO o) { return E::captureValue(o); }
+
+ protected:
+  FixedEval fixedEval;
+  CountRecorder& recorder;
+  SimpleHashTable* table;
+  E eval;
+  int32_t passCount[2] = {0, 0};
+  int32_t movePhase[MAX_DEPTH];
+  container::BoundedVector<Move, 4> killerMoves[MAX_DEPTH];
+  uint64_t nodeCount_ = 0;
+  container::BoundedVector<MoveGenerator*, MAX_DEPTH> moveGenerators;
+  std::shared_ptr<AlphaBeta2Parallel<E>> parallel;
+  std::shared_ptr<AlphaBeta2SharedRoot> sharedRoot;
+
+  template <Player P>
+  int searchNode(SimpleHashRecord* record, int alpha, int beta);
+  template <Player P>
+  int searchMove(const MoveLogProb& move, int alpha, int beta, bool fullWindow);
+  template <Player Q>
+  int searchAfterMove(const MoveLogProb& move, int alpha, int beta, bool fullWindow);
+  template <Player P>
+  int quiesce(int lower, int upper);
+
+  template <Player P>
+  MoveLogProb nextMove();
+  MoveGenerator& moveGenerator();
+  static MoveGenerator* allocateMoveGenerator();
+  bool validTableMove(const state::NumEffectState& s, const MoveLogProb& m, int limit) const;
+
+  template <Player P>
+  bool tryCheckmate(SimpleHashRecord* record, Move& mate);
+  template <Player P>
+  bool tryCheckmateAgain(SimpleHashRecord* record, Move& mate, uint64_t nodes, int value);
+  template <Player P>
+  void testThreatmate(SimpleHashRecord* record, bool windowNode);
+  static void recordCheckmate(Player p, SimpleHashRecord* record, Move mate);
+  void updateCheckmateCount();
+  void testStop();
+  void makePV(Move m);
+};
+
+template <class E>
+class AlphaBeta2 : public AlphaBeta2Tree<E> {
+  using Tree = AlphaBeta2Tree<E>;
+
+ public:
+  AlphaBeta2(const state::NumEffectState& s, checkmate::DualDfpn& checkmate, SimpleHashTable* table,
+             CountRecorder& recorder);
+
+  // result may be null; the move is MOVE_INVALID when none was found.
+  Move searchIteratively(int limit, int deepeningStep, int initialLimit, uint64_t nodeLimit, int64_t standardMs,
+                         int64_t maxMs, AlphaBeta2Result* result);
+  // For the players' time and result types (standard/max, move/value/pv).
+  template <class Time, class Result>
+  Move searchIteratively(int limit, int deepeningStep, int initialLimit, uint64_t nodeLimit, const Time& time,
+                         Result* result) {
+    AlphaBeta2Result r;
+    bool filled = false;
+    const Move m = searchIteratively(limit, deepeningStep, initialLimit, nodeLimit, time.standard, time.max,
+                                     result ? &r : nullptr, &filled);
+    if (result && filled) {
+      result->move = r.move;
+      result->value = r.value;
+      result->pv.assign(r.pv.begin(), r.pv.end());
+    }
+    return m;
+  }
+
+  int searchRoot(int low, int high, MoveLogProb& best, int limit);
+  int searchRoot(MoveLogProb& best, int limit) { return searchRoot(-199999997, 199999997, best, limit); }
+  void setRootLimit(int limit);
+  static int firstMoveThreshold(Player p, int last, int stage);
+  bool checkPV(int budget);
+
+  void showPV(Player turn, int value, Move best);
+  void showFailLow(int value, Move move) const;
+  static int dropThreshold(Player turn, int value);
+  void printRootPV(int value, Move best, bool stable);
+
+  static double elapsedSeconds(const SearchTimer& t);
+
+ private:
+  Move searchIteratively(int limit, int deepeningStep, int initialLimit, uint64_t nodeLimit, int64_t standardMs,
+                         int64_t maxMs, AlphaBeta2Result* result, bool* filled);
+  template <Player P>
+  int searchRoot(int low, int high, MoveLogProb& best, int limit);
+  template <Player P>
+  void searchRootMoves(const LogProbVector& moves, unsigned from, int low, int high, MoveLogProb& best,
+                       int& bestValue);
+  void printStatistics(bool scaled) const;
+};
+
+}  // namespace kiv::search
+
+#endif

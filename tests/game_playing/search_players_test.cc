@@ -1,0 +1,196 @@
+#include "game_playing/search_players.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "eval/ml_open_mid_ending_eval.h"
+#include "eval/piece_pair_eval.h"
+#include "eval/progress_eval.h"
+#include "game_playing/entering_king.h"
+#include "game_playing/game_state.h"
+#include "game_test_util.h"
+#include "search_players_test_util.h"
+#include "move_generator/legal_moves.h"
+#include "record/csa_record.h"
+#include "search/move_generator.h"
+
+namespace kiv::game_playing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SearchPlayersTest : public testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    test::setUpProgressSearch();
+    learnedReady = eval::ml::OpenMidEndingEval::setUp();
+  }
+  static inline bool learnedReady = false;
+
+  // The game of a record file played up to `plies` moves.
+  static std::unique_ptr<GameState> recordGame(const std::string& file, int plies) {
+    return test::recordGameState(file, plies);
+  }
+
+  static bool isLegal(const GameState& game, Move m) {
+    MoveVector legal;
+    move_generator::listLegalMoves(game.state(), legal);
+    return std::find(legal.begin(), legal.end(), m) != legal.end();
+  }
+
+  // A short search on positions of two real games: a legal move within the maximum time.
+  static void expectLegalMovesInTime(SearchPlayer& player) {
+    // A shallow first iteration, so that even a slow build completes one.
+    player.setDepthLimit(1000, 200, 200);
+    for (const auto& [file, plies] : {std::pair{"floodgate-2017.csa", 30}, std::pair{"wcsc31.csa", 60},
+                                      std::pair{"floodgate-2017.csa", 0}}) {
+      SCOPED_TRACE(std::string(file) + " " + std::to_string(plies));
+      const auto game = recordGame(file, plies);
+      const auto start = Clock::now();
+      const SearchResult r = player.searchForSeconds(*game, TimeAssigned{200, 400});
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      EXPECT_TRUE(isLegal(*game, r.move)) << r.move;
+      EXPECT_LT(ms, 400 + 300);
+      EXPECT_EQ(r.key, hash::HashKey(game->state()));
+      // The result went into the ring at the slot of the moves played.
+      EXPECT_EQ(player.previousSearchResults()[static_cast<size_t>(game->movesPlayed()) % 8].move, r.move);
+      EXPECT_NE(player.table(), nullptr);
+    }
+  }
+};
+
+TEST_F(SearchPlayersTest, ProgressPlayerPlaysLegalMovesInTime) {
+  AlphaBeta2ProgressEvalPlayer player;
+  player.setTableLimit(100000, 0);
+  expectLegalMovesInTime(player);
+}
+
+TEST_F(SearchPlayersTest, LearnedPlayerPlaysLegalMovesInTime) {
+  if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
+  AlphaBeta2OpenMidEndingEvalPlayer player;
+  player.setTableLimit(100000, 0);
+  expectLegalMovesInTime(player);
+}
+
+TEST_F(SearchPlayersTest, PawnValueIsSignedForTheSideToMove) {
+  EXPECT_EQ(AlphaBeta2ProgressEvalPlayer::pawnValue(BLACK), std::abs(eval::ProgressEval::captureValue(newPtypeO(BLACK, PAWN))) / 2);
+  EXPECT_GT(AlphaBeta2ProgressEvalPlayer::pawnValue(BLACK), 0);
+  EXPECT_EQ(AlphaBeta2ProgressEvalPlayer::pawnValue(WHITE), -AlphaBeta2ProgressEvalPlayer::pawnValue(BLACK));
+  EXPECT_EQ(AlphaBeta2OpenMidEndingEvalPlayer::pawnValue(WHITE), -AlphaBeta2OpenMidEndingEvalPlayer::pawnValue(BLACK));
+}
+
+TEST_F(SearchPlayersTest, StopBeforeSearchMeansNoSearchEver) {
+  AlphaBeta2ProgressEvalPlayer player;
+  const auto game = recordGame("floodgate-2017.csa", 20);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(player.stopSearchNow());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("SearchPlayer not searching "), std::string::npos);
+  for (int i = 0; i < 2; ++i) {
+    const SearchResult r = player.chooseMove(*game, 600, 0, 0);
+    EXPECT_EQ(r.move, MOVE_INVALID);
+    EXPECT_EQ(r.value, 0);
+    EXPECT_TRUE(r.pv.empty());
+    EXPECT_EQ(r.key, hash::HashKey(game->state()));
+    EXPECT_FALSE(player.isSearching());
+  }
+  for (const SearchResult& r : player.previousSearchResults()) EXPECT_EQ(r.move, MOVE_INVALID);
+}
+
+TEST_F(SearchPlayersTest, StopFromAnotherThreadEndsTheSearchQuickly) {
+  AlphaBeta2ProgressEvalPlayer player;
+  player.setTableLimit(200000, 0);
+  const auto game = recordGame("wcsc31.csa", 40);
+  SearchResult r;
+  std::thread t([&] { r = player.searchForSeconds(*game, TimeAssigned{60000, 60000}); });
+  while (!player.isSearching()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto stop = Clock::now();
+  EXPECT_TRUE(player.stopSearchNow());
+  t.join();
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - stop).count();
+  EXPECT_LT(ms, 250);
+  EXPECT_FALSE(player.isSearching());
+  // Later searches of the player do not run.
+  EXPECT_EQ(player.searchForSeconds(*game, TimeAssigned{1000, 1000}).move, MOVE_INVALID);
+}
+
+TEST_F(SearchPlayersTest, DeclaresEnteringKingWinWithoutSearching) {
+  // BLACK's king in the enemy camp with enough pieces there and in hand.
+  const state::SimpleState s = test::fromSfen("K8/1GGGG+R+B+B1/PPP6/9/9/9/9/9/4k4 b R2S2N4L15P2s2n 1");
+  ASSERT_TRUE(isWinningByEnteringKing(state::NumEffectState(s)));
+  GameState game(s);
+  AlphaBeta2ProgressEvalPlayer player;
+  EXPECT_EQ(player.chooseMove(game, 0, 0, 0).move, MOVE_DECLARE_WIN);
+  EXPECT_EQ(player.table(), nullptr);
+}
+
+TEST_F(SearchPlayersTest, ByoyomiLowersTheTimeFactorForGood) {
+  AlphaBeta2ProgressEvalPlayer player;
+  player.stopSearchNow();  // no search: only the clock handling runs
+  const auto game = recordGame("floodgate-2017.csa", 10);
+  player.chooseMove(*game, 600, 0, 10);
+  EXPECT_EQ(player.configuration().timeFactor, 4.0);
+  player.chooseMove(*game, 600, 595, 10);
+  EXPECT_EQ(player.configuration().timeFactor, 1.0);
+  player.chooseMove(*game, 600, 0, 10);
+  EXPECT_EQ(player.configuration().timeFactor, 1.0);
+}
+
+TEST_F(SearchPlayersTest, CloneKeepsSettingsAndResultsButNoTable) {
+  AlphaBeta2ProgressEvalPlayer player;
+  player.setTableLimit(50000, 0);
+  player.setDepthLimit(800, 400, 100);
+  const auto game = recordGame("floodgate-2017.csa", 16);
+  const SearchResult r = player.searchForSeconds(*game, TimeAssigned{100, 200});
+  ASSERT_NE(player.table(), nullptr);
+  std::unique_ptr<AlphaBeta2ProgressEvalPlayer> copy(player.clone());
+  EXPECT_TRUE(copy->configuration() == player.configuration());
+  EXPECT_EQ(copy->table(), nullptr);
+  EXPECT_EQ(copy->previousSearchResults()[16 % 8].move, r.move);
+  EXPECT_EQ(copy->previousSearchResults()[16 % 8].pv, r.pv);
+  // The clone searches with its own table.
+  EXPECT_TRUE(isLegal(*game, copy->searchForSeconds(*game, TimeAssigned{100, 200}).move));
+  EXPECT_NE(copy->table(), player.table());
+}
+
+TEST_F(SearchPlayersTest, ResultsEightMovesApartShareASlot) {
+  AlphaBeta2ProgressEvalPlayer player;
+  const auto a = recordGame("floodgate-2017.csa", 3);
+  const auto b = recordGame("floodgate-2017.csa", 11);
+  SearchResult ra, rb;
+  ra.move = a->moveHistory().lastMove(1);
+  rb.move = b->moveHistory().lastMove(1);
+  player.storeSearchResult(*a, ra);
+  EXPECT_EQ(player.previousSearchResults()[3].move, ra.move);
+  player.storeSearchResult(*b, rb);
+  EXPECT_EQ(player.previousSearchResults()[3].move, rb.move);
+}
+
+TEST_F(SearchPlayersTest, CheckmateNodeLimitReachesTheCheckmateSearcher) {
+  struct Probe : AlphaBeta2ProgressEvalPlayer {
+    uint64_t checkmateLimit() const { return checkmateSearcher->totalLimit(); }
+  } player;
+  const auto game = recordGame("wcsc31.csa", 50);
+  for (const int limit : {1000, 250000}) {
+    player.setCheckmateNodeLimit(limit);
+    player.setUpTable(*game, AlphaBeta2ProgressEvalPlayer::pawnValue(game->state().turn()));
+    EXPECT_EQ(player.checkmateLimit(), static_cast<uint64_t>(limit));
+  }
+}
+
+TEST_F(SearchPlayersTest, ApproveMoveAcceptsAnyMove) {
+  AlphaBeta2ProgressEvalPlayer player;
+  const auto game = recordGame("floodgate-2017.csa", 0);
+  const Move illegal(Position(5, 5), Position(5, 1), ROOK, PTYPE_EMPTY, false, BLACK);
+  EXPECT_TRUE(player.approveMove(*game, illegal, 0));
+  EXPECT_NE(player.table(), nullptr);
+}
+
+}  // namespace
+}  // namespace kiv::game_playing

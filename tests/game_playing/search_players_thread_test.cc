@@ -1,0 +1,37 @@
+// Stop requests from another thread at any moment of a player's search.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "game_playing/search_players.h"
+#include "search_players_test_util.h"
+
+namespace kiv::game_playing {
+namespace {
+
+TEST(SearchPlayersThreadTest, StopsAtAnyMomentEndEverySearch) {
+  test::setUpProgressSearch();
+  const auto owned = test::recordGameState("floodgate-2017.csa", 30);
+  const GameState& game = *owned;
+
+  for (int i = 0; i < 6; ++i) {
+    AlphaBeta2ProgressEvalPlayer player;
+    player.setTableLimit(20000, 0);
+    SearchResult r;
+    // Without the stop the search would take the whole second.
+    std::thread t([&] { r = player.searchForSeconds(game, TimeAssigned{1000, 1000}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(i * 5));
+    testing::internal::CaptureStderr();
+    player.stopSearchNow();
+    testing::internal::GetCapturedStderr();
+    t.join();
+    EXPECT_FALSE(player.isSearching());
+    EXPECT_EQ(r.key, hash::HashKey(game.state()));
+  }
+}
+
+}  // namespace
+}  // namespace kiv::game_playing

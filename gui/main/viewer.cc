@@ -15,6 +15,8 @@
 #include "board/move_text.h"
 #include "state/num_effect_state.h"
 #include "tabs/kifu_viewer.h"
+#include "analysis/checkmate_viewer.h"
+#include "analysis/quiescence_viewer.h"
 #include "tabs/stand_ins.h"
 
 #include <QtCore/QDir>

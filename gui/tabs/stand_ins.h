@@ -1,6 +1,6 @@
-// Placeholders for the analysis, checkmate, quiescence and problem tabs.
-// They show an empty board or nothing at all and never search; each is
-// replaced by its own class later.
+// Placeholders for the analysis and problem tabs. They show an empty
+// board or nothing at all and never search; each is replaced by its own
+// class later.
 #ifndef KAVREL_GUI_TABS_STAND_INS_H
 #define KAVREL_GUI_TABS_STAND_INS_H
 
@@ -24,21 +24,6 @@ class AnalysisViewer : public EmptyBoardTab {
   using EmptyBoardTab::EmptyBoardTab;
   // No search settings can be chosen yet: as if the dialog was cancelled.
   bool analyze(const kiv::state::SimpleState&, const kiv::stl::vector<kiv::Move>&) { return false; }
-};
-
-class CheckmateViewer : public EmptyBoardTab {
-  Q_OBJECT
- public:
-  using EmptyBoardTab::EmptyBoardTab;
-  bool analyze(const kiv::state::SimpleState&, int, bool) { return false; }
-};
-
-class QuiescenceViewer : public EmptyBoardTab {
-  Q_OBJECT
- public:
-  using EmptyBoardTab::EmptyBoardTab;
-  bool quiescenceSearch(const kiv::state::SimpleState&, const kiv::stl::vector<kiv::Move>&) { return false; }
-  bool quiescenceSearchHalf(const kiv::state::SimpleState&, const kiv::stl::vector<kiv::Move>&) { return false; }
 };
 
 class ProblemAnalyzer : public StillTabChild {

@@ -1,0 +1,89 @@
+#include "analysis/move_tree.h"
+
+#include "board/move_text.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+
+int MoveTreeItem::compare(const MoveTreeItem& other, int column) const {
+  if (column == 0) return kavrel::gui::compareMoves(move, other.move);
+  return text(column).compare(other.text(column));
+}
+
+int MoveTreeItem::depth() const {
+  int d = 0;
+  for (const QTreeWidgetItem* p = parent(); p; p = p->parent()) ++d;
+  return d;
+}
+
+bool MoveTreeItem::operator<(const QTreeWidgetItem& other) const {
+  const auto* o = dynamic_cast<const MoveTreeItem*>(&other);
+  if (!o) return QTreeWidgetItem::operator<(other);
+  const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+  return compare(*o, column < 0 ? 0 : column) < 0;
+}
+
+MoveTree::MoveTree(QWidget* parent, const char* name) : QTreeWidget(parent) {
+  if (name) setObjectName(QString::fromLatin1(name));
+  setRootIsDecorated(true);
+  setSortingEnabled(true);
+  sortByColumn(0, Qt::AscendingOrder);
+  // Lazy children: opening an item from the view asks the item itself.
+  connect(this, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* item) {
+    if (auto* m = dynamic_cast<MoveTreeItem*>(item); m && m->childCount() == 0) m->setOpen(true);
+  });
+}
+
+MoveTreeItem* MoveTree::selectedMoveItem() const {
+  const QList<QTreeWidgetItem*> s = selectedItems();
+  return s.isEmpty() ? nullptr : dynamic_cast<MoveTreeItem*>(s.first());
+}
+
+MoveTreeItem* MoveTree::nextItem(QTreeWidgetItem* item) {
+  if (item->childCount() > 0) return dynamic_cast<MoveTreeItem*>(item->child(0));
+  for (QTreeWidgetItem* i = item; i; i = i->parent()) {
+    QTreeWidgetItem* parent = i->parent();
+    const int at = parent ? parent->indexOfChild(i) : i->treeWidget()->indexOfTopLevelItem(i);
+    const int count = parent ? parent->childCount() : i->treeWidget()->topLevelItemCount();
+    if (at + 1 < count)
+      return dynamic_cast<MoveTreeItem*>(parent ? parent->child(at + 1) : i->treeWidget()->topLevelItem(at + 1));
+  }
+  return nullptr;
+}
+
+void MoveTree::expandBest() {
+  MoveTreeItem* item = selectedMoveItem();
+  while (item) {
+    item->setOpen(true);
+    MoveTreeItem* best = nullptr;
+    for (int i = 0; i < item->childCount() && !best; ++i) {
+      auto* c = dynamic_cast<MoveTreeItem*>(item->child(i));
+      if (c && c->isBest()) best = c;
+    }
+    item = best;
+  }
+}
+
+void MoveTree::expandAll() {
+  for (MoveTreeItem* i = selectedMoveItem(); i; i = nextItem(i)) i->setOpen(true);
+}
+
+void MoveTree::closeAll() {
+  for (MoveTreeItem* i = selectedMoveItem(); i; i = nextItem(i)) i->setOpen(false);
+}
+
+void MoveTree::contextMenuEvent(QContextMenuEvent* e) {
+  QMenu menu(this);
+  menu.addAction(QStringLiteral("Expand Best"), this, &MoveTree::expandBest);
+  menu.addAction(QStringLiteral("Expand All"), this, &MoveTree::expandAll);
+  menu.addAction(QStringLiteral("Close All"), this, &MoveTree::closeAll);
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("Show Generated &Moves"), this, &MoveTree::moveGenerate);
+  addContextMenuItems(&menu);
+  if (!selectedMoveItem()) {
+    const QPoint p = viewport()->mapFrom(this, e->pos());
+    if (QTreeWidgetItem* item = itemAt(p)) item->setSelected(true);
+  }
+  menu.exec(e->globalPos(), menu.actions().value(0));
+}

@@ -1,0 +1,212 @@
+// The "Check Search" tab on the shared checkmate problems: verdicts, the
+// proof tree's distances and its best line replayed with the legal moves.
+#include "checkmate/dual_checkmate_searcher.h"
+#include "move_generator/legal_moves.h"
+#include "record/usi.h"
+#include "state/num_effect_state.h"
+
+#include "analysis/checkmate_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Problem {
+  std::string sfen, kind;
+  int plies;
+};
+
+std::vector<Problem> problems() {
+  std::vector<Problem> out;
+  std::ifstream in(std::string(KIV_TEST_DATA) + "/checkmate/problems.jsonl");
+  std::string line;
+  auto field = [&](const std::string& name) {
+    size_t b = line.find("\"" + name + "\":") + name.size() + 3;
+    while (line[b] == ' ') ++b;
+    if (line[b] == '"') return line.substr(b + 1, line.find('"', b + 1) - b - 1);
+    size_t e = b;
+    while (e < line.size() && line[e] != ',' && line[e] != '}') ++e;
+    return line.substr(b, e - b);
+  };
+  while (std::getline(in, line)) out.push_back({field("sfen"), field("kind"), std::atoi(field("plies").c_str())});
+  return out;
+}
+
+// The attacker gets a king far from the defender's where it has none.
+kiv::state::SimpleState withBothKings(const std::string& sfen) {
+  kiv::state::SimpleState s;
+  kiv::record::usi::applyPosition("sfen " + sfen, s);
+  const kiv::Player attacker = s.turn();
+  if (!s.kingPiece(attacker).square().isOnBoard()) {
+    const kiv::state::NumEffectState e(s);
+    const kiv::Position k = e.kingSquare(alt(attacker));
+    kiv::Position best = kiv::Position::STAND();
+    int far = -1;
+    for (unsigned i = 0; i < 81; ++i) {
+      const kiv::Position p = kiv::Position::nth(i);
+      if (!e.pieceAt(p).isEmpty() || e.hasEffectAt(alt(attacker), p)) continue;
+      const int d = std::abs(p.x() - k.x()) + std::abs(p.y() - k.y());
+      if (d > far) far = d, best = p;
+    }
+    s.setPiece(attacker, best, kiv::KING);
+  }
+  return s;
+}
+
+bool isLegal(const kiv::state::NumEffectState& s, kiv::Move m) {
+  kiv::MoveVector moves;
+  kiv::move_generator::listLegalMoves(s, moves);
+  for (kiv::Move l : moves)
+    if (l == m) return true;
+  return false;
+}
+
+struct View {
+  CheckmateViewer tab;
+  std::vector<QString> told, asked;
+  bool answer = false;
+  View() {
+    tab.checkTree()->tell = [this](const QString& t, const QString& text) { told.push_back(t + "|" + text); };
+    tab.checkTree()->ask = [this](const QString& t, const QString& text) {
+      asked.push_back(t + "|" + text);
+      return answer;
+    };
+  }
+  CheckMoveItem* top() const { return dynamic_cast<CheckMoveItem*>(tab.checkTree()->topLevelItem(0)); }
+};
+
+// The line "Expand Best" opens: the first best child at each level.
+std::vector<CheckMoveItem*> bestLine(CheckMoveViewer* tree) {
+  std::vector<CheckMoveItem*> line;
+  auto* item = dynamic_cast<CheckMoveItem*>(tree->topLevelItem(0));
+  if (!item) return line;
+  item->setSelected(true);
+  tree->expandBest();
+  while (item) {
+    line.push_back(item);
+    CheckMoveItem* next = nullptr;
+    for (int i = 0; i < item->childCount() && !next; ++i) {
+      auto* c = dynamic_cast<CheckMoveItem*>(item->child(i));
+      if (c->isBest()) next = c;
+    }
+    item = next;
+  }
+  return line;
+}
+
+TEST(CheckmateView, MatesAreProvedAndTheBestLineMates) {
+  int checked = 0;
+  for (const Problem& p : problems()) {
+    if (p.kind != "mate" || p.plies > 9 || checked >= 24) continue;
+    ++checked;
+    SCOPED_TRACE(p.sfen);
+    View v;
+    const kiv::state::SimpleState start = withBothKings(p.sfen);
+    ASSERT_TRUE(v.tab.analyze(start, 100000, false));
+    ASSERT_EQ(v.told.size(), 1u);
+    EXPECT_TRUE(v.told[0].startsWith("Checkmate State|Checkmate\n")) << v.told[0].toStdString();
+    EXPECT_TRUE(v.told[0].contains(QString::fromUtf8("ノード数 ")));
+    ASSERT_EQ(v.tab.checkTree()->topLevelItemCount(), 1);
+    const int distance = v.top()->mateDistance();
+    if (p.plies == 1) EXPECT_EQ(distance, 1);
+    EXPECT_EQ(distance % 2, 1);
+    const std::vector<CheckMoveItem*> line = bestLine(v.tab.checkTree());
+    EXPECT_EQ(static_cast<int>(line.size()), distance);
+    kiv::state::NumEffectState s(start);
+    const kiv::Player attacker = s.turn();
+    for (CheckMoveItem* item : line) {
+      ASSERT_TRUE(isLegal(s, item->move));
+      EXPECT_EQ(item->isAttack(), s.turn() == attacker);
+      s.makeMove(item->move);
+      if (s.turn() != attacker) EXPECT_TRUE(s.inCheck());
+    }
+    kiv::MoveVector replies;
+    kiv::move_generator::listLegalMoves(s, replies);
+    EXPECT_EQ(s.turn(), alt(attacker));
+    EXPECT_TRUE(replies.empty());
+    EXPECT_FALSE(line.back()->move.isDrop() && line.back()->move.ptype() == kiv::PAWN);
+  }
+  EXPECT_GT(checked, 10);
+}
+
+TEST(CheckmateView, NonMatesNeverShowCheckmate) {
+  int nomate = 0, pawnDrop = 0;
+  for (const Problem& p : problems()) {
+    if (p.kind == "mate" || (p.kind == "nomate" ? nomate++ : pawnDrop++) >= 8) continue;
+    SCOPED_TRACE(p.sfen);
+    View v;
+    EXPECT_FALSE(v.tab.analyze(withBothKings(p.sfen), 100000, false));
+    for (const QString& t : v.told) EXPECT_FALSE(t.startsWith("Checkmate State|Checkmate\n"));
+    EXPECT_LE(v.asked.size(), 1u);
+  }
+}
+
+TEST(CheckmateView, ThreatSearchShowsThePassAndTheMatingReply) {
+  for (const Problem& p : problems()) {
+    if (p.kind != "mate" || p.plies != 1) continue;
+    kiv::state::SimpleState s = withBothKings(p.sfen);
+    const kiv::Player attacker = s.turn();
+    s.changeTurn();  // the defender to move, not in check, with mate threatened
+    if (kiv::state::NumEffectState(s).inCheck()) continue;
+    SCOPED_TRACE(p.sfen);
+    View v;
+    ASSERT_TRUE(v.tab.analyze(s, 100000, true));
+    ASSERT_EQ(v.tab.checkTree()->topLevelItemCount(), 1);
+    CheckMoveItem* pass = v.top();
+    EXPECT_EQ(pass->text(0), "PASS");
+    EXPECT_EQ(pass->move, kiv::Move::PASS(alt(attacker)));
+    EXPECT_EQ(pass->childRecord(), nullptr);
+    EXPECT_NE(pass->parentRecord(), nullptr);
+    ASSERT_EQ(pass->childCount(), 1);
+    auto* mate = dynamic_cast<CheckMoveItem*>(pass->child(0));
+    EXPECT_TRUE(mate->isAttack());
+    EXPECT_EQ(mate->mateDistance(), 1);
+    kiv::state::NumEffectState after(s);
+    after.makeMovePass();
+    ASSERT_TRUE(isLegal(after, mate->move));
+    after.makeMove(mate->move);
+    kiv::MoveVector replies;
+    kiv::move_generator::listLegalMoves(after, replies);
+    EXPECT_TRUE(replies.empty());
+    return;
+  }
+  FAIL() << "no threat position";
+}
+
+TEST(CheckmateView, RefusesAndReportsWhatItCannotSearch) {
+  View v;
+  // No root record without a search: unknown with a message, no crash.
+  EXPECT_FALSE(v.tab.analyze(kiv::state::SimpleState(kiv::state::HIRATE), 0, false));
+  ASSERT_EQ(v.told.size(), 1u);
+  EXPECT_TRUE(v.told[0].contains("Unknown"));
+  EXPECT_EQ(v.tab.checkTree()->topLevelItemCount(), 0);
+  // An edited board without the attacker's king.
+  kiv::state::SimpleState noKing;
+  kiv::record::usi::applyPosition("sfen 8k/6B2/4B2pS/6+P2/9/9/9/9/9 b P2r4g3s4n4l15p 1", noKing);
+  EXPECT_FALSE(v.tab.analyze(noKing, 100000, false));
+  ASSERT_EQ(v.told.size(), 2u);
+  EXPECT_TRUE(v.told[1].contains("both kings"));
+  EXPECT_TRUE(v.asked.empty());
+}
+
+TEST(CheckmateView, UnknownAsksWithDoubledLimits) {
+  const Problem hard = [] {
+    for (const Problem& p : problems())
+      if (p.kind == "mate" && p.plies >= 21) return p;
+    return Problem{};
+  }();
+  View v;
+  EXPECT_FALSE(v.tab.analyze(withBothKings(hard.sfen), 200, false));
+  ASSERT_EQ(v.asked.size(), 1u);
+  EXPECT_TRUE(v.asked[0].startsWith(QString::fromUtf8("Checkmate Search|ノード数 ")));
+  EXPECT_TRUE(v.asked[0].endsWith("\nUnknown, Search again with limit 400 size 20000000 ?")) << v.asked[0].toStdString();
+  EXPECT_TRUE(v.told.empty());
+  EXPECT_EQ(kiv::checkmate::DualCheckmateSearcher::doubledNodeLimit(1 << 30), 2147483647);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The "Quiescence Search" tab: one search per request, its tree of the
+// table's records, a full table and a record stepped through.
+#include "eval/ml_open_mid_ending_eval.h"
+#include "progress/new_progress.h"
+#include "record/csa_notation.h"
+#include "search/simple_hash_record.h"
+#include "search/simple_hash_table.h"
+
+#include "analysis/quiescence_viewer.h"
+#include "gui_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+bool setUpEvaluation() {
+  const std::string home = std::string(KIV_DATA_HOME) + "/data/";
+  if (!kiv::progress::NewProgress::initialized() && !kiv::progress::NewProgress::setUpFromFile(home + "test-progress.txt"))
+    return false;
+  return kiv::eval::ml::OpenMidEndingEval::initialized() ||
+         kiv::eval::ml::OpenMidEndingEval::setUp(home + "test-eval.txt");
+}
+
+struct View {
+  QuiescenceViewer tab;
+  std::vector<QString> told;
+  View() {
+    tab.quiescenceTree()->tell = [this](const QString& t, const QString& text) { told.push_back(t + "|" + text); };
+  }
+  QuiescenceItem* item(const QString& text) const {
+    QTreeWidget* tree = tab.quiescenceTree();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+      if (tree->topLevelItem(i)->text(0) == text) return dynamic_cast<QuiescenceItem*>(tree->topLevelItem(i));
+    return nullptr;
+  }
+};
+
+// Standard error of f.
+template <class F>
+std::string errorOutput(F f) {
+  std::ostringstream captured;
+  std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
+  f();
+  std::cerr.rdbuf(old);
+  return captured.str();
+}
+
+// An opening with an exchange of bishops.
+const std::initializer_list<const char*> GAME = {"+7776FU", "-3334FU", "+8822UM", "-3122GI", "+2726FU",
+                                                 "-2233GI", "+2625FU", "-4132KI"};
+
+class QuiescenceView : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(setUpEvaluation()); }
+};
+
+TEST_F(QuiescenceView, OneLineOnStandardErrorAndARootItem) {
+  View v;
+  const std::vector<kiv::Move> moves = gui_test::csaMoves({"+7776FU", "-3334FU"});
+  const std::string err = errorOutput([&] {
+    EXPECT_TRUE(v.tab.quiescenceSearch(kiv::state::SimpleState(kiv::state::HIRATE), {moves.begin(), moves.end()}));
+  });
+  ASSERT_EQ(err.rfind("#quiescence ", 0), 0u) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1);
+  EXPECT_GT(std::stoi(err.substr(12)), 0);
+  EXPECT_TRUE(v.told.empty());
+  QuiescenceItem* root = v.item("ROOT");
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->record(), nullptr);
+  EXPECT_FALSE(root->isBest());
+  // The board shows the searched position, from which item lines start.
+  EXPECT_EQ(v.tab.getState(), gui_test::afterMoves({"+7776FU", "-3334FU"}));
+  // Exactly the moves the root record names as best are drawn as best.
+  const kiv::Move best = root->record()->qrecord.bestMove();
+  QTreeWidget* tree = v.tab.quiescenceTree();
+  ASSERT_GT(tree->topLevelItemCount(), 1);
+  int bestCount = 0;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    auto* item = dynamic_cast<QuiescenceItem*>(tree->topLevelItem(i));
+    ASSERT_NE(item->record(), nullptr);
+    EXPECT_EQ(item->isBest(), item->move == best && item != root);
+    bestCount += item->isBest();
+  }
+  EXPECT_LE(bestCount, 1);
+  // Opening the root lists the same recorded moves below it.
+  root->setOpen(true);
+  EXPECT_EQ(root->childCount(), tree->topLevelItemCount() - 1);
+}
+
+TEST_F(QuiescenceView, AFullTableShowsAMessageAndWhatItHolds) {
+  View v;
+  const std::string err = errorOutput([&] {
+    v.tab.search(gui_test::afterMoves({"+7776FU", "-3334FU"}), kiv::MOVE_INVALID, 8, 16);
+  });
+  EXPECT_EQ(err.rfind("#quiescence ", 0), 0u);
+  ASSERT_EQ(v.told.size(), 1u);
+  EXPECT_TRUE(v.told[0].contains("full"));
+  QTreeWidget* tree = v.tab.quiescenceTree();
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) tree->topLevelItem(i)->setSelected(i == 0);
+  tree->expandAll();
+}
+
+TEST_F(QuiescenceView, RefusesPositionsWithoutBothKings) {
+  View v;
+  kiv::state::SimpleState s(kiv::state::HIRATE);
+  kiv::state::SimpleState noKing;
+  for (const auto& [owner, x, y, ptype] : std::initializer_list<gui_test::Placed>{{kiv::WHITE, 5, 1, kiv::KING},
+                                                                                   {kiv::BLACK, 5, 7, kiv::PAWN}})
+    noKing.setPiece(owner, kiv::Position(x, y), ptype);
+  noKing.setTurn(kiv::BLACK);
+  std::string err = errorOutput([&] { EXPECT_TRUE(v.tab.quiescenceSearch(noKing, {})); });
+  EXPECT_TRUE(err.empty());
+  ASSERT_EQ(v.told.size(), 1u);
+  EXPECT_TRUE(v.told[0].contains("both kings"));
+  EXPECT_EQ(v.tab.quiescenceTree()->topLevelItemCount(), 0);
+}
+
+// Every position of a short record, each search replacing the last while
+// the items of the last were opened: no item may outlive its table.
+TEST_F(QuiescenceView, SteppingThroughARecord) {
+  View v;
+  const std::vector<kiv::Move> all = gui_test::csaMoves(GAME);
+  for (size_t n = 0; n <= all.size(); ++n) {
+    const kiv::stl::vector<kiv::Move> moves(all.begin(), all.begin() + n);
+    const std::string err = errorOutput([&] {
+      if (n % 2)
+        v.tab.quiescenceSearchHalf(kiv::state::SimpleState(kiv::state::HIRATE), moves);
+      else
+        v.tab.quiescenceSearch(kiv::state::SimpleState(kiv::state::HIRATE), moves);
+    });
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    QTreeWidget* tree = v.tab.quiescenceTree();
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    tree->topLevelItem(0)->setSelected(true);
+    tree->expandAll();
+    v.tab.toLastState();
+    v.tab.backward();
+  }
+  EXPECT_TRUE(v.told.empty());
+}
+
+}  // namespace

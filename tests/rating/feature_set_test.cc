@@ -55,7 +55,7 @@ struct Spec {
   bool inCheck = true;
 };
 
-// One single-feature group per spec, in order, each rated as given.
+// One single-feature group per case, in order, each rated as given.
 void build(FeatureSet& set, const std::vector<Spec>& specs) {
   for (size_t i = 0; i < specs.size(); ++i) {
     Group* g = new FixedGroup("G" + std::to_string(i), 1, 0, specs[i].inCheck);

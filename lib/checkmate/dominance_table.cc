@@ -168,4 +168,16 @@ LoopHit findLoopAfterMove(const CheckMove& entry, const search::MovePathHash& pa
   return findLoopAt(*entry.record, p, table);
 }
 
+CheckHashRecord* DominanceTable::findOrCreateRoot(const hash::HashKey& key, PieceStand whiteHand,
+                                                  const search::MovePathHash& path) {
+  if (CheckHashRecord* r = find(key)) return r;
+  root.distance = static_cast<int16_t>(path.depth - 1);
+  CheckHashRecord* r = findOrCreate(key, whiteHand, path);
+  if (!r->parent) {
+    r->parent = &root;
+    r->distance = static_cast<int16_t>(root.distance + 1);
+  }
+  return r;
+}
+
 }  // namespace kiv::checkmate

@@ -98,6 +98,9 @@ class DominanceTable : public TwinTableHolder, public VisitedCounter {
     return it == boards.end() ? nullptr : &it->second;
   }
   CheckHashRecord* findOrCreate(const hash::HashKey& key, PieceStand whiteHand, const search::MovePathHash& path);
+  // The record of a search's root at `path`: found, or made and hung under
+  // the table's root record one step below the path's depth.
+  CheckHashRecord* findOrCreateRoot(const hash::HashKey& key, PieceStand whiteHand, const search::MovePathHash& path);
   // Distinct boards.
   size_t size() const { return boards.size(); }
   // Records of all boards.

@@ -75,17 +75,7 @@ CheckHashRecord* OracleProver::enterRoot(state::NumEffectState& s, const hash::H
   state = &s;
   key = k;
   path = p;
-  CheckHashRecord* r = table->find(k);
-  if (!r) {
-    CheckHashRecord* root = table->rootRecord();
-    root->distance = static_cast<int16_t>(p.depth - 1);
-    r = table->findOrCreate(k, PieceStand(WHITE, s), p);
-    if (!r->parent) {
-      r->parent = root;
-      r->distance = static_cast<int16_t>(root->distance + 1);
-    }
-  }
-  return r;
+  return table->findOrCreateRoot(k, PieceStand(WHITE, s), p);
 }
 
 template <Player P>

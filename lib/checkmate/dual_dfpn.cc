@@ -93,8 +93,8 @@ void DualDfpn::recordOracle(const state::NumEffectState& state, const hash::Hash
   try {
     for (const AreaKey& k : {wide, narrow}) {
       OracleList& list = m.map[k];
-      if (list.count < 2) list.slots[list.count++] = oracle;
-      else list.slots[1] = oracle;
+      if (list.count < 2) list.entries[list.count++] = oracle;
+      else list.entries[1] = oracle;
     }
   } catch (const std::bad_alloc&) {
     // No oracle filed: later searches only miss a shortcut.
@@ -120,7 +120,7 @@ bool DualDfpn::findCheckmateMove(int limit, const state::NumEffectState& state, 
   const PieceStand attackerHand = P == BLACK ? key.blackStand() : PieceStand(WHITE, state);
   int undecided = 0;
   for (int i = 0; i < oracles.count; ++i) {
-    const DfpnOracle& o = oracles.slots[i];
+    const DfpnOracle& o = oracles.entries[i];
     if (!pieceStandCovers(attackerHand, o.proofPieces) || o.inCheck != state.inCheck()) continue;
     Move m = best;
     const ProofDisproofPair r = budget > 20 ? main.proveByOracle(state, key, path, o, o.serial, m, lastMove)

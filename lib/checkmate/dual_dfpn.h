@@ -90,7 +90,7 @@ class DualDfpn {
     size_t operator()(const AreaKey& k) const { return k[4]; }
   };
   struct OracleList {
-    DfpnOracle slots[2];
+    DfpnOracle entries[2];
     int count = 0;
   };
   struct OracleMap {

@@ -18,7 +18,7 @@ class KingXBlocked {
   static void eval(const state::NumEffectState& state, StageValues out[2]);
   // Refreshes the per-king slots (KingXBlocked + KingXBlockedY +
   // KingXBothBlocked) of the kings near which the move changed something.
-  static void evalWithUpdate(const state::NumEffectState& state, Move moved, StageValues slots[2]);
+  static void evalWithUpdate(const state::NumEffectState& state, Move moved, StageValues values[2]);
 };
 
 class KingXBlockedY {

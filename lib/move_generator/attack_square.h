@@ -223,8 +223,8 @@ struct AttackPinned {
       int begin, end;
       Ptype line;
     };
-    static constexpr Slot slots[] = {{38, 40, ROOK}, {36, 38, BISHOP}, {32, 36, LANCE}};
-    for (const Slot& slot : slots)
+    static constexpr Slot longSlots[] = {{38, 40, ROOK}, {36, 38, BISHOP}, {32, 36, LANCE}};
+    for (const Slot& slot : longSlots)
       for (int n = slot.begin; n < slot.end; ++n) {
         const Piece w = state.pieceOf(n);
         if (!w.isOnBoard() || w.owner() != P) continue;

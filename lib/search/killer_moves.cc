@@ -24,12 +24,12 @@ void KillerSlot::clear() {
 }
 
 void ReplyMoveTable::clear() {
-  for (auto& row : slots)
+  for (auto& row : table)
     for (KillerSlot& s : row) s.clear();
 }
 
 void DepthKillerTable::clear() {
-  for (KillerSlot& s : slots) s.clear();
+  for (KillerSlot& s : table) s.clear();
 }
 
 namespace {
@@ -71,7 +71,7 @@ void ReplyMoveTable::dump(std::ostream& os) const {
   for (int y = 1; y <= 9; ++y)
     for (int x = 1; x <= 9; ++x) {
       const Position sq(x, y);
-      for (const KillerSlot& s : slots[sq.index()]) {
+      for (const KillerSlot& s : table[sq.index()]) {
         const Move first = s.first, second = s.second;
         if (first.to().isPieceStand()) continue;
         os << sq << " " << first;

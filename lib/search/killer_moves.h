@@ -26,18 +26,18 @@ struct KillerSlot {
 };
 
 class ReplyMoveTable {
-  KillerSlot slots[Position::SIZE][PTYPEO_SIZE];
+  KillerSlot table[Position::SIZE][PTYPEO_SIZE];
 
  public:
   ReplyMoveTable() { clear(); }
   void clear();
   // The slot of the answers to lastMove (a pass uses row 0).
-  KillerSlot& slot(Move lastMove) { return slots[lastMove.to().index()][ptypeOIndex(lastMove.ptypeO())]; }
+  KillerSlot& slot(Move lastMove) { return table[lastMove.to().index()][ptypeOIndex(lastMove.ptypeO())]; }
   const KillerSlot& slot(Move lastMove) const {
-    return slots[lastMove.to().index()][ptypeOIndex(lastMove.ptypeO())];
+    return table[lastMove.to().index()][ptypeOIndex(lastMove.ptypeO())];
   }
-  KillerSlot& at(unsigned square, int column) { return slots[square][column]; }
-  const KillerSlot& at(unsigned square, int column) const { return slots[square][column]; }
+  KillerSlot& at(unsigned square, int column) { return table[square][column]; }
+  const KillerSlot& at(unsigned square, int column) const { return table[square][column]; }
   // Appends the remembered answers to lastMove still possible in state, at
   // most two and only while out has room.
   void getMoves(const state::NumEffectState& state, Move lastMove, MoveVector& out) const;
@@ -50,11 +50,11 @@ class DepthKillerTable {
   static constexpr int SIZE = 64;
   DepthKillerTable() { clear(); }
   void clear();
-  KillerSlot& operator[](int ply) { return slots[ply]; }
-  const KillerSlot& operator[](int ply) const { return slots[ply]; }
+  KillerSlot& operator[](int ply) { return table[ply]; }
+  const KillerSlot& operator[](int ply) const { return table[ply]; }
 
  private:
-  KillerSlot slots[SIZE];
+  KillerSlot table[SIZE];
 };
 
 struct SearchState2Shared {

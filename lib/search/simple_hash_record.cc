@@ -33,14 +33,14 @@ std::ostream& operator<<(std::ostream& os, const DualThreatmateState& s) {
 // ------------------------------------------------------------ move list
 int QuiescenceMoveList::indexOf(Move m) const {
   for (unsigned i = 0; i < size(); ++i)
-    if (slots[i].load() == m) return static_cast<int>(i);
+    if (entries[i].load() == m) return static_cast<int>(i);
   return -1;
 }
 
 void QuiescenceMoveList::push_back(Move m) {
   const unsigned n = size();
   if (n >= capacity()) return;
-  slots[n] = m;
+  entries[n] = m;
   count = static_cast<uint8_t>(n + 1);
 }
 
@@ -51,8 +51,8 @@ void QuiescenceMoveList::moveToFront(Move m) {
     count = static_cast<uint8_t>(n);
     i = static_cast<int>(n) - 1;
   }
-  for (; i > 0; --i) slots[i] = slots[i - 1].load();
-  slots[0] = m;
+  for (; i > 0; --i) entries[i] = entries[i - 1].load();
+  entries[0] = m;
 }
 
 // ------------------------------------------------------------ quiescence record

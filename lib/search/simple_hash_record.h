@@ -55,17 +55,17 @@ std::ostream& operator<<(std::ostream& os, const DualThreatmateState& s);
 
 // Up to four moves, the best first.
 class QuiescenceMoveList {
-  misc::Relaxed<Move> slots[4];
+  misc::Relaxed<Move> entries[4];
   misc::Relaxed<uint8_t> count{0};
 
  public:
   static constexpr unsigned capacity() { return 4; }
   QuiescenceMoveList() {
-    for (auto& m : slots) m = MOVE_INVALID;
+    for (auto& m : entries) m = MOVE_INVALID;
   }
   unsigned size() const { return count; }
   bool empty() const { return count == 0; }
-  Move operator[](unsigned i) const { return slots[i]; }
+  Move operator[](unsigned i) const { return entries[i]; }
   int indexOf(Move m) const;
   bool isMember(Move m) const { return indexOf(m) >= 0; }
   void clear() { count = 0; }

@@ -96,7 +96,7 @@ class alignas(16) MobilityTable {
   void clear() { std::memset(slots_, 0, sizeof(slots_)); }
   bool operator==(const MobilityTable& o) const { return std::memcmp(slots_, o.slots_, sizeof(slots_)) == 0; }
   // "[" and the eight directions' squares separated by ",", "]".
-  static std::ostream& printPiece(std::ostream& os, const Position slots[4]);
+  static std::ostream& printPiece(std::ostream& os, const Position ends[4]);
 };
 std::ostream& operator<<(std::ostream& os, const MobilityTable& t);
 

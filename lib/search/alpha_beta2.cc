@@ -1,7 +1,10 @@
 #include "search/alpha_beta2.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <mutex>
+#include <thread>
 #include <iomanip>
 #include <iostream>
 
@@ -14,6 +17,7 @@
 #include "effect/effect_query.h"
 #include "misc/config.h"
 #include "misc/milliseconds.h"
+#include "misc/non_block_delete.h"
 #include "misc/scope_exit.h"
 #include "move_generator/legal_moves.h"
 #include "record/ki2.h"
@@ -124,7 +128,18 @@ AlphaBeta2Tree<E>::AlphaBeta2Tree(const state::NumEffectState& s, checkmate::Dua
       recorder(r),
       table(t),
       eval(s),
-      sharedRoot(std::make_shared<AlphaBeta2SharedRoot>()) {}
+      sharedRoot(std::make_shared<AlphaBeta2SharedRoot>()) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    try {
+      parallel = std::make_shared<AlphaBeta2Parallel<E>>(this);
+      return;
+    } catch (const std::bad_alloc&) {
+      std::cerr << "panic " << attempt << " allocation of AlphaBeta2Parallel failed" << std::endl;
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      misc::NonBlockDelete::deleteAllNow();
+    }
+  }
+}
 
 template <class E>
 AlphaBeta2Tree<E>::AlphaBeta2Tree(const AlphaBeta2Tree& src)
@@ -146,6 +161,8 @@ AlphaBeta2Tree<E>::AlphaBeta2Tree(const AlphaBeta2Tree& src)
 template <class E>
 AlphaBeta2Tree<E>::~AlphaBeta2Tree() {
   for (size_t i = 0; i < moveGenerators.size(); ++i) delete moveGenerators[i];
+  // The last tree of a search leaves joining the workers to the background deleter.
+  if (parallel && parallel.use_count() == 1) misc::NonBlockDelete::queueRelease(parallel);
 }
 
 template <class E>
@@ -353,7 +370,8 @@ bool AlphaBeta2Tree<E>::tryCheckmateAgain(SimpleHashRecord* record, Move& mate, 
     if (l.hardLimit != SearchTimerCommon::NO_TIME_LIMIT) {
       const int64_t remaining = l.startTime + l.hardLimit - now();
       const int64_t x = std::max<int64_t>(0, remaining / 1000 * static_cast<int64_t>(nodesPerSecond()));
-      c = std::min<int64_t>(c, static_cast<int64_t>(1.5 * static_cast<double>(x)));
+      const int threads = parallel ? parallel->numThreads : 1;
+      c = std::min<int64_t>(c, static_cast<int64_t>(1.5 / threads * static_cast<double>(x)));
     }
   }
   const int budget = record->qrecord.updateCheckmateRead(static_cast<int>(std::min<int64_t>(c, 1 << 30)));
@@ -520,6 +538,7 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
   // Without a move that fits the limit the node is valued at the horizon.
   if (m.logProb >= 1 && m.logProb <= curLimit) {
     ++searched;
+    const uint64_t beforeFirst = nodeCount_;
     const int v = searchMove<P>(m, alpha, beta, windowNode);
     if (betterThan(P, v, result)) {
       result = v;
@@ -536,12 +555,30 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
         if (windowNode) makePV(m.move);
       }
     }
+    const uint64_t firstMoveNodes = nodeCount_ - beforeFirst;
     testStop();
     if (windowNode) {
       Move mate = MOVE_INVALID;
       if (tryCheckmate<P>(record, mate)) return storeMate(mate);
     }
+    int waitingAtFailure = 0;
     while (true) {
+      if (parallel && curLimit >= parallel->minSplitLimit && (curLimit > 599 || firstMoveNodes > 29999)) {
+        const int waiting = parallel->waitingThreads;
+        if (waiting > waitingAtFailure) {
+          try {
+            const bool cut = splitNode<P>(alpha, beta, best, result, searched, improvements, lastImprovement);
+            if (cut) {
+              killer();
+              cutAverage.add(searched);
+              return store();
+            }
+            break;
+          } catch (AlphaBeta2ParallelCommon::SplitFailed&) {
+            waitingAtFailure = waiting;
+          }
+        }
+      }
       const bool fullWindow = windowNode && best.logProb <= 0;
       m = nextMove<P>();
       if (m.logProb < 1) break;
@@ -778,6 +815,8 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
   setRootLimit(limit);
   this->nodeType[this->curDepth()] = 0;
   this->checkmateSearcher->enablePlayerFlags(P);
+  AlphaBeta2Parallel<E>* const parallel = this->parallel.get();
+  if (parallel) parallel->startThreads();
   std::unique_ptr<SimpleHashRecord> temporary;
   SimpleHashRecord* record = this->table->findOrAllocate(this->currentHash(), limit);
   const bool fromTable = record != nullptr;
@@ -929,10 +968,14 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
                                                     bestValue);
   } catch (std::runtime_error&) {
     if (bestValue != initial) record->setLowerBound(P, this->rootLimit, best, bestValue);
-    if (best.logProb <= 0 || best.move == tableBest.move) throw;
+    if (best.logProb <= 0 || best.move == tableBest.move) {
+      if (parallel) parallel->stopThreads();
+      throw;
+    }
     if (this->table->verbose() >= 2) std::cerr << "! use better move than the last best move\n";
   }
   if (bestValue != initial) record->setLowerBound(P, this->rootLimit, best, bestValue);
+  if (parallel) parallel->stopThreads();
   return bestValue;
 }
 
@@ -944,6 +987,13 @@ void AlphaBeta2<E>::searchRootMoves(const LogProbVector& moves, unsigned from, i
   const int beta = P == BLACK ? high : low;
   for (unsigned j = from; j < moves.size(); ++j) {
     this->testStop();
+    if (this->parallel && j >= 9 && j + 1 < moves.size() && this->parallel->waitingThreads != 0) {
+      try {
+        this->template splitRoot<P>(moves, j, P == BLACK ? a : low, P == BLACK ? high : a, best, bestValue);
+        return;
+      } catch (AlphaBeta2ParallelCommon::SplitFailed&) {
+      }
+    }
     if (Config::searchFlag()) SearchTimer::printInfoCurrmove(moves[j].move);
     const int v = this->template searchMove<P>(moves[j], P == BLACK ? a : low, P == BLACK ? high : a, false);
     if (betterThan(P, v, bestValue)) {
@@ -954,6 +1004,259 @@ void AlphaBeta2<E>::searchRootMoves(const LogProbVector& moves, unsigned from, i
       a = stepFor<P>(v);
     }
   }
+}
+
+// ---------------------------------------------------------- parallel search
+namespace {
+template <Player P>
+bool beyondWindow(int v, int low, int high) {
+  return P == BLACK ? v > high : v < low;
+}
+}  // namespace
+
+template <class E>
+template <Player P>
+bool AlphaBeta2Tree<E>::splitNode(int& alpha, int& beta, MoveLogProb& best, int& bestValue, int& searched,
+                                  int& improvements, int& lastImprovement) {
+  AlphaBeta2Parallel<E>& par = *parallel;
+  const int b = par.blockIndex(this);
+  AlphaBeta2ParallelCommon::SmpBlock& block = par.blocks[b];
+  {
+    Guard g(block.lock);
+    block.windowLow = alpha;
+    block.windowHigh = beta;
+    block.atRoot = false;
+    block.fullWindow = alpha != beta && best.logProb <= 0;
+    block.bestValueAtSplit = bestValue;
+    block.cursor = searched;
+    block.turn = P;
+    block.bestMove = best;
+    block.improvements = improvements;
+    block.lastImprovement = lastImprovement;
+  }
+  if (!par.split(this, b, block.owner, par.maxThreadsPerSplit)) {
+    par.addCancel();
+    throw AlphaBeta2ParallelCommon::SplitFailed();
+  }
+  {
+    Guard g(block.lock);
+    bestValue = block.bestValue;
+    best = block.bestMove;
+    alpha = block.windowLow;
+    beta = block.windowHigh;
+    searched = block.cursor;
+    improvements = block.improvements;
+    lastImprovement = block.lastImprovement;
+  }
+  // Jobs ended by a stop leave the node unfinished: it ends as a serial
+  // node would, by the stop's exception.
+  testStop();
+  return beyondWindow<P>(bestValue, alpha, beta);
+}
+
+template <class E>
+template <Player P>
+void AlphaBeta2Tree<E>::splitRoot(const LogProbVector& moves, unsigned first, int low, int high, MoveLogProb& best,
+                                  int& bestValue) {
+  AlphaBeta2Parallel<E>& par = *parallel;
+  const int b = par.blockIndex(this);
+  AlphaBeta2ParallelCommon::SmpBlock& block = par.blocks[b];
+  {
+    Guard g(block.lock);
+    block.windowHigh = high;
+    block.windowLow = low;
+    block.atRoot = true;
+    block.fullWindow = false;
+    block.bestValueAtSplit = bestValue;
+    block.rootMoves = moves;
+    block.cursor = static_cast<int>(first);
+    block.turn = P;
+    block.bestMove = best;
+  }
+  if (!par.split(this, b, block.owner, -1)) {
+    par.addCancel();
+    throw AlphaBeta2ParallelCommon::SplitFailed();
+  }
+  {
+    Guard g(block.lock);
+    bestValue = block.bestValue;
+    best = block.bestMove;
+  }
+  testStop();
+}
+
+template <class E>
+void AlphaBeta2Tree<E>::stopSiblingJobs(int j) {
+  AlphaBeta2Parallel<E>& par = *parallel;
+  AlphaBeta2ParallelCommon::SmpBlock& split = par.blocks[par.blocks[j].parent];
+  {
+    std::lock_guard<std::mutex> jobs(par.jobMutex);
+    Guard g(split.lock);
+    if (!stopFlag) {
+      const int self = par.blocks[j].owner;
+      for (int i = 0; i < par.numThreads; ++i)
+        if (split.children[i] != 0 && i != self) par.stopTree(split.children[i]);
+    }
+  }
+  par.addAbort();
+}
+
+template <class E>
+void AlphaBeta2Tree<E>::runNodeJob(int j) {
+  AlphaBeta2Parallel<E>& par = *parallel;
+  AlphaBeta2ParallelCommon::SmpBlock& split = par.blocks[par.blocks[j].parent];
+  int index = 0;
+  MoveLogProb m = par.nextSplitMove(j, index);
+  if (m.logProb <= 0 || stopRequested()) return;
+  do {
+    try {
+      bool full;
+      {
+        Guard g(split.lock);
+        full = split.fullWindow && split.bestMove.logProb <= 0;
+      }
+      const bool cut = split.turn == BLACK ? searchJobMove<BLACK>(j, m, index, full)
+                                           : searchJobMove<WHITE>(j, m, index, full);
+      if (cut) return;
+      testStop();
+    } catch (BetaCut&) {
+      // the loop condition sees the stop flag
+    } catch (container::TableFull&) {
+      stopBoth();
+      return;
+    } catch (misc::NoMoreTime&) {
+      stopBoth();
+      return;
+    } catch (NoMoreMemory&) {
+      stopBoth();
+      return;
+    } catch (std::exception& e) {
+      stopBoth();
+      std::lock_guard<std::mutex> out(par.outputMutex);
+      std::cerr << "caught exception at " << j << " " << e.what() << "\n";
+      return;
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> out(par.outputMutex);
+        std::cerr << "caught unknown exception at " << j << "\n";
+      }
+      throw;
+    }
+    m = par.nextSplitMove(j, index);
+  } while (m.logProb > 0 && !stopRequested());
+}
+
+template <class E>
+template <Player P>
+bool AlphaBeta2Tree<E>::searchJobMove(int j, const MoveLogProb& m, int index, bool full) {
+  AlphaBeta2Parallel<E>& par = *parallel;
+  const int s = par.blocks[j].parent;
+  AlphaBeta2ParallelCommon::SmpBlock& split = par.blocks[s];
+  if (stopRequested()) return false;
+  int low, high;
+  {
+    Guard g(split.lock);
+    low = split.windowLow;
+    high = split.windowHigh;
+  }
+  if (stopRequested()) return false;
+  const int v = searchMove<P>(m, low, high, full);
+  if (stopRequested()) return false;
+  if (!betterThan(P, v, split.bestValue)) return false;
+  makePV(m.move);
+  bool cut = false;
+  if (beyondWindow<P>(v, low, high)) {
+    stopSiblingJobs(j);
+    cut = true;
+  }
+  Guard g(split.lock);
+  if (betterThan(P, v, split.bestValue)) {
+    // The window only narrows: a value below it is no bound for the node.
+    int& own = P == BLACK ? split.windowLow : split.windowHigh;
+    if (betterThan(P, v, own)) {
+      own = stepFor<P>(v);
+      ++split.improvements;
+      split.lastImprovement = index;
+    }
+    split.bestMove = m;
+    split.bestValue = v;
+    const int d = curDepth();
+    par.trees[s]->pv[d] = pv[d];
+  }
+  return cut;
+}
+
+template <class E>
+void AlphaBeta2Tree<E>::runRootJob(int j) {
+  AlphaBeta2Parallel<E>& par = *parallel;
+  const Player turn = par.blocks[j].turn;
+  int index = 0;
+  MoveLogProb m = par.nextSplitMove(j, index);
+  if (m.logProb <= 0 || stopRequested()) return;
+  do {
+    if (Config::searchFlag()) {
+      std::lock_guard<std::mutex> out(par.outputMutex);
+      SearchTimer::printInfoCurrmove(m.move);
+    }
+    try {
+      if (turn == BLACK)
+        searchJobRootMove<BLACK>(j, m);
+      else
+        searchJobRootMove<WHITE>(j, m);
+    } catch (BetaCut&) {
+      std::cerr << "caught BetaCut at root " << par.blocks[j].owner << "\n";
+      return;
+    } catch (std::exception&) {
+      stopBoth();
+      return;
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> out(par.outputMutex);
+        std::cerr << "caught something at root " << par.blocks[j].owner << "\n";
+      }
+      stopBoth();
+      return;
+    }
+    m = par.nextSplitMove(j, index);
+  } while (m.logProb > 0 && !stopRequested());
+}
+
+template <class E>
+template <Player P>
+void AlphaBeta2Tree<E>::searchJobRootMove(int j, const MoveLogProb& m) {
+  AlphaBeta2Parallel<E>& par = *parallel;
+  const int s = par.blocks[j].parent;
+  AlphaBeta2ParallelCommon::SmpBlock& split = par.blocks[s];
+  if (stopFlag) {
+    std::cerr << "root tree stop\n";
+    return;
+  }
+  int low, high;
+  {
+    Guard g(split.lock);
+    low = split.windowLow;
+    high = split.windowHigh;
+  }
+  const int v = searchMove<P>(m, low, high, false);
+  if (!betterThan(P, v, split.bestValue)) return;
+  PvVector::set(pv[0], m.move, pv[1]);
+  if (beyondWindow<P>(v, low, high)) {
+    stopSiblingJobs(j);
+  }
+  Guard g(split.lock);
+  if (!stopRequested() && betterThan(P, v, split.bestValue)) {
+    (P == BLACK ? split.windowLow : split.windowHigh) = stepFor<P>(v);
+    split.bestMove = m;
+    split.bestValue = v;
+    showRootPV(P, v, m.move);
+    par.trees[s]->pv[0] = pv[0];
+  }
+}
+
+template <class E>
+void AlphaBeta2Tree<E>::showRootPV(Player turn, int value, Move best) {
+  // Every tree of a search is an AlphaBeta2: the root's and its split copies.
+  static_cast<AlphaBeta2<E>*>(this)->showPV(turn, value, best);
 }
 
 // ------------------------------------------------------------------ display
@@ -974,6 +1277,8 @@ int AlphaBeta2<E>::dropThreshold(Player p, int v) {
 
 template <class E>
 void AlphaBeta2<E>::showPV(Player p, int value, Move move) {
+  std::unique_lock<std::mutex> output;
+  if (this->parallel) output = std::unique_lock<std::mutex>(this->parallel->outputMutex);
   const int d = this->curDepth();
   PvVector::set(this->pv[d], move, this->pv[d + 1]);
   AlphaBeta2SharedRoot& root = *this->sharedRoot;
@@ -1106,6 +1411,14 @@ void AlphaBeta2<E>::printStatistics(bool scaled) const {
             << " alpha " << this->alphaAverage.average << " last " << this->lastAverage.average << " ext "
             << (scaled ? 100 * this->extAverage.average : this->extAverage.average) << (scaled ? "%" : "")
             << " ext_limit " << this->extLimitAverage.average << " mem " << memoryPercentage();
+  if (AlphaBeta2Parallel<E>* parallel = this->parallel.get()) {
+    int splits;
+    {
+      std::lock_guard<std::mutex> lock(parallel->jobMutex);
+      splits = parallel->splitCount;
+    }
+    std::cerr << " split " << splits << " cancel " << parallel->cancels() << " abort " << parallel->aborts();
+  }
 }
 
 template <class E>
@@ -1124,12 +1437,13 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
   if (verbose >= 1)
     std::cerr << " time assign/max " << standardMs / 1000.0 << "/" << maxMs / 1000.0 << "\n";
   this->recorder.resetNodeCount();
+  if (this->parallel) this->parallel->clearCounters();
   Move answer = MOVE_INVALID;
   AlphaBeta2SharedRoot& root = *this->sharedRoot;
   root.rootHistory.clear();
   MoveLogProb best(MOVE_INVALID, 0);
   double lastSeconds = 0, totalSeconds = 0;
-  const auto stopRequested = [&] { return this->stopFlag || this->stopping(); };
+  const auto stopRequested = [&] { return this->Tree::stopRequested(); };
   const auto finish = [&](double seconds, bool v) {
     this->updateCheckmateCount();
     this->recorder.reportFinish(best.move, seconds, v);

@@ -16,6 +16,7 @@
 #include "container/move_log_prob.h"
 #include "core/basic_type.h"
 #include "misc/align16_new.h"
+#include "search/alpha_beta2_parallel.h"
 #include "search/count_recorder.h"
 #include "search/move_generator.h"
 #include "search/search_state2.h"
@@ -52,10 +53,6 @@ struct AlphaBeta2SharedRoot {
   Move bestMove = MOVE_INVALID;
   int32_t lastValue = 0;
 };
-
-// The worker threads that split a tree; the serial search holds none.
-template <class E>
-class AlphaBeta2Parallel;
 
 // The value a repetition without perpetual check gets, and graded losses.
 struct FixedEval {
@@ -102,7 +99,11 @@ class AlphaBeta2Tree : public SearchState2, public SearchTimer, public misc::Ali
   // Values of the evaluation's captures, from BLACK's view.
   static int captureValue(PtypeO o) { return E::captureValue(o); }
 
+  // The worker threads of this search; null when they could not be made.
+  AlphaBeta2Parallel<E>* parallelSearch() const { return parallel.get(); }
+
  protected:
+  friend class AlphaBeta2Parallel<E>;
   FixedEval fixedEval;
   CountRecorder& recorder;
   SimpleHashTable* table;
@@ -114,6 +115,8 @@ class AlphaBeta2Tree : public SearchState2, public SearchTimer, public misc::Ali
   container::BoundedVector<MoveGenerator*, MAX_DEPTH> moveGenerators;
   std::shared_ptr<AlphaBeta2Parallel<E>> parallel;
   std::shared_ptr<AlphaBeta2SharedRoot> sharedRoot;
+  // The parallel search's block that holds this tree (0 for the root tree).
+  int smpBlock = 0;
 
   template <Player P>
   int searchNode(SimpleHashRecord* record, int alpha, int beta);
@@ -140,6 +143,29 @@ class AlphaBeta2Tree : public SearchState2, public SearchTimer, public misc::Ali
   void updateCheckmateCount();
   void testStop();
   void makePV(Move m);
+
+  // The parallel search: splits of a node's or the root's remaining moves,
+  // and the job loops a tree copy runs at a split.
+  template <Player P>
+  bool splitNode(int& alpha, int& beta, MoveLogProb& best, int& bestValue, int& searched, int& improvements,
+                 int& lastImprovement);
+  template <Player P>
+  void splitRoot(const LogProbVector& moves, unsigned first, int low, int high, MoveLogProb& best, int& bestValue);
+  MoveLogProb nextMoveFor(Player turn) { return turn == BLACK ? nextMove<BLACK>() : nextMove<WHITE>(); }
+  void runNodeJob(int j);
+  // A job's move cut its split off: every other job of the split stops.
+  void stopSiblingJobs(int j);
+  void runRootJob(int j);
+  template <Player P>
+  bool searchJobMove(int j, const MoveLogProb& move, int index, bool fullWindow);
+  template <Player P>
+  void searchJobRootMove(int j, const MoveLogProb& move);
+  void stopBoth() {
+    this->stopFlag = true;
+    this->stopNow();
+  }
+  bool stopRequested() const { return this->stopFlag || this->stopping(); }
+  void showRootPV(Player turn, int value, Move best);
 };
 
 template <class E>
@@ -149,6 +175,8 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
  public:
   AlphaBeta2(const state::NumEffectState& s, checkmate::DualDfpn& checkmate, SimpleHashTable* table,
              CountRecorder& recorder);
+  // The split copy of any tree of a search, for a job of the parallel search.
+  explicit AlphaBeta2(const Tree& src) : Tree(src) {}
 
   // result may be null; the move is MOVE_INVALID when none was found.
   Move searchIteratively(int limit, int deepeningStep, int initialLimit, uint64_t nodeLimit, int64_t standardMs,

@@ -21,6 +21,7 @@
 #include "core/basic_type.h"
 #include "hash/hash_key.h"
 #include "misc/align16_new.h"
+#include "misc/relaxed.h"
 #include "misc/scope_exit.h"
 #include "search/killer_moves.h"
 #include "hash/move_path_hash.h"
@@ -82,7 +83,8 @@ class SearchState2Core : public misc::Align16New {
   std::shared_ptr<SearchState2Shared> shared;
   PvVector pv[MAX_PLY + 1];
   int32_t nodeType[MAX_PLY + 1] = {};
-  bool stopFlag = false;
+  // Set by other threads of a parallel search to abandon this tree's work.
+  misc::Relaxed<bool> stopFlag{false};
 
   // Allocates the killer block of a new root; replaceable for tests of a
   // failed allocation.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -14,6 +18,7 @@
 #include "game_playing/computer_player.h"
 #include "game_playing/search_player.h"
 #include "misc/config.h"
+#include "misc/scope_exit.h"
 #include "move_generator/legal_moves.h"
 #include "record/usi.h"
 #include "search/alpha_beta2.h"
@@ -30,6 +35,8 @@ class AlphaBeta2Test : public testing::Test {
  public:
   static void SetUpTestSuite() {
     test::setUpSearchData();
+    // One thread unless a test asks for more: node counts are then exact.
+    Config::setConcurrency(1);
     // The learned weights of the data home; without them the evaluation
     // is neutral, which leaves the search's own rules to test.
     eval::ml::OpenMidEndingEval::setUp();
@@ -42,13 +49,21 @@ class AlphaBeta2Test : public testing::Test {
     int lastValue = 0;
     uint64_t nodes = 0;
     double seconds = 0;
+    int splits = 0;
   };
 
   // A fresh table, recorder and checkmate searcher per search.
   template <class E = ProgressEval>
   static Outcome search(const state::NumEffectState& s, int limit, int step = 200, int initial = 600,
                         int64_t standardMs = NO_TIME, int64_t maxMs = NO_TIME, int verbose = 0) {
-    checkmate::DualDfpn dfpn;
+    return searchWith<E>(checkmate::DualDfpn::UNLIMITED, s, limit, step, initial, standardMs, maxMs, verbose);
+  }
+  // checkmateNodes caps the checkmate searches, so that the tree must find a mate itself.
+  template <class E = ProgressEval>
+  static Outcome searchWith(uint64_t checkmateNodes, const state::NumEffectState& s, int limit, int step = 200,
+                            int initial = 600, int64_t standardMs = NO_TIME, int64_t maxMs = NO_TIME,
+                            int verbose = 0) {
+    checkmate::DualDfpn dfpn(checkmateNodes);
     SimpleHashTable table(200000, 0, verbose);
     CountRecorder recorder;
     AlphaBeta2<E> searcher(s, dfpn, &table, recorder);
@@ -61,6 +76,10 @@ class AlphaBeta2Test : public testing::Test {
     o.filled = o.result.move != Move::PASS(BLACK);
     o.lastValue = searcher.root().lastValue;
     o.nodes = recorder.nodeCount() + recorder.quiescenceCount();
+    if (AlphaBeta2Parallel<E>* parallel = searcher.parallelSearch()) {
+      std::lock_guard<std::mutex> lock(parallel->jobMutex);
+      o.splits = parallel->splitCount;
+    }
     return o;
   }
 };
@@ -262,6 +281,195 @@ TEST_F(AlphaBeta2Test, AStandardTimeLimitEndsBeforeTheMaximum) {
   testing::internal::GetCapturedStderr();
   EXPECT_LT(o.seconds, 15.0);
   EXPECT_NE(o.move, MOVE_INVALID);
+}
+
+// The thread count of the searchers built in a scope.
+struct Threads {
+  const int saved = Config::concurrency();
+  explicit Threads(int n) { Config::setConcurrency(n); }
+  ~Threads() { Config::setConcurrency(saved); }
+};
+
+// Ends the process when a test hangs, so that the run reports it.
+struct Watchdog {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  std::thread thread;
+  explicit Watchdog(int seconds, const char* what)
+      : thread([this, seconds, what] {
+          std::unique_lock<std::mutex> lock(mutex);
+          if (!done.wait_for(lock, std::chrono::seconds(seconds), [&] { return finished; })) {
+            std::fprintf(stderr, "hang: %s\n", what);
+            std::abort();
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      finished = true;
+    }
+    done.notify_all();
+    thread.join();
+  }
+};
+
+// A win or loss by rule, checkmate or graded loss, and for which side.
+int outcomeClass(int value) { return value >= 140000000 ? 1 : value <= -140000000 ? -1 : 0; }
+
+TEST_F(AlphaBeta2Test, ShortMatesGetTheSameAnswersWithOneThreadAndWithEight) {
+  Watchdog watchdog(240, "mates with eight threads");
+  auto problems = shortMates();
+  ASSERT_GE(problems.size(), 12u);
+  int splits = 0;
+  for (const test::MateProblem& p : problems) {
+    SCOPED_TRACE(p.sfen);
+    const state::NumEffectState s = withBothKings(p.sfen);
+    // Without checkmate nodes the tree itself must find the mates, so the
+    // threads split it.
+    const int limit = p.plies >= 7 ? 800 : 1000;
+    Outcome one, eight;
+    {
+      Threads threads(1);
+      one = searchWith(1, s, limit);
+    }
+    {
+      Threads threads(8);
+      eight = searchWith(1, s, limit);
+    }
+    splits += eight.splits;
+    EXPECT_EQ(one.splits, 0);
+    EXPECT_EQ(outcomeClass(one.lastValue), outcomeClass(eight.lastValue)) << one.lastValue << " " << eight.lastValue;
+    EXPECT_NE(outcomeClass(eight.lastValue), 0) << eight.lastValue;
+    ASSERT_TRUE(eight.filled);
+    EXPECT_EQ(eight.result.move, eight.move);
+    state::NumEffectState probe(s);
+    if (one.move != eight.move && p.plies <= 5)
+      EXPECT_TRUE(test::bruteMoveMates(probe, eight.move, p.plies)) << record::usi::moveToString(eight.move);
+  }
+  EXPECT_GT(splits, 0);
+  // With the checkmate searches too, and the expected lines replay.
+  Threads threads(8);
+  expectShortMates<ProgressEval>(problems, &search<ProgressEval>);
+}
+
+// The statistics line of the last iteration, at verbose level 3.
+int splitsReported(const std::string& err) {
+  const std::regex line(" split ([0-9]+) cancel ([0-9]+) abort ([0-9]+)");
+  int splits = -1;
+  for (auto it = std::sregex_iterator(err.begin(), err.end(), line); it != std::sregex_iterator(); ++it)
+    splits = std::stoi((*it)[1]);
+  return splits;
+}
+
+TEST_F(AlphaBeta2Test, ASearchWithEightThreadsSplitsAndReportsIt) {
+  Watchdog watchdog(120, "split statistics");
+  state::NumEffectState s(test::fromSfen(kMiddleGame));
+  Outcome serial, parallel;
+  std::string serialErr, parallelErr;
+  {
+    testing::internal::CaptureStderr();
+    serial = search(s, 1200, 200, 600, NO_TIME, NO_TIME, 3);
+    serialErr = testing::internal::GetCapturedStderr();
+  }
+  {
+    Threads threads(8);
+    testing::internal::CaptureStderr();
+    parallel = search(s, 1200, 200, 600, NO_TIME, NO_TIME, 3);
+    parallelErr = testing::internal::GetCapturedStderr();
+  }
+  EXPECT_EQ(splitsReported(serialErr), 0) << serialErr;
+  EXPECT_GT(splitsReported(parallelErr), 0) << parallelErr;
+  EXPECT_EQ(parallelErr.find("caught"), std::string::npos) << parallelErr;
+  MoveVector legal;
+  move_generator::listLegalMoves(s, legal);
+  EXPECT_NE(std::find(legal.begin(), legal.end(), parallel.move), legal.end());
+  EXPECT_GT(parallel.nodes, 0u);
+}
+
+TEST_F(AlphaBeta2Test, RepeatedParallelSearchesWithStopsNeverHang) {
+  Watchdog watchdog(150, "repeated stopped searches");
+  Threads threads(8);
+  const state::NumEffectState positions[] = {state::NumEffectState(test::fromSfen(kMiddleGame)),
+                                             state::NumEffectState(state::SimpleState(state::HIRATE))};
+  MoveVector legal[2];
+  for (int i = 0; i < 2; ++i) move_generator::listLegalMoves(positions[i], legal[i]);
+  checkmate::DualDfpn dfpn;
+  SimpleHashTable table(400000, 0, 0);
+  testing::internal::CaptureStderr();
+  for (int round = 0; round < 200; ++round) {
+    const state::NumEffectState& s = positions[round % 2];
+    CountRecorder recorder;
+    Search searcher(s, dfpn, &table, recorder);
+    Move move = MOVE_INVALID;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      move = searcher.searchIteratively(4000, 200, 600, ~0ull, NO_TIME, NO_TIME, nullptr);
+      done = true;
+    });
+    // A stop before the search starts would be cleared by its start.
+    while (recorder.nodeCount() == 0 && !done) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 7 * 3));
+    searcher.stopNow();
+    worker.join();
+    if (move != MOVE_INVALID)
+      EXPECT_NE(std::find(legal[round % 2].begin(), legal[round % 2].end(), move), legal[round % 2].end()) << round;
+    if (round % 50 == 49) table.clear();
+  }
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(AlphaBeta2Test, AStopFromAnotherThreadEndsAParallelSearchWithinAQuarterSecond) {
+  Watchdog watchdog(60, "stop of a parallel search");
+  Threads threads(8);
+  state::NumEffectState s(test::fromSfen(kMiddleGame));
+  for (int delay : {150, 500, 1200}) {
+    checkmate::DualDfpn dfpn;
+    SimpleHashTable table(2000000, 0, 0);
+    CountRecorder recorder;
+    Search searcher(s, dfpn, &table, recorder);
+    testing::internal::CaptureStderr();
+    std::chrono::steady_clock::time_point ended;
+    std::thread worker([&] {
+      searcher.searchIteratively(8000, 200, 600, ~0ull, NO_TIME, NO_TIME, nullptr);
+      ended = std::chrono::steady_clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    const auto asked = std::chrono::steady_clock::now();
+    searcher.stopNow();
+    worker.join();
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(std::chrono::duration<double>(ended - asked).count(), 0.25) << "after " << delay << " ms";
+    EXPECT_GT(searcher.nodeCount(), 0u);
+  }
+}
+
+// A job that ends by an exception no job loop knows.
+struct UnknownFailure {};
+
+TEST_F(AlphaBeta2Test, AJobEndingByAnUnknownExceptionEndsTheSearchInsteadOfHanging) {
+  Watchdog watchdog(60, "a failed job");
+  Threads threads(8);
+  static std::atomic<int> jobs{0};
+  jobs = 0;
+  AlphaBeta2ParallelCommon::beforeJob = [](int) {
+    if (++jobs % 5 == 3) throw UnknownFailure();
+  };
+  misc::ScopeExit restore([] { AlphaBeta2ParallelCommon::beforeJob = nullptr; });
+  state::NumEffectState s(test::fromSfen(kMiddleGame));
+  for (int round = 0; round < 3; ++round) {
+    checkmate::DualDfpn dfpn;
+    SimpleHashTable table(400000, 0, 0);
+    CountRecorder recorder;
+    Search searcher(s, dfpn, &table, recorder);
+    testing::internal::CaptureStderr();
+    searcher.searchIteratively(4000, 200, 600, ~0ull, NO_TIME, NO_TIME, nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    // The failure stopped the whole search.
+    EXPECT_TRUE(searcher.stopping());
+    EXPECT_NE(err.find("unknown exception"), std::string::npos) << err;
+  }
+  EXPECT_GE(jobs.load(), 3);
 }
 
 TEST_F(AlphaBeta2Test, AStopRequestReturnsPromptly) {

@@ -10,6 +10,9 @@
 //                         maximum is twice as long)
 //   --record FILE --plies P,P,...   positions after those plies of a record
 //   --table N             hash table capacity (default 1000000)
+//   --threads N,N,...     thread counts to run in turn, "all" for every core
+//                         (default all); with several, the speed-up of each
+//                         against the first is printed
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -42,11 +45,12 @@ struct Options {
   std::string record, file;
   std::vector<int> plies;
   uint32_t table = 1000000;
+  std::vector<int> threads;
 };
 
 void usage() {
   std::cerr << "usage: search [--eval progress] [--limit N] [--initial N] [--step N] [--seconds S] [--table N]\n"
-               "              [--record FILE --plies P,P,...] [FILE]\n";
+               "              [--threads N,N,...] [--record FILE --plies P,P,...] [FILE]\n";
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -62,6 +66,15 @@ bool parse(int argc, char** argv, Options& o) {
     else if (a == "--step") o.step = std::stoi(value());
     else if (a == "--seconds") o.seconds = std::stod(value());
     else if (a == "--table") o.table = static_cast<uint32_t>(std::stoul(value()));
+    else if (a == "--threads") {
+      std::stringstream list(value());
+      std::string n;
+      while (std::getline(list, n, ',')) {
+        const int count = n == "all" ? kiv::misc::cpuCount() : std::stoi(n);
+        if (count < 1 || count > kiv::Config::MaxThreads) throw std::invalid_argument("bad thread count " + n);
+        o.threads.push_back(count);
+      }
+    }
     else if (a == "--record") o.record = value();
     else if (a == "--plies") {
       std::stringstream list(value());
@@ -102,8 +115,13 @@ std::vector<std::pair<std::string, SimpleState>> positions(const Options& o) {
   return out;
 }
 
+struct Totals {
+  uint64_t nodes = 0;
+  double seconds = 0;
+};
+
 template <class E>
-void run(const Options& o, const std::vector<std::pair<std::string, SimpleState>>& list) {
+Totals run(const Options& o, const std::vector<std::pair<std::string, SimpleState>>& list) {
   const int64_t standard =
       o.seconds > 0 ? static_cast<int64_t>(o.seconds * 1000) : kiv::search::SearchTimerCommon::NO_TIME_LIMIT;
   const int64_t max = o.seconds > 0 ? 2 * standard : standard;
@@ -127,9 +145,30 @@ void run(const Options& o, const std::vector<std::pair<std::string, SimpleState>
               << o.limit / 200 << "\tnodes " << nodes << "\tnps " << std::setprecision(0)
               << (seconds > 0 ? nodes / seconds : 0) << "\ttime " << std::setprecision(3) << seconds << "\n";
   }
-  std::cout << "total\tpositions " << list.size() << "\tnodes " << totalNodes << "\tnps " << std::setprecision(0)
-            << (totalSeconds > 0 ? totalNodes / totalSeconds : 0) << "\ttime " << std::setprecision(3)
-            << totalSeconds << "\n";
+  std::cout << "total\tthreads " << kiv::Config::concurrency() << "\tpositions " << list.size() << "\tnodes "
+            << totalNodes << "\tnps " << std::setprecision(0) << (totalSeconds > 0 ? totalNodes / totalSeconds : 0)
+            << "\ttime " << std::setprecision(3) << totalSeconds << "\n";
+  return {totalNodes, totalSeconds};
+}
+
+template <class E>
+void runAll(const Options& o, const std::vector<std::pair<std::string, SimpleState>>& list) {
+  const std::vector<int> counts = o.threads.empty() ? std::vector<int>{kiv::misc::cpuCount()} : o.threads;
+  std::vector<Totals> totals;
+  for (int n : counts) {
+    kiv::Config::setConcurrency(n);
+    totals.push_back(run<E>(o, list));
+  }
+  if (counts.size() < 2) return;
+  const Totals& base = totals.front();
+  std::cout << "threads\tnps\tspeed-up (nps)\ttime\tspeed-up (time)\n";
+  for (size_t i = 0; i < counts.size(); ++i) {
+    const Totals& t = totals[i];
+    const double nps = t.seconds > 0 ? t.nodes / t.seconds : 0, baseNps = base.seconds > 0 ? base.nodes / base.seconds : 0;
+    std::cout << counts[i] << "\t" << std::setprecision(0) << nps << "\t" << std::setprecision(2)
+              << (baseNps > 0 ? nps / baseNps : 0) << "\t" << std::setprecision(3) << t.seconds << "\t"
+              << std::setprecision(2) << (t.seconds > 0 ? base.seconds / t.seconds : 0) << "\n";
+  }
 }
 
 }  // namespace
@@ -156,13 +195,13 @@ int main(int argc, char** argv) {
       std::cerr << "search: the learned evaluation could not be set up\n";
       return 1;
     }
-    run<kiv::eval::ml::OpenMidEndingEval>(o, list);
+    runAll<kiv::eval::ml::OpenMidEndingEval>(o, list);
   } else {
     if (!kiv::eval::ProgressEval::initialized() && !kiv::eval::ProgressEval::setUp()) {
       std::cerr << "search: the progress evaluation could not be set up\n";
       return 1;
     }
-    run<kiv::eval::ProgressEval>(o, list);
+    runAll<kiv::eval::ProgressEval>(o, list);
   }
   return 0;
 }

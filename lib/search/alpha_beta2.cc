@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <iomanip>
@@ -1015,30 +1016,42 @@ bool beyondWindow(int v, int low, int high) {
 }  // namespace
 
 template <class E>
-template <Player P>
-bool AlphaBeta2Tree<E>::splitNode(int& alpha, int& beta, MoveLogProb& best, int& bestValue, int& searched,
-                                  int& improvements, int& lastImprovement) {
+void AlphaBeta2Tree<E>::splitAtThisNode(int low, int high, bool atRoot, const MoveLogProb& best, int bestValue,
+                                        int cursor, Player turn, const std::function<void(SmpBlock&)>& fill,
+                                        int maxThreads) {
   AlphaBeta2Parallel<E>& par = *parallel;
   const int b = par.blockIndex(this);
-  AlphaBeta2ParallelCommon::SmpBlock& block = par.blocks[b];
+  SmpBlock& block = par.blocks[b];
   {
     Guard g(block.lock);
-    block.windowLow = alpha;
-    block.windowHigh = beta;
-    block.atRoot = false;
-    block.fullWindow = alpha != beta && best.logProb <= 0;
+    block.windowLow = low;
+    block.windowHigh = high;
+    block.atRoot = atRoot;
+    block.fullWindow = !atRoot && low != high && best.logProb <= 0;
     block.bestValueAtSplit = bestValue;
-    block.cursor = searched;
-    block.turn = P;
+    block.cursor = cursor;
+    block.turn = turn;
     block.bestMove = best;
-    block.improvements = improvements;
-    block.lastImprovement = lastImprovement;
+    fill(block);
   }
-  if (!par.split(this, b, block.owner, par.maxThreadsPerSplit)) {
+  if (!par.split(this, b, block.owner, maxThreads)) {
     par.addCancel();
     throw AlphaBeta2ParallelCommon::SplitFailed();
   }
+}
+
+template <class E>
+template <Player P>
+bool AlphaBeta2Tree<E>::splitNode(int& alpha, int& beta, MoveLogProb& best, int& bestValue, int& searched,
+                                  int& improvements, int& lastImprovement) {
+  splitAtThisNode(alpha, beta, false, best, bestValue, searched, P,
+                  [&](SmpBlock& block) {
+                    block.improvements = improvements;
+                    block.lastImprovement = lastImprovement;
+                  },
+                  parallel->maxThreadsPerSplit);
   {
+    SmpBlock& block = parallel->blocks[parallel->blockIndex(this)];
     Guard g(block.lock);
     bestValue = block.bestValue;
     best = block.bestMove;
@@ -1058,26 +1071,10 @@ template <class E>
 template <Player P>
 void AlphaBeta2Tree<E>::splitRoot(const LogProbVector& moves, unsigned first, int low, int high, MoveLogProb& best,
                                   int& bestValue) {
-  AlphaBeta2Parallel<E>& par = *parallel;
-  const int b = par.blockIndex(this);
-  AlphaBeta2ParallelCommon::SmpBlock& block = par.blocks[b];
+  splitAtThisNode(low, high, true, best, bestValue, static_cast<int>(first), P,
+                  [&](SmpBlock& block) { block.rootMoves = moves; }, -1);
   {
-    Guard g(block.lock);
-    block.windowHigh = high;
-    block.windowLow = low;
-    block.atRoot = true;
-    block.fullWindow = false;
-    block.bestValueAtSplit = bestValue;
-    block.rootMoves = moves;
-    block.cursor = static_cast<int>(first);
-    block.turn = P;
-    block.bestMove = best;
-  }
-  if (!par.split(this, b, block.owner, -1)) {
-    par.addCancel();
-    throw AlphaBeta2ParallelCommon::SplitFailed();
-  }
-  {
+    SmpBlock& block = parallel->blocks[parallel->blockIndex(this)];
     Guard g(block.lock);
     bestValue = block.bestValue;
     best = block.bestMove;

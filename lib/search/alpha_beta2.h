@@ -7,6 +7,7 @@
 #define KIV_SEARCH_ALPHA_BETA2_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -146,6 +147,11 @@ class AlphaBeta2Tree : public SearchState2, public SearchTimer, public misc::Ali
 
   // The parallel search: splits of a node's or the root's remaining moves,
   // and the job loops a tree copy runs at a split.
+  using SmpBlock = AlphaBeta2ParallelCommon::SmpBlock;
+  // Fills this tree's block (fill adds what the kind of split needs) and
+  // splits there; throws SplitFailed when no thread could be taken.
+  void splitAtThisNode(int low, int high, bool atRoot, const MoveLogProb& best, int bestValue, int cursor,
+                       Player turn, const std::function<void(SmpBlock&)>& fill, int maxThreads);
   template <Player P>
   bool splitNode(int& alpha, int& beta, MoveLogProb& best, int& bestValue, int& searched, int& improvements,
                  int& lastImprovement);

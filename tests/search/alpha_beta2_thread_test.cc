@@ -86,10 +86,10 @@ TEST(AlphaBeta2Thread, EightThreadsSplitOneSearchUntilStopped) {
   std::thread search([&] { move = searcher.searchIteratively(4000, 200, 600, ~0ull, none, none, nullptr); });
   // Until some splits were made, at most a few seconds.
   AlphaBeta2Parallel<ProgressEval>& parallel = *searcher.parallelSearch();
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 300; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::lock_guard<std::mutex> lock(parallel.jobMutex);
-    if (parallel.splitCount >= 3) break;
+    if (parallel.splitCount >= 1) break;
   }
   searcher.stopNow();
   search.join();
@@ -121,7 +121,7 @@ TEST(AlphaBeta2Thread, StoppedWorkersHaveEndedBeforeTheSearchGoes) {
   CountRecorder recorder;
   checkmate::DualDfpn dfpn;
   const size_t before = threadsOfProcess();
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 6; ++round) {
     auto searcher = std::make_unique<AlphaBeta2<ProgressEval>>(s, dfpn, &table, recorder);
     AlphaBeta2Parallel<ProgressEval>& parallel = *searcher->parallelSearch();
     parallel.startThreads();

@@ -183,6 +183,7 @@ bool KifuAnalyzer::analyze() {
       }
     }
     if (thread.failed()) {
+      progress.hide();
       tell(TITLE, QStringLiteral("The analysis of move %1 failed: %2").arg(i + 1).arg(thread.errorMessage()));
       return false;
     }
@@ -198,7 +199,10 @@ bool KifuAnalyzer::analyze() {
     try {
       game.playMove(moves[i]);
     } catch (const std::exception& e) {
-      tell(TITLE, QStringLiteral("Move %1 does not fit its position: %2").arg(i + 1).arg(QString::fromLocal8Bit(e.what())));
+      progress.hide();
+      tell(TITLE, QStringLiteral("Move %1 does not fit its position: %2")
+                      .arg(i + 1)
+                      .arg(QString::fromLocal8Bit(e.what())));
       return false;
     }
   }

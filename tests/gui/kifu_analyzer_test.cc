@@ -2,7 +2,6 @@
 // shown as messages, the rows' texts and order, and the graph's pixels.
 #include "game_playing/game_state.h"
 #include "game_playing/search_players.h"
-#include "move_generator/legal_moves.h"
 #include "search/simple_hash_record.h"
 #include "state/num_effect_state.h"
 
@@ -45,14 +44,6 @@ kiv::state::SimpleState recordStart() {
   return file.initialState();
 }
 
-bool isLegal(const kiv::state::NumEffectState& state, kiv::Move m) {
-  kiv::MoveVector legal;
-  kiv::move_generator::listLegalMoves(state, legal);
-  for (kiv::Move l : legal)
-    if (l == m) return true;
-  return false;
-}
-
 // Cancels the analyser's progress dialog once the list holds `rows` rows.
 void cancelAfterRows(KifuAnalyzer& analyzer, int rows) {
   auto* timer = new QTimer(&analyzer);
@@ -85,7 +76,7 @@ TEST(KifuAnalyzerTest, AnalysesEveryPositionOfARealRecordBeforeItsMove) {
     EXPECT_EQ(row->text(0), QString::number(i + 1));
     EXPECT_EQ(row->text(1), kavrel::gui::moveText(moves[i]));
     // The search of an opening position stores its best move and a bound.
-    EXPECT_TRUE(isLegal(position, r.computedMove)) << row->text(2).toStdString();
+    EXPECT_TRUE(gui_test::isLegal(position, r.computedMove)) << row->text(2).toStdString();
     EXPECT_EQ(row->text(2), kavrel::gui::moveText(r.computedMove));
     EXPECT_TRUE(r.hasValue);
     EXPECT_EQ(row->text(3), QString::number(r.value));
@@ -167,7 +158,8 @@ TEST(KifuAnalyzerTest, AFailingSearchIsToldAndStopsTheAnalysis) {
     FailingAnalyzer analyzer(recordMoves(3), good);
     EXPECT_FALSE(analyzer.analyze());
     ASSERT_EQ(analyzer.messages.size(), 1u);
-    EXPECT_TRUE(analyzer.messages[0].contains("evaluation function not initialized")) << analyzer.messages[0].toStdString();
+    EXPECT_TRUE(analyzer.messages[0].contains("evaluation function not initialized"))
+        << analyzer.messages[0].toStdString();
     EXPECT_TRUE(analyzer.messages[0].contains(QStringLiteral("move %1").arg(good + 1)));
     EXPECT_EQ(analyzer.list()->topLevelItemCount(), good);
   }

@@ -1,6 +1,7 @@
 #include "tabs/kifu_viewer.h"
 
 #include "analysis/dual_evaluation_graph.h"
+#include "analysis/kifu_analyzer.h"
 #include "board/move_text.h"
 #include "debug/move_generator_dialog.h"
 #include "record/record.h"
@@ -117,6 +118,12 @@ kiv::state::SimpleState KifuViewer::getStateAndMovesToCurrent(kiv::stl::vector<k
   const kiv::stl::vector<kiv::Move> current = cursor_.movesToCurrent();
   moves.insert(moves.end(), current.begin(), current.end());
   return cursor_.initialState();
+}
+
+void KifuViewer::kifuAnalyze() {
+  kiv::stl::vector<kiv::Move> moves;
+  for (int i = 0; i < moveList->size(); ++i) moves.push_back(moveList->moveAt(i));
+  KifuAnalyzer::open(initialState, moves);
 }
 
 QWidget* KifuViewer::moveGenerateDialog() {

@@ -403,6 +403,7 @@ TEST_F(AlphaBeta2Test, RepeatedParallelSearchesWithStopsNeverHang) {
   for (int i = 0; i < 2; ++i) move_generator::listLegalMoves(positions[i], legal[i]);
   checkmate::DualDfpn dfpn;
   SimpleHashTable table(400000, 0, 0);
+  int splits = 0;
   testing::internal::CaptureStderr();
   for (int round = 0; round < 200; ++round) {
     const state::NumEffectState& s = positions[round % 2];
@@ -416,14 +417,20 @@ TEST_F(AlphaBeta2Test, RepeatedParallelSearchesWithStopsNeverHang) {
     });
     // A stop before the search starts would be cleared by its start.
     while (recorder.nodeCount() == 0 && !done) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(round % 7 * 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 8 * 6));
     searcher.stopNow();
     worker.join();
+    {
+      std::lock_guard<std::mutex> lock(searcher.parallelSearch()->jobMutex);
+      splits += searcher.parallelSearch()->splitCount;
+    }
     if (move != MOVE_INVALID)
       EXPECT_NE(std::find(legal[round % 2].begin(), legal[round % 2].end(), move), legal[round % 2].end()) << round;
     if (round % 50 == 49) table.clear();
   }
   testing::internal::GetCapturedStderr();
+  // Some of the stops came while threads were splitting the tree.
+  EXPECT_GT(splits, 0);
 }
 
 TEST_F(AlphaBeta2Test, AStopFromAnotherThreadEndsAParallelSearchWithinAQuarterSecond) {

@@ -252,10 +252,13 @@ void SearchMoveTree::addRootMoves(const SimpleHashRecord& R, const kiv::MoveStac
     const kiv::Move m = g.move;
     const kiv::hash::HashKey after = key.afterMove(m);
     const SimpleHashRecord* r = table->find(after);
-    if (!r) continue;
-    const int k = provenRoot && rootBest == m ? 0 : r->lowerLimit == PROVEN && emptyOrPass(bestOf(*r)) ? 1 : 2;
+    // A mate that the root's checkmate search proved leaves no record after
+    // it; the proven move is listed all the same.
+    const bool provenBest = provenRoot && rootBest == m;
+    if (!r && !provenBest) continue;
+    const int k = provenBest ? 0 : r->lowerLimit == PROVEN && emptyOrPass(bestOf(*r)) ? 1 : 2;
     auto* item = new SearchMoveTreeItem(m, g.logProb, rootBest == m, k, r, nullptr, this);
-    item->setExpandable(hasRecordedReply(rootState, H, after, *r, m));
+    item->setExpandable(r && hasRecordedReply(rootState, H, after, *r, m));
     items.push_back(item);
   }
   addTopLevelItems(items);

@@ -21,6 +21,7 @@
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -52,10 +53,13 @@ struct Searched {
     tab.searchTime = searchSeconds;
     tab.depthLimit = 100000;
     tab.nodeLimit = 999999999;
-    QElapsedTimer clock;
+    QElapsedTimer clock, total;
+    total.start();
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
-      longestBlock = std::max(longestBlock, clock.restart());
+      const qint64 gap = clock.restart();
+      if (gap > 100 && std::getenv("KAVREL_BENCH_GAPS")) std::cerr << "gap " << gap << " ms at " << total.elapsed() << " ms\n";
+      longestBlock = std::max(longestBlock, gap);
     });
     tick.start(10);
     clock.start();

@@ -10,6 +10,8 @@
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QTreeWidget>
 
+#include <algorithm>
+
 KifuViewer::KifuViewer(QWidget* parent, const char* name)
     : BoardTabChild(parent, name), ignoreBoardMoves(false) {
   moveList = new MoveList(this);
@@ -115,6 +117,12 @@ kiv::state::SimpleState KifuViewer::getStateAndMovesToCurrent(kiv::stl::vector<k
   return cursor_.initialState();
 }
 
+kiv::stl::vector<kiv::Move> KifuViewer::recordMoves() const {
+  kiv::stl::vector<kiv::Move> moves;
+  for (int i = 0; i < moveList->size(); ++i) moves.push_back(moveList->moveAt(i));
+  return moves;
+}
+
 QWidget* KifuViewer::moveGenerateDialog() { return followingMoveGenerateDialog(); }
 
 void KifuViewer::open(KifuFile* newFile) {
@@ -170,8 +178,11 @@ void KifuViewer::updateIndex(int i) {
   emit indexUpdate(cursor_.index());
 }
 
-void KifuViewer::openEvalGraph(bool) {
-  // The evaluation graph is not available yet.
+void KifuViewer::openEvalGraph(bool force) {
+  if (!force && std::all_of(analysisInfos.begin(), analysisInfos.end(),
+                            [](const kiv::record::AnalysisInfo& a) { return a.value == 0; }))
+    return;
+  emit evalGraphWanted();
 }
 
 void KifuViewer::boardMoved(kiv::Move move) {

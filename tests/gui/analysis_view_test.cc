@@ -241,6 +241,10 @@ TEST_F(AnalysisCommands, ItemsOpenLazilyAndShowTheirRecords) {
     if (top->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator) continue;
     top->setOpen(true);
     EXPECT_GT(top->childCount(), 0);
+    // The best reply, when the record names one among the children, comes first.
+    const kiv::Move reply = top->record->bestMove().move;
+    for (int c = 1; c < top->childCount(); ++c)
+      EXPECT_NE(dynamic_cast<SearchMoveTreeItem*>(top->child(c))->move, reply) << c;
     for (int c = 0; c < top->childCount(); ++c) {
       auto* child = dynamic_cast<SearchMoveTreeItem*>(top->child(c));
       if (!child->record) {

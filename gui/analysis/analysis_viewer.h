@@ -47,6 +47,7 @@ class AnalysisViewer : public BoardAndListTabChild {
   // The table's record of the analysed position after the last search.
   const kiv::search::SimpleHashRecord* rootRecord = nullptr;
   const kiv::search::SimpleHashTable* table() const;
+  const kiv::game_playing::SearchPlayer* searchPlayer() const { return player.get(); }
   // A search is running: the tab must neither start another nor be closed.
   bool isSearching() const { return searching; }
   // Some analysis tab is searching.

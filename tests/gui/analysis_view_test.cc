@@ -2,6 +2,8 @@
 // search tree and the principal variations it leaves, the tree's commands,
 // Abort, a refused second search, a declared win and a missing data home.
 #include "eval/ml_open_mid_ending_eval.h"
+#include "game_playing/search_player.h"
+#include "misc/config.h"
 #include "misc/text_encoding.h"
 #include "move_generator/legal_moves.h"
 #include "record/csa_notation.h"
@@ -442,6 +444,28 @@ TEST(SearchTreeMoves, APassIsAddedUnlessTheRecordSaysCheck) {
   record.inCheck = true;
   SearchMoveTree::generateMoves(record, position, history, moves);
   for (const kiv::MoveLogProb& m : moves) EXPECT_FALSE(m.move.isPass());
+}
+
+TEST_F(AnalysisTab, AKnownMemoryLimitReplacesTheThreeSizeLimits) {
+  const uint64_t saved = kiv::Config::memoryUseLimit;
+  tab.nodeLimit = 700000;
+  tab.checkmateNodeLimit = 5000;
+  tab.tableSizeLimit = 300000;
+  tab.tableRecordLimit = 7;
+  tab.depthLimit = 800;
+  for (bool known : {false, true}) {
+    kiv::Config::memoryUseLimit = known ? uint64_t(8) << 30 : kiv::Config::noMemoryLimit;
+    ASSERT_TRUE(tab.runSearch(kiv::state::SimpleState(kiv::state::HIRATE), noMoves()));
+    const kiv::game_playing::SearchPlayer::Config& c = tab.searchPlayer()->configuration();
+    const bool limited = known && kiv::Config::memoryInUse() != 0;
+    EXPECT_EQ(c.nodeLimit, limited ? -1 : 700000) << known;
+    EXPECT_EQ(c.checkmateNodeLimit, limited ? -1 : 5000) << known;
+    EXPECT_EQ(c.tableSize, limited ? -1 : 300000) << known;
+    EXPECT_EQ(c.tableRecordLimit, 7);
+    EXPECT_EQ(c.limit, 800);
+    EXPECT_EQ(c.timeFactor, 1.0);
+  }
+  kiv::Config::memoryUseLimit = saved;
 }
 
 TEST_F(AnalysisTab, ADeclaredWinLeavesBothListsEmpty) {

@@ -216,6 +216,19 @@ TEST_F(AnalysisCommands, ShowMovesGivesTheLineInCsaAndInKanji) {
   s.makeMove(first);
   expected += kiv::misc::eucJpToUtf8(kiv::record::ki2::moveToString(second, s, first)) + "\n";
   EXPECT_EQ(told[0], QString::fromStdString("Moves|" + expected));
+  // A pass below the item (it is listed there, with or without a record).
+  SearchMoveTreeItem* parent = item->parentItem;
+  SearchMoveTreeItem* pass = nullptr;
+  for (int c = 0; c < parent->childCount() && !pass; ++c)
+    if (auto* i = dynamic_cast<SearchMoveTreeItem*>(parent->child(c)); i->move.isPass()) pass = i;
+  ASSERT_NE(pass, nullptr);
+  EXPECT_EQ(pass->text(0), "PASS");
+  select(pass);
+  told.clear();
+  tree->showMoves();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], QString::fromStdString("Moves|" + kiv::record::csa::toText(first) + "\n%PASS\n"));
+  select(item);
   told.clear();
   tree->showRecord();
   ASSERT_EQ(told.size(), 1u);

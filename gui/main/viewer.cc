@@ -15,6 +15,7 @@
 #include "board/move_text.h"
 #include "state/num_effect_state.h"
 #include "tabs/kifu_viewer.h"
+#include "analysis/analysis_viewer.h"
 #include "analysis/checkmate_viewer.h"
 #include "analysis/quiescence_viewer.h"
 #include "tabs/stand_ins.h"
@@ -374,7 +375,7 @@ void Viewer::editState() {
 
 void Viewer::analyzePosition(bool newTab) {
   TabChild* tab = currentTab();
-  if (!tab) return;
+  if (!tab || AnalysisViewer::anySearching()) return;
   kiv::stl::vector<kiv::Move> moves;
   const kiv::state::SimpleState state = tab->getStateAndMovesToCurrent(moves);
   AnalysisViewer* chosen = nullptr;
@@ -485,6 +486,8 @@ void Viewer::openEvalGraph() {
 void Viewer::closeTab() {
   QWidget* tab = currentWidget();
   if (auto* analysis = qobject_cast<AnalysisViewer*>(tab)) {
+    // Its worker still uses the player that the tab owns.
+    if (analysis->isSearching()) return;
     removeTab(indexOf(tab));
     if (analysis == analysisViewer) {
       analysisViewer = nullptr;

@@ -1,4 +1,4 @@
-// Placeholders for the analysis and problem tabs. They show an empty
+// Placeholders for the problem tab. They show an empty
 // board or nothing at all and never search; each is replaced by its own
 // class later.
 #ifndef KAVREL_GUI_TABS_STAND_INS_H
@@ -16,14 +16,6 @@ class EmptyBoardTab : public BoardTabChild {
   void toLastState() override {}
   int moveNumber() const override { return 0; }
   kiv::state::SimpleState getStateAndMovesToCurrent(kiv::stl::vector<kiv::Move>&) override { return initialState; }
-};
-
-class AnalysisViewer : public EmptyBoardTab {
-  Q_OBJECT
- public:
-  using EmptyBoardTab::EmptyBoardTab;
-  // No search settings can be chosen yet: as if the dialog was cancelled.
-  bool analyze(const kiv::state::SimpleState&, const kiv::stl::vector<kiv::Move>&) { return false; }
 };
 
 class ProblemAnalyzer : public StillTabChild {

@@ -22,6 +22,9 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtGui/QContextMenuEvent>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTextBrowser>
@@ -204,7 +207,8 @@ TEST_F(ProblemTab, SearchAsksForTheParametersOnceAndJudgesTheBestMove) {
   EXPECT_FALSE(tab.analysisTab()->isHidden());
   ASSERT_NE(tab.analysisTab()->rootRecord, nullptr);
   const kiv::Move best = tab.analysisTab()->rootRecord->bestMove().move;
-  // Every mate is a good move; the chosen one succeeds, the others are red.
+  // Every mate is a good move; the chosen one succeeds, the other is red.
+  // The rows keep the file's order (not the order of their texts).
   const std::vector<kiv::Move> mates = matingMoves(fromSfen(kMate1));
   const auto judged = rows();
   ASSERT_EQ(judged.size(), mates.size());
@@ -322,6 +326,51 @@ TEST_F(ProblemTab, ReportOfNothingAnalysedAndTheResultDialog) {
     const QTreeWidgetItem* row = list->topLevelItem(i);
     EXPECT_EQ(row->text(1), row->text(0) == "d-broken.xml" ? QStringLiteral("Error") : QString()) << i;
   }
+}
+
+// The context menu's entries, and the list to choose the next problem from.
+TEST_F(ProblemTab, ContextMenuAndChoosingAProblem) {
+  QStringList entries;
+  QTimer menuCloser;
+  QObject::connect(&menuCloser, &QTimer::timeout, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : menu->actions()) entries.push_back(a->text());
+      menu->close();
+    }
+  });
+  menuCloser.start(20);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), tab.mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(&tab, &event);
+  menuCloser.stop();
+  EXPECT_EQ(entries, QStringList({"Reset Search Parameters", "Choose Next Problem", "View the result",
+                                  "Save the result", "Analyze All"}));
+
+  int row = 2;
+  bool accept = true;
+  QStringList listed;
+  QTimer chooser;
+  QObject::connect(&chooser, &QTimer::timeout, [&] {
+    if (auto* dialog = dynamic_cast<ProblemSelectDialog*>(QApplication::activeModalWidget())) {
+      listed.clear();
+      for (int i = 0; i < dialog->list->count(); ++i) listed.push_back(dialog->list->item(i)->text());
+      dialog->list->setCurrentRow(row);
+      if (accept)
+        dialog->accept();
+      else
+        dialog->reject();
+    }
+  });
+  chooser.start(20);
+  tab.chooseProblem();
+  EXPECT_EQ(listed, tab.problemFiles());
+  EXPECT_EQ(tab.getFilename(), QStringLiteral("C-bad.XML"));
+  EXPECT_EQ(tab.comments()->toPlainText(), QStringLiteral("every mate is bad"));
+  accept = false;
+  row = 0;
+  tab.chooseProblem();
+  EXPECT_EQ(tab.currentIndex(), 2);
+  EXPECT_TRUE(tab.findChildren<ProblemSelectDialog*>().isEmpty());
+  EXPECT_EQ(dialogs.asked, 0);
 }
 
 // The shell's command opens the tab on the chosen directory.

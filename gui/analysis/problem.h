@@ -74,24 +74,25 @@ class ProblemMove : public BaseMove {
   int type_ = NORMAL_MOVE;
 };
 
-class ProblemMoveSet : public BaseMove {
+// The elements of a set or a list, owned, in the file's order.
+class ProblemMoveGroup : public BaseMove {
  public:
-  BaseMove* load(const QDomNode& node, const kiv::state::SimpleState& position) override;
-  ProblemRow* judge(ProblemRows& rows, const SearchAnswer* answer, bool& success) const override;
   const std::vector<std::unique_ptr<BaseMove>>& elements() const { return moves; }
 
- private:
+ protected:
   std::vector<std::unique_ptr<BaseMove>> moves;
 };
 
-class ProblemMoveList : public BaseMove {
+class ProblemMoveSet : public ProblemMoveGroup {
  public:
   BaseMove* load(const QDomNode& node, const kiv::state::SimpleState& position) override;
   ProblemRow* judge(ProblemRows& rows, const SearchAnswer* answer, bool& success) const override;
-  const std::vector<std::unique_ptr<BaseMove>>& elements() const { return moves; }
+};
 
- private:
-  std::vector<std::unique_ptr<BaseMove>> moves;
+class ProblemMoveList : public ProblemMoveGroup {
+ public:
+  BaseMove* load(const QDomNode& node, const kiv::state::SimpleState& position) override;
+  ProblemRow* judge(ProblemRows& rows, const SearchAnswer* answer, bool& success) const override;
 };
 
 class Problem {

@@ -24,6 +24,7 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -173,17 +174,18 @@ bool AnalysisViewer::runSearch(const kiv::state::SimpleState& position, const ki
   dialog.setValue(0);
   progress = &dialog;
   thread.start();
-  for (int i = 0; i < steps; ++i) {
+  QCoreApplication::processEvents();
+  // Past the search time the player's own timer ends the search; the
+  // window thread goes on polling, so that it never blocks for longer.
+  for (int i = 0; !thread.isFinished(); ++i) {
     // Wakes early when the worker ends.
     thread.wait(QDeadlineTimer(POLL_MILLISECONDS));
-    dialog.setValue(i);
+    dialog.setValue(std::max(0, std::min(i, steps - 1)));
     QCoreApplication::processEvents();
     if (dialog.wasCanceled()) {
       player->stopSearchNow();
-      thread.wait();
       break;
     }
-    if (thread.isFinished()) break;
   }
   thread.wait();
   dialog.setValue(steps);

@@ -13,6 +13,7 @@
 
 #include "analysis/analysis_viewer.h"
 #include "analysis/quiescence_viewer.h"
+#include "analysis/search_dialog.h"
 #include "analysis/search_move_tree.h"
 #include "main/viewer.h"
 #include "gui_test_util.h"
@@ -26,6 +27,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
 
 #include <chrono>
 #include <iostream>
@@ -151,11 +154,6 @@ TEST_F(AnalysisTab, MateInOneIsTheFirstItemAndMarkedRed) {
     ASSERT_NE(tree->selectedMoveItem(), nullptr);
     EXPECT_EQ(tree->selectedMoveItem(), first);
   }
-  // The tab after the search, for a look at it.
-  tab.resize(1100, 700);
-  tab.show();
-  QCoreApplication::processEvents();
-  tab.grab().save(QCoreApplication::applicationDirPath() + "/analysis_tab.png");
 }
 
 // An opening after four moves: enough records below the top level.
@@ -217,6 +215,14 @@ TEST_F(AnalysisCommands, ShowMovesGivesTheLineInCsaAndInKanji) {
   tree->showRecord();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_TRUE(told[0].startsWith("SimpleHashRecord Dump|SimpleHashRecord ")) << told[0].toStdString();
+
+  // The tab with its best line open, for a look at it.
+  select(topItem(tree, 0));
+  tree->expandBest();
+  tab.resize(1100, 700);
+  tab.show();
+  QCoreApplication::processEvents();
+  tab.grab().save(QCoreApplication::applicationDirPath() + "/analysis_tab.png");
 }
 
 TEST_F(AnalysisCommands, ItemsOpenLazilyAndShowTheirRecords) {
@@ -324,6 +330,51 @@ TEST_F(AnalysisTab, AbortReturnsPromptlyAndASecondSearchIsRefused) {
   // Not searching now: the tab closes.
   viewer.closeTab();
   EXPECT_EQ(viewer.indexOf(own), -1);
+}
+
+// Answers the search dialog once it is up: sets the search time and the
+// node limit, then accepts or cancels; keeps what it showed.
+struct DialogAnswer {
+  QTimer timer;
+  int shownTime = -1, shownNodes = -1;
+  DialogAnswer(int seconds, bool accept) {
+    QObject::connect(&timer, &QTimer::timeout, [this, seconds, accept] {
+      auto* d = qobject_cast<SearchDialogImpl*>(QApplication::activeModalWidget());
+      if (!d) return;
+      shownTime = d->searchTimeBox->value();
+      shownNodes = d->nodeLimitBox->value();
+      d->searchTimeBox->setValue(seconds);
+      d->nodeLimitBox->setValue(123456);
+      if (accept)
+        d->okButton->click();
+      else
+        d->cancelButton->click();
+      timer.stop();
+    });
+    timer.start(20);
+  }
+};
+
+TEST_F(AnalysisTab, TheDialogsValuesAreKeptOnlyWhenAccepted) {
+  const kiv::state::SimpleState start(kiv::state::HIRATE);
+  {
+    DialogAnswer answer(1, true);
+    EXPECT_TRUE(tab.analyze(start, gui_test::csaMoves({"+7776FU"})));
+    EXPECT_EQ(answer.shownTime, 1);
+    EXPECT_EQ(answer.shownNodes, 1600000);
+  }
+  EXPECT_EQ(tab.nodeLimit, 123456);
+  EXPECT_NE(tab.rootRecord, nullptr);
+  EXPECT_EQ(tab.getState(), gui_test::afterMoves({"+7776FU"}));
+  {
+    DialogAnswer answer(7, false);
+    EXPECT_FALSE(tab.analyze(start, noMoves()));
+    // The second opening shows the first answer; cancelling keeps it.
+    EXPECT_EQ(answer.shownNodes, 123456);
+  }
+  EXPECT_EQ(tab.searchTime, 1);
+  EXPECT_EQ(tab.getState(), gui_test::afterMoves({"+7776FU"}));
+  EXPECT_GT(tab.searchTree()->topLevelItemCount(), 0);
 }
 
 TEST_F(AnalysisTab, ADeclaredWinLeavesBothListsEmpty) {

@@ -21,30 +21,28 @@ QHBoxLayout* row(QVBoxLayout* parent, const char* name) {
   return layout;
 }
 
+// A widget of the dialog, named, appended to a row.
+template <class W>
+W* add(QDialog* dialog, QHBoxLayout* layout, const char* name) {
+  auto* w = new W(dialog);
+  w->setObjectName(QString::fromLatin1(name));
+  layout->addWidget(w);
+  return w;
+}
+
 QLabel* label(QDialog* dialog, QHBoxLayout* layout, const char* name) {
-  auto* l = new QLabel(dialog);
-  l->setObjectName(QString::fromLatin1(name));
+  auto* l = add<QLabel>(dialog, layout, name);
   l->setWordWrap(false);
-  layout->addWidget(l);
   return l;
 }
 
 QSpinBox* spinBox(QDialog* dialog, QHBoxLayout* layout, const char* name, int minimum, int maximum, int step,
                   int value) {
-  auto* box = new QSpinBox(dialog);
-  box->setObjectName(QString::fromLatin1(name));
+  auto* box = add<QSpinBox>(dialog, layout, name);
   box->setRange(minimum, maximum);
   box->setSingleStep(step);
   box->setValue(value);
-  layout->addWidget(box);
   return box;
-}
-
-QPushButton* button(QDialog* dialog, QHBoxLayout* layout, const char* name) {
-  auto* b = new QPushButton(dialog);
-  b->setObjectName(QString::fromLatin1(name));
-  layout->addWidget(b);
-  return b;
 }
 
 void spacer(QHBoxLayout* layout, int width, int height) {
@@ -66,9 +64,7 @@ void Ui_SearchDialog::setupUi(QDialog* dialog) {
   vboxLayout1->setObjectName(QString::fromLatin1("vboxLayout1"));
 
   hboxLayout = row(vboxLayout1, "hboxLayout");
-  searchPlayerComboBox = new QComboBox(dialog);
-  searchPlayerComboBox->setObjectName(QString::fromLatin1("searchPlayerComboBox"));
-  hboxLayout->addWidget(searchPlayerComboBox);
+  searchPlayerComboBox = add<QComboBox>(dialog, hboxLayout, "searchPlayerComboBox");
   spacer(hboxLayout, 442, 20);
 
   hboxLayout1 = row(vboxLayout1, "hboxLayout1");
@@ -102,12 +98,12 @@ void Ui_SearchDialog::setupUi(QDialog* dialog) {
   spacer(hboxLayout5, 40, 20);
 
   hboxLayout6 = row(vboxLayout1, "hboxLayout6");
-  defaultButton = button(dialog, hboxLayout6, "defaultButton");
-  resetButton = button(dialog, hboxLayout6, "resetButton");
+  defaultButton = add<QPushButton>(dialog, hboxLayout6, "defaultButton");
+  resetButton = add<QPushButton>(dialog, hboxLayout6, "resetButton");
   spacer(hboxLayout6, 237, 21);
-  okButton = button(dialog, hboxLayout6, "okButton");
+  okButton = add<QPushButton>(dialog, hboxLayout6, "okButton");
   okButton->setDefault(true);
-  cancelButton = button(dialog, hboxLayout6, "cancelButton");
+  cancelButton = add<QPushButton>(dialog, hboxLayout6, "cancelButton");
 
   vboxLayout->addLayout(vboxLayout1);
 

@@ -1,5 +1,7 @@
 #include "tabs/kifu_viewer.h"
 
+#include "analysis/dual_evaluation_graph.h"
+#include "analysis/kifu_analyzer.h"
 #include "board/move_text.h"
 #include "debug/move_generator_dialog.h"
 #include "record/record.h"
@@ -10,6 +12,8 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QTreeWidget>
+
+#include <algorithm>
 
 KifuViewer::KifuViewer(QWidget* parent, const char* name)
     : BoardTabChild(parent, name), ignoreBoardMoves(false) {
@@ -116,6 +120,12 @@ kiv::state::SimpleState KifuViewer::getStateAndMovesToCurrent(kiv::stl::vector<k
   return cursor_.initialState();
 }
 
+void KifuViewer::kifuAnalyze() {
+  kiv::stl::vector<kiv::Move> moves;
+  for (int i = 0; i < moveList->size(); ++i) moves.push_back(moveList->moveAt(i));
+  KifuAnalyzer::open(initialState, moves);
+}
+
 QWidget* KifuViewer::moveGenerateDialog() {
   QWidget* dialog = BoardTabChild::moveGenerateDialog();
   if (auto* generated = qobject_cast<MoveGeneratorDialog*>(dialog))
@@ -179,8 +189,16 @@ void KifuViewer::updateIndex(int i) {
   emit indexUpdate(cursor_.index());
 }
 
-void KifuViewer::openEvalGraph(bool) {
-  // The evaluation graph is not available yet.
+void KifuViewer::openEvalGraph(bool force) {
+  if (!force && std::all_of(analysisInfos.begin(), analysisInfos.end(),
+                            [](const kiv::record::AnalysisInfo& a) { return a.value == 0; }))
+    return;
+  auto* dialog = new DualEvaluationDialog(this);
+  dialog->setValues(analysisInfos);
+  connect(this, &KifuViewer::indexUpdate, dialog, &DualEvaluationDialog::setIndex);
+  connect(dialog, &DualEvaluationDialog::selected, this, &KifuViewer::updateIndex);
+  connect(this, &KifuViewer::stateReset, dialog, &QDialog::accept);
+  dialog->show();
 }
 
 void KifuViewer::boardMoved(kiv::Move move) {

@@ -42,7 +42,8 @@ class KifuViewer : public BoardTabChild {
   KifuFile* kifuFile() const { return file.get(); }
   void watchFile(bool on);
   bool watching() const;
-  void kifuAnalyze() {}
+  // Opens a record analyser on the record's moves.
+  void kifuAnalyze();
 
   // The time column text: " 1 分 15 秒".
   static QString timeText(int seconds);

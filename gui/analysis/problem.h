@@ -19,7 +19,7 @@
 #include <QtCore/QString>
 #include <QtXml/QDomNode>
 
-#include <deque>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -32,9 +32,9 @@ struct ProblemRow {
   kiv::Move move;
   int type;
   bool success;
-  std::deque<ProblemRow> children;  // a deque: rows keep their address as it grows
+  std::list<ProblemRow> children;  // a list: rows keep their address as it grows
 };
-using ProblemRows = std::deque<ProblemRow>;
+using ProblemRows = std::list<ProblemRow>;
 
 // What a search answered for the position an expected move is read in.
 struct SearchAnswer {

@@ -1,5 +1,7 @@
 #include "analysis/dual_evaluation_graph.h"
 
+#include "tabs/kifu_viewer.h"
+
 #include <QtGui/QKeySequence>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -123,4 +125,18 @@ void DualEvaluationDialog::showEvent(QShowEvent* event) {
 void DualEvaluationDialog::hideEvent(QHideEvent* event) {
   rememberedGeometry = geometry();
   QDialog::hideEvent(event);
+}
+
+void DualEvaluationDialog::serve(KifuViewer* tab) {
+  QObject::connect(tab, &KifuViewer::evalGraphWanted, tab, [tab] { openFor(tab); });
+}
+
+DualEvaluationDialog* DualEvaluationDialog::openFor(KifuViewer* tab) {
+  auto* dialog = new DualEvaluationDialog(tab);
+  dialog->setValues(tab->analysisValues());
+  connect(tab, &KifuViewer::indexUpdate, dialog, &DualEvaluationDialog::setIndex);
+  connect(dialog, &DualEvaluationDialog::selected, tab, &KifuViewer::updateIndex);
+  connect(tab, &KifuViewer::stateReset, dialog, &QDialog::accept);
+  dialog->show();
+  return dialog;
 }

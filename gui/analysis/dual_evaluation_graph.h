@@ -14,6 +14,7 @@
 #include <vector>
 
 class DualEvaluationDialog;
+class KifuViewer;
 
 class DualEvaluationGraph : public QWidget {
   Q_OBJECT
@@ -54,6 +55,11 @@ class DualEvaluationDialog : public QDialog {
 
   void setValues(const std::vector<kiv::record::AnalysisInfo>& values) { graph_->setValues(values); }
   DualEvaluationGraph* graph() const { return graph_; }
+
+  // Opens a graph of tab's evaluations whenever the tab asks for one; the
+  // graph and the tab follow each other's shown move.
+  static void serve(KifuViewer* tab);
+  static DualEvaluationDialog* openFor(KifuViewer* tab);
 
  signals:
   void selected(int index);

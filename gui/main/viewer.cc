@@ -1,6 +1,6 @@
 #include "main/viewer.h"
 
-#include "board/board_editor2.h"
+#include "tabs/board_editor2.h"
 #include "debug/eval_debug_dialog.h"
 #include "debug/open_mid_ending_eval_debug.h"
 #include "debug/piece_pair_dialog.h"
@@ -17,6 +17,8 @@
 #include "tabs/kifu_viewer.h"
 #include "analysis/analysis_viewer.h"
 #include "analysis/checkmate_viewer.h"
+#include "analysis/dual_evaluation_graph.h"
+#include "analysis/kifu_analyzer.h"
 #include "analysis/problem_analyzer.h"
 #include "analysis/quiescence_viewer.h"
 #include "tabs/stand_ins.h"
@@ -83,6 +85,7 @@ Viewer::Viewer(QWidget* parent, const char* name)
   kavrel::figures::setUpEvaluationData();
 
   kifuViewer = new KifuViewer(this);
+  DualEvaluationDialog::serve(kifuViewer);
   addTab(kifuViewer, QStringLiteral("Kifu"));
   checkmateViewer = new CheckmateViewer(this);
   addTab(checkmateViewer, QStringLiteral("Check Search"));
@@ -360,6 +363,7 @@ void Viewer::viewInNewTab() {
   TabChild* tab = currentTab();
   if (!tab) return;
   auto* viewer = new KifuViewer(this);
+  DualEvaluationDialog::serve(viewer);
   connect(viewer, qOverload<>(&BoardTabChild::statusChanged), this, &Viewer::statusChanged);
   kiv::stl::vector<kiv::Move> moves;
   const kiv::state::SimpleState state = tab->getStateAndMovesToCurrent(moves);
@@ -476,7 +480,7 @@ void Viewer::evalDebug() { openFollowingDialog<EvalDebugDialog>(); }
 void Viewer::testEvalDebug() { openFollowingDialog<OpenMidEndingEvalDebugDialog>(); }
 
 void Viewer::kifuAnalyze() {
-  if (auto* tab = qobject_cast<KifuViewer*>(currentWidget())) tab->kifuAnalyze();
+  if (auto* tab = qobject_cast<KifuViewer*>(currentWidget())) KifuAnalyzer::open(tab->recordStart(), tab->recordMoves());
 }
 
 void Viewer::openEvalGraph() {

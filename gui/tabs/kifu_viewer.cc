@@ -1,7 +1,5 @@
 #include "tabs/kifu_viewer.h"
 
-#include "analysis/dual_evaluation_graph.h"
-#include "analysis/kifu_analyzer.h"
 #include "board/move_text.h"
 #include "debug/move_generator_dialog.h"
 #include "record/record.h"
@@ -120,10 +118,10 @@ kiv::state::SimpleState KifuViewer::getStateAndMovesToCurrent(kiv::stl::vector<k
   return cursor_.initialState();
 }
 
-void KifuViewer::kifuAnalyze() {
+kiv::stl::vector<kiv::Move> KifuViewer::recordMoves() const {
   kiv::stl::vector<kiv::Move> moves;
   for (int i = 0; i < moveList->size(); ++i) moves.push_back(moveList->moveAt(i));
-  KifuAnalyzer::open(initialState, moves);
+  return moves;
 }
 
 QWidget* KifuViewer::moveGenerateDialog() {
@@ -193,12 +191,7 @@ void KifuViewer::openEvalGraph(bool force) {
   if (!force && std::all_of(analysisInfos.begin(), analysisInfos.end(),
                             [](const kiv::record::AnalysisInfo& a) { return a.value == 0; }))
     return;
-  auto* dialog = new DualEvaluationDialog(this);
-  dialog->setValues(analysisInfos);
-  connect(this, &KifuViewer::indexUpdate, dialog, &DualEvaluationDialog::setIndex);
-  connect(dialog, &DualEvaluationDialog::selected, this, &KifuViewer::updateIndex);
-  connect(this, &KifuViewer::stateReset, dialog, &QDialog::accept);
-  dialog->show();
+  emit evalGraphWanted();
 }
 
 void KifuViewer::boardMoved(kiv::Move move) {

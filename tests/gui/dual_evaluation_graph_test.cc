@@ -270,6 +270,7 @@ const char* const kUnevaluated = "V2\nPI\n+\n+7776FU\n'** 0\n-3334FU\n";
 
 TEST_F(GraphTab, TabAndGraphFollowEachOther) {
   KifuViewer tab;
+  DualEvaluationDialog::serve(&tab);
   tab.open(new CsaFile(write("a.csa", kEvaluated)));
   auto dialogs = tab.findChildren<DualEvaluationDialog*>();
   ASSERT_EQ(dialogs.size(), 1);

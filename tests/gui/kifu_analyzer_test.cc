@@ -190,7 +190,7 @@ TEST(KifuAnalyzerTest, RecordTabOpensAnAnalyserThatCanBeStopped) {
       }
   });
   timer.start(10);
-  tab.kifuAnalyze();
+  KifuAnalyzer::open(tab.recordStart(), tab.recordMoves());
   timer.stop();
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->secondsPerMoveSetting(), KifuAnalyzer::DEFAULT_SECONDS_PER_MOVE);

@@ -12,7 +12,6 @@
 #include "analysis/search_thread.h"
 #include "board/move_text.h"
 #include "debug/debug_support.h"
-#include "debug/move_generator_dialog.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -244,12 +243,4 @@ int AnalysisViewer::limit() {
   return std::max<int>(item->record->lowerLimit, item->record->upperLimit);
 }
 
-QWidget* AnalysisViewer::moveGenerateDialog() {
-  QWidget* dialog = BoardTabChild::moveGenerateDialog();
-  if (auto* d = qobject_cast<MoveGeneratorDialog*>(dialog))
-    connect(this,
-            qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(
-                &BoardTabChild::statusChanged),
-            d, &MoveGeneratorDialog::setStatus);
-  return dialog;
-}
+QWidget* AnalysisViewer::moveGenerateDialog() { return followingMoveGenerateDialog(); }

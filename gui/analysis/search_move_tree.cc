@@ -156,6 +156,8 @@ void SearchMoveTreeItem::setOpen(bool open) {
       children.push_back(child);
     }
     addChildren(children);
+    // Qt sorts new items only on its next event; the best one goes first now.
+    if (view && view->isSortingEnabled()) sortChildren(std::max(0, view->sortColumn()), view->header()->sortIndicatorOrder());
     if (view) view->setUpdatesEnabled(true);
   }
   MoveTreeItem::setOpen(true);
@@ -262,6 +264,7 @@ void SearchMoveTree::addRootMoves(const SimpleHashRecord& R, const kiv::MoveStac
     items.push_back(item);
   }
   addTopLevelItems(items);
+  if (isSortingEnabled()) sortItems(std::max(0, sortColumn()), header()->sortIndicatorOrder());
 }
 
 // ---------------------------------------------------------------- commands

@@ -16,6 +16,7 @@
 #include "analysis/search_dialog.h"
 #include "analysis/search_move_tree.h"
 #include "main/viewer.h"
+#include "tabs/kifu_viewer.h"
 #include "gui_test_util.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,9 @@ TEST_F(AnalysisTab, MateInOneIsTheFirstItemAndMarkedRed) {
     // Besides the proven best move, only moves with a record are listed.
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
       SearchMoveTreeItem* item = topItem(tree, i);
-      if (i > 0) ASSERT_NE(item->record, nullptr);
+      if (i > 0) {
+        ASSERT_NE(item->record, nullptr);
+      }
       if (item->record)
         EXPECT_EQ(item->text(6), QString::number(static_cast<qulonglong>(item->record->nodeCount)));
       else
@@ -238,6 +241,10 @@ TEST_F(AnalysisCommands, ItemsOpenLazilyAndShowTheirRecords) {
     if (top->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator) continue;
     top->setOpen(true);
     EXPECT_GT(top->childCount(), 0);
+    // The best reply, when the record names one among the children, comes first.
+    const kiv::Move reply = top->record->bestMove().move;
+    for (int c = 1; c < top->childCount(); ++c)
+      EXPECT_NE(dynamic_cast<SearchMoveTreeItem*>(top->child(c))->move, reply) << c;
     for (int c = 0; c < top->childCount(); ++c) {
       auto* child = dynamic_cast<SearchMoveTreeItem*>(top->child(c));
       if (!child->record) {
@@ -375,6 +382,66 @@ TEST_F(AnalysisTab, TheDialogsValuesAreKeptOnlyWhenAccepted) {
   EXPECT_EQ(tab.searchTime, 1);
   EXPECT_EQ(tab.getState(), gui_test::afterMoves({"+7776FU"}));
   EXPECT_GT(tab.searchTree()->topLevelItemCount(), 0);
+}
+
+TEST(AnalysisTabInViewer, AnalyzeAddsTheTabOnlyWhenTheDialogIsAccepted) {
+  Viewer viewer;
+  viewer.recordTab()->setState(kiv::state::SimpleState(kiv::state::HIRATE), gui_test::csaMoves({"+7776FU"}));
+  viewer.recordTab()->toLastState();
+  viewer.setCurrentWidget(viewer.recordTab());
+  MessageBoxCloser closer;
+  const int before = viewer.count();
+  {
+    DialogAnswer answer(1, false);
+    viewer.analyze();
+  }
+  EXPECT_EQ(viewer.count(), before);
+  {
+    DialogAnswer answer(1, true);
+    viewer.analyze();
+  }
+  ASSERT_EQ(viewer.count(), before + 1);
+  auto* tab = qobject_cast<AnalysisViewer*>(viewer.currentWidget());
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(viewer.tabText(viewer.currentIndex()), "Analyze position");
+  for (const QString& m : closer.seen) ADD_FAILURE() << m.toStdString();
+  ASSERT_NE(tab->rootRecord, nullptr);
+  // Analyze again from the analysis tab: its selected item's position.
+  auto* item = dynamic_cast<SearchMoveTreeItem*>(tab->searchTree()->topLevelItem(0));
+  ASSERT_NE(item, nullptr);
+  item->setSelected(true);
+  const kiv::state::SimpleState expected = tab->positionOfItem(item);
+  {
+    DialogAnswer answer(1, true);
+    viewer.analyze();
+  }
+  EXPECT_EQ(viewer.count(), before + 1);
+  EXPECT_EQ(tab->getState(), expected);
+  for (const QString& m : closer.seen) ADD_FAILURE() << m.toStdString();
+}
+
+TEST(SearchTreeMoves, APassIsAddedUnlessTheRecordSaysCheck) {
+  const kiv::state::SimpleState position = gui_test::afterMoves({"+7776FU", "-3334FU"});
+  kiv::MoveStack history;
+  kiv::search::SimpleHashRecord record;
+  kiv::LogProbVector moves;
+  SearchMoveTree::generateMoves(record, position, history, moves);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back().move, kiv::Move::PASS(kiv::BLACK));
+  EXPECT_EQ(moves.back().logProb, 200);
+  // Every other move is legal, and none comes twice.
+  const kiv::state::NumEffectState s(position);
+  kiv::MoveVector legal;
+  kiv::move_generator::listLegalMoves(s, legal);
+  std::vector<kiv::Move> seen;
+  for (size_t i = 0; i + 1 < moves.size(); ++i) {
+    EXPECT_NE(std::find(legal.begin(), legal.end(), moves[i].move), legal.end());
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), moves[i].move), seen.end());
+    seen.push_back(moves[i].move);
+  }
+  record.inCheck = true;
+  SearchMoveTree::generateMoves(record, position, history, moves);
+  for (const kiv::MoveLogProb& m : moves) EXPECT_FALSE(m.move.isPass());
 }
 
 TEST_F(AnalysisTab, ADeclaredWinLeavesBothListsEmpty) {

@@ -19,6 +19,7 @@
 #include "analysis/checkmate_viewer.h"
 #include "analysis/dual_evaluation_graph.h"
 #include "analysis/kifu_analyzer.h"
+#include "analysis/problem_analyzer.h"
 #include "analysis/quiescence_viewer.h"
 #include "tabs/stand_ins.h"
 
@@ -498,7 +499,8 @@ void Viewer::closeTab() {
       for (int i = 0; i < count() && !analysisViewer; ++i) analysisViewer = qobject_cast<AnalysisViewer*>(widget(i));
     }
     delete tab;
-  } else if ((qobject_cast<KifuViewer*>(tab) && tab != kifuViewer) || qobject_cast<ProblemAnalyzer*>(tab)) {
+  } else if ((qobject_cast<KifuViewer*>(tab) && tab != kifuViewer) ||
+             (qobject_cast<ProblemAnalyzer*>(tab) && !static_cast<ProblemAnalyzer*>(tab)->isSearching())) {
     removeTab(indexOf(tab));
     delete tab;
   }

@@ -21,7 +21,6 @@
 #include "analysis/kifu_analyzer.h"
 #include "analysis/problem_analyzer.h"
 #include "analysis/quiescence_viewer.h"
-#include "tabs/stand_ins.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -3,7 +3,8 @@
 // or "startpos moves ...", one a line), under the game's rules (repetition,
 // entering-king declaration, no pawn-drop mate). Writes each game as a CSA
 // record and prints every result and the score.
-//   --first NAME --second NAME   random | progress | learned (default progress, random)
+//   --first NAME --second NAME   random | progress | learned | AlphaBeta3
+//                   (default progress, random)
 //   --games N       games (default 2); the players change sides every game
 //   --ms T          milliseconds per move (default 500); a search that ends
 //                   before its first iteration has no move and resigns
@@ -59,7 +60,14 @@ std::unique_ptr<ComputerPlayer> makePlayer(const std::string& name) {
     p->setTableLimit(1000000, 0);
     return p;
   }
-  throw std::invalid_argument("unknown player " + name + " (random, progress, learned)");
+  if (name == "AlphaBeta3") {
+    if (!eval::ml::OpenMidEndingEval::initialized() && !eval::ml::OpenMidEndingEval::setUp())
+      throw std::runtime_error("AlphaBeta3 player: the evaluation weights could not be read from the data home");
+    auto p = std::make_unique<game_playing::AlphaBeta3OpenMidEndingEvalPlayer>();
+    p->setTableLimit(1000000, 0);
+    return p;
+  }
+  throw std::invalid_argument("unknown player " + name + " (random, progress, learned, AlphaBeta3)");
 }
 
 // +1 when BLACK wins, -1 when WHITE wins, 0 for a draw.

@@ -44,29 +44,28 @@ struct Options {
   std::string positions, out = ".";
 };
 
+// A search player with a large table, once its evaluation's data are read.
+template <class Player>
+std::unique_ptr<ComputerPlayer> searchPlayer(bool ready, const std::string& missing) {
+  if (!ready) throw std::runtime_error(missing + " could not be read from the data home");
+  auto p = std::make_unique<Player>();
+  p->setTableLimit(1000000, 0);
+  return p;
+}
+
 std::unique_ptr<ComputerPlayer> makePlayer(const std::string& name) {
-  if (name == "random") return std::make_unique<game_playing::RandomPlayer>();
-  if (name == "progress") {
-    if (!eval::ProgressEval::initialized() && !eval::ProgressEval::setUp())
-      throw std::runtime_error("progress player: the piece-pair table could not be read from the data home");
-    auto p = std::make_unique<game_playing::AlphaBeta2ProgressEvalPlayer>();
-    p->setTableLimit(1000000, 0);
-    return p;
-  }
-  if (name == "learned") {
-    if (!eval::ml::OpenMidEndingEval::initialized() && !eval::ml::OpenMidEndingEval::setUp())
-      throw std::runtime_error("learned player: the evaluation weights could not be read from the data home");
-    auto p = std::make_unique<game_playing::AlphaBeta2OpenMidEndingEvalPlayer>();
-    p->setTableLimit(1000000, 0);
-    return p;
-  }
-  if (name == "AlphaBeta3") {
-    if (!eval::ml::OpenMidEndingEval::initialized() && !eval::ml::OpenMidEndingEval::setUp())
-      throw std::runtime_error("AlphaBeta3 player: the evaluation weights could not be read from the data home");
-    auto p = std::make_unique<game_playing::AlphaBeta3OpenMidEndingEvalPlayer>();
-    p->setTableLimit(1000000, 0);
-    return p;
-  }
+  using namespace game_playing;
+  const auto learned = [] {
+    return eval::ml::OpenMidEndingEval::initialized() || eval::ml::OpenMidEndingEval::setUp();
+  };
+  if (name == "random") return std::make_unique<RandomPlayer>();
+  if (name == "progress")
+    return searchPlayer<AlphaBeta2ProgressEvalPlayer>(
+        eval::ProgressEval::initialized() || eval::ProgressEval::setUp(), "progress player: the piece-pair table");
+  if (name == "learned")
+    return searchPlayer<AlphaBeta2OpenMidEndingEvalPlayer>(learned(), "learned player: the evaluation weights");
+  if (name == "AlphaBeta3")
+    return searchPlayer<AlphaBeta3OpenMidEndingEvalPlayer>(learned(), "AlphaBeta3 player: the evaluation weights");
   throw std::invalid_argument("unknown player " + name + " (random, progress, learned, AlphaBeta3)");
 }
 

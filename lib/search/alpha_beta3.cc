@@ -84,7 +84,7 @@ std::mutex searchMutex;
 
 // ---------------------------------------------------------------- table
 AlphaBeta3Table::AlphaBeta3Table(unsigned bucketBits)
-    : slots((size_t(1) << bucketBits) * WAYS), mask((uint32_t(1) << bucketBits) - 1) {}
+    : cells((size_t(1) << bucketBits) * WAYS), mask((uint32_t(1) << bucketBits) - 1) {}
 
 AlphaBeta3Table::Entry AlphaBeta3Table::find(const hash::HashKey& key) {
   const Slot* b = bucket(key);
@@ -118,7 +118,7 @@ void AlphaBeta3Table::store(const hash::HashKey& key, const Entry& entry) {
 }
 
 void AlphaBeta3Table::clear() {
-  if (used) std::fill(slots.begin(), slots.end(), Slot{});
+  if (used) std::fill(cells.begin(), cells.end(), Slot{});
   used = 0;
   hits = misses = 0;
 }
@@ -182,11 +182,14 @@ AlphaBeta3::~AlphaBeta3() = default;
 int AlphaBeta3::testTime() {
   Shared& sh = shared();
   if (stopping()) throw misc::NoMoreTime();
-  if ((++sh.testTimeCalls & 0x3ffff) == 0) {
+  const unsigned calls = ++sh.testTimeCalls;
+  if ((calls & 0xfff) == 0) {
     const Limits l = limits();
-    const double limitSeconds = l.standardLimit / 1000.0;
-    const double elapsedSeconds = (now() - l.startTime) / 1000.0;
-    if (limitSeconds - elapsedSeconds < 0.3) throw misc::NoMoreTime();
+    const int64_t elapsed = now() - l.startTime;
+    // Less than 0.3 seconds of the standard time left, seen every 262144th call.
+    if ((calls & 0x3ffff) == 0 && l.standardLimit / 1000.0 - elapsed / 1000.0 < 0.3) throw misc::NoMoreTime();
+    // The hard limit, seen every 4096th: a slow machine still ends in time.
+    if (l.hardLimit != SearchTimerCommon::NO_TIME_LIMIT && elapsed >= l.hardLimit) throw misc::NoMoreTime();
   }
   return nodes[ply].eval.value();
 }

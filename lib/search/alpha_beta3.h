@@ -47,7 +47,7 @@ class AlphaBeta3Table {
   // Empties the table and zeroes the counters.
   void clear();
   size_t size() const { return used; }
-  size_t capacity() const { return slots.size(); }
+  size_t capacity() const { return cells.size(); }
 
   int hits = 0;
   int misses = 0;
@@ -58,9 +58,9 @@ class AlphaBeta3Table {
     Entry entry;
     bool used = false;
   };
-  Slot* bucket(const hash::HashKey& key) { return &slots[(key.signature() & mask) * WAYS]; }
+  Slot* bucket(const hash::HashKey& key) { return &cells[(key.signature() & mask) * WAYS]; }
 
-  std::vector<Slot> slots;
+  std::vector<Slot> cells;
   uint32_t mask;
   size_t used = 0;
 };
@@ -120,9 +120,10 @@ class AlphaBeta3 : public SearchTimer, public FixedEval {
   // One iteration at the limit. The root takes the record firstPly (tests
   // start deep in the records; 0 to MAX_PLY - 2).
   Move searchRoot(int limit, int firstPly = 0);
-  // Ends the search (misc::NoMoreTime) on a stop request or, tested every
-  // 262144th call, when less than 0.3 seconds of the standard time are
-  // left; then the static value of the current node.
+  // Ends the search (misc::NoMoreTime) on a stop request, when less than
+  // 0.3 seconds of the standard time are left (tested every 262144th call)
+  // or at the hard limit (every 4096th); then the static value of the
+  // current node.
   int testTime();
   bool acceptsMove(Move, int) const { return true; }
   template <class History>

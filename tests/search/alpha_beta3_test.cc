@@ -117,7 +117,8 @@ TEST_F(AlphaBeta3Test, PlaysLegalMovesOfRealGamesWithinTheTime) {
     SCOPED_TRACE(testing::Message() << s.simpleState());
     const Outcome o = search(s, 1200, 300);
     EXPECT_TRUE(isLegal(s, o.move)) << o.move;
-    EXPECT_LT(o.seconds, 1.5);
+    // The hard limit of 300 ms, read every 4096 evaluations.
+    EXPECT_LT(o.seconds, 0.5);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "main/viewer.h"
 
-#include "board/board_editor2.h"
+#include "tabs/board_editor2.h"
 #include "debug/eval_debug_dialog.h"
 #include "debug/open_mid_ending_eval_debug.h"
 #include "debug/piece_pair_dialog.h"
@@ -15,7 +15,11 @@
 #include "board/move_text.h"
 #include "state/num_effect_state.h"
 #include "tabs/kifu_viewer.h"
+#include "analysis/analysis_viewer.h"
 #include "analysis/checkmate_viewer.h"
+#include "analysis/dual_evaluation_graph.h"
+#include "analysis/kifu_analyzer.h"
+#include "analysis/problem_analyzer.h"
 #include "analysis/quiescence_viewer.h"
 #include "tabs/stand_ins.h"
 
@@ -81,6 +85,7 @@ Viewer::Viewer(QWidget* parent, const char* name)
   kavrel::figures::setUpEvaluationData();
 
   kifuViewer = new KifuViewer(this);
+  DualEvaluationDialog::serve(kifuViewer);
   addTab(kifuViewer, QStringLiteral("Kifu"));
   checkmateViewer = new CheckmateViewer(this);
   addTab(checkmateViewer, QStringLiteral("Check Search"));
@@ -358,6 +363,7 @@ void Viewer::viewInNewTab() {
   TabChild* tab = currentTab();
   if (!tab) return;
   auto* viewer = new KifuViewer(this);
+  DualEvaluationDialog::serve(viewer);
   connect(viewer, qOverload<>(&BoardTabChild::statusChanged), this, &Viewer::statusChanged);
   kiv::stl::vector<kiv::Move> moves;
   const kiv::state::SimpleState state = tab->getStateAndMovesToCurrent(moves);
@@ -374,7 +380,7 @@ void Viewer::editState() {
 
 void Viewer::analyzePosition(bool newTab) {
   TabChild* tab = currentTab();
-  if (!tab) return;
+  if (!tab || AnalysisViewer::anySearching()) return;
   kiv::stl::vector<kiv::Move> moves;
   const kiv::state::SimpleState state = tab->getStateAndMovesToCurrent(moves);
   AnalysisViewer* chosen = nullptr;
@@ -474,7 +480,7 @@ void Viewer::evalDebug() { openFollowingDialog<EvalDebugDialog>(); }
 void Viewer::testEvalDebug() { openFollowingDialog<OpenMidEndingEvalDebugDialog>(); }
 
 void Viewer::kifuAnalyze() {
-  if (auto* tab = qobject_cast<KifuViewer*>(currentWidget())) tab->kifuAnalyze();
+  if (auto* tab = qobject_cast<KifuViewer*>(currentWidget())) KifuAnalyzer::open(tab->recordStart(), tab->recordMoves());
 }
 
 void Viewer::openEvalGraph() {
@@ -485,13 +491,16 @@ void Viewer::openEvalGraph() {
 void Viewer::closeTab() {
   QWidget* tab = currentWidget();
   if (auto* analysis = qobject_cast<AnalysisViewer*>(tab)) {
+    // Its worker still uses the player that the tab owns.
+    if (analysis->isSearching()) return;
     removeTab(indexOf(tab));
     if (analysis == analysisViewer) {
       analysisViewer = nullptr;
       for (int i = 0; i < count() && !analysisViewer; ++i) analysisViewer = qobject_cast<AnalysisViewer*>(widget(i));
     }
     delete tab;
-  } else if ((qobject_cast<KifuViewer*>(tab) && tab != kifuViewer) || qobject_cast<ProblemAnalyzer*>(tab)) {
+  } else if ((qobject_cast<KifuViewer*>(tab) && tab != kifuViewer) ||
+             (qobject_cast<ProblemAnalyzer*>(tab) && !static_cast<ProblemAnalyzer*>(tab)->isSearching())) {
     removeTab(indexOf(tab));
     delete tab;
   }

@@ -1,7 +1,6 @@
 #include "tabs/kifu_viewer.h"
 
 #include "board/move_text.h"
-#include "debug/move_generator_dialog.h"
 #include "record/record.h"
 
 #include <QtCore/QTimer>
@@ -10,6 +9,8 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QTreeWidget>
+
+#include <algorithm>
 
 KifuViewer::KifuViewer(QWidget* parent, const char* name)
     : BoardTabChild(parent, name), ignoreBoardMoves(false) {
@@ -116,15 +117,13 @@ kiv::state::SimpleState KifuViewer::getStateAndMovesToCurrent(kiv::stl::vector<k
   return cursor_.initialState();
 }
 
-QWidget* KifuViewer::moveGenerateDialog() {
-  QWidget* dialog = BoardTabChild::moveGenerateDialog();
-  if (auto* generated = qobject_cast<MoveGeneratorDialog*>(dialog))
-    connect(this,
-            qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(
-                &BoardTabChild::statusChanged),
-            generated, &MoveGeneratorDialog::setStatus);
-  return dialog;
+kiv::stl::vector<kiv::Move> KifuViewer::recordMoves() const {
+  kiv::stl::vector<kiv::Move> moves;
+  for (int i = 0; i < moveList->size(); ++i) moves.push_back(moveList->moveAt(i));
+  return moves;
 }
+
+QWidget* KifuViewer::moveGenerateDialog() { return followingMoveGenerateDialog(); }
 
 void KifuViewer::open(KifuFile* newFile) {
   clear();
@@ -179,8 +178,11 @@ void KifuViewer::updateIndex(int i) {
   emit indexUpdate(cursor_.index());
 }
 
-void KifuViewer::openEvalGraph(bool) {
-  // The evaluation graph is not available yet.
+void KifuViewer::openEvalGraph(bool force) {
+  if (!force && std::all_of(analysisInfos.begin(), analysisInfos.end(),
+                            [](const kiv::record::AnalysisInfo& a) { return a.value == 0; }))
+    return;
+  emit evalGraphWanted();
 }
 
 void KifuViewer::boardMoved(kiv::Move move) {

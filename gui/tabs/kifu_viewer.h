@@ -42,7 +42,10 @@ class KifuViewer : public BoardTabChild {
   KifuFile* kifuFile() const { return file.get(); }
   void watchFile(bool on);
   bool watching() const;
-  void kifuAnalyze() {}
+  // The record's starting position and its moves, as the move list holds them.
+  const kiv::state::SimpleState& recordStart() const { return initialState; }
+  kiv::stl::vector<kiv::Move> recordMoves() const;
+  const std::vector<kiv::record::AnalysisInfo>& analysisValues() const { return analysisInfos; }
 
   // The time column text: " 1 分 15 秒".
   static QString timeText(int seconds);
@@ -64,6 +67,8 @@ class KifuViewer : public BoardTabChild {
   void indexUpdate(int);
   // A record file could not be read (on opening or on a watched reload).
   void loadFailed(const QString& fileName, const QString& reason);
+  // The record's evaluation graph should open (the graph's windows answer it).
+  void evalGraphWanted();
 
  public slots:
   void updateIndex(int i);

@@ -1,6 +1,4 @@
-// Placeholders for the analysis and problem tabs. They show an empty
-// board or nothing at all and never search; each is replaced by its own
-// class later.
+// A placeholder page: an empty board that never searches.
 #ifndef KAVREL_GUI_TABS_STAND_INS_H
 #define KAVREL_GUI_TABS_STAND_INS_H
 
@@ -16,30 +14,6 @@ class EmptyBoardTab : public BoardTabChild {
   void toLastState() override {}
   int moveNumber() const override { return 0; }
   kiv::state::SimpleState getStateAndMovesToCurrent(kiv::stl::vector<kiv::Move>&) override { return initialState; }
-};
-
-class AnalysisViewer : public EmptyBoardTab {
-  Q_OBJECT
- public:
-  using EmptyBoardTab::EmptyBoardTab;
-  // No search settings can be chosen yet: as if the dialog was cancelled.
-  bool analyze(const kiv::state::SimpleState&, const kiv::stl::vector<kiv::Move>&) { return false; }
-};
-
-class ProblemAnalyzer : public StillTabChild {
-  Q_OBJECT
- public:
-  explicit ProblemAnalyzer(QWidget* parent = nullptr, const char* name = nullptr) : StillTabChild(parent, name) {}
-  const kiv::state::SimpleState& getState() override { return state; }
-  kiv::state::SimpleState getStateAndMovesToCurrent(kiv::stl::vector<kiv::Move>&) override { return state; }
-  // No problem directory can be read yet: as if none was chosen.
-  bool openProblemDirectory() { return false; }
-
- signals:
-  void statusChanged();
-
- private:
-  kiv::state::SimpleState state{kiv::state::HIRATE};
 };
 
 #endif

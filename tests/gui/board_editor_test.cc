@@ -1,6 +1,6 @@
 // The board editor: its board, mouse placement, typed commands, buttons and
 // the position it builds.
-#include "board/board_editor2.h"
+#include "tabs/board_editor2.h"
 
 #include "board/board.h"
 

@@ -6,6 +6,7 @@
 #include "state/num_effect_state.h"
 
 #include "analysis/checkmate_viewer.h"
+#include "gui_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -58,13 +59,7 @@ kiv::state::SimpleState withBothKings(const std::string& sfen) {
   return s;
 }
 
-bool isLegal(const kiv::state::NumEffectState& s, kiv::Move m) {
-  kiv::MoveVector moves;
-  kiv::move_generator::listLegalMoves(s, moves);
-  for (kiv::Move l : moves)
-    if (l == m) return true;
-  return false;
-}
+using gui_test::isLegal;
 
 struct View {
   CheckmateViewer tab;

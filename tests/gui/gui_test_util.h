@@ -2,7 +2,9 @@
 #ifndef KAVREL_TESTS_GUI_GUI_TEST_UTIL_H
 #define KAVREL_TESTS_GUI_GUI_TEST_UTIL_H
 
+#include "move_generator/legal_moves.h"
 #include "record/csa_notation.h"
+#include "state/num_effect_state.h"
 #include "state/simple_state.h"
 
 #include <QtCore/QPoint>
@@ -60,6 +62,15 @@ inline kiv::state::SimpleState position(std::initializer_list<Placed> placed, ki
 inline kiv::state::SimpleState positionWithRestInHand(std::initializer_list<Placed> placed, kiv::Player rest,
                                                       kiv::Player turn = kiv::BLACK) {
   return placedPosition(placed, &rest, turn);
+}
+
+// m is one of the position's legal moves.
+inline bool isLegal(const kiv::state::NumEffectState& state, kiv::Move m) {
+  kiv::MoveVector moves;
+  kiv::move_generator::listLegalMoves(state, moves);
+  for (kiv::Move l : moves)
+    if (l == m) return true;
+  return false;
 }
 
 // Centre pixel of a square in the normal (sente) view.

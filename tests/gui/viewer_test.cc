@@ -1,6 +1,6 @@
 // The record files, the record tab, the tab container's file commands and
 // the main window with its command line and status bar.
-#include "board/board_editor2.h"
+#include "tabs/board_editor2.h"
 #include "main/main_window.h"
 #include "main/status_labels.h"
 #include "main/viewer.h"

@@ -1,7 +1,7 @@
 // The "Edit Board" page: the editing board, a command line for placing
 // pieces by typing (+77FU, -ka, 55ry) and three buttons.
-#ifndef KAVREL_GUI_BOARD_BOARD_EDITOR2_H
-#define KAVREL_GUI_BOARD_BOARD_EDITOR2_H
+#ifndef KAVREL_GUI_TABS_BOARD_EDITOR2_H
+#define KAVREL_GUI_TABS_BOARD_EDITOR2_H
 
 #include "board/edit_board2.h"
 #include "tabs/tab_child.h"

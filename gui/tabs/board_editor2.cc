@@ -1,4 +1,4 @@
-#include "board/board_editor2.h"
+#include "tabs/board_editor2.h"
 
 #include "core/csa_error.h"
 #include "record/csa_notation.h"

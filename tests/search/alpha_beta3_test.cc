@@ -92,8 +92,7 @@ TEST_F(AlphaBeta3Test, ShortMatesAreFoundWithAMateValue) {
 }
 
 TEST_F(AlphaBeta3Test, AMatedRootHasNoMoveAndStoresTheLoss) {
-  // BLACK's king on 5i, mated by the gold on 5h backed by the pawn... the
-  // WHITE gold on 5h supported by the WHITE silver on 5g.
+  // BLACK's king on 5i, mated by WHITE's gold on 5h, which the silver on 5g defends.
   const state::NumEffectState s(test::fromSfen("4k4/9/9/9/9/9/4s4/4g4/4K4 b - 1"));
   ASSERT_TRUE(s.inCheck(BLACK));
   MoveVector legal;

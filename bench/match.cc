@@ -3,7 +3,8 @@
 // or "startpos moves ...", one a line), under the game's rules (repetition,
 // entering-king declaration, no pawn-drop mate). Writes each game as a CSA
 // record and prints every result and the score.
-//   --first NAME --second NAME   random | progress | learned (default progress, random)
+//   --first NAME --second NAME   random | progress | learned | AlphaBeta3
+//                   (default progress, random)
 //   --games N       games (default 2); the players change sides every game
 //   --ms T          milliseconds per move (default 500); a search that ends
 //                   before its first iteration has no move and resigns
@@ -43,23 +44,29 @@ struct Options {
   std::string positions, out = ".";
 };
 
+// A search player with a large table, once its evaluation's data are read.
+template <class Player>
+std::unique_ptr<ComputerPlayer> searchPlayer(bool ready, const std::string& missing) {
+  if (!ready) throw std::runtime_error(missing + " could not be read from the data home");
+  auto p = std::make_unique<Player>();
+  p->setTableLimit(1000000, 0);
+  return p;
+}
+
 std::unique_ptr<ComputerPlayer> makePlayer(const std::string& name) {
-  if (name == "random") return std::make_unique<game_playing::RandomPlayer>();
-  if (name == "progress") {
-    if (!eval::ProgressEval::initialized() && !eval::ProgressEval::setUp())
-      throw std::runtime_error("progress player: the piece-pair table could not be read from the data home");
-    auto p = std::make_unique<game_playing::AlphaBeta2ProgressEvalPlayer>();
-    p->setTableLimit(1000000, 0);
-    return p;
-  }
-  if (name == "learned") {
-    if (!eval::ml::OpenMidEndingEval::initialized() && !eval::ml::OpenMidEndingEval::setUp())
-      throw std::runtime_error("learned player: the evaluation weights could not be read from the data home");
-    auto p = std::make_unique<game_playing::AlphaBeta2OpenMidEndingEvalPlayer>();
-    p->setTableLimit(1000000, 0);
-    return p;
-  }
-  throw std::invalid_argument("unknown player " + name + " (random, progress, learned)");
+  using namespace game_playing;
+  const auto learned = [] {
+    return eval::ml::OpenMidEndingEval::initialized() || eval::ml::OpenMidEndingEval::setUp();
+  };
+  if (name == "random") return std::make_unique<RandomPlayer>();
+  if (name == "progress")
+    return searchPlayer<AlphaBeta2ProgressEvalPlayer>(
+        eval::ProgressEval::initialized() || eval::ProgressEval::setUp(), "progress player: the piece-pair table");
+  if (name == "learned")
+    return searchPlayer<AlphaBeta2OpenMidEndingEvalPlayer>(learned(), "learned player: the evaluation weights");
+  if (name == "AlphaBeta3")
+    return searchPlayer<AlphaBeta3OpenMidEndingEvalPlayer>(learned(), "AlphaBeta3 player: the evaluation weights");
+  throw std::invalid_argument("unknown player " + name + " (random, progress, learned, AlphaBeta3)");
 }
 
 // +1 when BLACK wins, -1 when WHITE wins, 0 for a draw.

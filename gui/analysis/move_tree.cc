@@ -82,7 +82,9 @@ void MoveTree::contextMenuEvent(QContextMenuEvent* e) {
   menu.addAction(QStringLiteral("Show Generated &Moves"), this, &MoveTree::moveGenerate);
   addContextMenuItems(&menu);
   if (!selectedMoveItem()) {
-    const QPoint p = viewport()->mapFrom(this, e->pos());
+    // From the global position: a mouse's event arrives through the
+    // viewport, a keyboard's at the tree itself.
+    const QPoint p = viewport()->mapFromGlobal(e->globalPos());
     if (QTreeWidgetItem* item = itemAt(p)) item->setSelected(true);
   }
   menu.exec(e->globalPos(), menu.actions().value(0));

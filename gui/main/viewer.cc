@@ -15,11 +15,12 @@
 #include "board/move_text.h"
 #include "state/num_effect_state.h"
 #include "tabs/kifu_viewer.h"
+#include "analysis/analysis_viewer.h"
 #include "analysis/checkmate_viewer.h"
 #include "analysis/dual_evaluation_graph.h"
 #include "analysis/kifu_analyzer.h"
+#include "analysis/problem_analyzer.h"
 #include "analysis/quiescence_viewer.h"
-#include "tabs/stand_ins.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -378,7 +379,7 @@ void Viewer::editState() {
 
 void Viewer::analyzePosition(bool newTab) {
   TabChild* tab = currentTab();
-  if (!tab) return;
+  if (!tab || AnalysisViewer::anySearching()) return;
   kiv::stl::vector<kiv::Move> moves;
   const kiv::state::SimpleState state = tab->getStateAndMovesToCurrent(moves);
   AnalysisViewer* chosen = nullptr;
@@ -489,13 +490,16 @@ void Viewer::openEvalGraph() {
 void Viewer::closeTab() {
   QWidget* tab = currentWidget();
   if (auto* analysis = qobject_cast<AnalysisViewer*>(tab)) {
+    // Its worker still uses the player that the tab owns.
+    if (analysis->isSearching()) return;
     removeTab(indexOf(tab));
     if (analysis == analysisViewer) {
       analysisViewer = nullptr;
       for (int i = 0; i < count() && !analysisViewer; ++i) analysisViewer = qobject_cast<AnalysisViewer*>(widget(i));
     }
     delete tab;
-  } else if ((qobject_cast<KifuViewer*>(tab) && tab != kifuViewer) || qobject_cast<ProblemAnalyzer*>(tab)) {
+  } else if ((qobject_cast<KifuViewer*>(tab) && tab != kifuViewer) ||
+             (qobject_cast<ProblemAnalyzer*>(tab) && !static_cast<ProblemAnalyzer*>(tab)->isSearching())) {
     removeTab(indexOf(tab));
     delete tab;
   }

@@ -64,6 +64,16 @@ QWidget* BoardTabChild::moveGenerateDialog() {
   return dialog;
 }
 
+QWidget* BoardTabChild::followingMoveGenerateDialog() {
+  QWidget* dialog = BoardTabChild::moveGenerateDialog();
+  if (auto* generated = qobject_cast<MoveGeneratorDialog*>(dialog))
+    connect(this,
+            qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(
+                &BoardTabChild::statusChanged),
+            generated, &MoveGeneratorDialog::setStatus);
+  return dialog;
+}
+
 void BoardTabChild::notifyState() {
   kiv::stl::vector<kiv::Move> moves;
   const kiv::state::SimpleState state = getStateAndMovesToCurrent(moves);

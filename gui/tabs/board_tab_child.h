@@ -42,6 +42,9 @@ class BoardTabChild : public TabChild {
   void notifyState();
 
  protected:
+  // The generated-moves dialog, kept in step with the tab's later changes.
+  QWidget* followingMoveGenerateDialog();
+
   kavrel::gui::Board* board;
   kiv::state::SimpleState initialState;
 };

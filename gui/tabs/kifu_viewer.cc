@@ -1,7 +1,6 @@
 #include "tabs/kifu_viewer.h"
 
 #include "board/move_text.h"
-#include "debug/move_generator_dialog.h"
 #include "record/record.h"
 
 #include <QtCore/QTimer>
@@ -124,15 +123,7 @@ kiv::stl::vector<kiv::Move> KifuViewer::recordMoves() const {
   return moves;
 }
 
-QWidget* KifuViewer::moveGenerateDialog() {
-  QWidget* dialog = BoardTabChild::moveGenerateDialog();
-  if (auto* generated = qobject_cast<MoveGeneratorDialog*>(dialog))
-    connect(this,
-            qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(
-                &BoardTabChild::statusChanged),
-            generated, &MoveGeneratorDialog::setStatus);
-  return dialog;
-}
+QWidget* KifuViewer::moveGenerateDialog() { return followingMoveGenerateDialog(); }
 
 void KifuViewer::open(KifuFile* newFile) {
   clear();

@@ -12,6 +12,7 @@
 #include "eval/progress_eval.h"
 #include "game_playing/game_state.h"
 #include "search/alpha_beta2.h"
+#include "search/alpha_beta3.h"
 
 namespace kiv::game_playing {
 
@@ -131,6 +132,25 @@ SearchResult AlphaBeta2OpenMidEndingEvalPlayer::searchForSeconds(const GameState
   return searchForSecondsWith<Searcher>(
       game, time, pawnValue(game.state().turn()), ALPHA_BETA2_ALLOCATION_FAILED,
       [&](Searcher& s) { setGameHistory(game, s); }, [] { return eval::ml::OpenMidEndingEval::initialized(); });
+}
+
+// ---- the simpler search over the learned evaluation
+
+AlphaBeta3OpenMidEndingEvalPlayer::~AlphaBeta3OpenMidEndingEvalPlayer() = default;
+
+AlphaBeta3OpenMidEndingEvalPlayer* AlphaBeta3OpenMidEndingEvalPlayer::clone() const {
+  return new AlphaBeta3OpenMidEndingEvalPlayer(*this);
+}
+
+bool AlphaBeta3OpenMidEndingEvalPlayer::approveMove(const GameState& game, Move, int) {
+  return approveWith<search::AlphaBeta3>(game, pawnValue(game.state().turn()));
+}
+
+SearchResult AlphaBeta3OpenMidEndingEvalPlayer::searchForSeconds(const GameState& game, const TimeAssigned& time) {
+  // The game's history is not handed over: this search knows no repetitions.
+  return searchForSecondsWith<search::AlphaBeta3>(
+      game, time, pawnValue(game.state().turn()), "panic. allocation of AlphaBeta3 failed\n",
+      [](search::AlphaBeta3&) {}, [] { return eval::ml::OpenMidEndingEval::initialized(); });
 }
 
 }  // namespace kiv::game_playing

@@ -1,5 +1,6 @@
 // The concrete search players: the alpha-beta search over the progress
-// evaluation and over the learned evaluation.
+// evaluation and over the learned evaluation, and the simpler search over
+// the learned evaluation.
 #ifndef KIV_GAME_PLAYING_SEARCH_PLAYERS_H
 #define KIV_GAME_PLAYING_SEARCH_PLAYERS_H
 
@@ -34,6 +35,21 @@ class AlphaBeta2OpenMidEndingEvalPlayer : public SearchPlayer {
 
  private:
   AlphaBeta2OpenMidEndingEvalPlayer(const AlphaBeta2OpenMidEndingEvalPlayer&) = default;
+};
+
+// The simpler search over the learned evaluation; one search at a time in
+// the process.
+class AlphaBeta3OpenMidEndingEvalPlayer : public SearchPlayer {
+ public:
+  AlphaBeta3OpenMidEndingEvalPlayer() = default;
+  ~AlphaBeta3OpenMidEndingEvalPlayer() override;
+  AlphaBeta3OpenMidEndingEvalPlayer* clone() const override;
+  bool approveMove(const GameState& game, Move move, int n) override;
+  SearchResult searchForSeconds(const GameState& game, const TimeAssigned& time) override;
+  static int pawnValue(Player turn) { return AlphaBeta2OpenMidEndingEvalPlayer::pawnValue(turn); }
+
+ private:
+  AlphaBeta3OpenMidEndingEvalPlayer(const AlphaBeta3OpenMidEndingEvalPlayer&) = default;
 };
 
 }  // namespace kiv::game_playing

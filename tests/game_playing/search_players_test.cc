@@ -17,6 +17,7 @@
 #include "game_test_util.h"
 #include "search_players_test_util.h"
 #include "move_generator/legal_moves.h"
+#include "search/alpha_beta3.h"
 #include "record/csa_record.h"
 #include "search/move_generator.h"
 
@@ -78,6 +79,13 @@ TEST_F(SearchPlayersTest, LearnedPlayerPlaysLegalMovesInTime) {
   expectLegalMovesInTime(player);
 }
 
+TEST_F(SearchPlayersTest, AlphaBeta3PlayerPlaysLegalMovesInTime) {
+  if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
+  AlphaBeta3OpenMidEndingEvalPlayer player;
+  player.setTableLimit(100000, 0);
+  expectLegalMovesInTime(player);
+}
+
 TEST_F(SearchPlayersTest, PawnValueIsSignedForTheSideToMove) {
   EXPECT_EQ(AlphaBeta2ProgressEvalPlayer::pawnValue(BLACK), std::abs(eval::ProgressEval::captureValue(newPtypeO(BLACK, PAWN))) / 2);
   EXPECT_GT(AlphaBeta2ProgressEvalPlayer::pawnValue(BLACK), 0);
@@ -102,10 +110,10 @@ TEST_F(SearchPlayersTest, StopBeforeSearchMeansNoSearchEver) {
   for (const SearchResult& r : player.previousSearchResults()) EXPECT_EQ(r.move, MOVE_INVALID);
 }
 
-TEST_F(SearchPlayersTest, StopFromAnotherThreadEndsTheSearchQuickly) {
-  AlphaBeta2ProgressEvalPlayer player;
+// A stop from another thread ends a long search within a quarter of a second.
+void expectStopFromAnotherThreadEndsTheSearchQuickly(SearchPlayer& player) {
   player.setTableLimit(200000, 0);
-  const auto game = recordGame("wcsc31.csa", 40);
+  const auto game = test::recordGameState("wcsc31.csa", 40);
   SearchResult r;
   std::thread t([&] { r = player.searchForSeconds(*game, TimeAssigned{60000, 60000}); });
   while (!player.isSearching()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -118,6 +126,52 @@ TEST_F(SearchPlayersTest, StopFromAnotherThreadEndsTheSearchQuickly) {
   EXPECT_FALSE(player.isSearching());
   // Later searches of the player do not run.
   EXPECT_EQ(player.searchForSeconds(*game, TimeAssigned{1000, 1000}).move, MOVE_INVALID);
+}
+
+TEST_F(SearchPlayersTest, StopFromAnotherThreadEndsTheSearchQuickly) {
+  AlphaBeta2ProgressEvalPlayer player;
+  expectStopFromAnotherThreadEndsTheSearchQuickly(player);
+}
+
+TEST_F(SearchPlayersTest, StopFromAnotherThreadEndsTheAlphaBeta3SearchQuickly) {
+  if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
+  AlphaBeta3OpenMidEndingEvalPlayer player;
+  expectStopFromAnotherThreadEndsTheSearchQuickly(player);
+}
+
+TEST_F(SearchPlayersTest, AFailedAlphaBeta3AllocationIsReportedAndGivesNoMove) {
+  if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
+  const auto game = recordGame("floodgate-2017.csa", 20);
+  AlphaBeta3OpenMidEndingEvalPlayer player;
+  // The process-wide records are built again, by an allocator that fails.
+  search::AlphaBeta3::releaseShared();
+  const auto saved = search::AlphaBeta3::allocator;
+  search::AlphaBeta3::allocator = []() -> search::AlphaBeta3::Shared* { throw std::bad_alloc(); };
+  testing::internal::CaptureStderr();
+  const SearchResult r = player.searchForSeconds(*game, TimeAssigned{500, 500});
+  const std::string err = testing::internal::GetCapturedStderr();
+  search::AlphaBeta3::allocator = saved;
+  EXPECT_EQ(err, "panic. allocation of AlphaBeta3 failed\n");
+  EXPECT_EQ(r.move, MOVE_INVALID);
+  EXPECT_EQ(r.key, hash::HashKey(game->state()));
+  EXPECT_EQ(search::AlphaBeta3::nodes, nullptr);
+  // The next search builds them and plays.
+  player.setDepthLimit(400, 200, 200);
+  EXPECT_TRUE(isLegal(*game, player.searchForSeconds(*game, TimeAssigned{500, 500}).move));
+  EXPECT_NE(search::AlphaBeta3::nodes, nullptr);
+}
+
+TEST_F(SearchPlayersTest, AlphaBeta3PlayerClonesAndApprovesAnyMove) {
+  AlphaBeta3OpenMidEndingEvalPlayer player;
+  player.setDepthLimit(800, 200, 100);
+  const std::unique_ptr<ComputerPlayer> copy(player.clone());
+  auto* clone = dynamic_cast<AlphaBeta3OpenMidEndingEvalPlayer*>(copy.get());
+  ASSERT_NE(clone, nullptr);
+  EXPECT_TRUE(clone->configuration() == player.configuration());
+  EXPECT_EQ(clone->table(), nullptr);
+  const auto game = recordGame("floodgate-2017.csa", 0);
+  const Move illegal(Position(5, 5), Position(5, 1), ROOK, PTYPE_EMPTY, false, BLACK);
+  EXPECT_TRUE(player.approveMove(*game, illegal, 0));
 }
 
 TEST_F(SearchPlayersTest, DeclaresEnteringKingWinWithoutSearching) {
@@ -193,4 +247,25 @@ TEST_F(SearchPlayersTest, ApproveMoveAcceptsAnyMove) {
 }
 
 }  // namespace
+
+// Without the data files the player says what is missing and nothing else
+// happens. Only where this process has not loaded them yet (each test of
+// the suite runs in its own process under ctest).
+TEST(SearchPlayersWithoutData, AlphaBeta3PlayerSaysWhatIsMissing) {
+  if (eval::ml::OpenMidEndingEval::initialized()) GTEST_SKIP() << "the learned weights are loaded already";
+  const auto game = test::recordGameState("floodgate-2017.csa", 10);
+  AlphaBeta3OpenMidEndingEvalPlayer player;
+  setenv("KAVREL_HOME", KIV_DATA_HOME, 1);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(eval::ml::OpenMidEndingEval::setUp("/nonexistent-kavrel-home/data/eval.txt"));
+  testing::internal::GetCapturedStderr();
+  try {
+    player.searchForSeconds(*game, TimeAssigned{200, 200});
+    ADD_FAILURE() << "no exception without the learned weights";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "evaluation function not initialized");
+  }
+  EXPECT_FALSE(player.isSearching());
+}
+
 }  // namespace kiv::game_playing

@@ -23,11 +23,14 @@
 #include "record/usi.h"
 #include "search/alpha_beta2.h"
 #include "search/alpha_beta2_test_util.h"
+#include "search/mate_problems_util.h"
 
 namespace kiv::search {
 namespace {
 
 using eval::ProgressEval;
+using test::shortMates;
+using test::withBothKings;
 using Search = AlphaBeta2<ProgressEval>;
 constexpr int64_t NO_TIME = SearchTimerCommon::NO_TIME_LIMIT;
 
@@ -83,33 +86,6 @@ class AlphaBeta2Test : public testing::Test {
     return o;
   }
 };
-
-// Problems leave out the attacker's king; the search wants both on the
-// board, so it goes to a corner square out of the defender's reach.
-state::NumEffectState withBothKings(const std::string& sfen) {
-  state::SimpleState s = test::fromSfen(sfen);
-  for (Player p : {BLACK, WHITE}) {
-    if (state::NumEffectState(s).kingSquare(p).isOnBoard()) continue;
-    const int home = p == BLACK ? 9 : 1, next = p == BLACK ? 8 : 2;
-    for (Position sq : {Position(9, home), Position(1, home), Position(9, next), Position(1, next)}) {
-      if (s.pieceAt(sq) != PIECE_EMPTY) continue;
-      state::SimpleState t = s;
-      t.setPiece(p, sq, KING);
-      if (state::NumEffectState(t).inCheck(p)) continue;
-      s = t;
-      break;
-    }
-  }
-  return state::NumEffectState(s);
-}
-
-std::vector<test::MateProblem> shortMates() {
-  std::map<int, int> taken;
-  std::vector<test::MateProblem> out;
-  for (const test::MateProblem& p : test::loadMateProblems())
-    if (p.kind == "mate" && p.plies >= 1 && p.plies <= 7 && taken[p.plies]++ < 4) out.push_back(p);
-  return out;
-}
 
 template <class E>
 void expectShortMates(const std::vector<test::MateProblem>& problems,

@@ -1,0 +1,128 @@
+// The analysis tab after a large search (a table of 5,000,000 records, the
+// tab's default): filling the search tree's top level, and opening one
+// level below the best move. Both run on the window thread after the
+// search. While the search runs, a 10 ms timer measures the longest time
+// the window thread went without processing events (counter
+// "longest_block_ms"; the tab polls every 250 ms).
+//
+//   analysis_tree_bench [--seconds=N] [FILE]   positions as USI text; the first one is searched
+#include "misc/config.h"
+#include "record/usi.h"
+#include "search/simple_hash_record.h"
+#include "search/simple_hash_table.h"
+
+#include "analysis/analysis_viewer.h"
+#include "analysis/search_move_tree.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int searchSeconds = 10;
+std::string positionFile = KIV_BENCH_DATA "/middle_game.usi";
+
+struct Searched {
+  AnalysisViewer tab;
+  kiv::state::SimpleState position;
+  qint64 longestBlock = 0;
+  kiv::MoveStack history;
+
+  Searched() {
+    std::ifstream in(positionFile);
+    std::string line;
+    std::getline(in, line);
+    kiv::MoveVector moves;
+    kiv::state::SimpleState start;
+    kiv::record::usi::parsePosition(line, start, moves);
+    // The tab's own table size, not the memory test's.
+    kiv::Config::memoryUseLimit = kiv::Config::noMemoryLimit;
+    tab.tell = [](const QString& title, const QString& text) {
+      std::cerr << title.toStdString() << ": " << text.toStdString() << '\n';
+    };
+    tab.searchTime = searchSeconds;
+    tab.depthLimit = 100000;
+    tab.nodeLimit = 999999999;
+    QElapsedTimer clock, total;
+    total.start();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      const qint64 gap = clock.restart();
+      if (gap > 100 && std::getenv("KAVREL_BENCH_GAPS")) std::cerr << "gap " << gap << " ms at " << total.elapsed() << " ms\n";
+      longestBlock = std::max(longestBlock, gap);
+    });
+    tick.start(10);
+    clock.start();
+    tab.runSearch(start, {moves.begin(), moves.end()});
+    tick.stop();
+    if (!tab.rootRecord) {
+      std::cerr << "the search left no record of the position\n";
+      std::exit(1);
+    }
+    position = tab.searchTree()->rootPosition();
+    for (kiv::Move m : moves) history.push(m);
+    std::cerr << "table records " << tab.table()->size() << " of " << tab.table()->capacity() << ", top items "
+              << tab.searchTree()->topLevelItemCount() << ", longest block " << longestBlock << " ms\n";
+  }
+};
+
+Searched& searched() {
+  static Searched* s = new Searched();
+  return *s;
+}
+
+void BM_FillTopLevel(benchmark::State& state) {
+  Searched& s = searched();
+  SearchMoveTree* tree = s.tab.searchTree();
+  for (auto _ : state) {
+    tree->setRoot(s.position, s.tab.table(), *s.tab.rootRecord, s.history);
+    benchmark::DoNotOptimize(tree->topLevelItemCount());
+  }
+  state.counters["items"] = tree->topLevelItemCount();
+  state.counters["longest_block_ms"] = static_cast<double>(s.longestBlock);
+}
+BENCHMARK(BM_FillTopLevel)->Unit(benchmark::kMillisecond);
+
+void BM_OpenBestItem(benchmark::State& state) {
+  Searched& s = searched();
+  SearchMoveTree* tree = s.tab.searchTree();
+  int children = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tree->setRoot(s.position, s.tab.table(), *s.tab.rootRecord, s.history);
+    auto* best = dynamic_cast<SearchMoveTreeItem*>(tree->topLevelItem(0));
+    state.ResumeTiming();
+    best->setOpen(true);
+    children = best->childCount();
+  }
+  state.counters["children"] = children;
+}
+BENCHMARK(BM_OpenBestItem)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("KAVREL_HOME")) qputenv("KAVREL_HOME", KIV_DATA_HOME);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+      searchSeconds = std::atoi(argv[i] + 10);
+    else
+      positionFile = argv[i];
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

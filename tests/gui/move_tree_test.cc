@@ -1,0 +1,205 @@
+// The base of the move trees: the three tree-wide commands, the selection
+// a right click makes, the context menu's entries and the sibling order.
+#include "record/csa_notation.h"
+
+#include "analysis/move_tree.h"
+#include "analysis/search_move_tree.h"
+#include "gui_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTimer>
+#include <QtGui/QContextMenuEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QMenu>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// An item whose children appear at its first opening.
+class LazyItem : public MoveTreeItem {
+ public:
+  LazyItem(QTreeWidget* parent, bool best, int levels) : MoveTreeItem(parent, kiv::MOVE_INVALID), best(best), levels(levels) {
+    setExpandable(levels > 0);
+  }
+  LazyItem(QTreeWidgetItem* parent, bool best, int levels)
+      : MoveTreeItem(parent, kiv::MOVE_INVALID), best(best), levels(levels) {
+    setExpandable(levels > 0);
+  }
+  bool isBest() const override { return best; }
+  void setOpen(bool open) override {
+    if (open && childCount() == 0 && levels > 0) {
+      // The second child is the best one, or none is.
+      new LazyItem(this, false, levels - 1);
+      new LazyItem(this, bestChildren, levels - 1);
+    }
+    MoveTreeItem::setOpen(open);
+  }
+  bool best;
+  int levels;
+  static bool bestChildren;
+};
+bool LazyItem::bestChildren = true;
+
+struct Tree {
+  MoveTree tree;
+  std::vector<LazyItem*> top;
+  explicit Tree(int count = 3, int levels = 2) {
+    tree.setColumnCount(2);
+    tree.setSortingEnabled(false);
+    for (int i = 0; i < count; ++i) top.push_back(new LazyItem(&tree, true, levels));
+  }
+  // Every item's open state, depth first (children of closed items too).
+  std::vector<bool> openStates() {
+    std::vector<bool> out;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* i) {
+      out.push_back(i->isExpanded());
+      for (int c = 0; c < i->childCount(); ++c) walk(i->child(c));
+    };
+    for (LazyItem* t : top) walk(t);
+    return out;
+  }
+};
+
+TEST(MoveTreeBase, CommandsDoNothingWithoutASelection) {
+  Tree t;
+  t.tree.expandBest();
+  t.tree.expandAll();
+  t.tree.closeAll();
+  for (LazyItem* i : t.top) {
+    EXPECT_FALSE(i->isExpanded());
+    EXPECT_EQ(i->childCount(), 0);
+  }
+}
+
+TEST(MoveTreeBase, ExpandBestFollowsTheBestChildToTheEnd) {
+  Tree t(1, 3);
+  t.top[0]->setSelected(true);
+  t.tree.expandBest();
+  // Opened: the item, its second child, that one's second child; the leaf has none.
+  QTreeWidgetItem* at = t.top[0];
+  for (int depth = 0; depth < 3; ++depth) {
+    EXPECT_TRUE(at->isExpanded()) << depth;
+    EXPECT_FALSE(at->child(0)->isExpanded());
+    at = at->child(1);
+  }
+  EXPECT_EQ(at->childCount(), 0);
+
+  LazyItem::bestChildren = false;
+  Tree none(1, 3);
+  none.top[0]->setSelected(true);
+  none.tree.expandBest();
+  LazyItem::bestChildren = true;
+  EXPECT_TRUE(none.top[0]->isExpanded());
+  EXPECT_FALSE(none.top[0]->child(0)->isExpanded());
+  EXPECT_FALSE(none.top[0]->child(1)->isExpanded());
+}
+
+TEST(MoveTreeBase, ExpandAllAndCloseAllActOnTheItemAndEverythingAfterIt) {
+  Tree t(3, 2);
+  // Expand All on the last item opens its whole subtree only.
+  t.top[2]->setSelected(true);
+  t.tree.expandAll();
+  EXPECT_FALSE(t.top[0]->isExpanded());
+  EXPECT_FALSE(t.top[1]->isExpanded());
+  EXPECT_EQ(t.top[1]->childCount(), 0);
+  ASSERT_EQ(t.top[2]->childCount(), 2);
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_TRUE(t.top[2]->child(c)->isExpanded());
+    EXPECT_EQ(t.top[2]->child(c)->childCount(), 2);
+  }
+  // From the first item, every item opens, new levels included.
+  t.tree.clearSelection();
+  t.top[0]->setSelected(true);
+  t.tree.expandAll();
+  const std::vector<bool> all = t.openStates();
+  EXPECT_EQ(all.size(), 3u * 7u);
+  // Close All on the second item: it and all after; the first keeps its state.
+  t.tree.clearSelection();
+  t.top[1]->setSelected(true);
+  t.tree.closeAll();
+  EXPECT_TRUE(t.top[0]->isExpanded());
+  EXPECT_TRUE(t.top[0]->child(1)->isExpanded());
+  const std::vector<bool> after = t.openStates();
+  for (size_t i = 7; i < after.size(); ++i) EXPECT_FALSE(after[i]) << i;
+}
+
+TEST(MoveTreeBase, ColumnZeroOrdersByMoveOtherColumnsByText) {
+  QTreeWidget view;
+  const kiv::state::SimpleState s(kiv::state::HIRATE);
+  auto* pass1 = new MoveTreeItem(&view, kiv::Move::PASS(kiv::BLACK));
+  auto* pass2 = new MoveTreeItem(&view, kiv::Move::PASS(kiv::BLACK));
+  auto* p76 = new MoveTreeItem(&view, kiv::record::csa::strToMove("+7776FU", s));
+  auto* p26 = new MoveTreeItem(&view, kiv::record::csa::strToMove("+2726FU", s));
+  EXPECT_EQ(pass1->compare(*pass2, 0), 0);
+  EXPECT_LT(pass1->compare(*p76, 0), 0);
+  EXPECT_GT(p76->compare(*pass1, 0), 0);
+  // Destination file ascending: 2 before 7.
+  EXPECT_LT(p26->compare(*p76, 0), 0);
+  p76->setText(1, "10");
+  p26->setText(1, "9");
+  EXPECT_LT(p76->compare(*p26, 1), 0);
+}
+
+// Runs a right click at a point of the viewport and
+// keeps the entries of the menu that comes up; the menu is closed unused.
+QStringList rightClick(MoveTree& tree, QPoint at) {
+  QStringList entries;
+  QTimer::singleShot(50, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : menu->actions()) entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+      menu->close();
+    }
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(tree.viewport(), &event);
+  return entries;
+}
+
+QPoint centreOf(MoveTree& tree, QTreeWidgetItem* item) { return tree.visualItemRect(item).center(); }
+
+TEST(MoveTreeBase, ARightClickSelectsOnlyWhenNothingIsSelected) {
+  Tree t(3, 1);
+  t.tree.resize(300, 300);
+  t.tree.show();
+  QApplication::processEvents();
+  const QStringList entries = rightClick(t.tree, centreOf(t.tree, t.top[1]));
+  EXPECT_EQ(entries, QStringList({"Expand Best", "Expand All", "Close All", "-", "Show Generated &Moves"}));
+  EXPECT_TRUE(t.top[1]->isSelected());
+  // Already a selection: a click over another item keeps it.
+  rightClick(t.tree, centreOf(t.tree, t.top[2]));
+  EXPECT_TRUE(t.top[1]->isSelected());
+  EXPECT_FALSE(t.top[2]->isSelected());
+  // Below the last item with nothing selected: nothing gets selected.
+  t.tree.clearSelection();
+  const QStringList below = rightClick(t.tree, QPoint(50, 280));
+  EXPECT_FALSE(below.isEmpty());
+  EXPECT_TRUE(t.tree.selectedItems().isEmpty());
+}
+
+TEST(MoveTreeBase, TheSearchTreesMenuAddsItsCommands) {
+  SearchMoveTree tree;
+  tree.resize(300, 300);
+  tree.show();
+  QApplication::processEvents();
+  EXPECT_EQ(rightClick(tree, QPoint(50, 200)),
+            QStringList({"Expand Best", "Expand All", "Close All", "-", "Show Generated &Moves", "-",
+                         "Show Quiescence Record", "Show This Subtree", "-", "Dump Record Data",
+                         "Show moves to this node", "Show moves to this node in Kanji"}));
+  // Nothing selected: no command does anything.
+  bool told = false, dialog = false;
+  tree.tell = [&](const QString&, const QString&) { told = true; };
+  tree.runDialog = [&](QDialog*) { dialog = true; };
+  tree.showQuiescenceRecord();
+  tree.showSubtree();
+  tree.showRecord();
+  tree.showMoves();
+  tree.showMovesInKanji();
+  EXPECT_FALSE(told);
+  EXPECT_FALSE(dialog);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include "search/alpha_beta3.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <string>
+
+#include "checkmate/mate_oracle.h"
+#include "eval/ml_open_mid_ending_eval.h"
+#include "game_playing/search_player.h"
+#include "move_generator/legal_moves.h"
+#include "record/usi.h"
+#include "search/alpha_beta2_test_util.h"
+#include "search/mate_problems_util.h"
+#include "support/record_games.h"
+
+namespace kiv::search {
+namespace {
+
+constexpr int64_t NO_TIME = SearchTimerCommon::NO_TIME_LIMIT;
+
+// Positions of the two records, `count` of each, spread over the game.
+std::vector<state::NumEffectState> recordPositions(int count) {
+  std::vector<state::NumEffectState> out;
+  for (const test::RecordGame& g : test::recordGames(std::string(KIV_TEST_DATA) + "/record")) {
+    state::SimpleState s = g.initial;
+    const size_t every = std::max<size_t>(1, g.moves.size() / static_cast<size_t>(count + 1));
+    for (size_t i = 0; i < g.moves.size() && i < every * static_cast<size_t>(count); ++i) {
+      s.makeMove(g.moves[i]);
+      if ((i + 1) % every == 0) out.emplace_back(s);
+    }
+  }
+  return out;
+}
+
+class AlphaBeta3Test : public testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    test::setUpSearchData();
+    eval::ml::OpenMidEndingEval::setUp();
+  }
+
+  struct Outcome {
+    Move move = MOVE_INVALID;
+    // The root's lower bound in the player's table, when one was stored.
+    bool hasValue = false;
+    int value = 0;
+    double seconds = 0;
+  };
+
+  static Outcome search(const state::NumEffectState& s, int limit, int64_t standardMs = NO_TIME) {
+    checkmate::DualDfpn dfpn;
+    SimpleHashTable table(1000, 0, 0);
+    CountRecorder recorder;
+    AlphaBeta3 searcher(s, dfpn, &table, recorder);
+    Outcome o;
+    const auto start = std::chrono::steady_clock::now();
+    o.move = searcher.searchIteratively(limit, standardMs, standardMs);
+    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (const SimpleHashRecord* r = table.find(hash::HashKey(s)); r && r->hasLowerBound()) {
+      o.hasValue = true;
+      o.value = r->lowerBound;
+    }
+    return o;
+  }
+
+  static bool isLegal(const state::NumEffectState& s, Move m) {
+    MoveVector legal;
+    move_generator::listLegalMoves(s, legal);
+    return std::find(legal.begin(), legal.end(), m) != legal.end();
+  }
+};
+
+TEST_F(AlphaBeta3Test, ShortMatesAreFoundWithAMateValue) {
+  for (const test::MateProblem& p : test::shortMates()) {
+    if (p.plies > 5) continue;
+    SCOPED_TRACE(p.sfen);
+    const state::NumEffectState s = test::withBothKings(p.sfen);
+    // Checks keep the limit of a checking line, so some problems grow a
+    // large tree: the time limit keeps the test short.
+    const Outcome o = search(s, 100 * p.plies, 2000);
+    ASSERT_TRUE(isLegal(s, o.move)) << o.move;
+    // Mate values lie within two per ply of the largest; this search may
+    // prefer a longer mate of the same value, so the oracle gets room.
+    ASSERT_TRUE(o.hasValue);
+    EXPECT_GT(s.turn() == BLACK ? o.value : -o.value, 199999998 - 2 * AlphaBeta3::MAX_PLY);
+    state::NumEffectState probe(s);
+    EXPECT_TRUE(test::bruteMoveMates(probe, o.move, std::min(p.plies + 2, 5))) << record::usi::moveToString(o.move);
+  }
+}
+
+TEST_F(AlphaBeta3Test, AMatedRootHasNoMoveAndStoresTheLoss) {
+  // BLACK's king on 5i, mated by WHITE's gold on 5h, which the silver on 5g defends.
+  const state::NumEffectState s(test::fromSfen("4k4/9/9/9/9/9/4s4/4g4/4K4 b - 1"));
+  ASSERT_TRUE(s.inCheck(BLACK));
+  MoveVector legal;
+  move_generator::listLegalMoves(s, legal);
+  ASSERT_TRUE(legal.empty());
+  const Outcome o = search(s, 200);
+  EXPECT_EQ(o.move, MOVE_INVALID);
+  const AlphaBeta3Table::Entry e = AlphaBeta3::transpositionTable().find(hash::HashKey(s));
+  EXPECT_EQ(e.bestMove, MOVE_INVALID);
+  EXPECT_EQ(e.value, -199999998);
+  EXPECT_EQ(e.limit, 200);
+  EXPECT_EQ(e.bound, AlphaBeta3Table::BOUND_EXACT);
+  // A negative limit runs no iteration.
+  EXPECT_EQ(search(state::NumEffectState(), -1).move, MOVE_INVALID);
+}
+
+TEST_F(AlphaBeta3Test, PlaysLegalMovesOfRealGamesWithinTheTime) {
+  const std::vector<state::NumEffectState> positions = recordPositions(6);
+  ASSERT_FALSE(positions.empty());
+  for (const state::NumEffectState& s : positions) {
+    SCOPED_TRACE(testing::Message() << s.simpleState());
+    const Outcome o = search(s, 1200, 300);
+    EXPECT_TRUE(isLegal(s, o.move)) << o.move;
+    // The hard limit of 300 ms, read every 4096 evaluations.
+    EXPECT_LT(o.seconds, 0.5);
+  }
+}
+
+// The search at the last node records: a node with no room for children
+// takes its static value, so no path leaves the 64 records.
+TEST_F(AlphaBeta3Test, PathsNeverLeaveTheNodeRecords) {
+  const std::vector<state::NumEffectState> positions = recordPositions(1);
+  // A position full of checks and captures as well.
+  std::vector<state::NumEffectState> all(positions);
+  all.emplace_back(test::fromSfen("l2g1k2l/3s2g2/p1np1pnpp/2p1p1s2/1r5P1/2P1P1P2/PPSPSP2P/2G3GR1/LN2K2NL b BPbp 1"));
+  for (const state::NumEffectState& s : all) {
+    for (int firstPly : {0, 62}) {
+      SCOPED_TRACE(testing::Message() << s.simpleState() << " from ply " << firstPly);
+      checkmate::DualDfpn dfpn;
+      SimpleHashTable table(1000, 0, 0);
+      CountRecorder recorder;
+      AlphaBeta3 searcher(s, dfpn, &table, recorder);
+      // Fresh statistics.
+      searcher.searchIteratively(-1, NO_TIME, NO_TIME);
+      const Move m = searcher.searchRoot(300, firstPly);
+      EXPECT_TRUE(isLegal(s, m)) << m;
+      EXPECT_LE(AlphaBeta3::deepestPly(), AlphaBeta3::MAX_PLY - 1);
+      if (firstPly == 62) EXPECT_EQ(AlphaBeta3::deepestPly(), AlphaBeta3::MAX_PLY - 1);
+    }
+  }
+}
+
+hash::HashKey keyOf(uint32_t signature, uint32_t other) {
+  hash::HashKey k;
+  k.setWord(0, other);
+  k.setWord(4, signature);
+  return k;
+}
+
+TEST_F(AlphaBeta3Test, TheTableIsBoundedAndGivesUpItsShallowestEntry) {
+  // One bucket of four entries.
+  AlphaBeta3Table one(0);
+  const int limits[] = {1000, 100, 900, 800};
+  for (int i = 0; i < 4; ++i) one.store(keyOf(7, i), {MOVE_INVALID, i, limits[i], AlphaBeta3Table::BOUND_EXACT});
+  EXPECT_EQ(one.size(), 4u);
+  one.store(keyOf(7, 4), {MOVE_INVALID, 4, 200, AlphaBeta3Table::BOUND_FAIL_LOW});
+  EXPECT_EQ(one.size(), 4u);
+  EXPECT_EQ(one.find(keyOf(7, 1)).limit, AlphaBeta3Table::NO_LIMIT);  // limit 100 gave way
+  for (int i : {0, 2, 3, 4}) EXPECT_EQ(one.find(keyOf(7, i)).value, i);
+  one.store(keyOf(7, 5), {MOVE_INVALID, 5, 50, AlphaBeta3Table::BOUND_EXACT});
+  EXPECT_EQ(one.find(keyOf(7, 4)).limit, AlphaBeta3Table::NO_LIMIT);  // then limit 200
+  EXPECT_EQ(one.find(keyOf(7, 5)).value, 5);
+  // A stored key is overwritten in place.
+  one.store(keyOf(7, 0), {MOVE_INVALID, 42, 1200, AlphaBeta3Table::BOUND_FAIL_HIGH});
+  EXPECT_EQ(one.size(), 4u);
+  EXPECT_EQ(one.find(keyOf(7, 0)).value, 42);
+  EXPECT_EQ(one.hits, 6);
+  EXPECT_EQ(one.misses, 2);
+  one.clear();
+  EXPECT_EQ(one.size(), 0u);
+  EXPECT_EQ(one.hits + one.misses, 0);
+
+  // Many keys: the size stays within the capacity and the last store is found.
+  AlphaBeta3Table t(4);
+  std::mt19937 random(29);
+  for (int i = 0; i < 5000; ++i) {
+    const hash::HashKey k = keyOf(random(), random());
+    t.store(k, {MOVE_INVALID, i, static_cast<int>(random() % 2000), AlphaBeta3Table::BOUND_EXACT});
+    ASSERT_EQ(t.find(k).value, i);
+    ASSERT_LE(t.size(), t.capacity());
+  }
+  EXPECT_EQ(t.size(), t.capacity());
+}
+
+TEST_F(AlphaBeta3Test, AStopBeforeTheSearchStillHolds) {
+  const state::NumEffectState s;
+  checkmate::DualDfpn dfpn;
+  SimpleHashTable table(1000, 0, 0);
+  CountRecorder recorder;
+  AlphaBeta3 searcher(s, dfpn, &table, recorder);
+  searcher.stopNow();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(searcher.searchIteratively(5000, NO_TIME, NO_TIME), MOVE_INVALID);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.25);
+}
+
+}  // namespace
+}  // namespace kiv::search

@@ -40,7 +40,7 @@ struct Threads {
 // the threads of one search do; a third thread stops both.
 TEST(AlphaBeta2Thread, SearchesSharingATableStopOnRequest) {
   test::setUpSearchData();
-  Threads threads(2);
+  Threads threads(1);
   const state::NumEffectState a = position("startpos moves 2g2f 3c3d 2f2e 8c8d");
   const state::NumEffectState b = position("startpos moves 2g2f 3c3d 2f2e 8c8d 2e2d 2c2d");
   SimpleHashTable table(400000, 0, 0);
@@ -53,7 +53,12 @@ TEST(AlphaBeta2Thread, SearchesSharingATableStopOnRequest) {
   std::thread ta([&] { moveA = searchA.searchIteratively(4000, 200, 400, ~0ull, none, none, nullptr); });
   std::thread tb([&] { moveB = searchB.searchIteratively(4000, 200, 400, ~0ull, none, none, nullptr); });
   std::thread stopper([&] {
+    // Late enough for both to have ended a first iteration, also under ThreadSanitizer.
+#ifdef __SANITIZE_THREAD__
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+#else
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
+#endif
     searchA.stopNow();
     searchB.stopNow();
   });

@@ -14,6 +14,8 @@
 #include "analysis/analysis_viewer.h"
 #include "analysis/search_move_tree.h"
 
+#include "gui_bench_env.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
@@ -112,8 +114,7 @@ BENCHMARK(BM_OpenBestItem)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("KAVREL_HOME")) qputenv("KAVREL_HOME", KIV_DATA_HOME);
+  setUpGuiBenchEnvironment();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   for (int i = 1; i < argc; ++i) {

@@ -12,6 +12,8 @@
 #include "state/num_effect_state.h"
 #include "tabs/kifu_viewer.h"
 
+#include "gui_bench_env.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QtWidgets/QApplication>
@@ -82,8 +84,7 @@ BENCHMARK(BM_StepWithAllDialogsOpen)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("KAVREL_HOME")) qputenv("KAVREL_HOME", KIV_DATA_HOME);
+  setUpGuiBenchEnvironment();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

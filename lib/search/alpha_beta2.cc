@@ -123,6 +123,10 @@ void initGenerator(MoveGenerator& g, int limit, const SimpleHashRecord* record, 
 
 // ------------------------------------------------------------------ objects
 template <class E>
+std::shared_ptr<AlphaBeta2Parallel<E>> (*AlphaBeta2Tree<E>::parallelAllocator)(AlphaBeta2Tree*) =
+    [](AlphaBeta2Tree* root) { return std::make_shared<AlphaBeta2Parallel<E>>(root); };
+
+template <class E>
 AlphaBeta2Tree<E>::AlphaBeta2Tree(const state::NumEffectState& s, checkmate::DualDfpn& checkmate,
                                   SimpleHashTable* t, CountRecorder& r)
     : SearchState2(s, checkmate),
@@ -132,7 +136,7 @@ AlphaBeta2Tree<E>::AlphaBeta2Tree(const state::NumEffectState& s, checkmate::Dua
       sharedRoot(std::make_shared<AlphaBeta2SharedRoot>()) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     try {
-      parallel = std::make_shared<AlphaBeta2Parallel<E>>(this);
+      parallel = parallelAllocator(this);
       return;
     } catch (const std::bad_alloc&) {
       std::cerr << "panic " << attempt << " allocation of AlphaBeta2Parallel failed" << std::endl;

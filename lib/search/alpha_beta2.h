@@ -102,6 +102,9 @@ class AlphaBeta2Tree : public SearchState2, public SearchTimer, public misc::Ali
 
   // The worker threads of this search; null when they could not be made.
   AlphaBeta2Parallel<E>* parallelSearch() const { return parallel.get(); }
+  // Makes the parallel-search object of a new root tree; tests replace it
+  // to make the allocation fail.
+  static std::shared_ptr<AlphaBeta2Parallel<E>> (*parallelAllocator)(AlphaBeta2Tree* root);
 
  protected:
   friend class AlphaBeta2Parallel<E>;

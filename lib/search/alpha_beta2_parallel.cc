@@ -20,6 +20,7 @@ using Guard = misc::SpinLock::Guard;
 }  // namespace
 
 void (*AlphaBeta2ParallelCommon::beforeJob)(int) = nullptr;
+void (*AlphaBeta2ParallelCommon::beforeThreadStart)(int) = nullptr;
 
 // ------------------------------------------------------------------- common
 AlphaBeta2ParallelCommon::AlphaBeta2ParallelCommon()
@@ -131,6 +132,7 @@ void AlphaBeta2Parallel<E>::startThreads() {
     for (int attempt = 1; attempt <= 4 && !started; ++attempt) {
       try {
         if (!checkmateSearcher[t]) checkmateSearcher[t] = new checkmate::DualDfpn(*checkmateSearcher[0]);
+        if (beforeThreadStart) beforeThreadStart(t);
         threads[t] = std::thread(Worker{this, t});
         started = true;
         break;
@@ -288,8 +290,10 @@ bool AlphaBeta2Parallel<E>::split(Tree* tree, int b, int t, int maxThreads) {
 }
 
 template <class E>
+std::atomic<int> AlphaBeta2Parallel<E>::blockFallbacks{0};
+
+template <class E>
 int AlphaBeta2Parallel<E>::takeSmpBlock(int b, int t) {
-  static std::atomic<int> fallbacks{0};
   int n = 0;
   for (int k = 16 * t + 1; k <= 16 * t + 16; ++k)
     if (!blocks[k].inUse) {
@@ -297,7 +301,7 @@ int AlphaBeta2Parallel<E>::takeSmpBlock(int b, int t) {
       break;
     }
   if (n == 0) {
-    const int count = fallbacks.fetch_add(1) + 1;
+    const int count = blockFallbacks.fetch_add(1) + 1;
     if (count <= 5) {
       std::lock_guard<std::mutex> out(outputMutex);
       std::cerr << "WARNING.  optimal SMP block cannot be allocated, thread " << t << "\n";

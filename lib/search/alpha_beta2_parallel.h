@@ -13,6 +13,7 @@
 #ifndef KIV_SEARCH_ALPHA_BETA2_PARALLEL_H
 #define KIV_SEARCH_ALPHA_BETA2_PARALLEL_H
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -65,6 +66,9 @@ class AlphaBeta2ParallelCommon {
   // Called with the block of every job before it runs; tests replace it to
   // make a job fail.
   static void (*beforeJob)(int block);
+  // Called before each attempt to start worker t; tests replace it to make
+  // the start fail by throwing.
+  static void (*beforeThreadStart)(int thread);
 
   int job[MAX_THREADS] = {};
   checkmate::DualDfpn* checkmateSearcher[MAX_THREADS] = {};
@@ -123,6 +127,9 @@ class AlphaBeta2Parallel : public AlphaBeta2ParallelCommon {
 
   Tree* trees[BLOCKS] = {};
   Tree* rootTree;
+  // Times a thread of any search over E found none of its own blocks free;
+  // only the first five are reported.
+  static std::atomic<int> blockFallbacks;
 
   explicit AlphaBeta2Parallel(Tree* root);
   ~AlphaBeta2Parallel();

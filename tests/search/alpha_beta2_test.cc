@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <map>
 #include <regex>
@@ -16,7 +17,9 @@
 #include "eval/piece_pair_eval.h"
 #include "eval/progress_eval.h"
 #include "game_playing/computer_player.h"
+#include "game_playing/game_state.h"
 #include "game_playing/search_player.h"
+#include "game_playing/search_players.h"
 #include "misc/config.h"
 #include "misc/scope_exit.h"
 #include "move_generator/legal_moves.h"
@@ -53,6 +56,7 @@ class AlphaBeta2Test : public testing::Test {
     uint64_t nodes = 0;
     double seconds = 0;
     int splits = 0;
+    int cancels = 0;
   };
 
   // A fresh table, recorder and checkmate searcher per search.
@@ -65,11 +69,12 @@ class AlphaBeta2Test : public testing::Test {
   template <class E = ProgressEval>
   static Outcome searchWith(uint64_t checkmateNodes, const state::NumEffectState& s, int limit, int step = 200,
                             int initial = 600, int64_t standardMs = NO_TIME, int64_t maxMs = NO_TIME,
-                            int verbose = 0) {
+                            int verbose = 0, const std::function<void(AlphaBeta2<E>&)>& prepare = {}) {
     checkmate::DualDfpn dfpn(checkmateNodes);
     SimpleHashTable table(200000, 0, verbose);
     CountRecorder recorder;
     AlphaBeta2<E> searcher(s, dfpn, &table, recorder);
+    if (prepare) prepare(searcher);
     Outcome o;
     o.result.move = Move::PASS(BLACK);  // marks "untouched"
     const auto start = std::chrono::steady_clock::now();
@@ -82,6 +87,7 @@ class AlphaBeta2Test : public testing::Test {
     if (AlphaBeta2Parallel<E>* parallel = searcher.parallelSearch()) {
       std::lock_guard<std::mutex> lock(parallel->jobMutex);
       o.splits = parallel->splitCount;
+      o.cancels = parallel->cancels();
     }
     return o;
   }
@@ -477,6 +483,188 @@ TEST_F(AlphaBeta2Test, AStopRequestReturnsPromptly) {
   worker.join();
   testing::internal::GetCapturedStderr();
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 2.0);
+}
+
+// Lines of text that equal line, or with prefix, that begin with it.
+int linesEqual(const std::string& text, const std::string& line, bool prefix = false) {
+  int n = 0;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) n += prefix ? l.starts_with(line) : l == line;
+  return n;
+}
+
+// The searcher's blocks from..to (job blocks, 1 and up) are taken by
+// splits that never end.
+std::function<void(Search&)> blocksTaken(int from, int to) {
+  return [from, to](Search& searcher) {
+    AlphaBeta2Parallel<ProgressEval>& parallel = *searcher.parallelSearch();
+    for (int b = from; b <= to; ++b) parallel.blocks[b].inUse = true;
+  };
+}
+
+TEST_F(AlphaBeta2Test, WithoutFreeSmpBlocksSplitsAreRefusedAndTheSearchStaysSerial) {
+  Watchdog watchdog(120, "a search short of blocks");
+  const state::NumEffectState s(test::fromSfen(kMiddleGame));
+  MoveVector legal;
+  move_generator::listLegalMoves(s, legal);
+  const Outcome serial = search(s, 1200);
+  Threads threads(8);
+  const int last = AlphaBeta2ParallelCommon::BLOCKS - 1;
+  const std::string warning = "WARNING.  optimal SMP block cannot be allocated, thread ";
+  const std::string none = "ERROR.  no SMP block can be allocated";
+  {
+    SCOPED_TRACE("no block free");
+    AlphaBeta2Parallel<ProgressEval>::blockFallbacks = 0;
+    testing::internal::CaptureStderr();
+    const Outcome o = searchWith<ProgressEval>(checkmate::DualDfpn::UNLIMITED, s, 1200, 200, 600, NO_TIME, NO_TIME,
+                                               0, blocksTaken(1, last));
+    const std::string err = testing::internal::GetCapturedStderr();
+    // Splits were tried and every one was given up, so the search is the
+    // serial one, node for node.
+    EXPECT_GT(o.splits, 5);
+    EXPECT_GE(o.cancels, o.splits);
+    EXPECT_EQ(o.move, serial.move);
+    EXPECT_EQ(o.result.value, serial.result.value);
+    EXPECT_EQ(o.nodes, serial.nodes);
+    // The warnings stop after the fifth shortage.
+    EXPECT_GT(AlphaBeta2Parallel<ProgressEval>::blockFallbacks.load(), 5);
+    EXPECT_EQ(linesEqual(err, warning, true), 5) << err;
+    EXPECT_EQ(linesEqual(err, none), 5) << err;
+    // The other evaluation counts its own shortages.
+    AlphaBeta2Parallel<eval::ml::OpenMidEndingEval>::blockFallbacks = 0;
+    testing::internal::CaptureStderr();
+    searchWith<eval::ml::OpenMidEndingEval>(checkmate::DualDfpn::UNLIMITED, s, 1000, 200, 600, NO_TIME, NO_TIME, 0,
+                                            [&](AlphaBeta2<eval::ml::OpenMidEndingEval>& searcher) {
+                                              for (int b = 1; b <= last; ++b)
+                                                searcher.parallelSearch()->blocks[b].inUse = true;
+                                            });
+    const std::string learnedErr = testing::internal::GetCapturedStderr();
+    if (AlphaBeta2Parallel<eval::ml::OpenMidEndingEval>::blockFallbacks > 0)
+      EXPECT_EQ(linesEqual(learnedErr, none), std::min(5, AlphaBeta2Parallel<eval::ml::OpenMidEndingEval>::blockFallbacks.load()))
+          << learnedErr;
+  }
+  {
+    SCOPED_TRACE("the first thread's own blocks taken");
+    AlphaBeta2Parallel<ProgressEval>::blockFallbacks = 0;
+    testing::internal::CaptureStderr();
+    const Outcome o = searchWith<ProgressEval>(checkmate::DualDfpn::UNLIMITED, s, 1200, 200, 600, NO_TIME, NO_TIME,
+                                               0, blocksTaken(1, 16));
+    const std::string err = testing::internal::GetCapturedStderr();
+    // Thread 0 takes blocks of the others, and the splits are made.
+    EXPECT_GT(o.splits, o.cancels);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), o.move), legal.end());
+    EXPECT_EQ(linesEqual(err, warning + "0"), std::min(5, AlphaBeta2Parallel<ProgressEval>::blockFallbacks.load()))
+        << err;
+    EXPECT_GT(AlphaBeta2Parallel<ProgressEval>::blockFallbacks.load(), 0);
+    EXPECT_EQ(err.find(none), std::string::npos) << err;
+    EXPECT_EQ(err.find("caught"), std::string::npos) << err;
+  }
+  {
+    SCOPED_TRACE("a single block free");
+    // Each split gets one job at most: the splitting thread searches the
+    // rest of its node in a copy, and the splits below it are refused.
+    testing::internal::CaptureStderr();
+    const Outcome o = searchWith<ProgressEval>(checkmate::DualDfpn::UNLIMITED, s, 1200, 200, 600, NO_TIME, NO_TIME,
+                                               0, [&](Search& searcher) {
+                                                 blocksTaken(1, last)(searcher);
+                                                 searcher.parallelSearch()->blocks[100].inUse = false;
+                                               });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_GT(o.splits, o.cancels);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), o.move), legal.end());
+    EXPECT_EQ(err.find("caught"), std::string::npos) << err;
+  }
+  // Mates are still found by the tree alone, with blocks short.
+  for (const test::MateProblem& p : shortMates()) {
+    if (p.plies > 5) continue;
+    SCOPED_TRACE(p.sfen);
+    const state::NumEffectState m = withBothKings(p.sfen);
+    testing::internal::CaptureStderr();
+    const Outcome o = searchWith<ProgressEval>(1, m, 1000, 200, 600, NO_TIME, NO_TIME, 0, [&](Search& searcher) {
+      blocksTaken(1, last)(searcher);
+      searcher.parallelSearch()->blocks[100].inUse = p.plies % 2 == 0;
+    });
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(outcomeClass(o.lastValue), m.turn() == BLACK ? 1 : -1) << o.lastValue;
+    state::NumEffectState probe(m);
+    EXPECT_TRUE(test::bruteMoveMates(probe, o.move, p.plies)) << record::usi::moveToString(o.move);
+  }
+}
+
+// Builds the parallel-search object, or fails to, for the next trees.
+struct ParallelAllocation {
+  static inline std::atomic<int> attempts{0}, failures{0};
+  const decltype(AlphaBeta2Tree<ProgressEval>::parallelAllocator) saved = AlphaBeta2Tree<ProgressEval>::parallelAllocator;
+  explicit ParallelAllocation(int failing) {
+    attempts = 0;
+    failures = failing;
+    AlphaBeta2Tree<ProgressEval>::parallelAllocator = [](AlphaBeta2Tree<ProgressEval>* root) {
+      ++attempts;
+      if (failures > 0) {
+        --failures;
+        throw std::bad_alloc();
+      }
+      return std::make_shared<AlphaBeta2Parallel<ProgressEval>>(root);
+    };
+  }
+  ~ParallelAllocation() { AlphaBeta2Tree<ProgressEval>::parallelAllocator = saved; }
+};
+
+std::string panicLines(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += "panic " + std::to_string(i) + " allocation of AlphaBeta2Parallel failed\n";
+  return out;
+}
+
+TEST_F(AlphaBeta2Test, AParallelSearchThatCannotBeAllocatedLeavesASerialSearch) {
+  const state::NumEffectState s(test::fromSfen(kMiddleGame));
+  checkmate::DualDfpn dfpn;
+  SimpleHashTable table(200000, 0, 0);
+  CountRecorder recorder;
+  const Outcome serial = search(s, 1000);
+  Threads threads(8);
+  {
+    // Given up after the fourth attempt: no worker threads at all.
+    ParallelAllocation failing(100);
+    testing::internal::CaptureStderr();
+    Search searcher(s, dfpn, &table, recorder);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), panicLines(4));
+    EXPECT_EQ(ParallelAllocation::attempts.load(), 4);
+    EXPECT_EQ(searcher.parallelSearch(), nullptr);
+    // The search is the one-thread search, node for node.
+    game_playing::SearchResult result;
+    const Move move = searcher.searchIteratively(1000, 200, 600, 100000000,
+                                                 game_playing::TimeAssigned{NO_TIME, NO_TIME}, &result);
+    EXPECT_EQ(move, serial.move);
+    EXPECT_EQ(result.value, serial.result.value);
+    EXPECT_EQ(recorder.nodeCount() + recorder.quiescenceCount(), serial.nodes);
+  }
+  {
+    // The third attempt succeeds.
+    ParallelAllocation failing(2);
+    testing::internal::CaptureStderr();
+    Search searcher(s, dfpn, &table, recorder);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), panicLines(2));
+    ASSERT_NE(searcher.parallelSearch(), nullptr);
+    EXPECT_EQ(searcher.parallelSearch()->numThreads, 8);
+  }
+}
+
+TEST_F(AlphaBeta2Test, APlayerWhoseSearchHasNoParallelObjectStillPlaysALegalMove) {
+  Threads threads(8);
+  auto game = std::make_unique<game_playing::GameState>(test::fromSfen(kMiddleGame));
+  game_playing::AlphaBeta2ProgressEvalPlayer player;
+  player.setTableLimit(100000, 0);
+  player.setDepthLimit(1000, 400, 200);
+  ParallelAllocation failing(100);
+  testing::internal::CaptureStderr();
+  const game_playing::SearchResult r = player.searchForSeconds(*game, game_playing::TimeAssigned{2000, 4000});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(linesEqual(err, "panic 3 allocation of AlphaBeta2Parallel failed"), 1) << err;
+  EXPECT_EQ(err.find("panic. allocation of AlphaBeta2 failed"), std::string::npos) << err;
+  MoveVector legal;
+  move_generator::listLegalMoves(game->state(), legal);
+  EXPECT_NE(std::find(legal.begin(), legal.end(), r.move), legal.end());
 }
 
 }  // namespace

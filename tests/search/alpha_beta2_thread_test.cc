@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "checkmate/dual_dfpn.h"
@@ -12,6 +14,7 @@
 #include "eval/progress_eval.h"
 #include "misc/config.h"
 #include "misc/non_block_delete.h"
+#include "misc/scope_exit.h"
 #include "move_generator/legal_moves.h"
 #include "record/usi.h"
 #include "search/alpha_beta2.h"
@@ -145,6 +148,93 @@ TEST(AlphaBeta2Thread, StoppedWorkersHaveEndedBeforeTheSearchGoes) {
     }
     searcher.reset();
     misc::NonBlockDelete::deleteAllNow();
+  }
+}
+
+// Lines of text that equal line.
+int linesEqual(const std::string& text, const std::string& line) {
+  int n = 0;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(from, end - from, line) == 0) ++n;
+    from = end + 1;
+  }
+  return n;
+}
+
+// Worker starts that fail: the thread that fails and how often in a row.
+std::atomic<int> failingThread{0}, failuresLeft{0}, startAttempts[AlphaBeta2ParallelCommon::MAX_THREADS];
+std::system_error startError() {
+  return std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "no thread");
+}
+
+void failingStart(int t) {
+  ++startAttempts[t];
+  if (t == failingThread && failuresLeft > 0) {
+    --failuresLeft;
+    throw startError();
+  }
+}
+
+// A worker that cannot be started is tried four times; then the search goes
+// on with the threads below it, or alone.
+TEST(AlphaBeta2Thread, AWorkerThatCannotStartLeavesTheSearchToTheThreadsBelowIt) {
+  test::setUpSearchData();
+  Threads threads(8);
+  AlphaBeta2ParallelCommon::beforeThreadStart = failingStart;
+  misc::ScopeExit restore([] { AlphaBeta2ParallelCommon::beforeThreadStart = nullptr; });
+  const state::NumEffectState s =
+      position("sfen lnsgk1snl/1r4gb1/p1pppp1pp/1p4p2/9/2P4P1/PP1PPPP1P/1BG4R1/LNS1KGSNL b - 1");
+  MoveVector legal;
+  move_generator::listLegalMoves(s, legal);
+  struct Case {
+    int thread, failures, threadsLeft;
+  };
+  for (const Case c : {Case{3, 4, 3}, Case{2, 2, 8}, Case{1, 4, 1}}) {
+    SCOPED_TRACE(c.thread);
+    SCOPED_TRACE(c.failures);
+    failingThread = c.thread;
+    failuresLeft = c.failures;
+    for (auto& a : startAttempts) a = 0;
+    SimpleHashTable table(100000, 0, 0);
+    CountRecorder recorder;
+    checkmate::DualDfpn dfpn;
+    AlphaBeta2<ProgressEval> searcher(s, dfpn, &table, recorder);
+    AlphaBeta2Parallel<ProgressEval>& parallel = *searcher.parallelSearch();
+    testing::internal::CaptureStderr();
+    parallel.startThreads();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string wait = "wait for thread " + std::to_string(c.thread) + " started";
+    EXPECT_EQ(linesEqual(err, wait), c.failures) << err;
+    EXPECT_EQ(linesEqual(err, startError().what()), c.failures) << err;
+    const bool gaveUp = c.failures == 4;
+    EXPECT_EQ(linesEqual(err, "error in start thread #" + std::to_string(c.thread)), gaveUp ? 1 : 0) << err;
+    EXPECT_EQ(parallel.numThreads, c.threadsLeft);
+    {
+      std::lock_guard<std::mutex> lock(parallel.livingMutex);
+      EXPECT_EQ(parallel.livingThreads, c.threadsLeft - 1);
+    }
+    // The checkmate searchers made for threads that never ran are gone.
+    for (int t = 1; t < 8; ++t) EXPECT_EQ(parallel.checkmateSearcher[t] != nullptr, t < c.threadsLeft) << t;
+    EXPECT_EQ(startAttempts[c.thread].load(), c.failures + (gaveUp ? 0 : 1));
+    // Every iteration starts the threads again: only those that are left.
+    testing::internal::CaptureStderr();
+    const Move move = searcher.searchIteratively(1000, 200, 400, ~0ull, SearchTimerCommon::NO_TIME_LIMIT,
+                                                 SearchTimerCommon::NO_TIME_LIMIT, nullptr);
+    const std::string searchErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(searchErr.find("wait for thread"), std::string::npos) << searchErr;
+    EXPECT_EQ(searchErr.find("caught"), std::string::npos) << searchErr;
+    EXPECT_EQ(parallel.numThreads, c.threadsLeft);
+    if (gaveUp) EXPECT_EQ(startAttempts[c.thread].load(), 4);
+    for (int t = c.threadsLeft + 1; t < 8; ++t) EXPECT_EQ(startAttempts[t].load(), 0) << t;
+    EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end());
+    if (c.threadsLeft == 1) {
+      // Alone: nothing to split with.
+      std::lock_guard<std::mutex> lock(parallel.jobMutex);
+      EXPECT_EQ(parallel.splitCount, 0);
+    }
   }
 }
 

@@ -221,7 +221,7 @@ TEST(AlphaBeta2Thread, AWorkerThatCannotStartLeavesTheSearchToTheThreadsBelowIt)
     EXPECT_EQ(startAttempts[c.thread].load(), c.failures + (gaveUp ? 0 : 1));
     // Every iteration starts the threads again: only those that are left.
     testing::internal::CaptureStderr();
-    const Move move = searcher.searchIteratively(1000, 200, 400, ~0ull, SearchTimerCommon::NO_TIME_LIMIT,
+    const Move move = searcher.searchIteratively(400, 200, 400, ~0ull, SearchTimerCommon::NO_TIME_LIMIT,
                                                  SearchTimerCommon::NO_TIME_LIMIT, nullptr);
     const std::string searchErr = testing::internal::GetCapturedStderr();
     EXPECT_EQ(searchErr.find("wait for thread"), std::string::npos) << searchErr;

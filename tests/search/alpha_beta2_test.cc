@@ -485,14 +485,6 @@ TEST_F(AlphaBeta2Test, AStopRequestReturnsPromptly) {
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 2.0);
 }
 
-// Lines of text that equal line, or with prefix, that begin with it.
-int linesEqual(const std::string& text, const std::string& line, bool prefix = false) {
-  int n = 0;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) n += prefix ? l.starts_with(line) : l == line;
-  return n;
-}
-
 // The searcher's blocks from..to (job blocks, 1 and up) are taken by
 // splits that never end.
 std::function<void(Search&)> blocksTaken(int from, int to) {
@@ -528,8 +520,8 @@ TEST_F(AlphaBeta2Test, WithoutFreeSmpBlocksSplitsAreRefusedAndTheSearchStaysSeri
     EXPECT_EQ(o.nodes, serial.nodes);
     // The warnings stop after the fifth shortage.
     EXPECT_GT(AlphaBeta2Parallel<ProgressEval>::blockFallbacks.load(), 5);
-    EXPECT_EQ(linesEqual(err, warning, true), 5) << err;
-    EXPECT_EQ(linesEqual(err, none), 5) << err;
+    EXPECT_EQ(test::linesEqual(err, warning, true), 5) << err;
+    EXPECT_EQ(test::linesEqual(err, none), 5) << err;
     // The other evaluation counts its own shortages.
     AlphaBeta2Parallel<eval::ml::OpenMidEndingEval>::blockFallbacks = 0;
     testing::internal::CaptureStderr();
@@ -539,9 +531,9 @@ TEST_F(AlphaBeta2Test, WithoutFreeSmpBlocksSplitsAreRefusedAndTheSearchStaysSeri
                                                 searcher.parallelSearch()->blocks[b].inUse = true;
                                             });
     const std::string learnedErr = testing::internal::GetCapturedStderr();
-    if (AlphaBeta2Parallel<eval::ml::OpenMidEndingEval>::blockFallbacks > 0)
-      EXPECT_EQ(linesEqual(learnedErr, none), std::min(5, AlphaBeta2Parallel<eval::ml::OpenMidEndingEval>::blockFallbacks.load()))
-          << learnedErr;
+    const int learnedFallbacks = AlphaBeta2Parallel<eval::ml::OpenMidEndingEval>::blockFallbacks;
+    EXPECT_GT(learnedFallbacks, 0);
+    EXPECT_EQ(test::linesEqual(learnedErr, none), std::min(5, learnedFallbacks)) << learnedErr;
   }
   {
     SCOPED_TRACE("the first thread's own blocks taken");
@@ -553,9 +545,9 @@ TEST_F(AlphaBeta2Test, WithoutFreeSmpBlocksSplitsAreRefusedAndTheSearchStaysSeri
     // Thread 0 takes blocks of the others, and the splits are made.
     EXPECT_GT(o.splits, o.cancels);
     EXPECT_NE(std::find(legal.begin(), legal.end(), o.move), legal.end());
-    EXPECT_EQ(linesEqual(err, warning + "0"), std::min(5, AlphaBeta2Parallel<ProgressEval>::blockFallbacks.load()))
-        << err;
-    EXPECT_GT(AlphaBeta2Parallel<ProgressEval>::blockFallbacks.load(), 0);
+    const int fallbacks = AlphaBeta2Parallel<ProgressEval>::blockFallbacks;
+    EXPECT_GT(fallbacks, 0);
+    EXPECT_EQ(test::linesEqual(err, warning + "0"), std::min(5, fallbacks)) << err;
     EXPECT_EQ(err.find(none), std::string::npos) << err;
     EXPECT_EQ(err.find("caught"), std::string::npos) << err;
   }
@@ -594,7 +586,8 @@ TEST_F(AlphaBeta2Test, WithoutFreeSmpBlocksSplitsAreRefusedAndTheSearchStaysSeri
 // Builds the parallel-search object, or fails to, for the next trees.
 struct ParallelAllocation {
   static inline std::atomic<int> attempts{0}, failures{0};
-  const decltype(AlphaBeta2Tree<ProgressEval>::parallelAllocator) saved = AlphaBeta2Tree<ProgressEval>::parallelAllocator;
+  const decltype(AlphaBeta2Tree<ProgressEval>::parallelAllocator) saved =
+      AlphaBeta2Tree<ProgressEval>::parallelAllocator;
   explicit ParallelAllocation(int failing) {
     attempts = 0;
     failures = failing;
@@ -660,7 +653,7 @@ TEST_F(AlphaBeta2Test, APlayerWhoseSearchHasNoParallelObjectStillPlaysALegalMove
   testing::internal::CaptureStderr();
   const game_playing::SearchResult r = player.searchForSeconds(*game, game_playing::TimeAssigned{2000, 4000});
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(linesEqual(err, "panic 3 allocation of AlphaBeta2Parallel failed"), 1) << err;
+  EXPECT_EQ(test::linesEqual(err, "panic 3 allocation of AlphaBeta2Parallel failed"), 1) << err;
   EXPECT_EQ(err.find("panic. allocation of AlphaBeta2 failed"), std::string::npos) << err;
   MoveVector legal;
   move_generator::listLegalMoves(game->state(), legal);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "eval/piece_pair_eval.h"
@@ -21,6 +22,14 @@ inline void setUpSearchData() {
   ASSERT_TRUE(eval::PiecePairRawTable::readFile(eval::piecePairRawTable, file.c_str()));
   eval::PiecePairEval::convertTable(eval::piecePairRawTable, eval::PiecePairEval::table);
   search::MoveGenerator::initOnce();
+}
+
+// Lines of text that equal line, or with prefix, that begin with it.
+inline int linesEqual(const std::string& text, const std::string& line, bool prefix = false) {
+  int n = 0;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) n += prefix ? l.starts_with(line) : l == line;
+  return n;
 }
 
 }  // namespace kiv::test

@@ -151,19 +151,6 @@ TEST(AlphaBeta2Thread, StoppedWorkersHaveEndedBeforeTheSearchGoes) {
   }
 }
 
-// Lines of text that equal line.
-int linesEqual(const std::string& text, const std::string& line) {
-  int n = 0;
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    if (text.compare(from, end - from, line) == 0) ++n;
-    from = end + 1;
-  }
-  return n;
-}
-
 // Worker starts that fail: the thread that fails and how often in a row.
 std::atomic<int> failingThread{0}, failuresLeft{0}, startAttempts[AlphaBeta2ParallelCommon::MAX_THREADS];
 std::system_error startError() {
@@ -207,10 +194,10 @@ TEST(AlphaBeta2Thread, AWorkerThatCannotStartLeavesTheSearchToTheThreadsBelowIt)
     parallel.startThreads();
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string wait = "wait for thread " + std::to_string(c.thread) + " started";
-    EXPECT_EQ(linesEqual(err, wait), c.failures) << err;
-    EXPECT_EQ(linesEqual(err, startError().what()), c.failures) << err;
+    EXPECT_EQ(test::linesEqual(err, wait), c.failures) << err;
+    EXPECT_EQ(test::linesEqual(err, startError().what()), c.failures) << err;
     const bool gaveUp = c.failures == 4;
-    EXPECT_EQ(linesEqual(err, "error in start thread #" + std::to_string(c.thread)), gaveUp ? 1 : 0) << err;
+    EXPECT_EQ(test::linesEqual(err, "error in start thread #" + std::to_string(c.thread)), gaveUp ? 1 : 0) << err;
     EXPECT_EQ(parallel.numThreads, c.threadsLeft);
     {
       std::lock_guard<std::mutex> lock(parallel.livingMutex);

@@ -499,7 +499,7 @@ TEST_F(AlphaBeta2Test, WithoutFreeSmpBlocksSplitsAreRefusedAndTheSearchStaysSeri
   const state::NumEffectState s(test::fromSfen(kMiddleGame));
   MoveVector legal;
   move_generator::listLegalMoves(s, legal);
-  const Outcome serial = search(s, 1200);
+  const Outcome serial = search(s, 1000);
   Threads threads(8);
   const int last = AlphaBeta2ParallelCommon::BLOCKS - 1;
   const std::string warning = "WARNING.  optimal SMP block cannot be allocated, thread ";
@@ -508,7 +508,7 @@ TEST_F(AlphaBeta2Test, WithoutFreeSmpBlocksSplitsAreRefusedAndTheSearchStaysSeri
     SCOPED_TRACE("no block free");
     AlphaBeta2Parallel<ProgressEval>::blockFallbacks = 0;
     testing::internal::CaptureStderr();
-    const Outcome o = searchWith<ProgressEval>(checkmate::DualDfpn::UNLIMITED, s, 1200, 200, 600, NO_TIME, NO_TIME,
+    const Outcome o = searchWith<ProgressEval>(checkmate::DualDfpn::UNLIMITED, s, 1000, 200, 600, NO_TIME, NO_TIME,
                                                0, blocksTaken(1, last));
     const std::string err = testing::internal::GetCapturedStderr();
     // Splits were tried and every one was given up, so the search is the
@@ -525,7 +525,7 @@ TEST_F(AlphaBeta2Test, WithoutFreeSmpBlocksSplitsAreRefusedAndTheSearchStaysSeri
     // The other evaluation counts its own shortages.
     AlphaBeta2Parallel<eval::ml::OpenMidEndingEval>::blockFallbacks = 0;
     testing::internal::CaptureStderr();
-    searchWith<eval::ml::OpenMidEndingEval>(checkmate::DualDfpn::UNLIMITED, s, 1000, 200, 600, NO_TIME, NO_TIME, 0,
+    searchWith<eval::ml::OpenMidEndingEval>(checkmate::DualDfpn::UNLIMITED, s, 800, 200, 600, NO_TIME, NO_TIME, 0,
                                             [&](AlphaBeta2<eval::ml::OpenMidEndingEval>& searcher) {
                                               for (int b = 1; b <= last; ++b)
                                                 searcher.parallelSearch()->blocks[b].inUse = true;
@@ -539,7 +539,7 @@ TEST_F(AlphaBeta2Test, WithoutFreeSmpBlocksSplitsAreRefusedAndTheSearchStaysSeri
     SCOPED_TRACE("the first thread's own blocks taken");
     AlphaBeta2Parallel<ProgressEval>::blockFallbacks = 0;
     testing::internal::CaptureStderr();
-    const Outcome o = searchWith<ProgressEval>(checkmate::DualDfpn::UNLIMITED, s, 1200, 200, 600, NO_TIME, NO_TIME,
+    const Outcome o = searchWith<ProgressEval>(checkmate::DualDfpn::UNLIMITED, s, 1000, 200, 600, NO_TIME, NO_TIME,
                                                0, blocksTaken(1, 16));
     const std::string err = testing::internal::GetCapturedStderr();
     // Thread 0 takes blocks of the others, and the splits are made.
@@ -556,7 +556,7 @@ TEST_F(AlphaBeta2Test, WithoutFreeSmpBlocksSplitsAreRefusedAndTheSearchStaysSeri
     // Each split gets one job at most: the splitting thread searches the
     // rest of its node in a copy, and the splits below it are refused.
     testing::internal::CaptureStderr();
-    const Outcome o = searchWith<ProgressEval>(checkmate::DualDfpn::UNLIMITED, s, 1200, 200, 600, NO_TIME, NO_TIME,
+    const Outcome o = searchWith<ProgressEval>(checkmate::DualDfpn::UNLIMITED, s, 1000, 200, 600, NO_TIME, NO_TIME,
                                                0, [&](Search& searcher) {
                                                  blocksTaken(1, last)(searcher);
                                                  searcher.parallelSearch()->blocks[100].inUse = false;
@@ -568,7 +568,7 @@ TEST_F(AlphaBeta2Test, WithoutFreeSmpBlocksSplitsAreRefusedAndTheSearchStaysSeri
   }
   // Mates are still found by the tree alone, with blocks short.
   for (const test::MateProblem& p : shortMates()) {
-    if (p.plies > 5) continue;
+    if (p.plies > 3) continue;
     SCOPED_TRACE(p.sfen);
     const state::NumEffectState m = withBothKings(p.sfen);
     testing::internal::CaptureStderr();

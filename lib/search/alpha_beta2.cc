@@ -150,7 +150,6 @@ template <class E>
 AlphaBeta2Tree<E>::AlphaBeta2Tree(const AlphaBeta2Tree& src)
     : SearchState2(src),
       SearchTimer(src),
-      misc::Align16New(),
       fixedEval(src.fixedEval),
       recorder(src.recorder),
       table(src.table),

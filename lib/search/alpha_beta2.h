@@ -77,7 +77,7 @@ struct AlphaBeta2Result {
 };
 
 template <class E>
-class AlphaBeta2Tree : public SearchState2, public SearchTimer, public misc::Align16New {
+class AlphaBeta2Tree : public SearchState2, public SearchTimer {
  public:
   struct BetaCut {};
   static constexpr int MAX_DEPTH = 64;

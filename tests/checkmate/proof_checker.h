@@ -8,6 +8,8 @@
 #ifndef KIV_TESTS_CHECKMATE_PROOF_CHECKER_H
 #define KIV_TESTS_CHECKMATE_PROOF_CHECKER_H
 
+#include "support/legal_move.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -48,11 +50,7 @@ class ProofChecker {
     ++attackNodes;
     const checkmate::DfpnTableEntry e = table.probe(key, white);
     if (!e.numbers.isProven()) return fail("attack position not proven in the table");
-    MoveVector legal;
-    move_generator::listLegalMoves(s, legal);
-    bool isLegal = false;
-    for (Move m : legal) isLegal |= m == e.bestMove;
-    if (!isLegal) return fail("best move is not legal");
+    if (!test::isLegalMove(s, e.bestMove)) return fail("best move is not legal");
     bool ok = false;
     auto f = [&](Position) {
       if (!s.inCheck()) {

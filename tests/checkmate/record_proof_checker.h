@@ -9,6 +9,8 @@
 #ifndef KIV_TESTS_CHECKMATE_RECORD_PROOF_CHECKER_H
 #define KIV_TESTS_CHECKMATE_RECORD_PROOF_CHECKER_H
 
+#include "support/legal_move.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -64,11 +66,7 @@ class RecordProofChecker {
     }
     if (!r->bestMove) return fail("proven attack record without a best move");
     const checkmate::CheckMove& e = *r->bestMove;
-    MoveVector legal;
-    move_generator::listLegalMoves(s, legal);
-    bool isLegal = false;
-    for (Move m : legal) isLegal |= m == e.move;
-    if (!isLegal) return fail("best move is not legal");
+    if (!test::isLegalMove(s, e.move)) return fail("best move is not legal");
     bool ok = false;
     auto f = [&](Position) {
       if (!s.inCheck()) {

@@ -7,6 +7,8 @@
 #include "state/num_effect_state.h"
 #include "state/simple_state.h"
 
+#include "support/legal_move.h"
+
 #include <QtCore/QPoint>
 
 #include <initializer_list>
@@ -65,13 +67,7 @@ inline kiv::state::SimpleState positionWithRestInHand(std::initializer_list<Plac
 }
 
 // m is one of the position's legal moves.
-inline bool isLegal(const kiv::state::NumEffectState& state, kiv::Move m) {
-  kiv::MoveVector moves;
-  kiv::move_generator::listLegalMoves(state, moves);
-  for (kiv::Move l : moves)
-    if (l == m) return true;
-  return false;
-}
+inline bool isLegal(const kiv::state::NumEffectState& state, kiv::Move m) { return kiv::test::isLegalMove(state, m); }
 
 // Centre pixel of a square in the normal (sente) view.
 inline QPoint centre(int x, int y, bool flipped = false) {

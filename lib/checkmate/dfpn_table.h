@@ -95,9 +95,27 @@ class DfpnTable {
 
  private:
   struct SubTable;
+  // The entries of every sub-table, each linked to the older entry of its
+  // board, live in chunks that never move: chunk c holds FIRST_CHUNK << c
+  // entries, the first one made with the table and the others when the
+  // entries reach them, so a table allocates a few times in its life and
+  // not per entry.
+  struct Node {
+    DfpnTableEntry entry;
+    uint32_t next;  // the older entry's number plus 1; 0 at the end
+  };
+  static constexpr uint32_t FIRST_CHUNK = 1u << 14;
+  static constexpr int CHUNKS = 19;
+  static constexpr size_t chunkSize(int c) { return size_t{FIRST_CHUNK} << c; }
+  Node* node(uint32_t n) const;
+  Node* newNode(uint32_t n);
+
   std::unique_ptr<SubTable[]> tables_;
+  std::atomic<Node*> chunks_[CHUNKS] = {};
   Player attacker_ = BLACK;
   std::atomic<uint32_t> size_{0};
+  // Entry numbers handed out since the last clear.
+  std::atomic<uint32_t> used_{0};
   std::atomic<uint64_t> dropped_{0};
   uint32_t maxEntries_;
 };

@@ -249,6 +249,59 @@ TEST(DfpnTable, StoreRulesClearAndBudget) {
   EXPECT_GT(table.droppedStores(), 0u);
 }
 
+// Boards spread over the sub-tables, three hands each: every entry is found
+// again after the table's storage has grown several times, and clear
+// empties it for reuse.
+TEST(DfpnTable, ManyEntriesStayFoundAsTheTableGrows) {
+  constexpr uint32_t BOARDS = 20000;
+  DfpnTable table(BLACK);
+  const auto keyOf = [](uint32_t board, uint32_t pawns) {
+    hash::HashKey k;
+    k.setSignature(board * 2654435761u);
+    k.setWord(1, board);
+    k.setBlackStand(PieceStand(pawns << PieceStand::shift(PAWN)));
+    return k;
+  };
+  const auto numbers = [](uint32_t board, uint32_t pawns) { return PDP(2 + (board + pawns) % 7, 3 + board % 5); };
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t pawns = 0; pawns < 3; ++pawns)
+      for (uint32_t b = 0; b < BOARDS; ++b) {
+        const hash::HashKey k = keyOf(b, pawns);
+        DfpnTableEntry e(k.blackStand(), PieceStand());
+        e.numbers = numbers(b, pawns);
+        table.store(k, e);
+      }
+    ASSERT_EQ(table.size(), 3 * BOARDS);
+    for (uint32_t b = 0; b < BOARDS; ++b)
+      for (uint32_t pawns = 0; pawns < 3; ++pawns)
+        ASSERT_EQ(table.probe(keyOf(b, pawns), PieceStand()).numbers, numbers(b, pawns)) << b << " " << pawns;
+    table.clear();
+    EXPECT_EQ(table.probe(keyOf(5, 1), PieceStand()).numbers, PDP(1, 1));
+  }
+}
+
+// Of two proven entries that both settle a position, the older one is the
+// answer unless the newer one was entered by the asked move.
+TEST(DfpnTable, ProvenEntryPrefersTheEnteringMove) {
+  const hash::HashKey key(fromSfen("4k4/9/9/9/9/9/9/9/9 b 2G 1"));
+  DfpnTable table(BLACK);
+  const Move older = Move::makeDirect(0x1234u), newer = Move::makeDirect(0x2345u);
+  for (int i = 0; i < 2; ++i) {
+    hash::HashKey k = key;
+    k.setBlackStand(PieceStand((1u + i) << PieceStand::shift(GOLD)));
+    DfpnTableEntry e(k.blackStand(), PieceStand());
+    e.numbers = PDP::Checkmate();
+    e.pieces = PieceStand(1u << PieceStand::shift(GOLD));
+    e.bestMove = e.enteringMove = i == 0 ? older : newer;
+    table.store(k, e);
+  }
+  hash::HashKey probe = key;
+  probe.setBlackStand(PieceStand(3u << PieceStand::shift(GOLD)));
+  EXPECT_EQ(table.findProvenEntry(probe, PieceStand(), MOVE_INVALID).bestMove, older);
+  EXPECT_EQ(table.findProvenEntry(probe, PieceStand(), newer).bestMove, newer);
+  EXPECT_EQ(table.findProvenEntry(probe, PieceStand(), older).bestMove, older);
+}
+
 TEST(Dfpn, SearchWithinATinyTableBudgetStaysSound) {
   for (const auto& p : problems()) {
     if (p.kind != "mate" || p.plies > 9) continue;

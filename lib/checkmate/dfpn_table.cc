@@ -36,18 +36,22 @@ uint32_t defaultMaxEntries() {
 
 }  // namespace
 
+struct DfpnTable::BoardSlot {
+  BoardKey key;
+  uint32_t head;  // the newest entry's number plus 1; 0 for a free slot
+};
+
 // Boards by open addressing, each with the head of its list of entries,
-// newest first; the entries themselves are in the table's pool.
+// newest first; the entries themselves are in the table's pool. The first
+// slots of all sub-tables are one block of the table.
 struct DfpnTable::SubTable {
-  struct Slot {
-    BoardKey key;
-    uint32_t head;  // the newest entry's number plus 1; 0 for a free slot
-  };
-  static constexpr uint32_t INITIAL_SLOTS = 64;
+  using Slot = BoardSlot;
+  static constexpr uint32_t INITIAL_SLOTS = 256;
   mutable misc::SpinLock lock;
   uint32_t boards = 0;
   uint32_t slotCount = INITIAL_SLOTS;
-  std::unique_ptr<Slot[]> slots = std::make_unique<Slot[]>(INITIAL_SLOTS);
+  Slot* slots = nullptr;
+  std::unique_ptr<Slot[]> grown;
 
   // The slot of the key's board, or the free slot where it would go.
   Slot& probe(const BoardKey& key) const {
@@ -60,21 +64,27 @@ struct DfpnTable::SubTable {
   // Room for one more board; may move the slots.
   void reserveBoard() {
     if ((boards + 1) * 2 <= slotCount) return;
-    auto old = std::make_unique<Slot[]>(size_t{slotCount} * 2);
-    old.swap(slots);
+    auto more = std::make_unique<Slot[]>(size_t{slotCount} * 2);
+    Slot* const old = slots;
     const uint32_t oldCount = slotCount;
+    slots = more.get();
     slotCount *= 2;
     for (uint32_t i = 0; i < oldCount; ++i)
       if (old[i].head != 0) probe(old[i].key) = old[i];
+    grown = std::move(more);
   }
   void clear() {
     boards = 0;
-    std::fill_n(slots.get(), slotCount, Slot{});
+    std::fill_n(slots, slotCount, Slot{});
   }
 };
 
-DfpnTable::DfpnTable() : tables_(new SubTable[SUBTABLES]), maxEntries_(defaultMaxEntries()) {
+DfpnTable::DfpnTable()
+    : tables_(new SubTable[SUBTABLES]),
+      initialSlots_(std::make_unique<BoardSlot[]>(size_t{SUBTABLES} * SubTable::INITIAL_SLOTS)),
+      maxEntries_(defaultMaxEntries()) {
   static_assert(std::is_trivially_destructible_v<Node>);
+  for (int i = 0; i < SUBTABLES; ++i) tables_[i].slots = &initialSlots_[size_t{SubTable::INITIAL_SLOTS} * i];
   chunks_[0].store(std::allocator<Node>().allocate(chunkSize(0)), std::memory_order_relaxed);
 }
 DfpnTable::DfpnTable(Player attacker) : DfpnTable() { attacker_ = attacker; }

@@ -12,6 +12,7 @@
 #define KIV_CHECKMATE_DFPN_TABLE_H
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -110,7 +111,9 @@ class DfpnTable {
   Node* node(uint32_t n) const;
   Node* newNode(uint32_t n);
 
+  struct BoardSlot;
   std::unique_ptr<SubTable[]> tables_;
+  std::unique_ptr<BoardSlot[]> initialSlots_;
   std::atomic<Node*> chunks_[CHUNKS] = {};
   Player attacker_ = BLACK;
   std::atomic<uint32_t> size_{0};

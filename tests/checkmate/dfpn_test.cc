@@ -588,6 +588,33 @@ TEST(DualDfpn, OracleReplaysAResemblingProof) {
   EXPECT_TRUE(test::bruteMoveMates(second, best, 7));
 }
 
+// Keys that share their hashed word or differ in it, past several
+// doublings of the slots: each keeps its own list, and clear forgets all.
+TEST(OracleMap, KeysKeepTheirListsAsTheMapGrows) {
+  OracleMap map;
+  const auto keyOf = [](uint32_t n) { return OracleMap::Key{n, 7, n % 3, 0, n / 4, 1}; };
+  constexpr uint32_t KEYS = 2000;
+  for (uint32_t n = 0; n < KEYS; ++n) {
+    OracleMap::List& list = map.insert(keyOf(n));
+    ASSERT_EQ(list.count, 0) << n;
+    list.entries[list.count++].serial = n;
+  }
+  EXPECT_EQ(map.size(), KEYS);
+  EXPECT_EQ(&map.insert(keyOf(17)), map.find(keyOf(17)));
+  EXPECT_EQ(map.size(), KEYS);
+  for (uint32_t n = 0; n < KEYS; ++n) {
+    const OracleMap::List* list = map.find(keyOf(n));
+    ASSERT_NE(list, nullptr) << n;
+    EXPECT_EQ(list->count, 1);
+    EXPECT_EQ(list->entries[0].serial, n);
+  }
+  EXPECT_EQ(map.find(keyOf(KEYS)), nullptr);
+  map.clear();
+  EXPECT_EQ(map.size(), 0u);
+  EXPECT_EQ(map.find(keyOf(3)), nullptr);
+  EXPECT_EQ(map.insert(keyOf(3)).count, 0);
+}
+
 TEST(Threatmate, RulesAndModel) {
   // A quiet move far from the king, level 8 (progress sum 0).
   state::NumEffectState s(fromSfen("4k4/9/9/9/9/9/9/9/P3K4 w - 1"));

@@ -1,13 +1,18 @@
-// search_allocations [--limit N] [--table N] [--depth D] [FILE]: heap
-// allocations during searches, counted by a replaced global operator new.
-// For each evaluation it runs, on one thread, the alpha-beta search to
-// limit N (default 1000) and the quiescence search to depth D (default 8)
-// over the positions of FILE (USI "sfen ..." or "startpos moves ..." lines,
-// default bench/data/middle_game.usi). The tables (hash table of capacity
-// --table, default 1000000; checkmate tables; search state) are built
-// before the count starts. Prints per search the nodes, the allocations
-// and the node count of the last allocation, then per evaluation and
-// search the totals and the allocations per node.
+// search_allocations [--limit N] [--table N] [--record-limit R] [--depth D] [--quiescence QFILE] [FILE]:
+// heap allocations during searches, counted by a replaced global operator
+// new. For each evaluation it runs, on one thread, the alpha-beta search to
+// limit N (default 1000) over the positions of FILE (default
+// bench/data/middle_game.usi) and the quiescence search to depth D
+// (default 8) over those of QFILE (default
+// tests/data/checkmate/positions.txt; positions without both kings are
+// skipped); both files hold USI "sfen ..." or "startpos moves ..." lines.
+// The hash table (capacity --table, default 1000000; the alpha-beta
+// search's minimum record limit --record-limit, default 0), the checkmate
+// handle and the search objects are built before the count starts; what
+// the searches make on first use (checkmate work areas and quick tables,
+// a move generator per depth) is counted. Prints per search the nodes,
+// the allocations and the node count at the last allocation, then per
+// evaluation and search the totals and the allocations per node.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +42,11 @@ namespace {
 using namespace kiv;
 
 struct Options {
-  int limit = 1000, depth = 8;
+  int limit = 1000, depth = 8, recordLimit = 0;
   uint32_t table = 1000000;
   std::string file = (std::filesystem::path(__FILE__).parent_path() / "data/middle_game.usi").string();
+  std::string quiescenceFile =
+      (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/data/checkmate/positions.txt").string();
 };
 
 Options parse(int argc, char** argv) {
@@ -53,6 +60,8 @@ Options parse(int argc, char** argv) {
     if (a == "--limit") o.limit = std::stoi(value());
     else if (a == "--depth") o.depth = std::stoi(value());
     else if (a == "--table") o.table = static_cast<uint32_t>(std::stoul(value()));
+    else if (a == "--quiescence") o.quiescenceFile = value();
+    else if (a == "--record-limit") o.recordLimit = std::stoi(value());
     else if (!a.empty() && a[0] == '-') throw std::invalid_argument("unknown option " + a);
     else o.file = a;
   }
@@ -68,7 +77,9 @@ std::vector<state::NumEffectState> positions(const std::string& path) {
     if (line.empty() || line[0] == '#') continue;
     state::SimpleState s;
     record::usi::applyPosition(line, s);
-    out.emplace_back(s);
+    const state::NumEffectState e(s);
+    if (e.kingSquare(BLACK).isOnBoard() && e.kingSquare(WHITE).isOnBoard() && !e.inCheck(alt(e.turn())))
+      out.push_back(e);
   }
   return out;
 }
@@ -109,7 +120,7 @@ void alphaBeta(const char* name, const Options& o, const std::vector<state::NumE
   Totals totals;
   for (size_t i = 0; i < list.size(); ++i) {
     checkmate::DualDfpn dfpn;
-    search::SimpleHashTable table(o.table, 0, 0);
+    search::SimpleHashTable table(o.table, o.recordLimit, 0);
     search::CountRecorder recorder;
     search::AlphaBeta2<E> searcher(list[i], dfpn, &table, recorder);
     nodesNow = [&recorder] { return recorder.nodeCount() + recorder.quiescenceCount(); };
@@ -144,23 +155,20 @@ void quiescence(const char* name, const Options& o, const std::vector<state::Num
   totals.print(name, "quiescence");
 }
 
-template <class E>
-void both(const char* name, const Options& o, const std::vector<state::NumEffectState>& list) {
-  alphaBeta<E>(name, o, list);
-  quiescence<E>(name, o, list);
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  std::vector<state::NumEffectState> list;
+  std::vector<state::NumEffectState> list, quiescenceList;
   try {
     o = parse(argc, argv);
     list = positions(o.file);
+    quiescenceList = positions(o.quiescenceFile);
   } catch (const std::exception& e) {
     std::cerr << "search_allocations: " << e.what() << "\n"
-              << "usage: search_allocations [--limit N] [--table N] [--depth D] [FILE]\n";
+              << "usage: search_allocations [--limit N] [--table N] [--record-limit R] [--depth D] [--quiescence QFILE]\n"
+                 "                          [FILE]\n";
     return 1;
   }
 #ifdef KIV_DATA_HOME
@@ -173,7 +181,9 @@ int main(int argc, char** argv) {
     std::cerr << "search_allocations: the evaluation data could not be loaded\n";
     return 1;
   }
-  both<eval::ProgressEval>("progress", o, list);
-  both<eval::ml::OpenMidEndingEval>("learned", o, list);
+  alphaBeta<eval::ProgressEval>("progress", o, list);
+  alphaBeta<eval::ml::OpenMidEndingEval>("learned", o, list);
+  quiescence<eval::ProgressEval>("progress", o, quiescenceList);
+  quiescence<eval::ml::OpenMidEndingEval>("learned", o, quiescenceList);
   return 0;
 }

@@ -209,6 +209,33 @@ void OpenMidEndingEval::update(const state::NumEffectState& s, Move m) {
   else updateAfterMove<WHITE>(s, m);
 }
 
+// The pawn-drop term is a sum over the files, each file's part depending on
+// the two players' pawns there, their pawns in hand and the kings. A king
+// move, and a change of the mover's having pawns in hand, change every
+// file; otherwise at most the one file whose pawns the move changed.
+template <Player P>
+void OpenMidEndingEval::updatePawnDrop(const state::NumEffectState& s, Move m) {
+  const bool pawnDrop = m.isDrop() && m.ptype() == PAWN;
+  const bool pawnTaken = m.isCapture() && unpromote(m.capturePtype()) == PAWN;
+  const int inHand = s.countPiecesOnStand(P, PAWN);
+  if (m.ptype() == KING || (pawnDrop && inHand == 0) || (pawnTaken && inHand == 1)) {
+    pawn_drop = PawnDrop::eval(s);
+    return;
+  }
+  const bool promotedPawn = m.isPromotion() && m.oldPtype() == PAWN;
+  const bool unpromotedPawnTaken = m.capturePtype() == PAWN;
+  if (!pawnDrop && !promotedPawn && !unpromotedPawnTaken) return;
+  // Drops and promotions are on the to-file and from-file; a pawn moves
+  // straight, so a promoting pawn that captures changes one file only.
+  const int file = m.to().x();
+  bool before[2] = {s.isPawnMaskSet(BLACK, file), s.isPawnMaskSet(WHITE, file)};
+  constexpr int ip = P == BLACK ? 0 : 1;
+  if (pawnDrop) before[ip] = false;
+  if (promotedPawn) before[ip] = true;
+  if (unpromotedPawnTaken) before[1 - ip] = true;
+  pawn_drop += PawnDrop::fileContribution(s, file) - PawnDrop::fileContribution(s, file, before[0], before[1]);
+}
+
 template <Player P>
 void OpenMidEndingEval::updateAfterMove(const state::NumEffectState& s, Move m) {
   constexpr Player O = alt(P);
@@ -285,9 +312,7 @@ void OpenMidEndingEval::updateAfterMove(const state::NumEffectState& s, Move m) 
   king_table_value = KingTableValue::evalWithUpdate<P>(s, m, king_table_value);
   piece_pair_value = PiecePair::evalWithUpdate(s, m, piece_pair_value);
   PiecePairKing::evalWithUpdate<P>(s, m, piece_pair_king_value);
-  // The pawn-drop term changes only with the pawn files, the pawns in hand and the kings.
-  if (kingMove || (m.isDrop() && m.ptype() == PAWN) || b == PAWN || (m.isPromotion() && m.oldPtype() == PAWN))
-    pawn_drop = PawnDrop::eval(s);
+  updatePawnDrop<P>(s, m);
   ptypex = PtypeX::evalWithUpdate<P>(s, m, ptypex);
   ptypey = PtypeY::evalWithUpdate<P>(s, m, ptypey);
   const bool checks[2] = {kingThreatened(s, BLACK), kingThreatened(s, WHITE)};

@@ -98,6 +98,8 @@ class alignas(16) OpenMidEndingEval {
   void progressTerms();
   // The terms rebuilt into recalculated_stage_value after every move.
   void recalculate(const state::NumEffectState& state);
+  template <Player P>
+  void updatePawnDrop(const state::NumEffectState& after, Move moved);
 };
 
 }  // namespace kiv::eval::ml

@@ -5,6 +5,7 @@
 #define KIV_EVAL_ML_OPEN_MID_ENDING_EVAL_H
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "eval/ml_attacked.h"
@@ -94,10 +95,27 @@ class alignas(16) OpenMidEndingEval {
   AttackerRecord non_pawn_attackers;
   PtypeCounts ptype_counts{};
 
+  // Parts of recalculated_stage_value kept between moves, each rebuilt only
+  // when a move can have changed what it reads.
+  struct KingLines {
+    uint64_t ends[2] = {~uint64_t(0), ~uint64_t(0)};  // no position has these
+    uint32_t squaresAndHands = 0;
+    bool operator==(const KingLines&) const = default;
+  };
+  KingLines king_lines;
+  King25Effect::Value king25_area;
+  StageValues king_line_value, near_king_value, stand_combination_value, count_combination_value;
+
+  // What a move may have changed of the inputs of the kept parts.
+  struct Changed {
+    bool kingAreas = true, hands = true, nearKing = true;
+  };
+
+  static KingLines kingLines(const state::NumEffectState& state);
   void countPieces(const state::NumEffectState& state);
   void progressTerms();
   // The terms rebuilt into recalculated_stage_value after every move.
-  void recalculate(const state::NumEffectState& state);
+  void recalculate(const state::NumEffectState& state, const Changed& changed);
   template <Player P>
   void updatePawnDrop(const state::NumEffectState& after, Move moved);
 };

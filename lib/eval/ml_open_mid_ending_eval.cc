@@ -147,7 +147,7 @@ OpenMidEndingEval::OpenMidEndingEval(const state::NumEffectState& s)
   knight_blocked = KnightBlocked::eval(s);
   rook_effect = RookEffect::eval(s);
   bishop_effect = BishopEffect::eval(s);
-  King25EffectEach::eval(s, king25_effect_each);
+  King25EffectEach::eval(s, king25_effect_each, king25_each_cells);
   King25Effect::countEffectAndPieces<WHITE>(s, king25[1]);
   King25Effect::countEffectAndPieces<BLACK>(s, king25[0]);
   KingXBothBlocked::eval(s, king_x_blocked);
@@ -294,8 +294,9 @@ void OpenMidEndingEval::updateAfterMove(const state::NumEffectState& s, Move m) 
     else pawn_rank[ip][to.x() - 1] = to.y();
   }
   // 5: king-area records.
+  const BoardMask changedArea = changedSquares(s, m);
   bool refreshed[2];
-  King25Effect::updateInfo(s, m, king25, refreshed);
+  King25Effect::updateInfo(s, changedArea, king25, refreshed);
   if (refreshed[1]) king25_effect_file_pair[1] = King25EffectFilePair::eval<WHITE>(s, king25[1]);
   if (refreshed[0]) king25_effect_file_pair[0] = King25EffectFilePair::eval<BLACK>(s, king25[0]);
   // 6-9.
@@ -326,7 +327,7 @@ void OpenMidEndingEval::updateAfterMove(const state::NumEffectState& s, Move m) 
   // 11-19.
   KingXBlocked::evalWithUpdate(s, m, king_x_blocked);
   progressTerms();
-  King25EffectEach::evalWithUpdate(s, m, king25_effect_each);
+  King25EffectEach::evalWithUpdate(s, changedArea, king25_effect_each, king25_each_cells);
   const bool majors = unpromote(m.ptype()) == BISHOP || unpromote(m.ptype()) == ROOK || b == BISHOP || b == ROOK;
   if (majors || (kingMove && P == BLACK)) king_rook_bishop[0] = KingRookBishop::eval<BLACK>(s);
   if (majors || (kingMove && P == WHITE)) king_rook_bishop[1] = KingRookBishop::eval<WHITE>(s);

@@ -77,6 +77,7 @@ class alignas(16) OpenMidEndingEval {
   bool neutral_ = false;
   PieceMask pinned[2];
   King25Info king25[2];  // pieces, supported attackers, attacked and free squares, counts
+  King25EffectEach::Cells king25_each_cells[2];
   int piece_value = 0, progress_pair_value = 0, piece_pair_value = 0, piece_pair_king_value[2] = {0, 0};
   StageValues ptypey, ptypex, king_table_value, piece_stand_value, recalculated_stage_value, pawn_advance,
       rook_mobility, bishop_mobility, lance_mobility, king_x_blocked[2], king25_effect_each[2],

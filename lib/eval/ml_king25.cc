@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 
 #include "state/num_effect_state.h"
 
@@ -258,21 +257,16 @@ StageValues eachUpdate(const state::NumEffectState& state, const BoardMask& chan
                        King25EffectEach::Cells& cells) {
   const Position k = state.kingSquare(P);
   if (k != cells.king) return eachValue<P>(state, cells);
-  const BoardMask& area = boardMaskTable5x5().mask(k);
   const KingFrame f(state, P);
   const StageValues* table = eachFinal + f.Y * 3000 + f.K * 600;
   StageValues sum = value;
-  for (int w = 0; w < 3; ++w)
-    for (uint64_t bits = changed.word(w) & area.word(w); bits != 0; bits &= bits - 1) {
-      // Mask index 12 x + y + 1 of square (x, y).
-      const int i = 64 * w + std::countr_zero(bits);
-      const int x = (i - 2) / 12, y = i - 12 * x - 1;
-      const int cell = eachCell<P>(state, f, k, x, y);
-      uint16_t& old = cells.cells[cellSlot(k, x, y)];
-      if (cell == old) continue;
-      sum += table[cell] - table[old];
-      old = static_cast<uint16_t>(cell);
-    }
+  (changed & boardMaskTable5x5().mask(k)).forEachSquare([&](Position sq) {
+    const int cell = eachCell<P>(state, f, k, sq.x(), sq.y());
+    uint16_t& old = cells.cells[cellSlot(k, sq.x(), sq.y())];
+    if (cell == old) return;
+    sum += table[cell] - table[old];
+    old = static_cast<uint16_t>(cell);
+  });
   return sum;
 }
 }  // namespace

@@ -4,14 +4,14 @@
 
 namespace kiv::checkmate {
 
-OracleMap::OracleMap() : slots(std::make_unique<Slot[]>(INITIAL_SLOTS)) {}
+OracleMap::OracleMap() : table(std::make_unique<Slot[]>(INITIAL_SLOTS)) {}
 
 OracleMap::Slot& OracleMap::probe(const Key& key) const {
   const uint32_t mask = slotCount - 1;
   // Word 4 of a key is the sum of the squares' signature words.
   for (uint32_t i = static_cast<uint32_t>((uint64_t{key[4]} * 0x9E3779B97F4A7C15ull) >> 40) & mask;;
        i = (i + 1) & mask) {
-    Slot& s = slots[i];
+    Slot& s = table[i];
     if (s.list.count == 0 || s.key == key) return s;
   }
 }
@@ -25,7 +25,7 @@ OracleMap::List& OracleMap::insert(const Key& key) {
   if (Slot& s = probe(key); s.list.count != 0) return s.list;
   if ((keys + 1) * 2 > slotCount) {
     auto more = std::make_unique<Slot[]>(size_t{slotCount} * 2);
-    more.swap(slots);
+    more.swap(table);
     const uint32_t oldCount = slotCount;
     slotCount *= 2;
     for (uint32_t i = 0; i < oldCount; ++i)
@@ -39,7 +39,7 @@ OracleMap::List& OracleMap::insert(const Key& key) {
 
 void OracleMap::clear() {
   keys = 0;
-  std::fill_n(slots.get(), slotCount, Slot{});
+  std::fill_n(table.get(), slotCount, Slot{});
 }
 
 }  // namespace kiv::checkmate

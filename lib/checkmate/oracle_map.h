@@ -41,7 +41,7 @@ class OracleMap {
   static constexpr uint32_t INITIAL_SLOTS = 256;
   uint32_t keys = 0;
   uint32_t slotCount = INITIAL_SLOTS;
-  std::unique_ptr<Slot[]> slots;
+  std::unique_ptr<Slot[]> table;
 
   Slot& probe(const Key& key) const;
 };

@@ -23,13 +23,13 @@ std::ostream& operator<<(std::ostream& os, Sennichite s) {
 RepetitionTable::RepetitionTable() {
   history_.reserve(RESERVE);
   previous.reserve(RESERVE);
-  slots.resize(2 * RESERVE);
+  index.resize(2 * RESERVE);
   clear();
 }
 
 RepetitionTable::RepetitionTable(const state::NumEffectState& root) : RepetitionTable() { push(root); }
 
-RepetitionTable::RepetitionTable(const RepetitionTable& other) : slots(other.slots), entries(other.entries) {
+RepetitionTable::RepetitionTable(const RepetitionTable& other) : index(other.index), entries(other.entries) {
   const auto copy = [](auto& to, const auto& from) {
     to.reserve(std::max(RESERVE, from.capacity()));
     to = from;
@@ -41,7 +41,7 @@ RepetitionTable::RepetitionTable(const RepetitionTable& other) : slots(other.slo
 }
 
 void RepetitionTable::clear() {
-  std::fill(slots.begin(), slots.end(), Slot{});
+  std::fill(index.begin(), index.end(), Slot{});
   entries = 0;
   previous.clear();
   for (auto& counts : checkCounts) {
@@ -54,9 +54,9 @@ void RepetitionTable::clear() {
 }
 
 uint32_t RepetitionTable::probe(const hash::HashKey& key) const {
-  const uint32_t mask = static_cast<uint32_t>(slots.size()) - 1;
+  const uint32_t mask = static_cast<uint32_t>(index.size()) - 1;
   for (uint32_t i = key.signature() & mask;; i = (i + 1) & mask) {
-    const Slot& s = slots[i];
+    const Slot& s = index[i];
     if (s.latest < 0 || (s.signature == key.signature() && history_[s.latest] == key)) return i;
   }
 }
@@ -64,9 +64,9 @@ uint32_t RepetitionTable::probe(const hash::HashKey& key) const {
 void RepetitionTable::rebuildSlots() {
   // In history order, so that every key's entry is made where a push would
   // have made it.
-  std::fill(slots.begin(), slots.end(), Slot{});
+  std::fill(index.begin(), index.end(), Slot{});
   for (size_t i = 0; i < history_.size(); ++i) {
-    Slot& s = slots[probe(history_[i])];
+    Slot& s = index[probe(history_[i])];
     s.signature = history_[i].signature();
     s.latest = static_cast<int32_t>(i);
   }
@@ -75,18 +75,18 @@ void RepetitionTable::rebuildSlots() {
 void RepetitionTable::push(const hash::HashKey& key, bool inCheck) {
   std::vector<int>& counts = checkCounts[countIndex(key)];
   counts.push_back(inCheck ? counts.back() + 1 : 0);
-  const int32_t index = static_cast<int32_t>(history_.size());
+  const int32_t at = static_cast<int32_t>(history_.size());
   uint32_t i = probe(key);
-  if (slots[i].latest < 0) {
-    if (2 * (entries + 1) > slots.size()) {
-      slots.resize(2 * slots.size());
+  if (index[i].latest < 0) {
+    if (2 * (entries + 1) > index.size()) {
+      index.resize(2 * index.size());
       rebuildSlots();
       i = probe(key);
     }
     ++entries;
   }
-  previous.push_back(slots[i].latest);
-  slots[i] = Slot{key.signature(), index};
+  previous.push_back(index[i].latest);
+  index[i] = Slot{key.signature(), at};
   history_.push_back(key);
 }
 
@@ -103,7 +103,7 @@ void RepetitionTable::pushAfterMove(const state::NumEffectState& state, Move m) 
 void RepetitionTable::pop() {
   assert(!history_.empty());
   const hash::HashKey key = history_.back();
-  Slot& s = slots[probe(key)];
+  Slot& s = index[probe(key)];
   assert(s.latest == static_cast<int32_t>(history_.size()) - 1);
   s.latest = previous.back();
   if (s.latest < 0) --entries;
@@ -113,24 +113,24 @@ void RepetitionTable::pop() {
 }
 
 int RepetitionTable::firstOccurrence(const hash::HashKey& key) const {
-  int first = slots[probe(key)].latest;
+  int first = index[probe(key)].latest;
   if (first < 0) return -1;
   while (previous[first] >= 0) first = previous[first];
   return first;
 }
 
-int RepetitionTable::lastOccurrence(const hash::HashKey& key) const { return slots[probe(key)].latest; }
+int RepetitionTable::lastOccurrence(const hash::HashKey& key) const { return index[probe(key)].latest; }
 
 int RepetitionTable::countOccurrences(const hash::HashKey& key) const {
   int n = 0;
-  for (int i = slots[probe(key)].latest; i >= 0; i = previous[i]) ++n;
+  for (int i = index[probe(key)].latest; i >= 0; i = previous[i]) ++n;
   return n;
 }
 
 RepetitionTable::OccurrenceList RepetitionTable::occurrenceList(const hash::HashKey& key) const {
   OccurrenceList list;
   auto end = list.before_begin();
-  for (int i = slots[probe(key)].latest; i >= 0; i = previous[i]) end = list.insert_after(end, i);
+  for (int i = index[probe(key)].latest; i >= 0; i = previous[i]) end = list.insert_after(end, i);
   return list;
 }
 
@@ -154,7 +154,7 @@ Sennichite RepetitionTable::isSennichiteAfter(const state::NumEffectState& state
 }
 
 void RepetitionTable::printOccurrences(const hash::HashKey& key) const {
-  const int latest = slots[probe(key)].latest;
+  const int latest = index[probe(key)].latest;
   if (latest < 0) return;
   for (int i = latest; i >= 0; i = previous[i]) std::cerr << i << " ";
   std::cerr << "\n";

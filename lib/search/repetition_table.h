@@ -85,7 +85,7 @@ class RepetitionTable {
     uint32_t signature = 0;
     int32_t latest = -1;
   };
-  std::vector<Slot> slots;
+  std::vector<Slot> index;
   uint32_t entries = 0;
   // Per history index, the previous occurrence of its key, or -1.
   std::vector<int32_t> previous;

@@ -26,7 +26,7 @@ SimpleHashTable::Storage::Storage(uint32_t capacity) : capacity_(capacity), shar
     t.blocks = std::make_unique<Entry*[]>(std::max(blocks, 1u));
     if (blocks > 0) t.blocks[0] = std::allocator<Entry>().allocate(blockSize(0));
     t.slotBits = slotBitsFor(std::min(share_, BLOCK_SIZE));
-    t.slots = std::make_unique<Slot[]>(t.slotCount());
+    t.index = std::make_unique<Slot[]>(t.slotCount());
   }
 }
 
@@ -40,13 +40,13 @@ SimpleHashTable::Storage::~Storage() {
 uint32_t SimpleHashTable::Storage::SubTable::probe(const hash::HashKey& key) const {
   const uint32_t mask = slotCount() - 1;
   for (uint32_t i = home(key);; i = (i + 1) & mask) {
-    const Slot s = slots[i];
+    const Slot s = index[i];
     if (s.entry == 0 || (s.signature == key.signature() && entry(s.entry - 1)->key == key)) return i;
   }
 }
 
 SimpleHashRecord* SimpleHashTable::Storage::lookup(const SubTable& t, const hash::HashKey& key) {
-  const Slot s = t.slots[t.probe(key)];
+  const Slot s = t.index[t.probe(key)];
   return s.entry == 0 ? nullptr : &t.entry(s.entry - 1)->record;
 }
 
@@ -55,28 +55,28 @@ void SimpleHashTable::Storage::makeRoom(SubTable& t) {
   if ((n & (BLOCK_SIZE - 1)) == 0 && !t.blocks[n >> BLOCK_BITS])
     t.blocks[n >> BLOCK_BITS] = std::allocator<Entry>().allocate(blockSize(n >> BLOCK_BITS));
   if (uint64_t{n + 1} * 2 <= t.slotCount()) return;
-  auto slots = std::make_unique<Slot[]>(size_t{1} << (t.slotBits + 1));
-  slots.swap(t.slots);
+  auto index = std::make_unique<Slot[]>(size_t{1} << (t.slotBits + 1));
+  index.swap(t.index);
   ++t.slotBits;
   // Entries in the order of their insertion.
-  for (uint32_t e = 0; e < n; ++e) t.slots[t.probe(t.entry(e)->key)] = Slot{t.entry(e)->key.signature(), e + 1};
+  for (uint32_t e = 0; e < n; ++e) t.index[t.probe(t.entry(e)->key)] = Slot{t.entry(e)->key.signature(), e + 1};
 }
 
 SimpleHashRecord* SimpleHashTable::Storage::allocate(const hash::HashKey& key) {
   SubTable& t = tables[subTableIndex(key)];
   Guard g(t.lock);
   uint32_t i = t.probe(key);
-  if (t.slots[i].entry != 0) {
+  if (t.index[i].entry != 0) {
     cacheHit_.fetch_add(1, std::memory_order_relaxed);
-    return &t.entry(t.slots[i].entry - 1)->record;
+    return &t.entry(t.index[i].entry - 1)->record;
   }
   const uint32_t n = t.count.load(std::memory_order_relaxed);
   if (n < share_) {
-    const uint32_t slots = t.slotCount();
+    const uint32_t index = t.slotCount();
     makeRoom(t);
-    if (t.slotCount() != slots) i = t.probe(key);
+    if (t.slotCount() != index) i = t.probe(key);
     Entry* e = new (t.entry(n)) Entry{key, SimpleHashRecord()};
-    t.slots[i] = Slot{key.signature(), n + 1};
+    t.index[i] = Slot{key.signature(), n + 1};
     t.count.store(n + 1, std::memory_order_relaxed);
     return &e->record;
   }
@@ -103,11 +103,11 @@ void SimpleHashTable::Storage::clear() {
     const uint32_t n = t.count.load(std::memory_order_relaxed);
     const uint32_t mask = t.slotCount() - 1;
     if (uint64_t{n} * 8 >= t.slotCount()) {
-      std::fill_n(t.slots.get(), t.slotCount(), Slot{});
+      std::fill_n(t.index.get(), t.slotCount(), Slot{});
     } else {
-      // Each entry's run of slots from its home on, which holds its own slot.
+      // Each entry's run of index from its home on, which holds its own slot.
       for (uint32_t e = 0; e < n; ++e)
-        for (uint32_t i = t.home(t.entry(e)->key); t.slots[i].entry != 0; i = (i + 1) & mask) t.slots[i] = Slot{};
+        for (uint32_t i = t.home(t.entry(e)->key); t.index[i].entry != 0; i = (i + 1) & mask) t.index[i] = Slot{};
     }
     t.count.store(0, std::memory_order_relaxed);
   }

@@ -64,7 +64,7 @@ class SimpleHashTable {
       // Records held, for readers that take no lock.
       std::atomic<uint32_t> count{0};
       uint32_t slotBits = 0;
-      std::unique_ptr<Slot[]> slots;
+      std::unique_ptr<Slot[]> index;
       // Entry n is blocks[n >> BLOCK_BITS][n & (BLOCK_SIZE - 1)]; null until needed.
       std::unique_ptr<Entry*[]> blocks;
 

@@ -205,9 +205,9 @@ TEST(RepetitionTable, LongLinesAgreeWithTheirHistory) {
     ASSERT_EQ(t.firstOccurrence(k), at.empty() ? -1 : at.back());
     ASSERT_EQ(t.occurrenceList(k), RepetitionTable::OccurrenceList(at.begin(), at.end()));
   };
-  // Keys 0 to 699, each fifth one a repeat of a key seven or forty plies back.
+  // From ply 40 on, each fifth key repeats the key seven or forty plies back.
   for (uint32_t n = 0; n < 900; ++n) {
-    const hash::HashKey k = n % 5 == 4 ? line[line.size() - (n % 2 ? 7 : 40)] : key(1000 + n, n % 2);
+    const hash::HashKey k = n % 5 == 4 && n >= 40 ? line[line.size() - (n % 2 ? 7 : 40)] : key(1000 + n, n % 2);
     line.push_back(k);
     t.push(k, false);
     if (n % 97 == 0) check(k);

@@ -43,7 +43,8 @@ struct DfpnTable::BoardSlot {
 
 // Boards by open addressing, each with the head of its list of entries,
 // newest first; the entries themselves are in the table's pool. The first
-// slots of all sub-tables are one block of the table.
+// slots of all sub-tables are one block of the table, the later ones come
+// from its chunks of board slots.
 struct DfpnTable::SubTable {
   using Slot = BoardSlot;
   static constexpr uint32_t INITIAL_SLOTS = 256;
@@ -51,7 +52,6 @@ struct DfpnTable::SubTable {
   uint32_t boards = 0;
   uint32_t slotCount = INITIAL_SLOTS;
   Slot* slots = nullptr;
-  std::unique_ptr<Slot[]> grown;
 
   // The slot of the key's board, or the free slot where it would go.
   Slot& probe(const BoardKey& key) const {
@@ -61,53 +61,41 @@ struct DfpnTable::SubTable {
       if (s.head == 0 || s.key == key) return s;
     }
   }
-  // Room for one more board; may move the slots.
-  void reserveBoard() {
-    if ((boards + 1) * 2 <= slotCount) return;
-    auto more = std::make_unique<Slot[]>(size_t{slotCount} * 2);
-    Slot* const old = slots;
-    const uint32_t oldCount = slotCount;
-    slots = more.get();
-    slotCount *= 2;
-    for (uint32_t i = 0; i < oldCount; ++i)
-      if (old[i].head != 0) probe(old[i].key) = old[i];
-    grown = std::move(more);
-  }
-  void clear() {
-    boards = 0;
-    std::fill_n(slots, slotCount, Slot{});
-  }
 };
 
 DfpnTable::DfpnTable()
     : tables_(new SubTable[SUBTABLES]),
       initialSlots_(std::make_unique<BoardSlot[]>(size_t{SUBTABLES} * SubTable::INITIAL_SLOTS)),
       maxEntries_(defaultMaxEntries()) {
-  static_assert(std::is_trivially_destructible_v<Node>);
+  static_assert(std::is_trivially_destructible_v<Node> && std::is_trivially_destructible_v<BoardSlot>);
   for (int i = 0; i < SUBTABLES; ++i) tables_[i].slots = &initialSlots_[size_t{SubTable::INITIAL_SLOTS} * i];
-  chunks_[0].store(std::allocator<Node>().allocate(chunkSize(0)), std::memory_order_relaxed);
+  nodes_.make(0);
 }
 DfpnTable::DfpnTable(Player attacker) : DfpnTable() { attacker_ = attacker; }
-DfpnTable::~DfpnTable() {
-  for (int c = 0; c < CHUNKS; ++c)
-    if (Node* chunk = chunks_[c].load(std::memory_order_relaxed)) std::allocator<Node>().deallocate(chunk, chunkSize(c));
+DfpnTable::~DfpnTable() = default;
+
+DfpnTable::BoardSlot* DfpnTable::takeBoardSlots(uint32_t count) {
+  using Slots = decltype(boardSlots_);
+  uint64_t cursor = slotCursor_.load(std::memory_order_relaxed), first;
+  do {
+    // An array lies within one chunk: it starts at the next chunk that has room.
+    int c = Slots::chunkOf(cursor);
+    first = cursor;
+    while (first + count > Slots::start(c + 1)) first = Slots::start(++c);
+  } while (!slotCursor_.compare_exchange_weak(cursor, first + count, std::memory_order_relaxed));
+  BoardSlot* slots = boardSlots_.make(first);
+  std::fill_n(slots, count, BoardSlot{});
+  return slots;
 }
 
-DfpnTable::Node* DfpnTable::node(uint32_t n) const {
-  const int c = std::bit_width(n / FIRST_CHUNK + 1) - 1;
-  return chunks_[c].load(std::memory_order_acquire) + (n - (size_t{FIRST_CHUNK} << c) + FIRST_CHUNK);
-}
-
-DfpnTable::Node* DfpnTable::newNode(uint32_t n) {
-  const int c = std::bit_width(n / FIRST_CHUNK + 1) - 1;
-  Node* chunk = chunks_[c].load(std::memory_order_acquire);
-  if (!chunk) {
-    // Threads that reach a new chunk at once each make one; the first keeps its.
-    Node* made = std::allocator<Node>().allocate(chunkSize(c));
-    if (chunks_[c].compare_exchange_strong(chunk, made, std::memory_order_acq_rel)) chunk = made;
-    else std::allocator<Node>().deallocate(made, chunkSize(c));
-  }
-  return chunk + (n - (size_t{FIRST_CHUNK} << c) + FIRST_CHUNK);
+void DfpnTable::reserveBoard(SubTable& t) {
+  if ((t.boards + 1) * 2 <= t.slotCount) return;
+  BoardSlot* const old = t.slots;
+  const uint32_t oldCount = t.slotCount;
+  t.slots = takeBoardSlots(oldCount * 2);
+  t.slotCount = oldCount * 2;
+  for (uint32_t i = 0; i < oldCount; ++i)
+    if (old[i].head != 0) t.probe(old[i].key) = old[i];
 }
 
 namespace {
@@ -149,7 +137,7 @@ DfpnTableEntry DfpnTable::probe(const hash::HashKey& key, PieceStand whiteHand) 
   uint32_t proofBound = 1, disproofBound = 1;
   const PieceStand attacker = attackerHand(result);
   for (uint32_t i = t.probe(boardKey(key)).head; i != 0;) {
-    const Node& n = *node(i - 1);
+    const Node& n = *nodes_.at(i - 1);
     i = n.next;
     const DfpnTableEntry* e = &n.entry;
     if (e->samePosition(result)) {
@@ -189,7 +177,7 @@ void DfpnTable::store(const hash::HashKey& key, const DfpnTableEntry& entry) {
   const BoardKey board = boardKey(key);
   SubTable::Slot* slot = &t.probe(board);
   for (uint32_t i = slot->head; i != 0;) {
-    Node& stored = *node(i - 1);
+    Node& stored = *nodes_.at(i - 1);
     if (stored.entry.samePosition(entry)) {
       if (stored.entry.isSolved() && !solved) return;
       stored.entry = entry;
@@ -203,9 +191,9 @@ void DfpnTable::store(const hash::HashKey& key, const DfpnTableEntry& entry) {
   }
   try {
     const bool newBoard = slot->head == 0;
-    if (newBoard) t.reserveBoard();
+    if (newBoard) reserveBoard(t);
     const uint32_t number = used_.fetch_add(1, std::memory_order_relaxed);
-    Node* fresh = newNode(number);
+    Node* fresh = nodes_.make(number);
     if (newBoard) {
       slot = &t.probe(board);
       slot->key = board;
@@ -225,7 +213,7 @@ DfpnTableEntry DfpnTable::findProvenEntry(const hash::HashKey& key, PieceStand w
   const SubTable& t = tables_[subTableIndex(key)];
   misc::SpinLock::Guard guard(t.lock);
   for (uint32_t i = t.probe(boardKey(key)).head; i != 0;) {
-    const Node& n = *node(i - 1);
+    const Node& n = *nodes_.at(i - 1);
     i = n.next;
     if (!n.entry.numbers.isProven() || !settles(n.entry, current)) continue;
     result.copyResult(n.entry);
@@ -238,9 +226,14 @@ void DfpnTable::clear() {
   size_.store(0, std::memory_order_relaxed);
   used_.store(0, std::memory_order_relaxed);
   dropped_.store(0, std::memory_order_relaxed);
+  slotCursor_.store(0, std::memory_order_relaxed);
   for (int i = 0; i < SUBTABLES; ++i) {
-    misc::SpinLock::Guard guard(tables_[i].lock);
-    tables_[i].clear();
+    SubTable& t = tables_[i];
+    misc::SpinLock::Guard guard(t.lock);
+    t.boards = 0;
+    t.slotCount = SubTable::INITIAL_SLOTS;
+    t.slots = &initialSlots_[size_t{SubTable::INITIAL_SLOTS} * i];
+    std::fill_n(t.slots, t.slotCount, BoardSlot{});
   }
 }
 

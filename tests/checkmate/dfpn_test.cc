@@ -253,7 +253,7 @@ TEST(DfpnTable, StoreRulesClearAndBudget) {
 // again after the table's storage has grown several times, and clear
 // empties it for reuse.
 TEST(DfpnTable, ManyEntriesStayFoundAsTheTableGrows) {
-  constexpr uint32_t BOARDS = 20000;
+  constexpr uint32_t BOARDS = 70000;
   DfpnTable table(BLACK);
   const auto keyOf = [](uint32_t board, uint32_t pawns) {
     hash::HashKey k;

@@ -880,6 +880,16 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
     c.logProb = std::min(c.logProb, limit);
     moves.push_back(c);
   }
+  if (moves.empty() && !move_generator::hasLegalMove<P>(this->state)) {
+    // No legal move, in check or not: the game is lost.
+    best = MoveLogProb(MOVE_INVALID, 100);
+    const int value = winFor<alt(P)>(CHECKMATE);
+    record->setAbsoluteValue(MOVE_INVALID, value, SimpleHashRecord::FINAL_LIMIT);
+    this->sharedRoot->rootHistory.clear();
+    this->sharedRoot->bestMove = MOVE_INVALID;
+    this->sharedRoot->lastValue = value;
+    return value;
+  }
   if (moves.size() == 1 || (moves.size() == 2 && moves[0].move == moves[1].move)) {
     best = moves[0];
     return 0;

@@ -1,12 +1,12 @@
 // kiv_data SUBCOMMAND ARGS...: writes one of the data files the library reads.
 // kiv_data home DIR: writes every data file of the data home DIR (into DIR/data).
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <vector>
 
 #include "generator.h"
+#include "misc/data_file.h"
 
 namespace kiv::data {
 namespace {
@@ -47,26 +47,10 @@ bool registerSubcommand(const Subcommand& subcommand) {
 }
 
 int writeFileInPlace(const std::string& path, const std::string& text, const char* subcommand) {
-  const std::string temporary = path + ".part";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) {
-    std::cerr << "kiv_data " << subcommand << ": cannot write " << temporary << '\n';
-    return 1;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !written) {
-    std::cerr << "kiv_data " << subcommand << ": cannot write " << temporary << '\n';
-    std::remove(temporary.c_str());
-    return 1;
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::cerr << "kiv_data " << subcommand << ": cannot rename " << temporary << " to " << path << ": "
-              << error.message() << '\n';
-    return 1;
-  }
-  return 0;
+  std::string error;
+  if (misc::replaceDataFile(path, text, error)) return 0;
+  std::cerr << "kiv_data " << subcommand << ": " << error << '\n';
+  return 1;
 }
 
 }  // namespace kiv::data

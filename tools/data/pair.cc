@@ -35,11 +35,10 @@ void fillRandom(eval::PiecePairRawTable& table, unsigned seed) {
 }
 
 int write(const eval::PiecePairRawTable& table, const std::string& file) {
-  if (!eval::PiecePairRawTable::writeFile(table, file.c_str())) {
-    std::cerr << "kiv_data pair: cannot write " << file << '\n';
-    return 1;
-  }
-  return 0;
+  std::string error;
+  if (eval::PiecePairRawTable::writeFile(table, file.c_str(), &error)) return 0;
+  std::cerr << "kiv_data pair: " << error << '\n';
+  return 1;
 }
 
 int run(int argc, char** argv) {

@@ -14,6 +14,7 @@
 #include "record/usi.h"
 #include "search/move_generator.h"
 #include "search/search_state2.h"
+#include "support/program_input.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ struct Node {
 
 std::vector<Node>& nodes() {
   static std::vector<Node> set = [] {
-#ifdef KIV_DATA_HOME
-    setenv("KAVREL_HOME", KIV_DATA_HOME, 0);
-#endif
+    tools::useDataHome(KIV_DATA_HOME);
     search::MoveGenerator::initOnce();
     static checkmate::DualDfpn dfpn;
     const std::string file = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/data/middle_game.usi";

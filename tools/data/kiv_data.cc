@@ -7,6 +7,7 @@
 
 #include "generator.h"
 #include "misc/data_file.h"
+#include "support/program_input.h"
 
 namespace kiv::data {
 namespace {
@@ -53,16 +54,22 @@ int writeFileInPlace(const std::string& path, const std::string& text, const cha
   return 1;
 }
 
+uint32_t parseSeed(const char* text) {
+  return static_cast<uint32_t>(tools::parseInteger("SEED", text, 0, 0xffffffff));
+}
+
 }  // namespace kiv::data
 
 int main(int argc, char** argv) {
   using namespace kiv::data;
-  if (argc < 2) return usage();
-  if (std::strcmp(argv[1], "home") == 0) {
-    if (argc != 3) return usage();
-    return writeHome(argv[2]);
-  }
-  for (const Subcommand& s : subcommands())
-    if (std::strcmp(argv[1], s.name) == 0) return s.run(argc - 1, argv + 1);
-  return usage();
+  return kiv::tools::runProgram("kiv_data", nullptr, [&] {
+    if (argc < 2) return usage();
+    if (std::strcmp(argv[1], "home") == 0) {
+      if (argc != 3) return usage();
+      return writeHome(argv[2]);
+    }
+    for (const Subcommand& s : subcommands())
+      if (std::strcmp(argv[1], s.name) == 0) return s.run(argc - 1, argv + 1);
+    return usage();
+  });
 }

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     }
     std::vector<state::SimpleState> starts;
     if (!o.positions.empty())
-      for (const tools::PositionLine& p : tools::readPositionFile(o.positions, state::KingsRequired::BOTH))
+      for (const tools::UsiPosition& p : tools::readPositionFile(o.positions, state::KingsRequired::BOTH))
         starts.push_back(p.state);
     if (starts.empty()) starts.push_back(state::SimpleState(state::HIRATE));
 

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     // Checkmate problems: the attacker, to move, may have no king.
     const auto positions = kiv::tools::readPositionFile(argc > 3 ? argv[3] : "", kiv::state::KingsRequired::DEFENDER, true);
     uint64_t solved = 0, wrong = 0, unknown = 0, disproved = 0, nodes = 0, micros = 0;
-    for (const kiv::tools::PositionLine& p : positions) {
+    for (const kiv::tools::UsiPosition& p : positions) {
       NumEffectState state(p.state);
       const auto start = std::chrono::steady_clock::now();
       const Answer a = solver(state, budget);

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     std::string text;
     for (int i = 2; i < argc; ++i) text += (i > 2 ? " " : "") + std::string(argv[i]);
     NumEffectState state = text.empty() ? NumEffectState(kiv::state::SimpleState(kiv::state::HIRATE))
-                                        : kiv::tools::readPosition(text, "the position");
+                                        : kiv::tools::readPosition(text, "the position").state;
     const auto start = std::chrono::steady_clock::now();
     MoveVector moves;
     kiv::move_generator::listLegalMoves(state, moves);

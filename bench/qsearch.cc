@@ -71,7 +71,7 @@ std::vector<Sample> gamePositions() {
 // attacker has none, are counted and left out.
 std::vector<Sample> filePositions(const std::string& path, int& skipped) {
   std::vector<Sample> out;
-  for (const tools::PositionLine& p : tools::readPositionFile(path, state::KingsRequired::DEFENDER)) {
+  for (const tools::UsiPosition& p : tools::readPositionFile(path, state::KingsRequired::DEFENDER)) {
     if (!p.state.kingSquare(p.state.turn()).isOnBoard()) {
       ++skipped;
       continue;

@@ -91,23 +91,27 @@ std::string readerError(const std::string& where, const std::exception& e, bool 
 
 }  // namespace
 
-state::NumEffectState readPosition(const std::string& text, const std::string& where, state::KingsRequired kings) {
-  state::SimpleState start;
+UsiPosition readPosition(const std::string& text, const std::string& where, state::KingsRequired kings) {
+  UsiPosition p{where, {}, {}, {}, {}};
   MoveVector moves;
   try {
-    record::usi::parsePosition(text, start, moves);
+    record::usi::parsePosition(text, p.start, moves);
   } catch (const record::csa::CsaIOError& e) {
     throw InputError(readerError(where, e, false));
   } catch (const std::exception& e) {
     throw InputError(readerError(where, e, true));
   }
-  state::NumEffectState state(start);
-  if (const std::string why = state::unplayableReason(state, kings); !why.empty()) throw InputError(where + ": " + why);
-  if (moves.empty()) return state;
-  for (Move m : moves) state.makeMove(m);
-  if (const std::string why = state::unplayableReason(state, kings); !why.empty())
+  p.state = state::NumEffectState(p.start);
+  if (const std::string why = state::unplayableReason(p.state, kings); !why.empty())
+    throw InputError(where + ": " + why);
+  if (moves.empty()) return p;
+  for (Move m : moves) {
+    p.state.makeMove(m);
+    p.moves.push_back(m);
+  }
+  if (const std::string why = state::unplayableReason(p.state, kings); !why.empty())
     throw InputError(where + ": after the moves, " + why);
-  return state;
+  return p;
 }
 
 namespace {
@@ -129,7 +133,7 @@ bool jsonField(const std::string& line, const std::string& key, std::string& val
 
 }  // namespace
 
-std::vector<PositionLine> readPositionFile(const std::string& path, state::KingsRequired kings, bool problems) {
+std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsRequired kings, bool problems) {
   std::ifstream file;
   std::istream* in = &std::cin;
   const std::string name = path.empty() ? "standard input" : path;
@@ -140,7 +144,7 @@ std::vector<PositionLine> readPositionFile(const std::string& path, state::Kings
     if (!file) throw InputError("cannot read " + path + ": " + std::strerror(errno));
     in = &file;
   }
-  std::vector<PositionLine> out;
+  std::vector<UsiPosition> out;
   std::string line;
   for (int number = 1; std::getline(*in, line); ++number) {
     const size_t first = line.find_first_not_of(" \t\r\f\v");
@@ -153,7 +157,8 @@ std::vector<PositionLine> readPositionFile(const std::string& path, state::Kings
       jsonField(line, "kind", kind);
       text = "sfen " + sfen;
     }
-    out.push_back({where, readPosition(text, where, kings), kind});
+    out.push_back(readPosition(text, where, kings));
+    out.back().kind = kind;
   }
   if (in->bad()) throw InputError("cannot read " + name);
   return out;

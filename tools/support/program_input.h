@@ -40,25 +40,30 @@ double parseNumber(const std::string& what, const std::string& text, double min,
 std::vector<int64_t> parseIntegerList(const std::string& what, const std::string& text, int64_t min, int64_t max,
                                       const char* word = nullptr, int64_t wordValue = 0);
 
+// A position read from USI text: the start, the moves of the list, and the
+// position after them.
+struct UsiPosition {
+  std::string where;  // FILE:LINE, or what the caller named
+  state::SimpleState start;
+  std::vector<Move> moves;
+  state::NumEffectState state;
+  std::string kind;  // of a JSON problem line; empty otherwise
+};
+
 // One USI position text ("sfen ..." or "startpos ...", with moves) read as a
 // search needs it: the reader's refusals, an illegal move of the list, and a
 // position that no game reaches (state::unplayableReason) throw InputError
 // "WHERE: why".
-state::NumEffectState readPosition(const std::string& text, const std::string& where,
-                                   state::KingsRequired kings = state::KingsRequired::BOTH);
+UsiPosition readPosition(const std::string& text, const std::string& where,
+                         state::KingsRequired kings = state::KingsRequired::BOTH);
 
-struct PositionLine {
-  std::string where;  // FILE:LINE
-  state::NumEffectState state;
-  std::string kind;   // of a JSON problem line; empty otherwise
-};
 // The positions of a file, one a line; blank lines and lines that begin with
 // '#' are skipped. `path` empty reads standard input. With `problems`, a line
 // that begins with '{' is a JSON problem line whose "sfen" and "kind" fields
 // are read. Throws InputError for a file that cannot be read and for the
 // first bad line.
-std::vector<PositionLine> readPositionFile(const std::string& path, state::KingsRequired kings,
-                                           bool problems = false);
+std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsRequired kings,
+                                          bool problems = false);
 
 // The build's data home, unless KAVREL_HOME or KIV_HOME names one.
 void useDataHome(const char* buildHome);

@@ -107,7 +107,9 @@ bool PiecePairRawTable::setUp(PiecePairRawTable& table, const char* fileName) {
 }
 
 // ------------------------------------------------------------ pair sums
-// The differences read T[p][n] as T[n][p], one row of the moved piece.
+// The differences read T[p][n] as T[n][p], one row of the moved piece,
+// which is faster than a column; for an asymmetric table neither would
+// match the change of the full value.
 
 namespace detail {
 

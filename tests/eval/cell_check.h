@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "eval/ml_weight_blocks.h"
+#include "support/brute_effects.h"
 #include "term_harness.h"
 
 namespace kiv::test {
@@ -43,6 +46,86 @@ inline int ownY(Player owner, Position sq) { return owner == BLACK ? sq.y() : 10
 // Files 6 to 9 folded onto 4 to 1.
 inline int folded(int x) { return x <= 5 ? x : 10 - x; }
 inline int signOf(Player p) { return p == BLACK ? 1 : -1; }
+
+// Small positions (the kings on edge and centre files and on ranks 1, 5 and
+// 9, a handful of pieces of both colours on the board, promoted ones too,
+// and a few in hand), then every 8th ply of the harness games.
+struct NamedPosition {
+  std::string name;
+  state::NumEffectState state;
+};
+inline const std::vector<NamedPosition>& cellPositions() {
+  static const std::vector<NamedPosition> all = [] {
+    std::vector<NamedPosition> out;
+    std::mt19937 rng(404);
+    const int lines[3] = {1, 5, 9};
+    const Ptype kinds[7] = {PAWN, LANCE, KNIGHT, SILVER, GOLD, BISHOP, ROOK};
+    const int limits[7] = {18, 4, 4, 4, 4, 2, 2};
+    for (int k = 0; k < 81; ++k) {
+      const Position bk(lines[k % 3], lines[k / 3 % 3]);
+      Position wk;
+      do wk = Position(lines[rng() % 3] + static_cast<int>(rng() % 3) - 1, lines[rng() % 3]);
+      while (wk.x() < 1 || wk.x() > 9 || std::max(std::abs(wk.x() - bk.x()), std::abs(wk.y() - bk.y())) < 2);
+      state::SimpleState s;
+      s.resetToEmpty();
+      const bool swapKings = k / 27 == 1;
+      s.setPiece(BLACK, swapKings ? wk : bk, KING);
+      s.setPiece(WHITE, swapKings ? bk : wk, KING);
+      int used[7] = {};
+      bool pawnFile[2][10] = {};
+      const int pieces = 4 + static_cast<int>(rng() % 6), inHand = static_cast<int>(rng() % 4);
+      for (int i = 0; i < pieces + inHand; ++i) {
+        const int kind = static_cast<int>(rng() % 7);
+        if (used[kind] == limits[kind]) continue;
+        const Player owner = rng() % 2 ? BLACK : WHITE;
+        if (i >= pieces) {
+          s.setPiece(owner, Position(), kinds[kind]);
+          ++used[kind];
+          continue;
+        }
+        const Position sq(1 + static_cast<int>(rng() % 9), 1 + static_cast<int>(rng() % 9));
+        Ptype t = kinds[kind];
+        if (t != GOLD && rng() % 4 == 0) t = promote(t);
+        if (!s.pieceAt(sq).isEmpty() || bruteDeadPiece(owner, t, sq.y()) ||
+            (t == PAWN && pawnFile[playerToIndex(owner)][sq.x()]))
+          continue;
+        if (t == PAWN) pawnFile[playerToIndex(owner)][sq.x()] = true;
+        s.setPiece(owner, sq, t);
+        ++used[kind];
+      }
+      s.recountHandsAndPawnFiles();
+      if (k % 4 == 3) s.setTurn(WHITE);
+      out.push_back({"small " + std::to_string(k), state::NumEffectState(s)});
+    }
+    for (const Game& game : harnessGames()) {
+      state::NumEffectState s(game.initial);
+      for (size_t i = 0; i < game.moves.size(); ++i) {
+        s.makeMove(game.moves[i]);
+        if (i % 8 == 7) out.push_back({game.name + " ply " + std::to_string(i + 1), s});
+      }
+    }
+    return out;
+  }();
+  return all;
+}
+
+// Compares what a term computes with what the rules give over the cell
+// positions; reports the first few differences. The term must not be zero
+// in most of them.
+template <class Expected, class Actual>
+void compareOverPositions(const char* term, Expected expected, Actual actual) {
+  int faults = 0, nonZero = 0;
+  for (const NamedPosition& p : cellPositions()) {
+    const auto e = expected(p.state);
+    const auto a = actual(p.state);
+    nonZero += !(e == decltype(e){});
+    if (!(e == a) && faults++ < 3)
+      ADD_FAILURE() << term << ", " << p.name << ": the term gives " << ::testing::PrintToString(a)
+                    << ", the rules give " << ::testing::PrintToString(e) << "\n"
+                    << p.state.simpleState();
+  }
+  EXPECT_GE(nonZero, 10) << term << " is hardly ever non-zero in these positions";
+}
 
 // One small position of a term's table: pieces (Position() for a piece in
 // hand) and the two kings; pieces not named stay out of the game.

@@ -17,7 +17,7 @@
 #include "checkmate/one_move_mate.h"
 #include "eval/see.h"
 #include "rating_test_util.h"
-#include "support/brute_force.h"
+#include "support/brute_effects.h"
 
 namespace kiv::rating {
 namespace {
@@ -25,9 +25,13 @@ using state::NumEffectState;
 using test::RatedPosition;
 
 // ------------------------------------------------------------ board helpers
-int sgn(int v) { return (v > 0) - (v < 0); }
-bool onBoard(int x, int y) { return x >= 1 && x <= 9 && y >= 1 && y <= 9; }
-bool onBoard(Position p) { return p.index() != 0 && onBoard(p.x(), p.y()) && p.index() < 172; }
+using test::attacked;
+using test::attackers;
+using test::effectFrom;
+using test::onBoard;
+using test::sgn;
+using test::slidesTowards;
+bool onBoard(int x, int y) { return test::bruteOnBoard(x, y); }
 // The board word of any index; everything off the 81 squares is the edge.
 Piece word(const NumEffectState& s, Position p) { return onBoard(p) ? s.pieceAt(p) : PIECE_EDGE; }
 // A square moved by (dx, dy) in raw square numbers, on or off the board.
@@ -36,44 +40,6 @@ Position shifted(Position p, int dx, int dy) {
 }
 bool inZone(Player p, Position q) { return onBoard(q) && (p == BLACK ? q.y() <= 3 : q.y() >= 7); }
 int forward(Player p) { return p == BLACK ? -1 : 1; }
-
-// Whether a piece of kind o on a would have an effect on b (a line must be
-// empty strictly between; what stands on b does not matter).
-bool effectFrom(const NumEffectState& s, PtypeO o, Position a, Position b) {
-  test::Step steps[8];
-  const int n = test::brutePtypeSteps(getPtype(o), steps);
-  const int f = getOwner(o) == BLACK ? 1 : -1;
-  for (int i = 0; i < n; ++i) {
-    const int dx = f * steps[i].dx, dy = f * steps[i].dy;
-    for (int x = a.x() + dx, y = a.y() + dy; onBoard(x, y); x += dx, y += dy) {
-      if (x == b.x() && y == b.y()) return true;
-      if (!steps[i].slide || !s.pieceAt(Position(x, y)).isEmpty()) break;
-    }
-  }
-  return false;
-}
-
-// The numbers of p's pieces on the board with an effect on sq.
-std::vector<int> attackers(const NumEffectState& s, Position sq, Player p) {
-  std::vector<int> out;
-  if (!onBoard(sq)) return out;
-  for (int n = 0; n < 40; ++n) {
-    const Piece q = s.pieceOf(n);
-    if (q.isOnBoard() && q.owner() == p && effectFrom(s, q.ptypeO(), q.square(), sq)) out.push_back(n);
-  }
-  return out;
-}
-bool attacked(const NumEffectState& s, Position sq, Player by) { return !attackers(s, sq, by).empty(); }
-
-// Whether a piece of kind o slides in the unit direction (dx, dy).
-bool slidesTowards(PtypeO o, int dx, int dy) {
-  test::Step steps[8];
-  const int n = test::brutePtypeSteps(getPtype(o), steps);
-  const int f = getOwner(o) == BLACK ? 1 : -1;
-  for (int i = 0; i < n; ++i)
-    if (steps[i].slide && f * steps[i].dx == dx && f * steps[i].dy == dy) return true;
-  return false;
-}
 
 // One of p's attackers of sq, on a line to it, has p's long piece right
 // behind it sliding through it towards sq.

@@ -118,5 +118,335 @@ TEST_F(TermCells, KingXBlockedAndAnagumaTerms) {
       [](const NumEffectState& s) { return AnagumaEmpty::eval(s); });
 }
 
+
+// ---------------------------------------------------------- piece pair king
+// Block 8: T[k][i][j], the file's value with i < j read for both orders.
+std::array<int, 2> piecePairKingValues(const NumEffectState& s) {
+  std::array<int, 2> out{};
+  for (Player p : {BLACK, WHITE}) {
+    // Own view: WHITE's squares as they stand, BLACK's turned.
+    auto own = [&](Position q) { return p == WHITE ? q : Position(10 - q.x(), 10 - q.y()); };
+    const Position k = own(s.kingSquare(p));
+    if (k.y() > 3) continue;
+    const bool mirror = k.x() > 5;
+    auto file = [&](int x) { return mirror ? 10 - x : x; };
+    const int king = (file(k.x()) - 1) + 5 * (k.y() - 1);
+    std::vector<int> list;
+    for (int n = 0; n < 40; ++n) {
+      const Piece q = s.pieceOf(n);
+      if (!q.isOnBoard() || q.owner() != p || q.ptype() == KING || isPromoted(q.ptype())) continue;
+      const Position o = own(q.square());
+      if (o.y() <= 5) list.push_back(7 * ((file(o.x()) - 1) + 9 * (o.y() - 1)) + q.ptype() - GOLD);
+    }
+    int sum = 0;
+    for (size_t a = 0; a < list.size(); ++a)
+      for (size_t b = a + 1; b < list.size(); ++b)
+        sum += cellWeights().cell(8, king * 99225 + std::min(list[a], list[b]) * 315 + std::max(list[a], list[b]));
+    out[playerToIndex(p)] = p == BLACK ? sum : -sum;
+  }
+  return out;
+}
+
+TEST_F(TermCells, PiecePairKing) {
+  test::compareOverPositions("PiecePairKing", piecePairKingValues, [](const NumEffectState& s) {
+    std::array<int, 2> v;
+    PiecePairKing::eval(s, v.data());
+    return v;
+  });
+}
+
+// ---------------------------------------------------------- pieces in hand
+constexpr Ptype HAND_KINDS[7] = {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN};
+int firstNumber(Ptype t) {
+  switch (t) {
+    case PAWN: return 0;
+    case KNIGHT: return 18;
+    case SILVER: return 22;
+    case GOLD: return 26;
+    case LANCE: return 32;
+    case BISHOP: return 36;
+    default: return 38;
+  }
+}
+// f(holder, entry first(t) + i) for every piece in hand.
+template <class F>
+StageValues overHands(const NumEffectState& s, F f) {
+  StageValues v;
+  for (Player p : {BLACK, WHITE})
+    for (Ptype t : HAND_KINDS)
+      for (int i = 0; i < s.countPiecesOnStand(p, t); ++i) v += signedFor(p, f(p, t, firstNumber(t) + i));
+  return v;
+}
+int nonPawnsInHand(const NumEffectState& s, Player p) {
+  int n = 0;
+  for (Ptype t : HAND_KINDS) n += t == PAWN ? 0 : s.countPiecesOnStand(p, t);
+  return n;
+}
+
+TEST_F(TermCells, PieceStandCounts) {
+  test::compareOverPositions(
+      "PieceStandValue",
+      [](const NumEffectState& s) { return overHands(s, [](Player, Ptype, int e) { return stages(9, e); }); },
+      [](const NumEffectState& s) { return PieceStandValue::eval(s); });
+  test::compareOverPositions(
+      "StandExceptPawn",
+      [](const NumEffectState& s) { return stages(23, nonPawnsInHand(s, BLACK)) - stages(23, nonPawnsInHand(s, WHITE)); },
+      [](const NumEffectState& s) {
+        return StandExceptPawn::eval(StandExceptPawn::count(s, BLACK), StandExceptPawn::count(s, WHITE));
+      });
+  // Block 87: per stage 22 values for the holder not to move, then 22 for
+  // the side to move, by first(t) - 18 + i.
+  test::compareOverPositions(
+      "PieceStandTurn",
+      [](const NumEffectState& s) {
+        std::array<StageValues, 2> v;
+        for (int toMove = 0; toMove < 2; ++toMove)
+          v[toMove] = overHands(s, [&](Player p, Ptype t, int e) {
+            if (t == PAWN) return StageValues();
+            return thirds(87, 44, (playerToIndex(p) == toMove ? 22 : 0) + e - 18);
+          });
+        return v;
+      },
+      [](const NumEffectState& s) {
+        std::array<StageValues, 2> v;
+        PieceStandTurn::eval(s, v.data());
+        return v;
+      });
+  // Block 92: by the opponent king's own-view rank, then (from 360) by the
+  // holder's own king's.
+  test::compareOverPositions(
+      "PieceStandY",
+      [](const NumEffectState& s) {
+        return overHands(s, [&](Player p, Ptype, int e) {
+          const int opp = test::ownY(p, s.kingSquare(alt(p))), own = test::ownY(p, s.kingSquare(p));
+          return thirds(92, 720, (opp - 1) * 40 + e) + thirds(92, 720, 360 + (own - 1) * 40 + e);
+        });
+      },
+      [](const NumEffectState& s) { return PieceStandY::eval(s); });
+}
+
+
+// ------------------------------------------------------ hand combinations
+int combinationIndex(const NumEffectState& s, Player p) {
+  auto n = [&](Ptype t) { return s.countPiecesOnStand(p, t); };
+  return ((((n(BISHOP) * 3 + n(ROOK)) * 5 + n(GOLD)) * 5 + n(SILVER)) * 5 + n(KNIGHT)) * 5 + n(LANCE);
+}
+// The sum of W over the sub-combinations of c but the empty one; W[0] for 0.
+StageValues subCombinations(int block, int c) {
+  if (c == 0) return thirds(block, 5625, 0);
+  int count[6], radix[6] = {3, 3, 5, 5, 5, 5};
+  for (int i = 5, rest = c; i >= 0; --i) count[i] = rest % radix[i], rest /= radix[i];
+  StageValues sum;
+  for (int b = 0; b <= count[0]; ++b)
+    for (int r = 0; r <= count[1]; ++r)
+      for (int g = 0; g <= count[2]; ++g)
+        for (int sv = 0; sv <= count[3]; ++sv)
+          for (int n = 0; n <= count[4]; ++n)
+            for (int l = 0; l <= count[5]; ++l)
+              if (const int sub = ((((b * 3 + r) * 5 + g) * 5 + sv) * 5 + n) * 5 + l) sum += thirds(block, 5625, sub);
+  return sum;
+}
+int presenceMask(const NumEffectState& s, Player p) {
+  const std::pair<Ptype, int> bits[7] = {{ROOK, 64},  {BISHOP, 32}, {GOLD, 16}, {SILVER, 8},
+                                         {KNIGHT, 4}, {LANCE, 2},   {PAWN, 1}};
+  int mask = 0;
+  for (const auto& [t, bit] : bits) mask |= s.countPiecesOnStand(p, t) ? bit : 0;
+  return mask;
+}
+
+TEST_F(TermCells, PieceStandCombinations) {
+  for (int flags = 0; flags < 4; ++flags) {
+    const bool blackThreatened = flags & 1, whiteThreatened = flags & 2;
+    test::compareOverPositions(
+        "PieceStandCombination",
+        [&](const NumEffectState& s) {
+          const int b = combinationIndex(s, BLACK), w = combinationIndex(s, WHITE);
+          StageValues v = subCombinations(156, b) - subCombinations(156, w);
+          if (whiteThreatened) v += subCombinations(157, b);
+          if (blackThreatened) v -= subCombinations(157, w);
+          return v;
+        },
+        [&](const NumEffectState& s) { return PieceStandCombination::eval(s, blackThreatened, whiteThreatened); });
+  }
+  test::compareOverPositions(
+      "PieceStandCombinationBoth",
+      [](const NumEffectState& s) {
+        const int b = presenceMask(s, BLACK), w = presenceMask(s, WHITE);
+        if (w < b) return thirds(136, 16384, (b << 7) | w);
+        if (w > b) return -thirds(136, 16384, (w << 7) | b);
+        return StageValues();
+      },
+      [](const NumEffectState& s) { return PieceStandCombinationBoth::eval(s); });
+}
+
+// ------------------------------------------------------------ pinned pieces
+// p's pieces standing first on a line from p's king with an enemy long
+// piece sliding towards the king right behind them.
+std::vector<int> pinnedPieces(const NumEffectState& s, Player p) {
+  std::vector<int> out;
+  const Position k = s.kingSquare(p);
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy) {
+      if (!dx && !dy) continue;
+      int x = k.x() + dx, y = k.y() + dy;
+      while (test::bruteOnBoard(x, y) && s.pieceAt(Position(x, y)).isEmpty()) x += dx, y += dy;
+      if (!test::bruteOnBoard(x, y) || s.pieceAt(Position(x, y)).owner() != p) continue;
+      const Piece first = s.pieceAt(Position(x, y));
+      do x += dx, y += dy;
+      while (test::bruteOnBoard(x, y) && s.pieceAt(Position(x, y)).isEmpty());
+      if (!test::bruteOnBoard(x, y)) continue;
+      const Piece behind = s.pieceAt(Position(x, y));
+      if (behind.owner() != p && test::slidesTowards(behind.ptypeO(), -dx, -dy)) out.push_back(first.number());
+    }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+bool unpromotedPawnOnFile(const NumEffectState& s, Player p, int x) {
+  for (int y = 1; y <= 9; ++y) {
+    const Piece q = s.pieceAt(Position(x, y));
+    if (q.isPiece() && q.owner() == p && q.ptype() == PAWN) return true;
+  }
+  return false;
+}
+
+StageValues longPieceToKingPart(const NumEffectState& s, Player p) {
+  const Player e = alt(p);
+  const Position k = s.kingSquare(p);
+  StageValues v;
+  for (int n : pinnedPieces(s, p)) {
+    const Piece q = s.pieceOf(n);
+    const Position sq = q.square();
+    if (!attacked(s, sq, p)) continue;
+    auto enemyAttacker = [&](Position at, Ptype t) {
+      for (int a : attackers(s, at, e))
+        if (s.pieceOf(a).ptype() == t) return true;
+      return false;
+    };
+    int kind, d;
+    if (sq.x() == k.x()) kind = enemyAttacker(sq, LANCE) ? 4 : 0, d = std::abs(sq.y() - k.y());
+    else if (sq.y() == k.y()) kind = 1, d = std::abs(sq.x() - k.x());
+    else kind = (p == BLACK ? sq.y() < k.y() : sq.y() > k.y()) ? 2 : 3, d = std::abs(sq.x() - k.x());
+    const int t = q.ptype();
+    v += thirds(152, 80, kind * 16 + t) + thirds(153, 560, (kind * 16 + t) * 7 + d - 1);
+    const Position front(sq.x(), sq.y() + (p == BLACK ? -1 : 1));
+    if (kind >= 1 && kind <= 3 && test::onBoard(front) &&
+        (enemyAttacker(front, PAWN) || (!unpromotedPawnOnFile(s, e, sq.x()) && s.pieceAt(front).isEmpty())))
+      v += thirds(161, 48, (kind - 1) * 16 + t);
+  }
+  return v;
+}
+
+TEST_F(TermCells, PinnedPieces) {
+  test::compareOverPositions(
+      "LongPieceToKing",
+      [](const NumEffectState& s) { return longPieceToKingPart(s, BLACK) - longPieceToKingPart(s, WHITE); },
+      [](const NumEffectState& s) { return LongPieceToKing::eval(s); });
+  // The pin table has no block in the file: set it here, value per stage.
+  auto value = [](int stage, unsigned i) { return test::cellValue(200 + stage, i); };
+  for (int stage = 0; stage < 3; ++stage) {
+    Weights w(2142);
+    for (unsigned i = 0; i < 2142; ++i) w.setValue(i, value(stage, i));
+    Pin::setUp(w, stage);
+  }
+  test::compareOverPositions(
+      "Pin",
+      [&](const NumEffectState& s) {
+        StageValues v;
+        for (Player p : {BLACK, WHITE}) {
+          const Position k = s.kingSquare(p);
+          for (int n : pinnedPieces(s, p)) {
+            const Position q = s.pieceOf(n).square();
+            const int dy = p == BLACK ? k.y() - q.y() : q.y() - k.y();
+            const unsigned i = (s.pieceOf(n).ptype() - 2) * 153 + std::abs(q.x() - k.x()) * 17 + dy + 8;
+            v += signedFor(p, StageValues(value(0, i), value(1, i), value(2, i)));
+          }
+        }
+        return v;
+      },
+      [](const NumEffectState& s) {
+        return Pin::eval(s, s.pinOrOpenOf(BLACK) & s.piecesOnBoardOf(BLACK), s.pinOrOpenOf(WHITE) & s.piecesOnBoardOf(WHITE));
+      });
+}
+
+// ------------------------------------------------------------ mobility
+// Squares a piece could move to from sq in steps of (dx, dy), a capture
+// included.
+int reach(const NumEffectState& s, Position sq, int dx, int dy) {
+  const Player owner = s.pieceAt(sq).owner();
+  int n = 0;
+  for (int x = sq.x() + dx, y = sq.y() + dy; test::bruteOnBoard(x, y); x += dx, y += dy) {
+    const Piece q = s.pieceAt(Position(x, y));
+    if (q.isEmpty()) {
+      ++n;
+      continue;
+    }
+    n += q.owner() != owner;
+    break;
+  }
+  return n;
+}
+
+TEST_F(TermCells, Mobility) {
+  test::compareOverPositions(
+      "RookMobility",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (int num : {38, 39}) {
+          const Piece r = s.pieceOf(num);
+          if (!r.isOnBoard()) continue;
+          const Position sq = r.square();
+          const int p = isPromoted(r.ptype()), vert = reach(s, sq, 0, -1) + reach(s, sq, 0, 1),
+                    hor = reach(s, sq, -1, 0) + reach(s, sq, 1, 0);
+          const int x = folded(sq.x()), y = test::ownY(r.owner(), sq);
+          v += signedFor(r.owner(), stages(26, 18 * p + vert) + stages(26, 18 * p + 9 + hor) +
+                                        thirds(149, 34, 17 * p + vert + hor) + thirds(150, 180, 5 * p + x - 1) +
+                                        thirds(150, 180, 10 + 5 * p + x - 1) + thirds(151, 324, 9 * p + y - 1) +
+                                        thirds(151, 324, 18 + 9 * p + y - 1));
+        }
+        return v;
+      },
+      [](const NumEffectState& s) {
+        StageValues v;
+        RookMobility::eval(s, v);
+        return v;
+      });
+  test::compareOverPositions(
+      "BishopMobility",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (int num : {36, 37}) {
+          const Piece b = s.pieceOf(num);
+          if (!b.isOnBoard()) continue;
+          const Position sq = b.square();
+          const int p = isPromoted(b.ptype()), m1 = reach(s, sq, 1, -1) + reach(s, sq, -1, 1),
+                    m2 = reach(s, sq, -1, -1) + reach(s, sq, 1, 1);
+          v += signedFor(b.owner(),
+                         stages(27, 18 * p + m1 + m2) + thirds(154, 18, 9 * p + m1) + thirds(154, 18, 9 * p + m2));
+        }
+        return v;
+      },
+      [](const NumEffectState& s) {
+        StageValues v;
+        BishopMobility::eval(s, v);
+        return v;
+      });
+  test::compareOverPositions(
+      "LanceMobility",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (int num = 32; num < 36; ++num) {
+          const Piece l = s.pieceOf(num);
+          if (l.isOnBoard() && l.ptype() == LANCE)
+            v += signedFor(l.owner(), stages(28, reach(s, l.square(), 0, l.owner() == BLACK ? -1 : 1)));
+        }
+        return v;
+      },
+      [](const NumEffectState& s) {
+        StageValues v;
+        LanceMobility::eval(s, v);
+        return v;
+      });
+}
+
 }  // namespace
 }  // namespace kiv::eval::ml

@@ -24,6 +24,7 @@ using test::folded;
 
 StageValues thirds(int block, unsigned n, unsigned i) { return cellWeights().thirds(block, n, i); }
 StageValues stages(int first, unsigned i) { return cellWeights().stageBlocks(first, i); }
+int cell(int block, unsigned i) { return cellWeights().cell(block, i); }
 
 class TermCells : public test::CellTest {};
 
@@ -446,6 +447,92 @@ TEST_F(TermCells, Mobility) {
         LanceMobility::eval(s, v);
         return v;
       });
+}
+
+
+// ------------------------------------------------------ king-relative terms
+// E[t][dx][dy + 8] + O[...], by the enemy and the own king; dy is positive
+// in front of the king as the piece's owner sees it.
+template <class Table>
+StageValues kingOffsets(const NumEffectState& s, Piece q, Table table) {
+  const Player p = q.owner();
+  auto index = [&](Position k) {
+    const int dy = p == BLACK ? k.y() - q.square().y() : q.square().y() - k.y();
+    return (q.ptype() - 2) * 153 + std::abs(q.square().x() - k.x()) * 17 + dy + 8;
+  };
+  return table(index(s.kingSquare(alt(p)))) + table(2142 + index(s.kingSquare(p)));
+}
+template <class Keep, class Table>
+StageValues overPieces(const NumEffectState& s, Keep keep, Table table) {
+  StageValues v;
+  for (int n = 0; n < 40; ++n) {
+    const Piece q = s.pieceOf(n);
+    if (q.isOnBoard() && keep(q)) v += signedFor(q.owner(), kingOffsets(s, q, table));
+  }
+  return v;
+}
+
+TEST_F(TermCells, KingRelativePieces) {
+  test::compareOverPositions(
+      "KingTableValue",
+      [](const NumEffectState& s) {
+        return overPieces(s, [](Piece) { return true; },
+                          [](int e) { return StageValues(cell(84, e), cell(85, e), cell(86, e)); });
+      },
+      [](const NumEffectState& s) { return KingTableValue::eval(s); });
+  test::compareOverPositions(
+      "NoSupport",
+      [](const NumEffectState& s) {
+        return overPieces(
+            s, [&](Piece q) { return q.ptype() != KING && !attacked(s, q.square(), q.owner()); },
+            [](int e) { return thirds(98, 4284, e); });
+      },
+      [](const NumEffectState& s) { return NoSupport::eval(s); });
+  test::compareOverPositions(
+      "PtypeYY",
+      [](const NumEffectState& s) {
+        auto y = [](int k, int r, PtypeO o) { return thirds(100, 2592, ((k - 1) * 9 + (r - 1)) * 32 + o + 16); };
+        const int yB = s.kingSquare(BLACK).y(), yW = s.kingSquare(WHITE).y();
+        StageValues v;
+        for (int n = 0; n < 40; ++n) {
+          const Piece q = s.pieceOf(n);
+          if (!q.isOnBoard()) continue;
+          const int r = q.square().y();
+          v += y(yB, r, q.ptypeO()) - y(10 - yW, 10 - r, newPtypeO(alt(q.owner()), q.ptype()));
+        }
+        return v;
+      },
+      [](const NumEffectState& s) { return PtypeYY::eval(s); });
+}
+
+// ------------------------------------------------------ king three pieces
+StageValues king3Part(const NumEffectState& s, Player p) {
+  const Position k = s.kingSquare(p);
+  const int f = p == BLACK ? 1 : -1;
+  // The code of the neighbour (dx, dy) in the king's own view (dx > 0 left).
+  auto code = [&](int dx, int dy) {
+    const int x = k.x() + f * dx, y = k.y() + f * dy;
+    if (!test::bruteOnBoard(x, y)) return 1;
+    const Piece q = s.pieceAt(Position(x, y));
+    if (q.isEmpty()) return 16;
+    return newPtypeO(p == BLACK ? q.owner() : alt(q.owner()), q.ptype()) + 16;
+  };
+  auto pair = [&](int ax, int ay, int bx, int by) { return 32 * code(ax, ay) + code(bx, by); };
+  const int H = pair(1, 0, -1, 0), V = pair(0, -1, 0, 1), D1 = pair(1, -1, -1, 1), D2 = pair(-1, -1, 1, 1);
+  const int X = test::ownX(p, k), fx = folded(X), ry = test::ownY(p, k);
+  const int Hx = X > 5 ? pair(-1, 0, 1, 0) : H;
+  auto split = [](unsigned e) { return StageValues(cell(104, e), cell(104, 43008 + e), cell(104, 86016 + e)); };
+  auto kx = [&](int kind, int i) { return split(((fx - 1) * 3 + kind) * 1024 + i); };
+  auto ky = [&](int kind, int i) { return split(15360 + ((ry - 1) * 3 + kind) * 1024 + i); };
+  auto k0 = [](int kind, int i) { return thirds(103, 3072, kind * 1024 + i); };
+  return k0(0, H) + k0(1, V) + k0(2, D1) + k0(2, D2) + kx(0, Hx) + kx(1, V) + kx(2, D1) + kx(2, D2) + ky(0, H) +
+         ky(1, V) + ky(2, D1) + ky(2, D2);
+}
+
+TEST_F(TermCells, King3Pieces) {
+  test::compareOverPositions(
+      "King3Pieces", [](const NumEffectState& s) { return king3Part(s, BLACK) - king3Part(s, WHITE); },
+      [](const NumEffectState& s) { return King3Pieces::eval(s); });
 }
 
 }  // namespace

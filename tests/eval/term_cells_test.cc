@@ -535,5 +535,149 @@ TEST_F(TermCells, King3Pieces) {
       [](const NumEffectState& s) { return King3Pieces::eval(s); });
 }
 
+
+// ------------------------------------------------------------ king-25 area
+// The record of P's king worked out on the board.
+King25Info king25Record(const NumEffectState& s, Player p) {
+  const Player a = alt(p);
+  const Position k = s.kingSquare(p);
+  King25Info r;
+  uint64_t pieces = 0;
+  int attack = 0, defense = 0;
+  for (int i = 0; i < 5; ++i) {
+    // Entry i: file x - 2 + i for BLACK's king, x + 2 - i for WHITE's; bit
+    // j: rank y - 2 + j, or y + 2 - j.
+    const int x = p == BLACK ? k.x() - 2 + i : k.x() + 2 - i;
+    if (!test::bruteOnBoard(x, 1)) continue;
+    int attacked = 0, free = 0;
+    for (int j = 0; j < 5; ++j) {
+      const int y = p == BLACK ? k.y() - 2 + j : k.y() + 2 - j;
+      if (!test::bruteOnBoard(x, y)) {
+        attacked |= 1 << j;
+        continue;
+      }
+      const Position sq(x, y);
+      const std::vector<int> byA = attackers(s, sq, a), byP = attackers(s, sq, p);
+      for (int n : byA) pieces |= uint64_t(1) << n;
+      for (int n : byP) pieces |= uint64_t(1) << n;
+      attack += static_cast<int>(byA.size());
+      defense += static_cast<int>(byP.size());
+      const Piece q = s.pieceAt(sq);
+      if (!byA.empty()) attacked |= 1 << j;
+      else if (q.isEmpty() || q.owner() == a) free |= 1 << j;
+    }
+    r.attackedMasks[i] = attacked;
+    r.freeMasks[i] = free;
+  }
+  int attackPieces = 0, defensePieces = 0, supported = 0;
+  for (int n = 0; n < 40; ++n) {
+    if (!(pieces >> n & 1)) continue;
+    const Piece q = s.pieceOf(n);
+    if (q.owner() == p) ++defensePieces;
+    else {
+      ++attackPieces;
+      if (attacked(s, q.square(), a)) ++supported, r.supportedAttackers.set(n);
+    }
+  }
+  r.attackEffect = std::min(attack, 127);
+  r.defenseEffect = std::min(defense, 127);
+  r.attackPieces = std::min(attackPieces, 16);
+  r.defensePieces = std::min(defensePieces, 16);
+  r.supportedAttackPieces = std::min(supported, 16);
+  r.effectPieces = PieceMask(pieces);
+  return r;
+}
+template <Player P>
+King25Info codeRecord(const NumEffectState& s) {
+  King25Info r;
+  King25Effect::countEffectAndPieces<P>(s, r);
+  r.effectPieces &= PieceMask(0xffffffffffull);  // its other bits are not pieces
+  return r;
+}
+
+std::vector<int> fields(const King25Info& r) {
+  std::vector<int> out = {r.attackEffect, r.attackPieces, r.defenseEffect, r.defensePieces, r.supportedAttackPieces,
+                          int(r.supportedAttackers.value()), int(r.supportedAttackers.value() >> 32),
+                          int(r.effectPieces.value()), int(r.effectPieces.value() >> 32)};
+  out.insert(out.end(), r.attackedMasks, r.attackedMasks + 5);
+  out.insert(out.end(), r.freeMasks, r.freeMasks + 5);
+  return out;
+}
+
+TEST_F(TermCells, King25Records) {
+  test::compareOverPositions(
+      "King25Info, BLACK's king", [](const NumEffectState& s) { return fields(king25Record(s, BLACK)); },
+      [](const NumEffectState& s) { return fields(codeRecord<BLACK>(s)); });
+  test::compareOverPositions(
+      "King25Info, WHITE's king", [](const NumEffectState& s) { return fields(king25Record(s, WHITE)); },
+      [](const NumEffectState& s) { return fields(codeRecord<WHITE>(s)); });
+}
+
+int strongInHand(const NumEffectState& s, Player p) {
+  return s.countPiecesOnStand(p, ROOK) + s.countPiecesOnStand(p, BISHOP) + s.countPiecesOnStand(p, GOLD) +
+         s.countPiecesOnStand(p, SILVER);
+}
+int rankIndex(const NumEffectState& s, Player p) { return test::ownY(p, s.kingSquare(p)) - 1; }
+
+TEST_F(TermCells, King25EffectCounts) {
+  test::compareOverPositions(
+      "King25Effect",
+      [](const NumEffectState& s) {
+        King25Effect::Value v;
+        for (Player p : {BLACK, WHITE}) {
+          const King25Info r = king25Record(s, p);
+          const int Y = rankIndex(s, p), attack = r.attackPieces * 128 + r.attackEffect,
+                    defense = r.defensePieces * 128 + r.defenseEffect,
+                    hand = 13 * (r.attackPieces * 64 + std::min(r.attackEffect, 63)) + strongInHand(s, alt(p)),
+                    support = r.supportedAttackPieces * 17 + r.attackPieces;
+          // Read for the WHITE king's record and added, BLACK's subtracted;
+          // the defence the other way round.
+          const int sign = p == WHITE ? 1 : -1;
+          v.integer += sign * (cell(3, attack) + cell(4, Y * 2176 + attack));
+          v.stages -= signedFor(p == WHITE ? BLACK : WHITE, stages(24, defense) + stages(25, Y * 2176 + defense));
+          v.stages += signedFor(p == WHITE ? BLACK : WHITE,
+                                thirds(114, 14144, hand) + thirds(115, 127296, hand * 9 + Y) +
+                                    thirds(121, 289, support) + thirds(122, 2601, support * 9 + Y));
+        }
+        return v;
+      },
+      [](const NumEffectState& s) { return King25Effect::eval(s, codeRecord<BLACK>(s), codeRecord<WHITE>(s)); });
+}
+
+// b of a square from the two effect counts.
+int effectClass(int own, int opp) { return opp == 0 ? std::min(own, 2) : 5 + std::clamp(own - opp, -2, 2); }
+
+StageValues king25EachPart(const NumEffectState& s, Player p) {
+  const OwnKing k(s, p);
+  const int K = k.X <= 5 ? k.X - 1 : 9 - k.X, Y = k.Y - 1;
+  StageValues v;
+  for (int dx = -2; dx <= 2; ++dx)
+    for (int dy = -2; dy <= 2; ++dy) {
+      if (!k.onBoard(k.X + dx, k.Y + dy)) continue;
+      const Position sq = k.board(k.X + dx, k.Y + dy);
+      const Piece q = s.pieceAt(sq);
+      const int a = q.isEmpty() ? 0 : q.owner() == p ? 1 : 2;
+      const int b = effectClass(static_cast<int>(attackers(s, sq, p).size()),
+                                static_cast<int>(attackers(s, sq, alt(p)).size()));
+      const int c = k.X <= 5 ? 2 - dx : 2 + dx, e = dy + 2, r = std::abs(dx) * 5 + e;
+      for (int st = 0; st < 3; ++st)
+        v[st] += cell(88, st * 3000 + a * 1000 + b * 125 + c * 25 + e * 5 + K) +
+                 cell(88, 9000 + st * 3240 + a * 1080 + b * 135 + r * 9 + Y) + cell(10 + 25 * st, a * 120 + b * 15 + r) +
+                 cell(105, st * 27000 + a * 9000 + b * 1125 + c * 225 + e * 45 + Y * 5 + K);
+    }
+  return v;
+}
+
+TEST_F(TermCells, King25EffectEach) {
+  test::compareOverPositions(
+      "King25EffectEach",
+      [](const NumEffectState& s) { return bySign(king25EachPart(s, BLACK), king25EachPart(s, WHITE)); },
+      [](const NumEffectState& s) {
+        std::array<StageValues, 2> v;
+        King25EffectEach::eval(s, v.data());
+        return v;
+      });
+}
+
 }  // namespace
 }  // namespace kiv::eval::ml

@@ -110,12 +110,13 @@ inline const std::vector<NamedPosition>& cellPositions() {
 }
 
 // Compares what a term computes with what the rules give over the cell
-// positions; reports the first few differences. The term must not be zero
-// in most of them.
+// positions (those with all forty pieces in the game, if asked); reports the
+// first few differences. The term must be non-zero in ten of them at least.
 template <class Expected, class Actual>
-void compareOverPositions(const char* term, Expected expected, Actual actual) {
+void compareOverPositions(const char* term, Expected expected, Actual actual, bool allFortyPiecesOnly = false) {
   int faults = 0, nonZero = 0;
   for (const NamedPosition& p : cellPositions()) {
+    if (allFortyPiecesOnly && p.state.usedMask().countBit() != 40) continue;
     const auto e = expected(p.state);
     const auto a = actual(p.state);
     nonZero += !(e == decltype(e){});

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
+#include <tuple>
 
 #include "cell_check.h"
 #include "eval/ml_king25.h"
@@ -677,6 +679,182 @@ TEST_F(TermCells, King25EffectEach) {
         King25EffectEach::eval(s, v.data());
         return v;
       });
+}
+
+
+// ------------------------------------------------------------ king lines
+// Empty squares along the eight lines of the king, by the slots down-right,
+// down, down-left, right, left, up-right, up, up-left of its owner's frame.
+std::array<int, 8> kingReach(const NumEffectState& s, Player p) {
+  const OwnKing k(s, p);
+  const int slots[8][2] = {{-1, 1}, {0, 1}, {1, 1}, {-1, 0}, {1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  std::array<int, 8> out{};
+  for (int d = 0; d < 8; ++d)
+    for (int x = k.X + slots[d][0], y = k.Y + slots[d][1];
+         k.onBoard(x, y) && s.pieceAt(k.board(x, y)).isEmpty(); x += slots[d][0], y += slots[d][1])
+      ++out[d];
+  return out;
+}
+
+TEST_F(TermCells, KingMobility) {
+  test::compareOverPositions(
+      "KingMobility",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (Player p : {BLACK, WHITE}) {
+          const OwnKing k(s, p);
+          const std::array<int, 8> r = kingReach(s, p);
+          const int m = r[0] + r[1] + r[2] + r[3] + r[4] + r[5] + r[6] + r[7];
+          v += signedFor(p, thirds(132, 2925, 45 * (m + 8) + 5 * (k.Y - 1) + foldedFromZero(k.X)));
+        }
+        return v;
+      },
+      [](const NumEffectState& s) { return KingMobility::eval(s); });
+  test::compareOverPositions(
+      "KingMobilityWithRookBishop",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (Player p : {BLACK, WHITE}) {
+          const OwnKing k(s, p);
+          const std::array<int, 8> r = kingReach(s, p);
+          const bool rook = s.countPiecesOnStand(alt(p), ROOK), bishop = s.countPiecesOnStand(alt(p), BISHOP);
+          for (int d = 0; d < 8; ++d) {
+            const unsigned i = 360 * r[d] + 45 * d + 5 * (k.Y - 1) + foldedFromZero(k.X);
+            StageValues line = thirds(131, 3240, i);
+            if (rook) line += thirds(141, 3240, i);
+            if (bishop) line += thirds(142, 3240, i);
+            v += signedFor(p, line);
+          }
+        }
+        return v;
+      },
+      [](const NumEffectState& s) { return KingMobilityWithRookBishop::eval(s); });
+}
+
+// ------------------------------------------------------ king-25 file masks
+TEST_F(TermCells, King25FilePairsAndCountCombinations) {
+  const int filePairs[8][2] = {{2, 0}, {3, 0}, {4, 0}, {2, 1}, {3, 1}, {4, 1}, {3, 2}, {4, 2}};
+  auto kingIndices = [](const NumEffectState& s, Player p) {
+    const OwnKing k(s, p);
+    return std::make_tuple(foldedFromZero(k.X), k.Y - 1, k.X >= 6);
+  };
+  for (Player p : {BLACK, WHITE})
+    test::compareOverPositions(
+        "King25EffectFilePair",
+        [&](const NumEffectState& s) {
+          const King25Info r = king25Record(s, p);
+          const auto [K, Y, mirror] = kingIndices(s, p);
+          const int* m = r.attackedMasks;
+          StageValues v;
+          for (int k = 0; k < 8; ++k) {
+            const int i = filePairs[k][0], j = filePairs[k][1];
+            const int mi = mirror ? m[4 - i] : m[i], mj = mirror ? m[4 - j] : m[j];
+            v += thirds(138, 40960, (k * 1024 + mi * 32 + mj) * 5 + K) +
+                 thirds(139, 73728, (k * 1024 + m[i] * 32 + m[j]) * 9 + Y) + thirds(137, 8192, k * 1024 + m[i] * 32 + m[j]);
+          }
+          return v;
+        },
+        [&](const NumEffectState& s) {
+          return p == BLACK ? King25EffectFilePair::eval<BLACK>(s, codeRecord<BLACK>(s))
+                            : King25EffectFilePair::eval<WHITE>(s, codeRecord<WHITE>(s));
+        });
+  test::compareOverPositions(
+      "King25EffectCountCombination",
+      [&](const NumEffectState& s) {
+        StageValues v;
+        for (Player p : {BLACK, WHITE}) {
+          const King25Info r = king25Record(s, p);
+          const auto [K, Y, mirror] = kingIndices(s, p);
+          const int* f = r.freeMasks;
+          for (int c = 0; c < 4; ++c) {
+            const int i = c + 1, j = c, fi = mirror ? f[4 - i] : f[i], fj = mirror ? f[4 - j] : f[j];
+            v += signedFor(p, thirds(162, 4096, c * 1024 + f[i] * 32 + f[j]) +
+                                  thirds(163, 20480, (c * 1024 + fi * 32 + fj) * 5 + K) +
+                                  thirds(164, 36864, (c * 1024 + f[i] * 32 + f[j]) * 9 + Y));
+          }
+        }
+        return v;
+      },
+      [](const NumEffectState& s) {
+        return King25EffectCountCombination::eval(s, codeRecord<BLACK>(s), codeRecord<WHITE>(s));
+      });
+}
+
+// ------------------------------------------------------ king-25 piece terms
+bool strong(Piece q) {
+  const Ptype t = q.ptype();
+  return !(t == PAWN || t == LANCE || t == KNIGHT);
+}
+int strongWithEffect(const NumEffectState& s, const King25Info& r, Player side) {
+  int n = 0;
+  for (int num = 0; num < 40; ++num)
+    n += r.effectPieces.test(num) && s.pieceOf(num).owner() == side && strong(s.pieceOf(num));
+  return n;
+}
+int backRankIndex(const NumEffectState& s, Player p) { return 9 - test::ownY(p, s.kingSquare(p)); }
+
+TEST_F(TermCells, King25PieceTerms) {
+  test::compareOverPositions(
+      "King25PieceCount",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (Player p : {BLACK, WHITE}) {
+          const King25Info r = king25Record(s, p);
+          const int att = std::min(9, strongWithEffect(s, r, alt(p)) + strongInHand(s, alt(p)));
+          const int def = std::min(9, strongWithEffect(s, r, p) + strongInHand(s, p));
+          const int i = 10 * def + att;
+          v += signedFor(alt(p), thirds(165, 100, i) + thirds(167, 900, 9 * i + backRankIndex(s, p)));
+        }
+        return v;
+      },
+      [](const NumEffectState& s) { return King25PieceCount::eval(s, codeRecord<BLACK>(s), codeRecord<WHITE>(s)); });
+  test::compareOverPositions(
+      "King25PieceEffect",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (Player p : {BLACK, WHITE}) {
+          const Player a = alt(p);
+          const King25Info r = king25Record(s, p);
+          const int N = std::min(9, strongWithEffect(s, r, a)), H = std::min(9, strongInHand(s, a));
+          bool kin = false;
+          for (int num = 18; num < 22; ++num) kin |= r.effectPieces.test(num) && s.pieceOf(num).owner() == a &&
+                                                      s.pieceOf(num).ptype() == KNIGHT;
+          const int khand = s.countPiecesOnStand(a, KNIGHT) > 0;
+          // A's pieces attacking P's silvers, golds, king, bishops and rooks,
+          // less A's strong pieces with effect in the area.
+          std::set<int> busy;
+          for (int num = 22; num < 40; ++num) {
+            const Piece q = s.pieceOf(num);
+            if ((num >= 32 && num < 36) || !q.isOnBoard() || q.owner() != p) continue;
+            for (int n : attackers(s, q.square(), a))
+              if (!(r.effectPieces.test(n) && strong(s.pieceOf(n)))) busy.insert(n);
+          }
+          const int T = std::min(static_cast<int>(busy.size()), 5);
+          const int i = (((2 * T + khand) * 10 + H) * 2 + kin) * 10 + N;
+          v += signedFor(a, thirds(146, 2400, i) + thirds(158, 21600, 9 * i + backRankIndex(s, p)));
+        }
+        return v;
+      },
+      [](const NumEffectState& s) { return King25PieceEffect::eval(s, codeRecord<BLACK>(s), codeRecord<WHITE>(s)); });
+}
+
+
+// ------------------------------------------------------------ material
+// Over all forty pieces, which a game always has.
+TEST_F(TermCells, LearnedMaterial) {
+  test::compareOverPositions(
+      "LearnedPieceValues",
+      [](const NumEffectState& s) {
+        int v = 0;
+        for (int n = 0; n < 40; ++n) {
+          const Piece q = s.pieceOf(n);
+          if (q.ptype() == KING) continue;  // the kings' 12800 cancel
+          const Ptype t = q.isOnBoard() ? q.ptype() : unpromote(q.ptype());
+          v += q.owner() == BLACK ? cell(1, t) : -cell(1, t);
+        }
+        return v;
+      },
+      [](const NumEffectState& s) { return LearnedPieceValues::eval(s); }, true);
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ inline int signOf(Player p) { return p == BLACK ? 1 : -1; }
 
 // Small positions (the kings on edge and centre files and on ranks 1, 5 and
 // 9, a handful of pieces of both colours on the board, promoted ones too,
-// and a few in hand), then every 8th ply of the harness games.
+// and a few in hand), rooks and bishops of both sides facing each other
+// across one piece, then every 8th ply of the harness games.
 struct NamedPosition {
   std::string name;
   state::NumEffectState state;
@@ -96,6 +97,43 @@ inline const std::vector<NamedPosition>& cellPositions() {
       s.recountHandsAndPawnFiles();
       if (k % 4 == 3) s.setTurn(WHITE);
       out.push_back({"small " + std::to_string(k), state::NumEffectState(s)});
+    }
+    // Rooks (bishops) of different owners on one line with one piece
+    // between, the kings on lines 1, 5 and 9.
+    for (int k = 0; k < 40; ++k) {
+      state::SimpleState s;
+      s.resetToEmpty();
+      const Position bk(lines[k % 3], 9), wk(lines[(k / 3) % 3], 1);
+      s.setPiece(BLACK, bk, KING);
+      s.setPiece(WHITE, wk, KING);
+      const bool rooks = k % 2 == 0;
+      const int dx = rooks ? (k % 4 == 0) : 1, dy = rooks ? (k % 4 != 0) : (k % 3 == 0 ? 1 : -1);
+      for (int tries = 0; tries < 100; ++tries) {
+        const int length = 2 + static_cast<int>(rng() % 5);
+        const Position a(1 + static_cast<int>(rng() % 9), 2 + static_cast<int>(rng() % 7));
+        const Position b(a.x() + dx * length, a.y() + dy * length);
+        const int j = 1 + static_cast<int>(rng() % (length - 1));
+        const Position between(a.x() + dx * j, a.y() + dy * j);
+        auto free = [&](Position q) { return q.x() >= 1 && q.x() <= 9 && q.y() >= 2 && q.y() <= 8 && q != bk && q != wk; };
+        if (!free(b) || !free(between)) continue;
+        bool clear = true;
+        for (int i = 1; i < length; ++i) clear &= Position(a.x() + dx * i, a.y() + dy * i) == between ||
+                                                  s.pieceAt(Position(a.x() + dx * i, a.y() + dy * i)).isEmpty();
+        if (!clear || !free(a)) continue;
+        const Ptype kind = rooks ? ROOK : BISHOP;
+        const Player first = rng() % 2 ? BLACK : WHITE;
+        s.setPiece(first, a, rng() % 3 ? kind : promote(kind));
+        s.setPiece(alt(first), b, rng() % 3 ? kind : promote(kind));
+        const Ptype blockers[5] = {GOLD, SILVER, PPAWN, KNIGHT, LANCE};
+        s.setPiece(rng() % 2 ? BLACK : WHITE, between, blockers[rng() % 5]);
+        // Supporters now and then.
+        if (rng() % 2 && s.pieceAt(Position(a.x(), a.y() + 1)).isEmpty() && Position(a.x(), a.y() + 1) != bk)
+          s.setPiece(first, Position(a.x(), a.y() + 1), GOLD);
+        break;
+      }
+      s.putAllRemainingInHand(k % 3 ? BLACK : WHITE);
+      s.recountHandsAndPawnFiles();
+      out.push_back({"line pair " + std::to_string(k), state::NumEffectState(s)});
     }
     for (const Game& game : harnessGames()) {
       state::NumEffectState s(game.initial);

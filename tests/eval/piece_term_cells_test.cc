@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cell_check.h"
+#include "eval/ml_major_pieces.h"
 #include "eval/ml_piece_terms.h"
 
 namespace kiv::eval::ml {
@@ -29,6 +30,29 @@ int firstNumber(Ptype basic) {
 
 class PieceTermCells : public test::CellTest {};
 
+StageValues thirds(int block, unsigned n, unsigned i) { return test::cellWeights().thirds(block, n, i); }
+StageValues stages(int first, unsigned i) { return test::cellWeights().stageBlocks(first, i); }
+int cell(int block, unsigned i) { return test::cellWeights().cell(block, i); }
+using test::attacked;
+using test::attackers;
+
+// Offsets of a square from a king in the view of the piece's owner.
+struct Offset2 {
+  int dx, dy;
+};
+Offset2 viewOffset(Player owner, Position sq, Position king) {
+  return owner == BLACK ? Offset2{sq.x() - king.x(), sq.y() - king.y()} : Offset2{king.x() - sq.x(), king.y() - sq.y()};
+}
+// The code of what stands on a square as the owner sees it: t + 16 for its
+// own piece of type t, t for the opponent's, 16 for an empty square, 1 off
+// the board.
+int viewCode(const NumEffectState& s, Player owner, int x, int y) {
+  if (!test::bruteOnBoard(x, y)) return 1;
+  const Piece q = s.pieceAt(Position(x, y));
+  if (q.isEmpty()) return 16;
+  return q.ptype() + (q.owner() == owner ? 16 : 0);
+}
+
 // ------------------------------------------------------------- piece counts
 // Blocks 125 (base, folded into the own-king file part), 128 (own king) and
 // 129 (opponent king); rows (q × 40 + slot), file part by folded file, rank
@@ -40,6 +64,34 @@ StageValues countValue(Player p, Ptype t, int q, int n, Position ownKing, Positi
          t3(128, 800 + row * 9 + ownY(p, ownKing) - 1) + t3(129, row * 5 + folded(oppKing.x()) - 1) +
          t3(129, 800 + row * 9 + ownY(alt(p), oppKing) - 1);
 }
+
+StageValues pieceCountValue(const NumEffectState& s) {
+  int count[2][16] = {}, board[2][16] = {};
+  for (int n = 0; n < 40; ++n) {
+    const Piece q = s.pieceOf(n);
+    if (!s.usedMask().test(n) || q.ptype() == KING) continue;
+    const int p = q.owner() == WHITE;
+    if (q.isOnBoard()) ++count[p][q.ptype()], ++board[p][q.ptype()];
+    else ++count[p][unpromote(q.ptype())];
+  }
+  StageValues expected;
+  for (Player p : {BLACK, WHITE}) {
+    const Position own = s.kingSquare(p), opp = s.kingSquare(alt(p));
+    for (int t = PPAWN; t <= ROOK; ++t) {
+      if (t == KING) continue;
+      const int promoted = isPromoted(Ptype(t));
+      if (int n = count[p == WHITE][t]) expected += signedFor(p, countValue(p, Ptype(t), promoted, n, own, opp));
+      if (int n = board[p == WHITE][t]) expected += signedFor(p, countValue(p, Ptype(t), 2 + promoted, n, own, opp));
+    }
+  }
+  return expected;
+}
+PtypeCounts counts(const NumEffectState& s) {
+  PtypeCounts c;
+  computePtypeCounts(s, c);
+  return c;
+}
+StageValues pieceCounts(const NumEffectState& s, const PtypeCounts& c) { return PtypeCountValue::eval(s, c); }
 
 TEST_F(PieceTermCells, PieceCountsByBothKings) {
   const CellCase cases[] = {
@@ -59,26 +111,271 @@ TEST_F(PieceTermCells, PieceCountsByBothKings) {
        Position(6, 1), Position(4, 9)},
   };
   for (const CellCase& c : cases) {
-    int count[2][16] = {}, board[2][16] = {};
-    for (const auto& [owner, square, ptype] : c.pieces) {
-      ++count[owner == WHITE][ptype];
-      if (square != Position()) ++board[owner == WHITE][ptype];
-    }
-    StageValues expected;
-    for (Player p : {BLACK, WHITE}) {
-      const Position own = p == BLACK ? c.blackKing : c.whiteKing, opp = p == BLACK ? c.whiteKing : c.blackKing;
-      for (int t = PPAWN; t <= ROOK; ++t) {
-        if (t == KING) continue;
-        const int promoted = isPromoted(Ptype(t));
-        if (int n = count[p == WHITE][t]) expected += signedFor(p, countValue(p, Ptype(t), promoted, n, own, opp));
-        if (int n = board[p == WHITE][t]) expected += signedFor(p, countValue(p, Ptype(t), 2 + promoted, n, own, opp));
-      }
-    }
     const NumEffectState s = c.state();
-    PtypeCounts counts;
-    computePtypeCounts(s, counts);
-    EXPECT_EQ(PtypeCountValue::eval(s, counts), expected) << c.name;
+    EXPECT_EQ(pieceCounts(s, counts(s)), pieceCountValue(s)) << c.name;
   }
+  test::compareOverPositions("PtypeCountValue", pieceCountValue,
+                             [](const NumEffectState& s) { return pieceCounts(s, counts(s)); });
+}
+
+
+// ------------------------------------------------------ rook and bishop lines
+// Every line of a rook (bishop): swept squares with the attack or defence
+// table, the line end with its weight from the big block and, against the
+// opponent's king, the piece table.
+StageValues lineEffectPart(const NumEffectState& s, Piece piece, bool rook) {
+  const Player o = piece.owner();
+  const int prom = isPromoted(piece.ptype()), f = o == BLACK ? 1 : -1;
+  const int stageBlock = rook ? 29 : 30, pieceBlock = rook ? 90 : 91, endBlock = rook ? 93 : 94;
+  // Lines in the owner's view: (dx, dy) with dx > 0 left, dy < 0 forward;
+  // the rook's line kind, the bishop's diagonal type.
+  const int rookLines[4][3] = {{0, -1, 0}, {0, 1, 0}, {1, 0, 1}, {-1, 0, 1}};
+  const int bishopLines[4][3] = {{1, -1, 0}, {-1, 1, 0}, {-1, -1, 1}, {1, 1, 1}};
+  StageValues v;
+  for (int side = 0; side < 2; ++side) {
+    const Position k = s.kingSquare(side == 0 ? alt(o) : o);
+    auto table = [&](int i) {
+      return StageValues(cell(stageBlock, side * 612 + i), cell(stageBlock + 25, side * 612 + i),
+                         cell(stageBlock + 50, side * 612 + i));
+    };
+    for (const auto& line : rook ? rookLines : bishopLines) {
+      int x = piece.square().x() + f * line[0], y = piece.square().y() + f * line[1];
+      for (; test::bruteOnBoard(x, y) && s.pieceAt(Position(x, y)).isEmpty(); x += f * line[0], y += f * line[1]) {
+        const Offset2 d = viewOffset(o, Position(x, y), k);
+        const int group = rook ? line[2] : d.dx >= 0 ? line[2] : 1 - line[2];
+        v += table(((prom * 2 + group) * 9 + std::abs(d.dx)) * 17 + d.dy + 8);
+      }
+      const int code = viewCode(s, o, x, y);
+      // Offsets of the end, beyond the board too.
+      const int ex = o == BLACK ? x - k.x() : k.x() - x, ey = o == BLACK ? y - k.y() : k.y() - y;
+      const int h = rook ? line[2] : code == 1 ? line[2] : ex > 0 ? 1 - line[2] : line[2];
+      const int base = side * 19584 + (prom * 2 + h) * 4896;
+      const int slot = code == 1 ? base + 153 : base + code * 153 + std::abs(ex) * 17 + (8 - ey);
+      v += StageValues(cell(endBlock, slot), cell(endBlock, 39168 + slot), cell(endBlock, 78336 + slot));
+      if (side == 0) v += thirds(pieceBlock, 32, code);
+    }
+  }
+  return signedFor(o, v);
+}
+
+TEST_F(PieceTermCells, RookAndBishopLines) {
+  for (bool rook : {true, false})
+    test::compareOverPositions(
+        rook ? "RookEffect" : "BishopEffect",
+        [&](const NumEffectState& s) {
+          StageValues v;
+          for (int n : rook ? std::vector<int>{38, 39} : std::vector<int>{36, 37})
+            if (s.pieceOf(n).isOnBoard()) v += lineEffectPart(s, s.pieceOf(n), rook);
+          return v;
+        },
+        [&](const NumEffectState& s) { return rook ? RookEffect::eval(s) : BishopEffect::eval(s); });
+}
+
+// ------------------------------------------------------ rook and bishop pieces
+TEST_F(PieceTermCells, BishopHead) {
+  test::compareOverPositions(
+      "BishopHead",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (int n : {36, 37}) {
+          const Piece b = s.pieceOf(n);
+          if (!b.isOnBoard() || b.ptype() != BISHOP) continue;
+          const Player o = b.owner();
+          const Position sq = b.square();
+          const int fy = sq.y() + (o == BLACK ? -1 : 1);
+          if (!test::bruteOnBoard(sq.x(), fy) || attacked(s, Position(sq.x(), fy), o)) continue;
+          const int k = viewCode(s, o, sq.x(), fy);
+          const Position king = s.kingSquare(o);
+          const int dy = o == BLACK ? sq.y() - king.y() : king.y() - sq.y();
+          v += signedFor(o, thirds(107, 4896, (k * 9 + std::abs(sq.x() - king.x())) * 17 + dy + 8) +
+                                thirds(106, 32, k) + thirds(169, 160, k * 5 + folded(sq.x()) - 1));
+        }
+        return v;
+      },
+      [](const NumEffectState& s) { return BishopHead::eval(s); });
+}
+
+TEST_F(PieceTermCells, RookPromoteDefense) {
+  test::compareOverPositions(
+      "RookPromoteDefense",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (int n : {38, 39}) {
+          const Piece r = s.pieceOf(n);
+          if (!r.isOnBoard() || r.ptype() != ROOK || test::ownY(r.owner(), r.square()) < 4) continue;
+          const Player o = r.owner();
+          const int x = r.square().x(), step = o == BLACK ? -1 : 1;
+          int y = r.square().y() + step;
+          while (test::bruteOnBoard(x, y) && s.pieceAt(Position(x, y)).isEmpty()) y += step;
+          if (!test::bruteOnBoard(x, y) || s.pieceAt(Position(x, y)).owner() == o) continue;
+          const std::vector<int> defenders = attackers(s, Position(x, y), alt(o));
+          if (defenders.size() != 1) continue;
+          const Piece d = s.pieceOf(defenders[0]);
+          const int blocked = s.pieceAt(Position(x, y)).ptype();
+          StageValues part = thirds(110, 256, blocked * 16 + d.ptype());
+          if (d.ptype() == ROOK && d.square().x() != x) {
+            auto end = [&](int dx) {
+              int ex = x + dx;
+              while (ex >= 1 && ex <= 9 && s.pieceAt(Position(ex, r.square().y())).isEmpty()) ex += dx;
+              const bool enemy = ex >= 1 && ex <= 9 && s.pieceAt(Position(ex, r.square().y())).owner() != o;
+              return std::make_pair(ex, enemy);
+            };
+            const auto [xl, enemyLeft] = end(1);
+            const auto [xr, enemyRight] = end(-1);
+            part += thirds(168, 144, blocked * 9 + xl - xr - 2 + enemyLeft + enemyRight);
+          }
+          v += signedFor(o, part);
+        }
+        return v;
+      },
+      [](const NumEffectState& s) { return RookPromoteDefense::eval(s); });
+}
+
+TEST_F(PieceTermCells, RookPawn) {
+  test::compareOverPositions(
+      "RookPawn",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (int n : {38, 39}) {
+          const Piece r = s.pieceOf(n);
+          if (!r.isOnBoard()) continue;
+          const Player o = r.owner();
+          const int x = r.square().x(), prom = isPromoted(r.ptype());
+          int pawn = 0;
+          for (int y = 1; y <= 9; ++y) {
+            const Piece q = s.pieceAt(Position(x, y));
+            if (q.isPiece() && q.owner() == o && q.ptype() == PAWN) pawn = test::ownY(o, Position(x, y));
+          }
+          const int i = (test::ownY(o, r.square()) - 1) * 10 + pawn;
+          v += signedFor(o, thirds(89, 180, prom * 90 + i) +
+                                thirds(95, 3240, prom * 810 + std::abs(x - s.kingSquare(alt(o)).x()) * 90 + i) +
+                                thirds(95, 3240, 1620 + prom * 810 + std::abs(x - s.kingSquare(o).x()) * 90 + i));
+        }
+        return v;
+      },
+      [](const NumEffectState& s) {
+        PawnRanks ranks;
+        computePawnRanks(s, ranks);
+        return RookPawn::eval(s, ranks);
+      });
+}
+
+TEST_F(PieceTermCells, BishopAndKing) {
+  test::compareOverPositions(
+      "BishopAndKing",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (int n : {36, 37}) {
+          const Piece b = s.pieceOf(n);
+          if (!b.isOnBoard()) continue;
+          const Player o = b.owner();
+          const Position k = s.kingSquare(alt(o)), sq = b.square();
+          int own = 8, opp = 8;
+          if (sq.x() + sq.y() == k.x() + k.y() || sq.x() - sq.y() == k.x() - k.y()) {
+            own = opp = 0;
+            const int dx = test::sgn(k.x() - sq.x()), dy = test::sgn(k.y() - sq.y());
+            for (int x = sq.x() + dx, y = sq.y() + dy; x != k.x(); x += dx, y += dy) {
+              const Piece q = s.pieceAt(Position(x, y));
+              if (q.isPiece()) ++(q.owner() == o ? own : opp);
+            }
+          }
+          const int all = own == 8 ? 8 : own + opp;
+          v += signedFor(o, thirds(143, 9, own) + thirds(144, 9, opp) + thirds(145, 9, all));
+        }
+        return v;
+      },
+      [](const NumEffectState& s) { return BishopAndKing::eval(s); });
+}
+
+// ------------------------------------------------------ king, rook and bishop
+TEST_F(PieceTermCells, KingRookBishop) {
+  for (Player p : {BLACK, WHITE})
+    test::compareOverPositions(
+        "KingRookBishop",
+        [&](const NumEffectState& s) {
+          const Position k = s.kingSquare(p);
+          auto cellOf = [&](Piece q) {
+            const Offset2 d = viewOffset(p, q.square(), k);
+            return std::abs(d.dx) * 17 + d.dy + 8;
+          };
+          StageValues v;
+          for (int r : {38, 39})
+            for (int b : {36, 37}) {
+              const Piece rook = s.pieceOf(r), bishop = s.pieceOf(b);
+              if (!rook.isOnBoard() || !bishop.isOnBoard()) continue;
+              const int g = 8 * isPromoted(bishop.ptype()) + 4 * isPromoted(rook.ptype()) + 2 * (rook.owner() == p) +
+                            (bishop.owner() == p);
+              v += thirds(119, 374544, (g * 153 + cellOf(rook)) * 153 + cellOf(bishop));
+            }
+          return v;
+        },
+        [&](const NumEffectState& s) {
+          return p == BLACK ? KingRookBishop::eval<BLACK>(s) : KingRookBishop::eval<WHITE>(s);
+        });
+}
+
+// ------------------------------------------------------ rook and bishop pairs
+// The piece between two long pieces of different owners on one line, if
+// it is the only one; `line` tells whether they share a file.
+StageValues pairTerm(const NumEffectState& s, int first, int block, bool rooks) {
+  const Piece a = s.pieceOf(first), b = s.pieceOf(first + 1);
+  if (!a.isOnBoard() || !b.isOnBoard() || a.owner() == b.owner()) return {};
+  const int dx = b.square().x() - a.square().x(), dy = b.square().y() - a.square().y();
+  const bool ok = rooks ? (dx == 0 || dy == 0) : std::abs(dx) == std::abs(dy);
+  if (!ok) return {};
+  std::vector<Piece> between;
+  for (int x = a.square().x() + test::sgn(dx), y = a.square().y() + test::sgn(dy); Position(x, y) != b.square();
+       x += test::sgn(dx), y += test::sgn(dy))
+    if (s.pieceAt(Position(x, y)).isPiece()) between.push_back(s.pieceAt(Position(x, y)));
+  if (between.size() != 1) return {};
+  const Player p = between[0].owner();
+  const Piece own = a.owner() == p ? a : b, other = a.owner() == p ? b : a;
+  const int sOwn = attacked(s, own.square(), own.owner()), sOpp = attacked(s, other.square(), other.owner());
+  const int i = (2 * sOpp + sOwn) * 16 + between[0].ptype();
+  return signedFor(p, rooks ? thirds(block, 128, (dx == 0) * 64 + i) : thirds(block, 64, i));
+}
+
+// RookRookY's table entry e of block 159 as the setter expands it.
+StageValues rookRookYEntry(int g, int a, int b) {
+  auto f = [](int y) { return y == 0 ? 0 : 10 - y; };
+  auto raw = [](int i) { return thirds(159, 800, i); };
+  const int e = (g * 10 + a) * 10 + b;
+  if (g < 4) {
+    const int pW = g >> 1, pB = g & 1;
+    if (b == 0 || a + b > 10 || (a + b == 10 && pB == 1)) return raw(e);
+    return -raw(((2 * pB + pW) * 10 + f(b)) * 10 + f(a));
+  }
+  const int pA = (g - 4) >> 1, pB = (g - 4) & 1;
+  if (a > b || (a == b && !(pA == 1 && pB == 0))) return raw(e);
+  return raw(((4 + 2 * pB + pA) * 10 + b) * 10 + a);
+}
+
+TEST_F(PieceTermCells, RookAndBishopPairs) {
+  test::compareOverPositions(
+      "RookRook", [](const NumEffectState& s) { return pairTerm(s, 38, 160, true); },
+      [](const NumEffectState& s) { return RookRook::eval(s); });
+  test::compareOverPositions(
+      "BishopBishop", [](const NumEffectState& s) { return pairTerm(s, 36, 155, false); },
+      [](const NumEffectState& s) { return BishopBishop::eval(s); });
+  test::compareOverPositions(
+      "RookRookY",
+      [](const NumEffectState& s) {
+        const Piece r38 = s.pieceOf(38), r39 = s.pieceOf(39);
+        auto rank = [](Piece r, bool turned) {
+          if (!r.isOnBoard()) return 0;
+          return turned ? 10 - r.square().y() : r.square().y();
+        };
+        auto prom = [](Piece r) { return int(isPromoted(r.ptype())); };
+        if (r38.owner() != r39.owner()) {
+          const Piece w = r38.owner() == WHITE ? r38 : r39, b = r38.owner() == WHITE ? r39 : r38;
+          return rookRookYEntry(2 * prom(w) + prom(b), rank(w, false), rank(b, false));
+        }
+        const bool white = r38.owner() == WHITE;
+        const StageValues v =
+            rookRookYEntry(4 + 2 * prom(r39) + prom(r38), rank(r39, white), rank(r38, white));
+        return white ? -v : v;
+      },
+      [](const NumEffectState& s) { return RookRookY::eval(s); }, true);
 }
 
 }  // namespace

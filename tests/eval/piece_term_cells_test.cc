@@ -2,8 +2,12 @@
 // by cell from the weights (see cell_check.h).
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "cell_check.h"
+#include "eval/ml_attacked.h"
 #include "eval/ml_major_pieces.h"
+#include "eval/ml_piece_pair.h"
 #include "eval/ml_piece_terms.h"
 
 namespace kiv::eval::ml {
@@ -376,6 +380,161 @@ TEST_F(PieceTermCells, RookAndBishopPairs) {
         return white ? -v : v;
       },
       [](const NumEffectState& s) { return RookRookY::eval(s); }, true);
+}
+
+
+// ------------------------------------------------------------ piece pairs
+// The start of plain block {i, j} (i <= j): blocks of 11 slots for i = j
+// and 13 otherwise, in the order i = 2..15, j = i..15; slot s at start + s.
+int plainBlock(int i, int j) {
+  int start = 0;
+  for (int a = 2; a <= 15; ++a)
+    for (int b = a; b <= 15; ++b) {
+      if (a == i && b == j) return start;
+      start += a == b ? 11 : 13;
+    }
+  ADD_FAILURE() << i << " " << j;
+  return 0;
+}
+int fileBlock(int a, int b) { return 1338 + 25 * (14 * (a - 2) + (b - 2)); }
+int rankBlock(int a, int b) { return 6239 + 36 * (14 * (a - 2) + (b - 2)); }
+
+struct Placed1 {
+  Ptype t;
+  int x, y;
+};
+// The signed weight sum of one pair of neighbours by the index rules.
+int pairValue(Piece p1, Piece p2) {
+  auto w = [](int i) { return cell(2, i); };
+  Placed1 a{p1.ptype(), p1.square().x(), p1.square().y()}, b{p2.ptype(), p2.square().x(), p2.square().y()};
+  const int dx = std::abs(a.x - b.x), dy = std::abs(a.y - b.y);
+  const int cls = dx == 1 && dy == 2 ? 0 : dx == 1 && dy == 1 ? 1 : dy == 0 ? 2 : 3;  // knight diagonal side vertical
+  if (p1.owner() != p2.owner()) {
+    const Placed1& black = p1.owner() == BLACK ? a : b;
+    const Placed1& white = p1.owner() == BLACK ? b : a;
+    if (black.t == white.t) return 0;
+    const bool above = white.y < black.y;
+    const int slot = cls == 0 ? (above ? 7 : 8) : cls == 1 ? (above ? 9 : 10) : cls == 2 ? 11 : (above ? 12 : 13);
+    return black.t < white.t ? w(plainBlock(black.t, white.t) + slot) : -w(plainBlock(white.t, black.t) + slot);
+  }
+  const int sign = p1.owner() == BLACK ? 1 : -1;
+  if (sign < 0) {
+    a = {a.t, 10 - a.x, 10 - a.y};
+    b = {b.t, 10 - b.x, 10 - b.y};
+  }
+  int plain;
+  if (a.t == b.t) plain = plainBlock(a.t, a.t) + (cls == 0 ? 1 : cls == 1 ? 2 : cls == 2 ? 3 : 4);
+  else {
+    const Placed1& lo = a.t < b.t ? a : b;
+    const Placed1& hi = a.t < b.t ? b : a;
+    const bool below = hi.y > lo.y;
+    plain = plainBlock(lo.t, hi.t) + (cls == 0 ? (below ? 1 : 2) : cls == 1 ? (below ? 3 : 4) : cls == 2 ? 5 : 6);
+  }
+  int file;
+  if (a.x != b.x) {
+    const bool inner = std::max(a.x, b.x) <= 5;
+    const int m = inner ? std::max(a.x, b.x) : 10 - std::min(a.x, b.x);
+    const Placed1& in = inner ? (a.x > b.x ? a : b) : (a.x < b.x ? a : b);
+    const Placed1& other = &in == &a ? b : a;
+    file = fileBlock(in.t, other.t) + 5 * (m - 1) + (cls == 0 ? 1 : cls == 1 ? 2 : 3);
+  } else {
+    const int m = std::min(a.x, 10 - a.x);
+    const Placed1& large = a.t >= b.t ? a : b;
+    const Placed1& small = &large == &a ? b : a;
+    const bool largeAbove = a.t != b.t && large.y < small.y;
+    file = fileBlock(large.t, small.t) + 5 * (m - 1) + (largeAbove ? 4 : 5);
+  }
+  int rank;
+  if (a.y != b.y) {
+    const Placed1& upper = a.y < b.y ? a : b;
+    const Placed1& lower = &upper == &a ? b : a;
+    rank = rankBlock(upper.t, lower.t) + 4 * (upper.y - 1) + (cls == 0 ? 1 : cls == 1 ? 2 : 4);
+  } else {
+    const Placed1& large = a.t >= b.t ? a : b;
+    const Placed1& small = &large == &a ? b : a;
+    rank = rankBlock(large.t, small.t) + 4 * (a.y - 1) + 3;
+  }
+  return sign * (w(plain) + w(file) + w(rank));
+}
+
+TEST_F(PieceTermCells, PiecePairs) {
+  // The worked example: a BLACK gold on 5h with a BLACK silver below it.
+  EXPECT_EQ(plainBlock(GOLD, SILVER) + 6, 1043);
+  EXPECT_EQ(fileBlock(SILVER, GOLD) + 25, 5388);
+  EXPECT_EQ(rankBlock(GOLD, SILVER) + 32, 10195);
+  test::compareOverPositions(
+      "PiecePair",
+      [](const NumEffectState& s) {
+        int v = 0;
+        for (int n = 0; n < 40; ++n)
+          for (int m = n + 1; m < 40; ++m) {
+            const Piece a = s.pieceOf(n), b = s.pieceOf(m);
+            if (!s.usedMask().test(n) || !s.usedMask().test(m) || !a.isOnBoard() || !b.isOnBoard()) continue;
+            const int dx = std::abs(a.square().x() - b.square().x()), dy = std::abs(a.square().y() - b.square().y());
+            if ((dx <= 1 && dy <= 1) || (dx == 1 && dy == 2)) v += pairValue(a, b);
+          }
+        return v;
+      },
+      [](const NumEffectState& s) { return PiecePair::eval(s); });
+}
+
+// ------------------------------------------------------------ attacked pieces
+bool nonPawn(Piece q) { return q.ptype() != KING && q.ptype() != PAWN; }
+// f(piece, support) for every attacked non-pawn piece on the board.
+template <class F>
+void forAttacked(const NumEffectState& s, F f) {
+  for (int n = 0; n < 40; ++n) {
+    const Piece q = s.pieceOf(n);
+    if (!s.usedMask().test(n) || !q.isOnBoard() || !nonPawn(q) || !attacked(s, q.square(), alt(q.owner()))) continue;
+    f(q, attacked(s, q.square(), q.owner()));
+  }
+}
+int situation(Piece q, bool supported, Player toMove) { return 2 * !supported + (toMove != q.owner()); }
+
+TEST_F(PieceTermCells, AttackedPieces) {
+  test::compareOverPositions(
+      "NonPawnAttacked",
+      [](const NumEffectState& s) {
+        std::array<StageValues, 2> v;
+        forAttacked(s, [&](Piece q, bool supported) {
+          for (int e = 0; e < 2; ++e) {
+            const int sit = situation(q, supported, e == 0 ? BLACK : WHITE);
+            StageValues part = thirds(99, 64, sit * 16 + q.ptype());
+            for (int k = 0; k < 2; ++k) {
+              const Position king = s.kingSquare(k == 0 ? alt(q.owner()) : q.owner());
+              const int dy = q.owner() == BLACK ? q.square().y() - king.y() : king.y() - q.square().y();
+              part += thirds(123, 19584,
+                             ((((k * 4 + sit) * 16 + q.ptype()) * 9 + std::abs(q.square().x() - king.x())) * 17 + dy + 8));
+            }
+            v[e] += signedFor(q.owner(), part);
+          }
+        });
+        return v;
+      },
+      [](const NumEffectState& s) {
+        std::array<StageValues, 2> v;
+        NonPawnAttacked::eval(s, v.data());
+        return v;
+      });
+  test::compareOverPositions(
+      "NonPawnAttackedPtype",
+      [](const NumEffectState& s) {
+        std::array<StageValues, 2> v;
+        forAttacked(s, [&](Piece q, bool supported) {
+          for (int a : attackers(s, q.square(), alt(q.owner())))
+            for (int e = 0; e < 2; ++e) {
+              const int sit = situation(q, supported, e == 0 ? BLACK : WHITE);
+              v[e] += signedFor(q.owner(), thirds(124, 1024, (sit * 16 + q.ptype()) * 16 + s.pieceOf(a).ptype()));
+            }
+        });
+        return v;
+      },
+      [](const NumEffectState& s) {
+        std::array<StageValues, 2> v;
+        AttackerRecord record;
+        NonPawnAttackedPtype::eval(s, record, v.data());
+        return v;
+      });
 }
 
 }  // namespace

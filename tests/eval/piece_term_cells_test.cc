@@ -537,5 +537,133 @@ TEST_F(PieceTermCells, AttackedPieces) {
       });
 }
 
+
+// ------------------------------------------------------------ piece positions
+int viewRank(Player p, int y) { return p == BLACK ? y : 10 - y; }
+bool unpromotedPawnOn(const NumEffectState& s, Player p, int x) {
+  for (int y = 1; y <= 9; ++y) {
+    const Piece q = s.pieceAt(Position(x, y));
+    if (q.isPiece() && q.owner() == p && q.ptype() == PAWN) return true;
+  }
+  return false;
+}
+template <class F>
+StageValues overBoard(const NumEffectState& s, F f) {
+  StageValues v;
+  for (int n = 0; n < 40; ++n)
+    if (s.usedMask().test(n) && s.pieceOf(n).isOnBoard()) v += signedFor(s.pieceOf(n).owner(), f(s.pieceOf(n)));
+  return v;
+}
+
+TEST_F(PieceTermCells, PiecePositions) {
+  test::compareOverPositions(
+      "PtypeX",
+      [](const NumEffectState& s) {
+        return overBoard(s, [](Piece q) { return stages(20, q.ptype() * 5 + folded(q.square().x()) - 1); });
+      },
+      [](const NumEffectState& s) { return PtypeX::eval(s); });
+  test::compareOverPositions(
+      "PtypeY",
+      [](const NumEffectState& s) {
+        return overBoard(s, [](Piece q) { return stages(21, q.ptype() * 9 + viewRank(q.owner(), q.square().y()) - 1); });
+      },
+      [](const NumEffectState& s) { return PtypeY::eval(s); });
+  test::compareOverPositions(
+      "PawnAdvance",
+      [](const NumEffectState& s) {
+        return overBoard(s, [&](Piece q) {
+          if (q.ptype() != PAWN) return StageValues();
+          const Piece front = s.pieceAt(Position(q.square().x(), q.square().y() + (q.owner() == BLACK ? -1 : 1)));
+          if (!front.isPiece() || front.owner() != q.owner()) return StageValues();
+          return stages(31, viewRank(q.owner(), q.square().y()) - 1);
+        });
+      },
+      [](const NumEffectState& s) { return PawnAdvance::eval(s); });
+}
+
+// ------------------------------------------------------------ pawn drops
+StageValues pawnDropFile(const NumEffectState& s, int i) {
+  auto kingFile = [&](Player king) {
+    const Position k = s.kingSquare(king);
+    int kf = king == BLACK ? k.x() : 10 - k.x(), j = king == BLACK ? i : 10 - i;
+    if (kf > 5) kf = 10 - kf, j = 10 - j;
+    return 5 * (j - 1) + (kf - 1);
+  };
+  auto vr = [&](Player king) { return viewRank(king, s.kingSquare(king).y()); };
+  StageValues v;
+  for (Player p : {BLACK, WHITE}) {
+    const Player o = alt(p);
+    const int own = std::abs(i - s.kingSquare(p).x()), opp = std::abs(i - s.kingSquare(o).x());
+    const bool mine = unpromotedPawnOn(s, p, i), theirs = unpromotedPawnOn(s, o, i);
+    StageValues part;
+    if (!mine) {
+      part += stages(11, own) + stages(11, 9 + opp) + stages(32, 9 * opp + vr(o) - 1) +
+              stages(32, 81 + 9 * own + vr(p) - 1) + thirds(102, 90, kingFile(o)) + thirds(102, 90, 45 + kingFile(p));
+      if (s.countPiecesOnStand(p, PAWN))
+        part += thirds(111, 18, opp) + thirds(111, 18, 9 + own) + thirds(113, 162, 9 * opp + vr(o) - 1) +
+                thirds(113, 162, 81 + 9 * own + vr(p) - 1) + thirds(112, 90, kingFile(o)) +
+                thirds(112, 90, 45 + kingFile(p));
+    }
+    const int presence = mine && theirs ? 0 : mine ? 1 : theirs ? 2 : 3, c = std::min(i, 10 - i);
+    part += thirds(171, 36, 9 * presence + own);
+    if (presence == 1) part += thirds(170, 10, c - 1);
+    if (presence == 2) part += thirds(170, 10, 5 + c - 1);
+    v += signedFor(p, part);
+  }
+  return v;
+}
+
+TEST_F(PieceTermCells, PawnDrop) {
+  test::compareOverPositions(
+      "PawnDrop",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (int i = 1; i <= 9; ++i) v += pawnDropFile(s, i);
+        return v;
+      },
+      [](const NumEffectState& s) { return PawnDrop::eval(s); });
+}
+
+// ------------------------------------------------------------ pawn files
+TEST_F(PieceTermCells, PawnFrontAndPawnFiles) {
+  test::compareOverPositions(
+      "PawnPtypeO",
+      [](const NumEffectState& s) {
+        return overBoard(s, [&](Piece q) {
+          if (q.ptype() != PAWN) return StageValues();
+          const Player p = q.owner();
+          auto seen = [&](int ahead) {
+            const int x = q.square().x(), y = q.square().y() + (p == BLACK ? -ahead : ahead);
+            if (!test::bruteOnBoard(x, y)) return -15;
+            const Piece w = s.pieceAt(Position(x, y));
+            if (w.isEmpty()) return 0;
+            return int(newPtypeO(p == BLACK ? w.owner() : alt(w.owner()), w.ptype()));
+          };
+          const int ab = (seen(1) + 16) * 32 + seen(2) + 16, r = viewRank(p, q.square().y());
+          return thirds(96, 1024, ab) + thirds(101, 9216, (r - 1) * 1024 + ab);
+        });
+      },
+      [](const NumEffectState& s) { return PawnPtypeO::eval(s); });
+  test::compareOverPositions(
+      "PtypeYPawnY",
+      [](const NumEffectState& s) {
+        return overBoard(s, [&](Piece q) {
+          if (q.ptype() == PAWN) return StageValues();
+          const Player p = q.owner();
+          int w = 0;
+          for (int y = 1; y <= 9; ++y) {
+            const Piece pawn = s.pieceAt(Position(q.square().x(), y));
+            if (pawn.isPiece() && pawn.owner() == p && pawn.ptype() == PAWN) w = viewRank(p, y);
+          }
+          return thirds(133, 1440, 90 * q.ptype() + 10 * (viewRank(p, q.square().y()) - 1) + w);
+        });
+      },
+      [](const NumEffectState& s) {
+        PawnRanks ranks;
+        computePawnRanks(s, ranks);
+        return PtypeYPawnY::eval(s, ranks);
+      });
+}
+
 }  // namespace
 }  // namespace kiv::eval::ml

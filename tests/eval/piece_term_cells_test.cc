@@ -665,5 +665,242 @@ TEST_F(PieceTermCells, PawnFrontAndPawnFiles) {
       });
 }
 
+
+// ------------------------------------------------------------ lances
+TEST_F(PieceTermCells, LanceEffect) {
+  test::compareOverPositions(
+      "LanceEffectPiece",
+      [](const NumEffectState& s) {
+        return overBoard(s, [&](Piece q) {
+          if (q.ptype() != LANCE) return StageValues();
+          const Player p = q.owner();
+          const int x = q.square().x(), step = p == BLACK ? -1 : 1;
+          int y = q.square().y() + step;
+          while (test::bruteOnBoard(x, y) && s.pieceAt(Position(x, y)).isEmpty()) y += step;
+          if (!test::bruteOnBoard(x, y)) return thirds(130, 9792, 153) + thirds(130, 9792, 5049);
+          const Piece e = s.pieceAt(Position(x, y));
+          const int seen = newPtypeO(p == BLACK ? e.owner() : alt(e.owner()), e.ptype()) + 16;
+          StageValues v;
+          for (int k = 0; k < 2; ++k) {
+            const Position king = s.kingSquare(k == 0 ? alt(p) : p);
+            const int dy = p == BLACK ? king.y() - y : y - king.y();
+            v += thirds(130, 9792, k * 4896 + seen * 153 + std::abs(x - king.x()) * 17 + dy + 8);
+          }
+          return v;
+        });
+      },
+      [](const NumEffectState& s) { return LanceEffectPiece::eval(s); });
+}
+
+// ------------------------------------------------------------ knights
+TEST_F(PieceTermCells, KnightTerms) {
+  test::compareOverPositions(
+      "KnightCheck",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (Player p : {BLACK, WHITE}) {
+          const Player o = alt(p);
+          const Position k = s.kingSquare(p);
+          const int up = p == BLACK ? -2 : 2;
+          bool qualifies = false;
+          for (int dx : {1, -1}) {
+            const int x = k.x() + (p == BLACK ? dx : -dx), y = k.y() + up;
+            if (!test::bruteOnBoard(x, y) || attacked(s, Position(x, y), p)) continue;
+            const Piece there = s.pieceAt(Position(x, y));
+            bool knight = false;
+            for (int a : attackers(s, Position(x, y), o)) knight |= a >= 18 && a < 22 && s.pieceOf(a).ptype() == KNIGHT;
+            qualifies |= (there.isEmpty() && s.countPiecesOnStand(o, KNIGHT)) || ((there.isEmpty() || there.owner() == p) && knight);
+          }
+          if (qualifies) v += signedFor(p, stages(33, 0) + thirds(108, 9, viewRank(p, k.y()) - 1));
+        }
+        return v;
+      },
+      [](const NumEffectState& s) { return KnightCheck::eval(s); });
+  test::compareOverPositions(
+      "KnightHead",
+      [](const NumEffectState& s) {
+        return overBoard(s, [&](Piece q) {
+          if (q.ptype() != KNIGHT) return StageValues();
+          const Player p = q.owner(), o = alt(p);
+          const Position c(q.square().x(), q.square().y() + (p == BLACK ? -1 : 1));
+          const int r = viewRank(p, q.square().y());
+          const Piece there = s.pieceAt(c);
+          if (there.isEmpty() && s.countPiecesOnStand(p, PAWN) && !unpromotedPawnOn(s, p, c.x()) &&
+              attackers(s, c, p).size() >= attackers(s, c, o).size())
+            return thirds(109, 9, r - 1);
+          if (there.isPiece() && there.owner() == o && s.countPiecesOnStand(o, PAWN))
+            return thirds(116, 144, 9 * there.ptype() + r - 1);
+          return StageValues();
+        });
+      },
+      [](const NumEffectState& s) { return KnightHead::eval(s); });
+  test::compareOverPositions(
+      "KnightBlocked",
+      [](const NumEffectState& s) {
+        return overBoard(s, [&](Piece q) {
+          if (q.ptype() != KNIGHT) return StageValues();
+          const Player p = q.owner();
+          const int y = q.square().y() + (p == BLACK ? -2 : 2);
+          auto closed = [&](int x) {
+            return !test::bruteOnBoard(x, y) || (s.pieceAt(Position(x, y)).isPiece() && s.pieceAt(Position(x, y)).owner() == p);
+          };
+          return closed(q.square().x() - 1) && closed(q.square().x() + 1) ? stages(15, viewRank(p, q.square().y()) - 1)
+                                                                            : StageValues();
+        });
+      },
+      [](const NumEffectState& s) { return KnightBlocked::eval(s); });
+}
+
+// ------------------------------------------------------------ golds and silvers
+bool closedFor(const NumEffectState& s, Player p, int x, int y) {
+  if (!test::bruteOnBoard(x, y)) return true;
+  const Piece q = s.pieceAt(Position(x, y));
+  return (q.isPiece() && q.owner() == p) || attacked(s, Position(x, y), alt(p));
+}
+// 9 * (dy + 8) + dx from the piece's own king, in view ranks.
+int nearOwnKing(const NumEffectState& s, Piece q) {
+  const Player p = q.owner();
+  const Position k = s.kingSquare(p);
+  return 9 * (viewRank(p, q.square().y()) - viewRank(p, k.y()) + 8) + std::abs(q.square().x() - k.x());
+}
+
+TEST_F(PieceTermCells, GoldAndSilverTerms) {
+  test::compareOverPositions(
+      "GoldRetreat",
+      [](const NumEffectState& s) {
+        return overBoard(s, [&](Piece q) {
+          if (q.ptype() != GOLD) return StageValues();
+          const Player p = q.owner();
+          const int x = q.square().x(), y = q.square().y(), r = viewRank(p, y), back = p == BLACK ? 1 : -1;
+          StageValues acc;
+          if (r != 9) {
+            const Piece behind = s.pieceAt(Position(x, y + back));
+            if ((behind.isPiece() && behind.owner() == p) || attacked(s, Position(x, y + back), alt(p)))
+              acc += stages(13, r - 1);
+          }
+          if (closedFor(s, p, x - 1, y) && closedFor(s, p, x + 1, y))
+            acc += thirds(166, 14, folded(x) - 1) + thirds(166, 14, 5 + r - 1);
+          bool open = false;
+          for (int dx : {-1, 1}) {
+            const int tx = x + dx, ty = y - 2 * back;
+            open |= test::bruteOnBoard(tx, ty) && s.pieceAt(Position(tx, ty)).isEmpty() && !attacked(s, Position(tx, ty), p);
+          }
+          if (open) acc += thirds(148, 153, nearOwnKing(s, q));
+          return acc;
+        });
+      },
+      [](const NumEffectState& s) { return GoldRetreat::eval(s); });
+  test::compareOverPositions(
+      "SilverRetreat",
+      [](const NumEffectState& s) {
+        return overBoard(s, [&](Piece q) {
+          if (q.ptype() != SILVER) return StageValues();
+          const Player p = q.owner(), o = alt(p);
+          const int x = q.square().x(), y = q.square().y(), r = viewRank(p, y), back = p == BLACK ? 1 : -1;
+          StageValues acc;
+          if (r != 9 && closedFor(s, p, x - 1, y + back) && closedFor(s, p, x + 1, y + back)) acc += stages(14, r - 1);
+          const Position front(x, y - back);
+          if (test::onBoard(front) && s.pieceAt(front).isEmpty()) {
+            bool pawn = false;
+            for (int a : attackers(s, front, o)) pawn |= a < 18;
+            if (pawn || !unpromotedPawnOn(s, o, x)) acc += thirds(147, 153, nearOwnKing(s, q));
+          }
+          return acc;
+        });
+      },
+      [](const NumEffectState& s) { return SilverRetreat::eval(s); });
+  test::compareOverPositions(
+      "GoldSilverNearKing",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (Player p : {BLACK, WHITE}) {
+          const Position k = s.kingSquare(p);
+          int c[3] = {};
+          for (int n = 22; n < 30; ++n) {
+            const Piece q = s.pieceOf(n);
+            if (!s.usedMask().test(n) || !q.isOnBoard() || q.owner() != p) continue;
+            const int dx = std::abs(q.square().x() - k.x()), dy = std::abs(q.square().y() - k.y());
+            if (dy <= 2 && dx <= 3) ++c[std::max(dx, dy) - 1];
+          }
+          const int rk = viewRank(p, k.y()), kf = folded(k.x());
+          StageValues part;
+          for (int g = 0, n = 0; g < 3; ++g)
+            if ((n += c[g])) part += thirds(134, 1215, 45 * (3 * n + g) + 5 * (rk - 1) + kf - 1);
+          const int m = std::min(c[0], 5) + 6 * std::min(c[1], 5) + 36 * std::min(c[2], 5);
+          v += signedFor(p, part + thirds(140, 9720, 45 * m + 5 * rk + kf));
+        }
+        return v;
+      },
+      [](const NumEffectState& s) {
+        NearKingCounts near;
+        GoldSilverNearKing::count(s, near);
+        return GoldSilverNearKing::eval(s, near);
+      });
+}
+
+// ------------------------------------------------------------ piece kinds
+TEST_F(PieceTermCells, PieceKindTerms) {
+  test::compareOverPositions(
+      "PromotedMinorPiece",
+      [](const NumEffectState& s) {
+        StageValues v;
+        for (Player p : {BLACK, WHITE}) {
+          const Position k = s.kingSquare(alt(p));
+          std::vector<int> offsets;
+          for (int n = 0; n < 36; ++n) {
+            const Piece q = s.pieceOf(n);
+            if ((n >= 26 && n < 32) || !s.usedMask().test(n) || !q.isOnBoard() || q.owner() != p || !isPromoted(q.ptype()))
+              continue;
+            offsets.push_back(p == BLACK ? q.square().x() - k.x() : k.x() - q.square().x());
+          }
+          // Left out: one on the king's file, else the nearest on each side.
+          std::vector<int> kept;
+          const auto onFile = std::find(offsets.begin(), offsets.end(), 0);
+          if (onFile != offsets.end()) {
+            kept = offsets;
+            kept.erase(kept.begin() + (onFile - offsets.begin()));
+          } else {
+            int nearest[2] = {-1, -1};  // indices of the nearest left and right
+            for (size_t i = 0; i < offsets.size(); ++i) {
+              int& n = nearest[offsets[i] > 0];
+              if (n < 0 || std::abs(offsets[i]) < std::abs(offsets[n])) n = static_cast<int>(i);
+            }
+            for (size_t i = 0; i < offsets.size(); ++i)
+              if (static_cast<int>(i) != nearest[0] && static_cast<int>(i) != nearest[1]) kept.push_back(offsets[i]);
+          }
+          for (int off : kept) {
+            const int a = std::abs(off);
+            v += signedFor(p, thirds(97, 9, a) + thirds(120, 162, 9 * (viewRank(p, k.y()) - 1) + a) +
+                                  thirds(120, 162, 81 + 9 * (viewRank(p, s.kingSquare(p).y()) - 1) + a));
+          }
+        }
+        return v;
+      },
+      [](const NumEffectState& s) { return PromotedMinorPiece::eval(s); });
+  test::compareOverPositions(
+      "PtypeCombination",
+      [](const NumEffectState& s) {
+        // Position j of block 135 by the kinds a player owns.
+        const std::pair<Ptype, int> bits[13] = {{PAWN, 4096},   {LANCE, 2048},  {KNIGHT, 1024}, {SILVER, 512},
+                                                {BISHOP, 256},  {ROOK, 128},    {PPAWN, 64},    {PLANCE, 32},
+                                                {PKNIGHT, 16},  {PSILVER, 8},   {PBISHOP, 4},   {PROOK, 2},
+                                                {GOLD, 1}};
+        StageValues v;
+        for (Player p : {BLACK, WHITE}) {
+          int j = 0;
+          for (const auto& [t, bit] : bits) {
+            bool owns = !isPromoted(t) && s.countPiecesOnStand(p, t) > 0;  // hands hold basic kinds
+            for (int n = 0; n < 40; ++n)
+              owns |= s.usedMask().test(n) && s.pieceOf(n).isOnBoard() && s.pieceOf(n).owner() == p &&
+                      s.pieceOf(n).ptype() == t;
+            if (owns) j |= bit;
+          }
+          v += signedFor(p, thirds(135, 8192, j));
+        }
+        return v;
+      },
+      [](const NumEffectState& s) { return PtypeCombination::eval(counts(s).ptypeOMask); });
+}
+
 }  // namespace
 }  // namespace kiv::eval::ml

@@ -184,5 +184,31 @@ TEST_F(CoreCells, StageSumsAndScore) {
   EXPECT_GT(late, 10);
 }
 
+// The estimate after a move: the opening and endgame sums of the position
+// before it, mixed linearly, and the material after it.
+TEST_F(CoreCells, ExpectMixesOpeningAndEndgameWithTheMaterialAfterTheMove) {
+  const int M = NewProgress::maxProgress(), M16 = M / 16;
+  int moves = 0, faults = 0;
+  for (size_t i = 0; i < test::cellPositions().size(); i += 5) {
+    const test::NamedPosition& p = test::cellPositions()[i];
+    if (p.state.usedMask().countBit() != 40) continue;
+    const OpenMidEndingEval e(p.state);
+    const int stage = std::max(std::min(NewProgress(p.state).total(), M - 16), 0) / 16;
+    MoveVector legal;
+    move_generator::listLegalMoves(p.state, legal);
+    for (Move m : legal) {
+      NumEffectState after = p.state;
+      after.makeMove(m);
+      const int expected = (stage * e.endgameValue() + (M16 - stage) * e.openingValue() +
+                            M16 * LearnedPieceValues::eval(after)) &
+                           ~1;
+      ++moves;
+      if (e.expect(p.state, m) != expected && faults++ < 3)
+        ADD_FAILURE() << p.name << " " << m << ": " << e.expect(p.state, m) << ", the rules give " << expected;
+    }
+  }
+  EXPECT_GT(moves, 500);
+}
+
 }  // namespace
 }  // namespace kiv::eval::ml

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -164,6 +165,22 @@ void compareOverPositions(const char* term, Expected expected, Actual actual, bo
                     << p.state.simpleState();
   }
   EXPECT_GE(nonZero, 10) << term << " is hardly ever non-zero in these positions";
+}
+
+// A term's evaluator that writes its value (or its pair of values, BLACK's
+// king or BLACK to move first) into an out-parameter, as a function of the
+// position.
+template <void (*Eval)(const state::NumEffectState&, eval::ml::StageValues&)>
+eval::ml::StageValues valueOf(const state::NumEffectState& s) {
+  eval::ml::StageValues v;
+  Eval(s, v);
+  return v;
+}
+template <class T, void (*Eval)(const state::NumEffectState&, T*)>
+std::array<T, 2> pairOf(const state::NumEffectState& s) {
+  std::array<T, 2> v{};
+  Eval(s, v.data());
+  return v;
 }
 
 // One small position of a term's table: pieces (Position() for a piece in

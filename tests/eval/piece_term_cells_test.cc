@@ -511,11 +511,7 @@ TEST_F(PieceTermCells, AttackedPieces) {
         });
         return v;
       },
-      [](const NumEffectState& s) {
-        std::array<StageValues, 2> v;
-        NonPawnAttacked::eval(s, v.data());
-        return v;
-      });
+      test::pairOf<StageValues, &NonPawnAttacked::eval>);
   test::compareOverPositions(
       "NonPawnAttackedPtype",
       [](const NumEffectState& s) {

@@ -130,22 +130,7 @@ TEST_F(ProgressCells, EveryPositionOfTheRecordReadsItsBlocks) {
 }
 
 // With every block set, the update after each move equals a fresh record.
-struct Record {
-  using Value = NewProgress;
-  static Value full(const NumEffectState& s) { return NewProgress(s); }
-  static Value update(const NumEffectState&, const NumEffectState& after, Move m, Value v) {
-    v.update(after, m);
-    return v;
-  }
-  static std::vector<int> terms(const Value& v) { return {v.values().begin(), v.values().end()}; }
-  static std::vector<int> reversedTerms(const Value& v) {
-    std::vector<int> out = terms(v);
-    for (size_t i = 0; i < out.size(); i += 2) std::swap(out[i], out[i + 1]);
-    return out;
-  }
-};
-
-TEST_F(ProgressCells, UpdatesWithEveryBlockSetEqualFreshRecords) { EXPECT_GT(test::checkTerm<Record>(), 1500); }
+TEST_F(ProgressCells, UpdatesWithEveryBlockSetEqualFreshRecords) { EXPECT_GT(test::checkTerm<test::ProgressRecordProbe>(), 1500); }
 
 }  // namespace
 }  // namespace kiv::progress

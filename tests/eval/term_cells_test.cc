@@ -151,11 +151,7 @@ std::array<int, 2> piecePairKingValues(const NumEffectState& s) {
 }
 
 TEST_F(TermCells, PiecePairKing) {
-  test::compareOverPositions("PiecePairKing", piecePairKingValues, [](const NumEffectState& s) {
-    std::array<int, 2> v;
-    PiecePairKing::eval(s, v.data());
-    return v;
-  });
+  test::compareOverPositions("PiecePairKing", piecePairKingValues, test::pairOf<int, &PiecePairKing::eval>);
 }
 
 // ---------------------------------------------------------- pieces in hand
@@ -210,11 +206,7 @@ TEST_F(TermCells, PieceStandCounts) {
           });
         return v;
       },
-      [](const NumEffectState& s) {
-        std::array<StageValues, 2> v;
-        PieceStandTurn::eval(s, v.data());
-        return v;
-      });
+      test::pairOf<StageValues, &PieceStandTurn::eval>);
   // Block 92: by the opponent king's own-view rank, then (from 360) by the
   // holder's own king's.
   test::compareOverPositions(
@@ -408,11 +400,7 @@ TEST_F(TermCells, Mobility) {
         }
         return v;
       },
-      [](const NumEffectState& s) {
-        StageValues v;
-        RookMobility::eval(s, v);
-        return v;
-      });
+      test::valueOf<&RookMobility::eval>);
   test::compareOverPositions(
       "BishopMobility",
       [](const NumEffectState& s) {
@@ -428,11 +416,7 @@ TEST_F(TermCells, Mobility) {
         }
         return v;
       },
-      [](const NumEffectState& s) {
-        StageValues v;
-        BishopMobility::eval(s, v);
-        return v;
-      });
+      test::valueOf<&BishopMobility::eval>);
   test::compareOverPositions(
       "LanceMobility",
       [](const NumEffectState& s) {
@@ -444,11 +428,7 @@ TEST_F(TermCells, Mobility) {
         }
         return v;
       },
-      [](const NumEffectState& s) {
-        StageValues v;
-        LanceMobility::eval(s, v);
-        return v;
-      });
+      test::valueOf<&LanceMobility::eval>);
 }
 
 
@@ -674,11 +654,7 @@ TEST_F(TermCells, King25EffectEach) {
   test::compareOverPositions(
       "King25EffectEach",
       [](const NumEffectState& s) { return bySign(king25EachPart(s, BLACK), king25EachPart(s, WHITE)); },
-      [](const NumEffectState& s) {
-        std::array<StageValues, 2> v;
-        King25EffectEach::eval(s, v.data());
-        return v;
-      });
+      test::pairOf<StageValues, &King25EffectEach::eval>);
 }
 
 

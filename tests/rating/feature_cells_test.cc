@@ -651,36 +651,14 @@ std::map<std::string, Oracle> oracles() {
 }
 
 // ------------------------------------------------------------ positions
-// Random positions with few pieces on the board and many in hand, so that
-// drops and moves reach every edge; the history is the one or two random
-// moves that led there.
-std::vector<RatedPosition> sparsePositions(int count, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::vector<RatedPosition> out;
-  while (static_cast<int>(out.size()) < count) {
-    NumEffectState s(test::randomPosition(rng, 25 + static_cast<int>(out.size() % 4) * 15));
-    std::vector<Move> history;
-    bool ok = true;
-    for (int i = 0, plies = 1 + static_cast<int>(rng() % 2); i < plies && ok; ++i) {
-      const std::vector<Move> moves = test::legalMoves(s);
-      if (moves.empty()) {
-        ok = false;
-        break;
-      }
-      const Move m = moves[rng() % moves.size()];
-      s.makeMove(m);
-      history.push_back(m);
-    }
-    if (ok && !test::legalMoves(s).empty()) out.push_back({s, history, "sparse " + std::to_string(out.size())});
-  }
-  return out;
-}
-
 const std::vector<RatedPosition>& positions() {
   static const std::vector<RatedPosition> all = [] {
     std::vector<RatedPosition> p = test::recordPositions(9);
     for (const RatedPosition& r : test::randomPositions(60, 40)) p.push_back(r);
-    for (const RatedPosition& r : sparsePositions(60, 41)) p.push_back(r);
+    // Few pieces on the board and many in hand: drops and moves next to
+    // every edge.
+    for (int crowd : {25, 40})
+      for (const RatedPosition& r : test::randomPositions(30, 41 + crowd, crowd)) p.push_back(r);
     // Early random play: rooks on the board, pawns taken and retaken.
     for (unsigned seed = 50; seed < 56; ++seed) {
       const test::RecordGame g = test::randomGame(seed, 60);

@@ -41,11 +41,11 @@ using test::attacked;
 using test::attackers;
 
 // Offsets of a square from a king in the view of the piece's owner.
-struct Offset2 {
+struct ViewOffset {
   int dx, dy;
 };
-Offset2 viewOffset(Player owner, Position sq, Position king) {
-  return owner == BLACK ? Offset2{sq.x() - king.x(), sq.y() - king.y()} : Offset2{king.x() - sq.x(), king.y() - sq.y()};
+ViewOffset viewOffset(Player owner, Position sq, Position king) {
+  return owner == BLACK ? ViewOffset{sq.x() - king.x(), sq.y() - king.y()} : ViewOffset{king.x() - sq.x(), king.y() - sq.y()};
 }
 // The code of what stands on a square as the owner sees it: t + 16 for its
 // own piece of type t, t for the opponent's, 16 for an empty square, 1 off
@@ -145,7 +145,7 @@ StageValues lineEffectPart(const NumEffectState& s, Piece piece, bool rook) {
     for (const auto& line : rook ? rookLines : bishopLines) {
       int x = piece.square().x() + f * line[0], y = piece.square().y() + f * line[1];
       for (; test::bruteOnBoard(x, y) && s.pieceAt(Position(x, y)).isEmpty(); x += f * line[0], y += f * line[1]) {
-        const Offset2 d = viewOffset(o, Position(x, y), k);
+        const ViewOffset d = viewOffset(o, Position(x, y), k);
         const int group = rook ? line[2] : d.dx >= 0 ? line[2] : 1 - line[2];
         v += table(((prom * 2 + group) * 9 + std::abs(d.dx)) * 17 + d.dy + 8);
       }
@@ -299,7 +299,7 @@ TEST_F(PieceTermCells, KingRookBishop) {
         [&](const NumEffectState& s) {
           const Position k = s.kingSquare(p);
           auto cellOf = [&](Piece q) {
-            const Offset2 d = viewOffset(p, q.square(), k);
+            const ViewOffset d = viewOffset(p, q.square(), k);
             return std::abs(d.dx) * 17 + d.dy + 8;
           };
           StageValues v;
@@ -399,19 +399,19 @@ int plainBlock(int i, int j) {
 int fileBlock(int a, int b) { return 1338 + 25 * (14 * (a - 2) + (b - 2)); }
 int rankBlock(int a, int b) { return 6239 + 36 * (14 * (a - 2) + (b - 2)); }
 
-struct Placed1 {
+struct PairPiece {
   Ptype t;
   int x, y;
 };
 // The signed weight sum of one pair of neighbours by the index rules.
 int pairValue(Piece p1, Piece p2) {
   auto w = [](int i) { return cell(2, i); };
-  Placed1 a{p1.ptype(), p1.square().x(), p1.square().y()}, b{p2.ptype(), p2.square().x(), p2.square().y()};
+  PairPiece a{p1.ptype(), p1.square().x(), p1.square().y()}, b{p2.ptype(), p2.square().x(), p2.square().y()};
   const int dx = std::abs(a.x - b.x), dy = std::abs(a.y - b.y);
   const int cls = dx == 1 && dy == 2 ? 0 : dx == 1 && dy == 1 ? 1 : dy == 0 ? 2 : 3;  // knight diagonal side vertical
   if (p1.owner() != p2.owner()) {
-    const Placed1& black = p1.owner() == BLACK ? a : b;
-    const Placed1& white = p1.owner() == BLACK ? b : a;
+    const PairPiece& black = p1.owner() == BLACK ? a : b;
+    const PairPiece& white = p1.owner() == BLACK ? b : a;
     if (black.t == white.t) return 0;
     const bool above = white.y < black.y;
     const int slot = cls == 0 ? (above ? 7 : 8) : cls == 1 ? (above ? 9 : 10) : cls == 2 ? 11 : (above ? 12 : 13);
@@ -425,8 +425,8 @@ int pairValue(Piece p1, Piece p2) {
   int plain;
   if (a.t == b.t) plain = plainBlock(a.t, a.t) + (cls == 0 ? 1 : cls == 1 ? 2 : cls == 2 ? 3 : 4);
   else {
-    const Placed1& lo = a.t < b.t ? a : b;
-    const Placed1& hi = a.t < b.t ? b : a;
+    const PairPiece& lo = a.t < b.t ? a : b;
+    const PairPiece& hi = a.t < b.t ? b : a;
     const bool below = hi.y > lo.y;
     plain = plainBlock(lo.t, hi.t) + (cls == 0 ? (below ? 1 : 2) : cls == 1 ? (below ? 3 : 4) : cls == 2 ? 5 : 6);
   }
@@ -434,24 +434,24 @@ int pairValue(Piece p1, Piece p2) {
   if (a.x != b.x) {
     const bool inner = std::max(a.x, b.x) <= 5;
     const int m = inner ? std::max(a.x, b.x) : 10 - std::min(a.x, b.x);
-    const Placed1& in = inner ? (a.x > b.x ? a : b) : (a.x < b.x ? a : b);
-    const Placed1& other = &in == &a ? b : a;
+    const PairPiece& in = inner ? (a.x > b.x ? a : b) : (a.x < b.x ? a : b);
+    const PairPiece& other = &in == &a ? b : a;
     file = fileBlock(in.t, other.t) + 5 * (m - 1) + (cls == 0 ? 1 : cls == 1 ? 2 : 3);
   } else {
     const int m = std::min(a.x, 10 - a.x);
-    const Placed1& large = a.t >= b.t ? a : b;
-    const Placed1& small = &large == &a ? b : a;
+    const PairPiece& large = a.t >= b.t ? a : b;
+    const PairPiece& small = &large == &a ? b : a;
     const bool largeAbove = a.t != b.t && large.y < small.y;
     file = fileBlock(large.t, small.t) + 5 * (m - 1) + (largeAbove ? 4 : 5);
   }
   int rank;
   if (a.y != b.y) {
-    const Placed1& upper = a.y < b.y ? a : b;
-    const Placed1& lower = &upper == &a ? b : a;
+    const PairPiece& upper = a.y < b.y ? a : b;
+    const PairPiece& lower = &upper == &a ? b : a;
     rank = rankBlock(upper.t, lower.t) + 4 * (upper.y - 1) + (cls == 0 ? 1 : cls == 1 ? 2 : 4);
   } else {
-    const Placed1& large = a.t >= b.t ? a : b;
-    const Placed1& small = &large == &a ? b : a;
+    const PairPiece& large = a.t >= b.t ? a : b;
+    const PairPiece& small = &large == &a ? b : a;
     rank = rankBlock(large.t, small.t) + 4 * (a.y - 1) + 3;
   }
   return sign * (w(plain) + w(file) + w(rank));

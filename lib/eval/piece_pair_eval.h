@@ -29,8 +29,8 @@ struct PiecePairRawTable {
   // has been read completely; the same name again returns true at once.
   static bool setUp(PiecePairRawTable& table, const char* fileName);
   static LoadResult load(PiecePairRawTable& table, const char* fileName);
-  // False (with a message for an asymmetric file) unless the whole file
-  // was read and raw[a][b] = raw[b][a] for every pair.
+  // False unless the whole file was read; an asymmetric table loads, with
+  // one warning line.
   static bool readFile(PiecePairRawTable& table, const char* fileName);
   static bool writeFile(const PiecePairRawTable& table, const char* fileName);
   static Position positionOfIndex(int squareIndex);

@@ -341,9 +341,8 @@ void QuiescenceGenerator<P>::generatePawnAttacksOnSilvers(const State& state, Pi
         if (state.hasPieceOnStand(P, LANCE)) pushBounded(moves, drop(b1, LANCE));
         if (state.hasPieceOnStand(P, SILVER)) pushBounded(moves, drop(b1, SILVER));
       }
-    } else if (b1.isOnBoard()) {
-      knightAttacksFrom(state, pins, b2, knightInHand, moves);
     }
+    if (b1.isOnBoard()) knightAttacksFrom(state, pins, b2, knightInHand, moves);
     for (const int dx : {1, -1}) {
       const Position side = s + Offset(dx, 0);
       if (!state.pieceAt(side).isEmpty() || own(state, side) < opp(state, side)) continue;
@@ -383,7 +382,7 @@ void QuiescenceGenerator<P>::generateKnightAttack(const State& state, PieceMask 
   if (x == 1 && (o == 1 || (o == 0 && knightInHand))) {
     const PieceMask golds = state.effectSetAt(k) & state.piecesOnBoardOf(O) & PieceMask(GOLDS);
     if (golds.any()) {
-      const Position front = state.pieceOf(golds.lowestNumber()).square() + directionOffset<O>(U);
+      const Position front = state.pieceOf(golds.lowestNumber()).square() + forward();
       if (state.pieceAt(front).isOwnerOf(O) && opp(state, front) <= own(state, front)) ++o;
     }
     const Position front = k + forward();
@@ -496,7 +495,7 @@ void QuiescenceGenerator<P>::generateKingNeighbourAttacks(const State& state, Pi
         pushBounded(m.isDrop() ? c : b, m);
     }
   }
-  const size_t limit = relativeRank(king) == 9 ? 3 : 2;
+  const size_t limit = relativeRank(king) == 1 ? 3 : 2;
   for (const MoveVector* list : {&a, &b, &c})
     for (Move m : *list)
       if (moves.size() <= limit) pushBounded(moves, m);

@@ -13,6 +13,7 @@
 #include "move_generator/move_action.h"
 #include "move_generator/piece_moves.h"
 #include "move_generator/quiet_promotions.h"
+#include "move_generator/support_line.h"
 #include "search/capture_order.h"
 
 namespace kiv::search {
@@ -503,24 +504,9 @@ void QuiescenceGenerator<P>::generateKingNeighbourAttacks(const State& state, Pi
 
 template <Player P>
 void QuiescenceGenerator<P>::generateAlignedAttacks(const State& state, PieceMask pins, MoveVector& moves) {
-  const Position king = state.kingSquare(O);
   MoveVector cand;
   PushMove push(cand);
-  PushLegalMove legal(state, push);
-  PieceMask longs = state.piecesOnBoardOf(P) & PieceMask(LONGS);
-  while (longs.any()) {
-    const Piece p = state.pieceOf(longs.takeOneBit());
-    const Position f = p.square();
-    if (f.x() != king.x() && f.y() != king.y() && std::abs(f.x() - king.x()) != std::abs(f.y() - king.y()))
-      continue;
-    const int dx = (king.x() > f.x()) - (king.x() < f.x()), dy = (king.y() > f.y()) - (king.y() < f.y());
-    const Position next = king - Offset(dx, dy);
-    if (next == f || !state.hasEffectByPiece(p, next)) continue;
-    if (!attacksSquare(state, p.ptypeO(), f, next)) continue;
-    const Piece on = state.pieceAt(next);
-    if (!on.isEmpty() && !on.isOwnerOf(O)) continue;
-    move_generator::AttackSquare<P, PushLegalMove>::generate(state, next, legal);
-  }
+  move_generator::SupportLineNextToKing<P>::generate(state, push);
   for (Move m : cand) {
     if (m.isPromotion() || redundantNonPromotion(m) || m.isCapture()) continue;
     const Position d = m.to();

@@ -146,6 +146,9 @@ class QuiescenceGeneratorLists : public ::testing::Test {
 const Case kingAreaCases[] = {
     {"kingNeighbours", "4k4/9/9/3G1G3/9/9/9/9/4K4 b - 1", "", "6d5c 6d6c 6d7c 4d3c",
      "the opponent king on the mover's first rank lets the hold lists fill up to four moves"},
+    {"aligned", "4k4/3b5/9/5G3/9/9/8K/4R4/9 b - 1", "", "4d4c 4d5c",
+     "the rook on 5h reaches 5b; the candidates that add to 5b come without a legality test, so the gold "
+     "pinned by the bishop is listed"},
 };
 
 TEST_F(QuiescenceGeneratorLists, AttacksOnTheKingArea) {

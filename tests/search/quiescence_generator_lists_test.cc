@@ -248,6 +248,11 @@ const Case attackCases[] = {
     {"longPieces", "k8/9/4r4/5S3/9/9/9/9/8K b S 1", "", "", "an undefended rook already attacked is passed over"},
     {"longPieces", "k8/9/4r4/4P4/9/9/9/9/8K b S 1", "", "S*4b S*6b S*4d S*6d",
      "a rook with a piece in front of it is shut in: open, although attacked"},
+    {"longPieces", "k8/9/4b4/9/9/4S4/9/4R4/8K b - 1", "", "5f4e 5f6e 5f4g 5f6g",
+     "the silver's moves off the rook's file are discovered attacks on the bishop"},
+    {"longPieces", "k8/4g4/4r4/9/9/9/9/9/8K b PS 1", "", "S*4d S*6d",
+     "a guarded rook: the pawn drop and the drops the gold covers are outnumbered, the silver drops come from "
+     "the guarded hold list"},
 };
 
 TEST_F(QuiescenceGeneratorLists, AttacksOnTheKingAreaAndLongPieces) {
@@ -261,10 +266,16 @@ const Case defenceCases[] = {
      "a rook attacked once by a gold: its moves to unattacked squares, and the pawn drop that defends it"},
     {"supportOf", "k8/9/4g4/4R4/9/9/9/9/8K b P 1", "5d", "P*5e", "support only: no move of the rook"},
     {"supportOf", "k8/9/9/4s4/4R4/9/9/9/8K b P 1", "5e", "", "a silver's attack is worth more than support"},
+    {"defenceOf", "k8/7b1/9/9/4G3L/9/9/9/K8 b B 1", "5e", "5e5d 5e6d 5e4e 5e6e 5e5f B*1a",
+     "a gold attacked by a bishop: its moves off the line, and a bishop dropped behind the attacker where the "
+     "lance covers it"},
     {"minorPieces", "k8/9/4g4/4R4/7p1/7G1/9/9/8K b P 1", "",
      "5d5e 5d5f 5d5g 5d5h 5d5i 5d3d 5d2d 5d1d 5d7d 5d8d 5d9d P*5e", "an attacked rook alone, not the gold"},
     {"threatDefence", "k8/9/9/4p4/4SG3/9/9/9/8K b - 1", "5c5d", "4e5d 5e5d 5e4d 5e6d 5e4f 5e6f",
      "after a pawn push: the silver it attacks takes or steps aside, the gold takes"},
+    {"threatDefence", "8k/9/9/9/3n5/9/2S1G4/9/8K b - 1", "7c6e",
+     "5g4f 5g5f 5g6f 5g4g 5g6g 5g5h 7g6f 7g6h 7g6f 7g7f 7g8f 7g6h 7g8h 5g6g",
+     "a knight forks gold and silver: both escape and each is supported, a move that serves both listed twice"},
     {"breakThreatmate", "k8/9/9/9/9/9/5s3/2G6/4K4 b Pg 1", "G*5h", "7h6h P*5h",
      "a gold that covers the mating square, and the pawn drop there"},
     {"breakThreatmate", "k8/9/9/9/4P4/9/5s3/2G6/4K4 b PLg 1", "G*5h", "7h6h L*5h",

@@ -17,11 +17,8 @@ using Trace = QuiescenceTrace;
 constexpr int WINDOW = 199999997;
 
 template <class E>
-class QuiescenceBranches : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(test::setUpEvaluation(static_cast<E*>(nullptr))); }
-};
-using Evaluations = ::testing::Types<eval::ProgressEval, eval::ml::OpenMidEndingEval>;
+class QuiescenceBranches : public test::EvaluationTest<E> {};
+using test::Evaluations;
 TYPED_TEST_SUITE(QuiescenceBranches, Evaluations);
 
 // BLACK's gold on 5f takes WHITE's piece on 5e, WHITE answers with a pawn

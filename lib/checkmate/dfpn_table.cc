@@ -155,6 +155,11 @@ void DfpnTable::store(const hash::HashKey& key, const DfpnTableEntry& entry) {
   SubTable& t = tables_[subTableIndex(key)];
   misc::SpinLock::Guard guard(t.lock);
   const bool solved = entry.isSolved();
+  // Beyond the budget, room is kept for what a later visit cannot learn
+  // again cheaply: results, and the mark that the node's next visit is to
+  // look at every defence (without it, a node proven on its narrower set
+  // of defences is proven on that set again at every visit).
+  const bool keep = solved || entry.allDefenses != 0;
   const uint32_t n = size();
   try {
     SubTable::List* list = t.find(boardKey(key));
@@ -166,7 +171,7 @@ void DfpnTable::store(const hash::HashKey& key, const DfpnTableEntry& entry) {
           return;
         }
     }
-    if (n >= maxEntries_ && (!solved || n >= maxEntries_ + maxEntries_ / 4)) {
+    if (n >= maxEntries_ && (!keep || n >= maxEntries_ + maxEntries_ / 4)) {
       dropped_.fetch_add(1, std::memory_order_relaxed);
       return;
     }

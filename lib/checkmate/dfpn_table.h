@@ -6,7 +6,8 @@
 // the disproof pieces and the attacker holds no more. 256 sub-tables, each
 // behind its own spin lock. The table keeps to an entry budget: once it is
 // full, new undecided entries are dropped (the search then only learns
-// less), and solved ones are kept within a reserve above the budget.
+// less), and solved ones, and undecided ones marked for a search over all
+// defences, are kept within a reserve above the budget.
 #ifndef KIV_CHECKMATE_DFPN_TABLE_H
 #define KIV_CHECKMATE_DFPN_TABLE_H
 

@@ -31,8 +31,9 @@ struct PiecePairRawTable {
   static bool setUp(PiecePairRawTable& table, const char* fileName);
   static LoadResult load(PiecePairRawTable& table, const char* fileName);
   // False (with the file and the reason on standard error) unless the
-  // whole file was read and raw[a][b] = raw[b][a] for every pair; a longer
-  // file loads its first PIECE_PAIR_FILE_SIZE bytes with a warning.
+  // whole file was read; a longer file loads its first
+  // PIECE_PAIR_FILE_SIZE bytes, and an asymmetric table loads, each with
+  // one warning line.
   static bool readFile(PiecePairRawTable& table, const char* fileName);
   // Replaces the file as a whole (through a temporary file beside it), so
   // that a failed write leaves the old table; the reason goes to `error`.

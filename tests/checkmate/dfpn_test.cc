@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "checkmate/dual_dfpn.h"
@@ -263,6 +264,53 @@ TEST(Dfpn, SearchWithinATinyTableBudgetStaysSound) {
   }
 }
 
+// A defence node first proven on its narrower escape set is stored undecided
+// with the mark that makes its next visit look at every escape. On a table
+// already at its entry budget that mark must stay, or the node is proven on
+// the narrow set again at every visit and never settles.
+TEST(Dfpn, FullTableKeepsTheAllDefencesMark) {
+  auto fullTable = [](Player attacker, const state::NumEffectState& s) {
+    auto table = std::make_unique<DfpnTable>(attacker);
+    constexpr uint32_t budget = 2000;
+    table->setMaxEntries(budget);
+    hash::HashKey filler(s);
+    for (uint32_t i = 0; i < budget; ++i) {
+      filler.setSignature(filler.signature() + 0x01000193u);
+      DfpnTableEntry e(filler.blackStand(), PieceStand());
+      e.numbers = PDP(3, 3);
+      table->store(filler, e);
+    }
+    EXPECT_TRUE(table->full());
+    return table;
+  };
+  int tried = 0;
+  for (const auto& p : problems()) {
+    if (p.kind != "mate" || p.plies > 7) continue;
+    state::NumEffectState s(fromSfen(p.sfen));
+    DfpnTable fresh(s.turn());
+    const Solved expected = solve(fresh, s);
+    if (!expected.result.isProven()) continue;
+    ++tried;
+    auto table = fullTable(s.turn(), s);
+    const Solved r = solve(*table, s);
+    EXPECT_TRUE(r.result.isProven()) << p.line << " " << p.sfen;
+    if (r.result.isProven()) {
+      test::ProofChecker checker(*table);
+      EXPECT_TRUE(checker.attack(s)) << p.line << ": " << checker.failure;
+    }
+    // The escapes after the mating check, at the root: its second run
+    // looks at every escape.
+    state::NumEffectState after(s);
+    after.makeMove(expected.move);
+    auto defence = fullTable(s.turn(), after);
+    Dfpn searcher;
+    searcher.table = defence.get();
+    EXPECT_TRUE(searcher.hasNoEscape(after, hash::HashKey(after), {}, BUDGET, expected.move).isProven())
+        << p.line << " " << p.sfen;
+  }
+  EXPECT_GT(tried, 10);
+}
+
 // A search resumed with growing budgets on one table (settled checks and
 // escapes carried over from visit to visit) ends in a proof that walks.
 TEST(Dfpn, ResumedSearchesKeepTheirProofsSound) {
@@ -427,11 +475,12 @@ TEST(DualDfpn, RegisteredRunOfChecksIsNoMate) {
   }
 }
 
-// With a small budget the quick run comes first; when the shared table's
-// run cannot confirm its proof (here the shared table knows the position
-// after the quick run's first check as an earlier position of the game),
-// the quick run's proof and move stand.
-TEST(DualDfpn, QuickProofIsKeptWhenTheSharedRunFails) {
+// With a small budget the quick run comes first, on a table that knows
+// nothing of the game. Here the position after the quick run's first check
+// is an earlier position of the game, which the shared table holds: the
+// quick proof runs through a repetition, the shared run cannot confirm it,
+// and the answer is no mate.
+TEST(DualDfpn, QuickProofThroughAnEarlierPositionIsNoMate) {
   int shown = 0;
   for (const auto& p : problems()) {
     if (p.kind != "mate" || p.plies < 5 || shown >= 2) continue;
@@ -454,8 +503,9 @@ TEST(DualDfpn, QuickProofIsKeptWhenTheSharedRunFails) {
     dual.sharedTable(s.turn()).clear();
     dual.sharedTable(s.turn()).storeHistoryPosition(after.hashKey(), PieceStand(WHITE, after));
     Move best;
-    EXPECT_TRUE(dual.findCheckmateMove(DualDfpn::QUICK_LIMIT, s, s.hashKey(), {}, best, MOVE_INVALID)) << p.line;
-    EXPECT_EQ(best, quickMove) << p.line;
+    const int64_t before = dual.searchNodeCount();
+    EXPECT_FALSE(dual.findCheckmateMove(DualDfpn::QUICK_LIMIT, s, s.hashKey(), {}, best, MOVE_INVALID)) << p.line;
+    EXPECT_GT(dual.searchNodeCount(), before) << "the quick run and the shared run were both made";
     ++shown;
   }
   EXPECT_GE(shown, 1);

@@ -92,21 +92,7 @@ TEST_F(LearnedEvaluation, UpdateEqualsAFreshObjectAndReversalNegates) {
   EXPECT_GT(test::checkTerm<Whole>(kakinokiGames()), 10);
 }
 
-struct Progress {
-  using Value = NewProgress;
-  static Value full(const NumEffectState& s) { return NewProgress(s); }
-  static Value update(const NumEffectState&, const NumEffectState& after, Move m, Value v) {
-    v.update(after, m);
-    return v;
-  }
-  static std::vector<int> terms(const Value& v) { return {v.values().begin(), v.values().end()}; }
-  // The reversed position exchanges every pair.
-  static std::vector<int> reversedTerms(const Value& v) {
-    std::vector<int> out = terms(v);
-    for (size_t i = 0; i < out.size(); i += 2) std::swap(out[i], out[i + 1]);
-    return out;
-  }
-};
+using Progress = test::ProgressRecordProbe;
 
 TEST_F(LearnedEvaluation, ProgressUpdateEqualsAFreshRecordAndRisesOverRecordedGames) {
   EXPECT_GT(test::checkTerm<Progress>(), 1500);

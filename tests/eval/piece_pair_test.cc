@@ -14,6 +14,7 @@
 #include <string>
 
 #include "eval/piece_pair_eval.h"
+#include "eval/progress_eval.h"
 #include "core/piece_value_table.h"
 #include "state/num_effect_state.h"
 #include "support/file_size_limit.h"
@@ -128,17 +129,28 @@ TEST(PiecePairFile, AFailedWriteKeepsTheOldFile) {
   std::filesystem::remove(file);
 }
 
-TEST(PiecePairFile, AsymmetricFileIsRefused) {
+// An asymmetric table loads as it stands, with one warning line; the
+// progress evaluation then counts as set up.
+TEST(PiecePairFile, AsymmetricFileLoadsWithAWarning) {
   auto t = std::make_unique<PiecePairRawTable>();
   fillRandom(*t, 6);
   const int a = eval::piecePairIndex(newPtypeO(BLACK, ROOK), Position(2, 8));
   const int b = eval::piecePairIndex(newPtypeO(WHITE, KING), Position(5, 1));
   t->values[a][b] = static_cast<int8_t>(t->values[b][a] + 1);
+  t->values[b + 1][a] = static_cast<int8_t>(t->values[a][b + 1] - 1);
   const std::string file = tempFile("asymmetric");
   ASSERT_TRUE(PiecePairRawTable::writeFile(*t, file.c_str()));
+  auto read = std::make_unique<PiecePairRawTable>();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(PiecePairRawTable::readFile(*t, file.c_str()));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("not symmetric"), std::string::npos);
+  EXPECT_TRUE(PiecePairRawTable::readFile(*read, file.c_str()));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "PiecePairRawTable: warning: " + file + " is not symmetric (entries " + std::to_string(std::min(a, b)) +
+                     ", " + std::to_string(std::max(a, b)) + ")\n");
+  EXPECT_EQ(std::memcmp(t->values, read->values, sizeof(read->values)), 0);
+  // In a process of its own: a process loads one piece-pair file.
+  EXPECT_EXIT(
+      std::exit(eval::ProgressEval::setUp(file.c_str()) && eval::ProgressEval::initialized() ? 0 : 1),
+      testing::ExitedWithCode(0), "not symmetric");
   std::filesystem::remove(file);
 }
 

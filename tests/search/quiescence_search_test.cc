@@ -20,11 +20,8 @@ constexpr int MATE = 199999998;
 constexpr int KING_CAPTURE = 200000000;
 
 template <class E>
-class QuiescenceSearchTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(test::setUpEvaluation(static_cast<E*>(nullptr))); }
-};
-using Evaluations = ::testing::Types<eval::ProgressEval, eval::ml::OpenMidEndingEval>;
+class QuiescenceSearchTest : public test::EvaluationTest<E> {};
+using test::Evaluations;
 TYPED_TEST_SUITE(QuiescenceSearchTest, Evaluations);
 
 TYPED_TEST(QuiescenceSearchTest, NewObject) {
@@ -368,10 +365,7 @@ namespace kiv::search {
 namespace {
 
 template <class E>
-class QuiescenceRecordUse : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(test::setUpEvaluation(static_cast<E*>(nullptr))); }
-};
+class QuiescenceRecordUse : public test::EvaluationTest<E> {};
 TYPED_TEST_SUITE(QuiescenceRecordUse, Evaluations);
 
 TYPED_TEST(QuiescenceRecordUse, StoredBoundsByDepthAndWindow) {

@@ -15,11 +15,9 @@
 //                         against the first is printed
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <iomanip>
+#include <algorithm>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,7 +28,6 @@
 #include "misc/config.h"
 #include "record/csa_record.h"
 #include "record/usi.h"
-#include "search/move_generator.h"
 #include "search/alpha_beta2.h"
 #include "state/num_effect_state.h"
 #include "state/playable_position.h"

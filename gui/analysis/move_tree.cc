@@ -5,6 +5,10 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <unordered_set>
 
 int MoveTreeItem::compare(const MoveTreeItem& other, int column) const {
   if (column == 0) return kavrel::gui::compareMoves(move, other.move);
@@ -27,12 +31,29 @@ bool MoveTreeItem::operator<(const QTreeWidgetItem& other) const {
 MoveTree::MoveTree(QWidget* parent, const char* name) : QTreeWidget(parent) {
   if (name) setObjectName(QString::fromLatin1(name));
   setRootIsDecorated(true);
-  setSortingEnabled(true);
-  sortByColumn(0, Qt::AscendingOrder);
+  // Qt's own sorting would sort the whole tree again after every item
+  // added to it; the tree sorts each new level, and everything on a click.
+  setSortingEnabled(false);
+  header()->setSortIndicatorShown(true);
+  header()->setSectionsClickable(true);
+  header()->setSortIndicator(0, Qt::AscendingOrder);
+  connect(header(), &QHeaderView::sortIndicatorChanged, this,
+          [this](int column, Qt::SortOrder order) { sortItems(column, order); });
   // Lazy children: opening an item from the view asks the item itself.
   connect(this, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* item) {
     if (auto* m = dynamic_cast<MoveTreeItem*>(item); m && m->childCount() == 0) m->setOpen(true);
   });
+  tell = [this](const QString& title, const QString& text) { QMessageBox::information(this, title, text); };
+}
+
+void MoveTree::sortLevel(QTreeWidgetItem* parent) {
+  parent->sortChildren(std::max(0, header()->sortIndicatorSection()), header()->sortIndicatorOrder());
+}
+
+void MoveTree::addSortedLevel(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& items) {
+  if (items.isEmpty()) return;
+  parent->addChildren(items);
+  sortLevel(parent);
 }
 
 MoveTreeItem* MoveTree::selectedMoveItem() const {
@@ -42,6 +63,10 @@ MoveTreeItem* MoveTree::selectedMoveItem() const {
 
 MoveTreeItem* MoveTree::nextItem(QTreeWidgetItem* item) {
   if (item->childCount() > 0) return dynamic_cast<MoveTreeItem*>(item->child(0));
+  return nextItemAfterSubtree(item);
+}
+
+MoveTreeItem* MoveTree::nextItemAfterSubtree(QTreeWidgetItem* item) {
   for (QTreeWidgetItem* i = item; i; i = i->parent()) {
     QTreeWidgetItem* parent = i->parent();
     const int at = parent ? parent->indexOfChild(i) : i->treeWidget()->indexOfTopLevelItem(i);
@@ -66,7 +91,29 @@ void MoveTree::expandBest() {
 }
 
 void MoveTree::expandAll() {
-  for (MoveTreeItem* i = selectedMoveItem(); i; i = nextItem(i)) i->setOpen(true);
+  // A position reached by several move orders is opened at its first item
+  // only: the others would repeat its whole subtree, and a search's table
+  // holds so many transpositions that the tree would have no end.
+  std::unordered_set<const void*> opened;
+  int made = 0;
+  MoveTreeItem* i = selectedMoveItem();
+  while (i) {
+    const void* key = i->subtreeKey();
+    if (key && opened.count(key)) {
+      i = nextItemAfterSubtree(i);
+      continue;
+    }
+    if (made >= EXPAND_ALL_ITEMS) {
+      tell(QStringLiteral("Expand All"),
+           QStringLiteral("Expand All stopped after %1 new items; open the rest item by item").arg(made));
+      return;
+    }
+    const int before = i->childCount();
+    i->setOpen(true);
+    made += i->childCount() - before;
+    if (key && i->childCount() > 0) opened.insert(key);
+    i = nextItem(i);
+  }
 }
 
 void MoveTree::closeAll() {

@@ -1,5 +1,7 @@
 #include "debug/debug_support.h"
 
+#include "board/move_text.h"
+
 #include "eval/ml_open_mid_ending_eval.h"
 #include "eval/progress_eval.h"
 #include "progress/new_progress.h"
@@ -29,6 +31,27 @@ std::optional<kiv::state::NumEffectState> replayMoves(const kiv::state::SimpleSt
 
 bool hasBothKings(const kiv::state::SimpleState& state) {
   return state.kingSquare(kiv::BLACK).isOnBoard() && state.kingSquare(kiv::WHITE).isOnBoard();
+}
+
+size_t playFittingMoves(kiv::state::SimpleState& position, const kiv::stl::vector<kiv::Move>& moves,
+                        QString* refusal) {
+  if (refusal) refusal->clear();
+  size_t played = 0;
+  for (; played < moves.size(); ++played) {
+    const kiv::Move m = moves[played];
+    if (m.isSpecial()) break;
+    try {
+      position.makeMove(m);
+    } catch (const std::exception&) {
+      if (refusal) *refusal = unfitMoveText(played, m);
+      break;
+    }
+  }
+  return played;
+}
+
+QString unfitMoveText(size_t index, kiv::Move move) {
+  return QStringLiteral("Move %1 (%2) does not fit its position").arg(index + 1).arg(moveText(move));
 }
 
 bool progressEvaluationReady() {

@@ -27,6 +27,15 @@ std::optional<kiv::state::NumEffectState> replayMoves(const kiv::state::SimpleSt
 
 bool hasBothKings(const kiv::state::SimpleState& state);
 
+// Plays the moves on `position` in turn (a pass only changes the side to
+// move), up to MOVE_INVALID or MOVE_DECLARE_WIN or a move that does not fit
+// the position reached; returns how many were played. For a move that did
+// not fit, `refusal` gets a sentence naming it; else it is emptied.
+size_t playFittingMoves(kiv::state::SimpleState& position, const kiv::stl::vector<kiv::Move>& moves,
+                        QString* refusal);
+// "Move N (text) does not fit its position", N counting from 1.
+QString unfitMoveText(size_t index, kiv::Move move);
+
 // Loads the piece-pair table of the progress evaluation on the first call
 // (the viewer may have loaded it already); false while it cannot be read.
 bool progressEvaluationReady();

@@ -15,6 +15,7 @@
 #include "analysis/checkmate_viewer.h"
 #include "analysis/quiescence_viewer.h"
 #include "analysis/search_move_tree.h"
+#include "debug/debug_support.h"
 #include "record/kifu_file.h"
 
 #include "gui_bench_env.h"
@@ -155,6 +156,11 @@ BENCHMARK(BM_ProofTreeExpandAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
   setUpGuiBenchEnvironment();
   QApplication app(argc, argv);
+  // What the viewer loads at its start.
+  if (!kavrel::gui::learnedEvaluationReady() || !kavrel::gui::progressEvaluationReady()) {
+    std::cerr << "the evaluation data could not be read\n";
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -111,9 +111,12 @@ CheckMoveViewer::CheckMoveViewer(QWidget* parent, const char* name) : MoveTree(p
 CheckMoveViewer::~CheckMoveViewer() { clear(); }
 
 bool CheckMoveViewer::analyze(const kiv::state::SimpleState& state, int nodeLimit, bool alternative) {
-  if (!hasBothKings(state)) {
+  // Checkmate problems leave the attacker without a king; only the king to
+  // be mated must be there. The alternative searches mate the side to move.
+  const kiv::Player defender = alternative ? state.turn() : alt(state.turn());
+  if (!state.kingPiece(defender).square().isOnBoard()) {
     clear();
-    tell(QStringLiteral("Checkmate State"), QStringLiteral("Unknown: the position needs both kings"));
+    tell(QStringLiteral("Checkmate State"), QStringLiteral("Unknown: the side to be mated has no king"));
     return false;
   }
   int limit = nodeLimit, size = FIRST_SIZE;

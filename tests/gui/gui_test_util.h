@@ -12,6 +12,8 @@
 #include <QtCore/QPoint>
 
 #include <initializer_list>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,16 @@ inline kiv::state::SimpleState positionWithRestInHand(std::initializer_list<Plac
 
 // m is one of the position's legal moves.
 inline bool isLegal(const kiv::state::NumEffectState& state, kiv::Move m) { return kiv::test::isLegalMove(state, m); }
+
+// What f writes to standard error (through std::cerr).
+template <class F>
+std::string errorOutput(F f) {
+  std::ostringstream captured;
+  std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
+  f();
+  std::cerr.rdbuf(old);
+  return captured.str();
+}
 
 // Centre pixel of a square in the normal (sente) view.
 inline QPoint centre(int x, int y, bool flipped = false) {

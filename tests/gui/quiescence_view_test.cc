@@ -40,15 +40,7 @@ struct View {
   }
 };
 
-// Standard error of f.
-template <class F>
-std::string errorOutput(F f) {
-  std::ostringstream captured;
-  std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
-  f();
-  std::cerr.rdbuf(old);
-  return captured.str();
-}
+using gui_test::errorOutput;
 
 // An opening with an exchange of bishops.
 const std::initializer_list<const char*> GAME = {"+7776FU", "-3334FU", "+8822UM", "-3122GI", "+2726FU",

@@ -500,6 +500,8 @@ void Viewer::evalDebug() { openFollowingDialog<EvalDebugDialog>(); }
 void Viewer::testEvalDebug() { openFollowingDialog<OpenMidEndingEvalDebugDialog>(); }
 
 void Viewer::kifuAnalyze() {
+  // One analysis at a time: a second would run inside the first's loop.
+  if (KifuAnalyzer::anyAnalyzing()) return;
   if (auto* tab = qobject_cast<KifuViewer*>(currentWidget())) KifuAnalyzer::open(tab->recordStart(), tab->recordMoves());
 }
 

@@ -459,6 +459,27 @@ TEST(SearchTreeMoves, APassIsAddedUnlessTheRecordSaysCheck) {
   for (const kiv::MoveLogProb& m : moves) EXPECT_FALSE(m.move.isPass());
 }
 
+TEST(SearchTreeMoves, ShowThisSubtreeNamesAMoveThatCannotBePlayed) {
+  // BLACK to move and in check: a record that does not say so lists a pass.
+  const kiv::state::SimpleState inCheck = gui_test::position(
+      {{kiv::BLACK, 5, 9, kiv::KING}, {kiv::WHITE, 5, 1, kiv::KING}, {kiv::WHITE, 5, 5, kiv::ROOK}});
+  kiv::search::SimpleHashTable table(1000, 0, 0);
+  kiv::search::SimpleHashRecord rootRecord;
+  SearchMoveTree tree;
+  std::vector<QString> told;
+  bool dialog = false;
+  tree.tell = [&](const QString& t, const QString& text) { told.push_back(t + "|" + text); };
+  tree.runDialog = [&](QDialog*) { dialog = true; };
+  tree.setRoot(inCheck, &table, rootRecord, kiv::MoveStack());
+  auto* pass = new SearchMoveTreeItem(kiv::Move::PASS(kiv::BLACK), 200, false, 2, &rootRecord, nullptr, &tree);
+  tree.addTopLevelItem(pass);
+  pass->setSelected(true);
+  tree.showSubtree();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "Show This Subtree|Move 1 (PASS) does not fit its position");
+  EXPECT_FALSE(dialog);
+}
+
 TEST_F(AnalysisTab, AKnownMemoryLimitReplacesTheThreeSizeLimits) {
   const uint64_t saved = kiv::Config::memoryUseLimit;
   tab.nodeLimit = 700000;

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QHeaderView>
+
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -222,6 +225,81 @@ TEST(CheckmateView, RefusesAndReportsWhatItCannotSearch) {
     EXPECT_EQ(v.tab.checkTree()->topLevelItemCount(), 0);
   }
   EXPECT_TRUE(v.asked.empty());
+}
+
+// The first mate of at least `plies` plies in the problems file, as given.
+Problem mateOf(int plies) {
+  for (const Problem& p : problems())
+    if (p.kind == "mate" && p.plies >= plies) return p;
+  return Problem{};
+}
+
+TEST(CheckmateView, DumpsTheRecordAfterAndBeforeTheSelectedMove) {
+  View v;
+  ASSERT_TRUE(v.tab.analyze(asGiven(mateOf(5).sfen), 100000, false));
+  CheckMoveViewer* tree = v.tab.checkTree();
+  v.told.clear();
+  tree->showRecord();
+  tree->showParentRecord();
+  EXPECT_TRUE(v.told.empty());
+  CheckMoveItem* top = v.top();
+  ASSERT_NE(top->childRecord(), nullptr);
+  top->setSelected(true);
+  tree->showRecord();
+  tree->showParentRecord();
+  ASSERT_EQ(v.told.size(), 2u);
+  std::ostringstream child, parent;
+  top->childRecord()->dump(child, 1);
+  top->parentRecord()->dump(parent, 1);
+  EXPECT_EQ(v.told[0], "CheckHashRecord Dump|" + QString::fromLatin1(child.str()));
+  EXPECT_EQ(v.told[1], "CheckHashRecord Dump|" + QString::fromLatin1(parent.str()));
+  EXPECT_NE(child.str(), parent.str());
+
+  // The pass of a threat search has no record after it: only its parent's.
+  for (const Problem& p : problems()) {
+    if (p.kind != "mate" || p.plies != 1) continue;
+    kiv::state::SimpleState s = withBothKings(p.sfen);
+    s.changeTurn();
+    if (kiv::state::NumEffectState(s).inCheck()) continue;
+    View threat;
+    ASSERT_TRUE(threat.tab.analyze(s, 100000, true));
+    threat.told.clear();
+    threat.top()->setSelected(true);
+    threat.tab.checkTree()->showRecord();
+    EXPECT_TRUE(threat.told.empty());
+    threat.tab.checkTree()->showParentRecord();
+    ASSERT_EQ(threat.told.size(), 1u);
+    std::ostringstream root;
+    threat.top()->parentRecord()->dump(root, 1);
+    EXPECT_EQ(threat.told[0], "CheckHashRecord Dump|" + QString::fromLatin1(root.str()));
+    return;
+  }
+  FAIL() << "no threat position";
+}
+
+// An opening sorts the new level in the order the header shows, and leaves
+// the levels already made as they are.
+TEST(CheckmateView, AnOpeningSortsOnlyItsOwnLevelInTheShownOrder) {
+  View v;
+  ASSERT_TRUE(v.tab.analyze(asGiven(mateOf(7).sfen), 100000, false));
+  CheckMoveViewer* tree = v.tab.checkTree();
+  tree->header()->setSortIndicator(0, Qt::DescendingOrder);
+  auto descending = [](QTreeWidgetItem* parent) {
+    for (int i = 0; i + 1 < parent->childCount(); ++i)
+      if (dynamic_cast<MoveTreeItem*>(parent->child(i))->compare(*dynamic_cast<MoveTreeItem*>(parent->child(i + 1)), 0) < 0)
+        return false;
+    return true;
+  };
+  CheckMoveItem* top = v.top();
+  top->setOpen(true);
+  ASSERT_GT(top->childCount(), 1);
+  EXPECT_TRUE(descending(top));
+  QStringList defences;
+  for (int i = 0; i < top->childCount(); ++i) defences << top->child(i)->text(0);
+  for (int i = 0; i < top->childCount(); ++i) dynamic_cast<CheckMoveItem*>(top->child(i))->setOpen(true);
+  QStringList after;
+  for (int i = 0; i < top->childCount(); ++i) after << top->child(i)->text(0);
+  EXPECT_EQ(after, defences);
 }
 
 TEST(CheckmateView, UnknownAsksWithDoubledLimits) {

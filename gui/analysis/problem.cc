@@ -67,9 +67,14 @@ BaseMove* ProblemMove::load(const QDomNode& node, const kiv::state::SimpleState&
   else if (e.hasAttribute(QStringLiteral("bad_move")))
     type_ = BAD_MOVE;
   const QString text = e.text();
+  // The notation's reader writes a line on standard error for a text that
+  // starts with anything but a side or a special word's "%".
+  const QChar first = text.isEmpty() ? QChar() : text[0];
+  if (first != QLatin1Char('+') && first != QLatin1Char('-') && first != QLatin1Char('%'))
+    throw ProblemError(QStringLiteral("unreadable move \"%1\"").arg(text));
   try {
     move_ = kiv::record::csa::strToMove(latin1(text), position);
-  } catch (const kiv::record::csa::CsaIOError&) {
+  } catch (const std::exception&) {
     throw ProblemError(QStringLiteral("unreadable move \"%1\"").arg(text));
   }
   if (!isPlayable(move_, position)) throw ProblemError(QStringLiteral("move \"%1\" is not legal in its position").arg(text));

@@ -163,6 +163,7 @@ const ErrorCase kErrors[] = {
     {"empty move text", "<problem><moves><move good_move='1'/></moves></problem>", "unreadable move"},
     {"unknown piece name", "<problem><moves><move>+7776XY</move></moves></problem>", "unreadable move"},
     {"blanks around the move", "<problem><moves><move> +7776FU</move></moves></problem>", "unreadable move"},
+    {"a word for a move", "<problem><moves><move good_move='1'>resign</move></moves></problem>", "unreadable move \"resign\""},
     {"unknown tag", "<problem><moves><mov good_move='1'>+7776FU</mov></moves></problem>", "unknown element <mov>"},
     {"unknown tag in a set", "<problem><moves><moveSet><move>+7776FU</move><best>+2726FU</best></moveSet></moves></problem>",
      "unknown element <best>"},
@@ -189,7 +190,10 @@ const ErrorCase kErrors[] = {
 
 TEST(ProblemLoad, UnreadableOrIllegalContentIsAnErrorNotAMove) {
   for (const ErrorCase& c : kErrors) {
-    const Problem problem = problemOf(QString::fromLatin1(c.xml));
+    Problem problem;
+    const std::string err = gui_test::errorOutput([&] { problem = problemOf(QString::fromLatin1(c.xml)); });
+    // The error is the problem's; no reader's line goes to standard error.
+    if (std::string(c.what) != "unreadable state") EXPECT_EQ(err.find("oops"), std::string::npos) << c.what << ": " << err;
     EXPECT_TRUE(problem.hasError()) << c.what;
     EXPECT_NE(problem.error.toStdString().find(c.message), std::string::npos)
         << c.what << ": " << problem.error.toStdString();

@@ -221,6 +221,7 @@ void AnalysisViewer::showPrincipalVariations(const kiv::state::NumEffectState& p
     }
     new MoveListItem(pvList, m, static_cast<int>(value), texts.join(QStringLiteral(", ")));
   }
+  for (int c = 0; c < pvList->columnCount(); ++c) pvList->resizeColumnToContents(c);
 }
 
 void AnalysisViewer::openMoves(QTreeWidgetItem* item) {

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStyle>
 
 #include <algorithm>
 #include <unordered_set>
@@ -48,6 +49,21 @@ MoveTree::MoveTree(QWidget* parent, const char* name) : QTreeWidget(parent) {
 
 void MoveTree::sortLevel(QTreeWidgetItem* parent) {
   parent->sortChildren(std::max(0, header()->sortIndicatorSection()), header()->sortIndicatorOrder());
+  fitLevel(parent);
+}
+
+void MoveTree::fitLevel(QTreeWidgetItem* parent) {
+  int depth = rootIsDecorated() ? 1 : 0;
+  for (QTreeWidgetItem* p = parent; p && p != invisibleRootItem(); p = p->parent()) ++depth;
+  const QFontMetrics metrics(font());
+  const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+  for (int c = 0; c < columnCount(); ++c) {
+    int wanted = header()->sectionSizeHint(c);
+    for (int i = 0; i < parent->childCount(); ++i)
+      wanted = std::max(wanted, metrics.horizontalAdvance(parent->child(i)->text(c)) + margin +
+                                    (c == 0 ? indentation() * depth : 0));
+    if (wanted > columnWidth(c)) setColumnWidth(c, wanted);
+  }
 }
 
 void MoveTree::addSortedLevel(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& items) {

@@ -57,8 +57,13 @@ class MoveTree : public QTreeWidget {
   // Adds a level of items below parent (the invisible root item for the
   // top level) in the tree's current order.
   void addSortedLevel(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& items);
-  // Sorts the items right below parent in the tree's current order.
+  // Sorts the items right below parent in the tree's current order, and
+  // widens the columns for them (fitLevel).
   void sortLevel(QTreeWidgetItem* parent);
+  // Widens each column to its header and to the texts of the items right
+  // below parent (the invisible root item for the top level), indented as
+  // deep as they stand; never narrows one.
+  void fitLevel(QTreeWidgetItem* parent);
 
   // Shows a message; a message box unless a test replaces it.
   std::function<void(const QString& title, const QString& text)> tell;

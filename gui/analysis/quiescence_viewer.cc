@@ -92,7 +92,8 @@ QuiescenceTree::QuiescenceTree(QWidget* parent, const char* name) : MoveTree(par
   setHeaderLabels({QStringLiteral("Move"), QStringLiteral("Lower Bound"), QStringLiteral("Upper Bound"),
                    QStringLiteral("Lower Limit"), QStringLiteral("Upper Limit"), QStringLiteral("Static Value Type"),
                    QStringLiteral("Static Value")});
-  for (int c = 1; c <= 6; ++c) header()->resizeSection(c, header()->sectionSize(c) / 2);
+  for (int c = 0; c < columnCount(); ++c) setColumnWidth(c, 0);
+  fitLevel(invisibleRootItem());
 }
 
 void QuiescenceTree::addRecordedMoves(QTreeWidgetItem* parent, QuiescenceItem* parentItem,

@@ -193,10 +193,10 @@ SearchMoveTree::SearchMoveTree(QWidget* parent, const char* name) : MoveTree(par
   setHeaderLabels({QStringLiteral("Move"), QStringLiteral("Probability"), QStringLiteral("Lower Bound"),
                    QStringLiteral("Upper Bound"), QStringLiteral("Lower Limit"), QStringLiteral("Upper Limit"),
                    QStringLiteral("Node Count")});
-  for (int c = 1; c <= 6; ++c) {
-    headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    header()->resizeSection(c, header()->sectionSize(c) / 2);
-  }
+  for (int c = 1; c <= 6; ++c) headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+  // Each column as wide as its header; the items widen it as they come.
+  for (int c = 0; c < columnCount(); ++c) setColumnWidth(c, 0);
+  fitLevel(invisibleRootItem());
   runDialog = [](QDialog* dialog) { dialog->exec(); };
 }
 

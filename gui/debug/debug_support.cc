@@ -7,7 +7,11 @@
 #include "progress/new_progress.h"
 
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -69,6 +73,18 @@ bool learnedEvaluationReady() {
   return OpenMidEndingEval::initialized() && kiv::progress::NewProgress::initialized();
 }
 
+QSize FittingTableView::sizeHint() const {
+  constexpr int MAX_WIDTH = 960, MAX_HEIGHT = 560;
+  // The frame, and a pixel or two the header's own rounding may take.
+  const int frame = 2 * frameWidth() + 2;
+  int width = horizontalHeader()->length() + frame + (verticalHeader()->isVisible() ? verticalHeader()->sizeHint().width() : 0);
+  int height = verticalHeader()->length() + frame + (horizontalHeader()->isVisible() ? horizontalHeader()->sizeHint().height() : 0);
+  // A bar for the direction that does not fit takes room in the other.
+  if (height > MAX_HEIGHT) width += verticalScrollBar()->sizeHint().width();
+  if (width > MAX_WIDTH) height += horizontalScrollBar()->sizeHint().height();
+  return QSize(std::min(width, MAX_WIDTH), std::min(height, MAX_HEIGHT));
+}
+
 FollowingDialog::FollowingDialog(QWidget* parent, const char* name) : QDialog(parent) {
   if (name) setObjectName(QString::fromLatin1(name));
   setModal(false);
@@ -87,6 +103,13 @@ void FollowingDialog::showEvent(QShowEvent* event) {
   if (stale) {
     stale = false;
     refresh();
+  }
+  // At its first showing the window's style is in place: the tables are
+  // measured again, and the window grows to hold them.
+  if (!fitted) {
+    fitted = true;
+    for (FittingTableView* table : findChildren<FittingTableView*>()) table->resizeColumnsToContents();
+    resize(size().expandedTo(sizeHint()));
   }
   QDialog::showEvent(event);
 }

@@ -10,6 +10,7 @@
 
 #include <QtCore/QString>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QTableView>
 
 #include <optional>
 
@@ -42,6 +43,14 @@ bool progressEvaluationReady();
 // The same for the learned evaluation's weights and the progress weights.
 bool learnedEvaluationReady();
 
+// A table view that asks for room for its whole table (columns as they are
+// sized, every row), up to the part of a small screen a dialog may take.
+class FittingTableView : public QTableView {
+ public:
+  using QTableView::QTableView;
+  QSize sizeHint() const override;
+};
+
 // A dialog that follows a tab: a change that arrives while it is hidden is
 // kept and computed once the dialog is shown again.
 class FollowingDialog : public QDialog {
@@ -68,6 +77,7 @@ class FollowingDialog : public QDialog {
 
  private:
   bool stale = false;
+  bool fitted = false;
   kiv::state::SimpleState lineStart;
   kiv::stl::vector<kiv::Move> line;
 };

@@ -37,6 +37,8 @@ QString NetworkClient::defaultHost() { return QStringLiteral("localhost:4081"); 
 
 NetworkClient::NetworkClient(QWidget* parent) : QWidget(parent), server(new GameServerConnection(this)) {
   auto* layout = new QVBoxLayout(this);
+  // The tab's own layout gives the margins.
+  layout->setContentsMargins(0, 0, 0, 0);
 
   // A labelled list that starts with the not-logged-in entry.
   auto listRow = [this, layout](const QString& label, const char* name) {
@@ -44,6 +46,9 @@ NetworkClient::NetworkClient(QWidget* parent) : QWidget(parent), server(new Game
     row->addWidget(new QLabel(label, this));
     auto* box = new QComboBox(this);
     box->setObjectName(QString::fromLatin1(name));
+    // Long game names must not widen the tab, and with it the window.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(16);
     notLoggedIn(box);
     row->addWidget(box, 1);
     layout->addLayout(row);
@@ -72,14 +77,16 @@ NetworkClient::NetworkClient(QWidget* parent) : QWidget(parent), server(new Game
   userEdit = new QLineEdit(qEnvironmentVariable("USER"), this);
   passwordEdit = new QLineEdit(this);
   passwordEdit->setEchoMode(QLineEdit::Password);
-  userEdit->setMinimumWidth(90);
-  passwordEdit->setMinimumWidth(90);
   openButton = new QPushButton(tr(" OPEN "), this);
   hostRow->addWidget(hostEdit);
-  hostRow->addWidget(userEdit);
-  hostRow->addWidget(passwordEdit);
-  hostRow->addWidget(openButton);
   layout->addLayout(hostRow);
+  // The name, password and button go below the host: one row of all five
+  // would make the tab wider than the window.
+  auto* loginRow = new QHBoxLayout;
+  loginRow->addWidget(userEdit);
+  loginRow->addWidget(passwordEdit);
+  loginRow->addWidget(openButton);
+  layout->addLayout(loginRow);
 
   plainTextNote = new QLabel(tr("The connection is not encrypted: the password goes to the server as plain text."), this);
   plainTextNote->setWordWrap(true);

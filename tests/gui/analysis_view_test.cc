@@ -243,6 +243,21 @@ TEST_F(AnalysisCommands, ShowMovesGivesTheLineInCsaAndInKanji) {
   tab.grab().save(QCoreApplication::applicationDirPath() + "/analysis_tab.png");
 }
 
+// Every header and every move text in view is whole, down the best line.
+TEST_F(AnalysisCommands, HeadersAndMoveTextsAreWhole) {
+  SearchMoveTree* tree = tab.searchTree();
+  tab.resize(1100, 700);
+  tab.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(gui_test::cutColumns(*tree).empty());
+  select(topItem(tree, 0));
+  tree->expandBest();
+  QCoreApplication::processEvents();
+  const std::vector<int> cut = gui_test::cutColumns(*tree);
+  EXPECT_TRUE(cut.empty()) << "column " << cut.front();
+  EXPECT_TRUE(gui_test::cutColumns(*tab.principalVariations()).empty());
+}
+
 TEST_F(AnalysisCommands, ItemsOpenLazilyAndShowTheirRecords) {
   SearchMoveTree* tree = tab.searchTree();
   const kiv::search::SimpleHashRecord& root = *tab.rootRecord;

@@ -10,7 +10,10 @@
 #include "support/legal_move.h"
 
 #include <QtCore/QPoint>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QTreeWidget>
 
+#include <algorithm>
 #include <initializer_list>
 #include <iostream>
 #include <sstream>
@@ -79,6 +82,16 @@ std::string errorOutput(F f) {
   f();
   std::cerr.rdbuf(old);
   return captured.str();
+}
+
+// The columns of a shown tree whose header or items in view the column
+// cuts, as Qt itself measures them; empty when every text is whole.
+inline std::vector<int> cutColumns(QTreeWidget& tree) {
+  std::vector<int> cut;
+  for (int c = 0; c < tree.columnCount(); ++c)
+    // sizeHintForColumn is public in the base class.
+    if (tree.columnWidth(c) < std::max(tree.header()->sectionSizeHint(c), static_cast<QAbstractItemView&>(tree).sizeHintForColumn(c))) cut.push_back(c);
+  return cut;
 }
 
 // Centre pixel of a square in the normal (sente) view.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QHeaderView>
 
 #include <algorithm>
@@ -159,6 +160,23 @@ TEST_F(QuiescenceView, AnOpeningSortsOnlyItsOwnLevelInTheShownOrder) {
     auto* b = dynamic_cast<MoveTreeItem*>(opened->child(i + 1));
     EXPECT_GE(a->compare(*b, 0), 0) << a->text(0).toStdString() << " before " << b->text(0).toStdString();
   }
+}
+
+TEST_F(QuiescenceView, HeadersAndMoveTextsAreWhole) {
+  View v;
+  const std::vector<kiv::Move> moves = gui_test::csaMoves({"+7776FU", "-3334FU"});
+  errorOutput([&] { v.tab.quiescenceSearch(kiv::state::SimpleState(kiv::state::HIRATE), {moves.begin(), moves.end()}); });
+  QuiescenceTree* tree = v.tab.quiescenceTree();
+  v.tab.resize(1000, 520);
+  v.tab.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(gui_test::cutColumns(*tree).empty());
+  tree->topLevelItem(0)->setSelected(true);
+  tree->expandAll();
+  QCoreApplication::processEvents();
+  const std::vector<int> cut = gui_test::cutColumns(*tree);
+  EXPECT_TRUE(cut.empty()) << "column " << cut.front();
+  v.tab.grab().save(QCoreApplication::applicationDirPath() + "/quiescence_tab.png");
 }
 
 TEST_F(QuiescenceView, DumpRecordDataShowsTheSelectedItemsQuiescenceRecord) {

@@ -1,5 +1,7 @@
 #include "analysis/problem.h"
 
+#include "record/kifu_file.h"
+
 #include "core/csa_error.h"
 #include "move_generator/legal_moves.h"
 #include "record/csa_notation.h"
@@ -117,7 +119,7 @@ void Problem::load(const QDomNode& first) {
       if (!moves) error = QStringLiteral("no <moves> element: nothing to judge");
     } catch (const std::exception& x) {
       moves.reset();
-      error = QString::fromLatin1(x.what());
+      error = KifuFile::describeError(x);
     }
     return;
   }

@@ -517,6 +517,20 @@ TEST_F(AnalysisTab, AKnownMemoryLimitReplacesTheThreeSizeLimits) {
   kiv::Config::memoryUseLimit = saved;
 }
 
+// A checkmate problem in its usual form has no king for the attacker: the
+// tab says what it needs instead of searching.
+TEST_F(AnalysisTab, APositionWithoutBothKingsIsToldAndNotSearched) {
+  kiv::state::SimpleState tsume;
+  kiv::record::usi::applyPosition("sfen 8k/6B2/4B2pS/6+P2/9/9/9/9/9 b P2r4g3s4n4l15p 1", tsume);
+  ASSERT_TRUE(tab.runSearch(tsume, noMoves()));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "Analyze|The position needs both kings");
+  EXPECT_EQ(tab.rootRecord, nullptr);
+  EXPECT_EQ(tab.searchTree()->topLevelItemCount(), 0);
+  EXPECT_EQ(tab.principalVariations()->topLevelItemCount(), 0);
+  EXPECT_EQ(tab.getState(), tsume);
+}
+
 TEST_F(AnalysisTab, ADeclaredWinLeavesBothListsEmpty) {
   using gui_test::Placed;
   // BLACK's king in the far camp with ten pieces beside it and more in hand.

@@ -183,7 +183,8 @@ const ErrorCase kErrors[] = {
      " *  *  *  *  *  *  *  * \nP7+FU+FU+FU+FU+FU+FU+FU+FU+FU\nP8 * +HI *  *  *  *  *  *  * \nP9+KY+KE+GI+KI+OU+"
      "KI+GI+KE+KY\nP+00KA\n+\n</state></problem>",
      "not legal"},
-    {"unreadable state", "<problem><state>P1 nonsense\n+\n</state><moves><move>+7776FU</move></moves></problem>", ""},
+    {"unreadable state", "<problem><state>P1 nonsense\n+\n</state><moves><move>+7776FU</move></moves></problem>",
+     "\"n\" stands where + or - belongs at line 1"},
     {"root element of another name", "<problems><problem><moves><move>+7776FU</move></moves></problem></problems>",
      "no <problem> element"},
 };

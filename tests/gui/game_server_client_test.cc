@@ -95,6 +95,13 @@ class LoggedIn : public ::testing::Test {
   }
   NetworkClient* client() { return tab.networkClient(); }
   QString shown() { return client()->messages()->toPlainText(); }
+  // Ticks MONITOR for the game, the one entry of the game list.
+  void monitor(const QByteArray& id) {
+    client()->games()->clear();
+    client()->games()->addItem(QString::fromLatin1(id));
+    client()->monitorCheckBox()->click();
+    ASSERT_TRUE(server.waitFor("%%MONITORON " + id + "\n"));
+  }
   bool waitShown(const QString& text) { return QTest::qWaitFor([&] { return shown().contains(text); }, 5000); }
 
   Prompts prompts;
@@ -239,10 +246,7 @@ TEST_F(LoggedIn, ClassifiesChatRepliesAndOtherLines) {
 
 TEST_F(LoggedIn, FollowsAMonitoredGameAndDropsMovesThatDoNotFit) {
   const QByteArray id = "test+g-600-0+alice+bob+1";
-  client()->games()->clear();
-  client()->games()->addItem(QString::fromLatin1(id));
-  client()->monitorCheckBox()->click();
-  ASSERT_TRUE(server.waitFor("%%MONITORON " + id + "\n"));
+  monitor(id);
   server.send(monitorBlock(id, "", "+"));
   server.send(monitorBlock(id, "+7776FU,T2", "-"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 1; }, 5000));
@@ -269,10 +273,7 @@ TEST_F(LoggedIn, FollowsAMonitoredGameAndDropsMovesThatDoNotFit) {
 
 TEST_F(LoggedIn, MonitoringFromTheMiddleOfAGameNumbersAndTimesItsMoves) {
   const QByteArray id = "test+g-600-0+alice+bob+2";
-  client()->games()->clear();
-  client()->games()->addItem(QString::fromLatin1(id));
-  client()->monitorCheckBox()->click();
-  ASSERT_TRUE(server.waitFor("%%MONITORON " + id + "\n"));
+  monitor(id);
   // Two moves were played before: the server sends the position after them.
   const kiv::state::SimpleState played = after({"+7776FU", "-3334FU"});
   const QByteArray prefix = "##[MONITOR][" + id + "] ";

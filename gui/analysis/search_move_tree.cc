@@ -155,10 +155,7 @@ void SearchMoveTreeItem::setOpen(bool open) {
       child->setExpandable(e && tree->hasRecordedReply(position, history, after, *e, m));
       children.push_back(child);
     }
-    if (auto* t = dynamic_cast<MoveTree*>(view))
-      t->addSortedLevel(this, children);
-    else
-      addChildren(children);
+    tree->addSortedLevel(this, children);
     if (view) view->setUpdatesEnabled(true);
   }
   MoveTreeItem::setOpen(true);

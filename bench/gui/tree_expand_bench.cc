@@ -1,11 +1,12 @@
-// "Expand All" on the three move trees, from a top-level item, after the
-// searches a user runs on two real records: the analysis tab's search at
-// depth limit 600 on the tournament record at move 20, the quiescence tab's
-// search on the online game at move 152 (from its "ROOT" item), and the
-// checkmate tab's proof of a mate in 23. Each iteration rebuilds the tree
-// (not timed) and times the command, which runs on the window thread and
-// keeps it from events until it returns. Counters: the items the tree then
-// holds and the milliseconds per thousand of them.
+// "Expand All" on the three move trees, from the first top-level item, after
+// the searches a user runs on two real records: the analysis tab's search
+// at depth limit 600 (and 1000, whose tree reaches Expand All's item
+// budget) on the tournament record at move 20, the quiescence tab's search
+// on the online game at move 152 (from its "ROOT" item), and the checkmate
+// tab's proof of a mate in 23. Each iteration rebuilds the tree (not timed)
+// and times the command, which runs on the window thread and keeps it from
+// events until it returns. Counters: the items the tree then holds and the
+// milliseconds per thousand of them.
 //
 //   tree_expand_bench [--benchmark_filter=...]
 #include "record/usi.h"
@@ -27,6 +28,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string>
 
 namespace {
@@ -83,13 +85,18 @@ void timeExpandAll(benchmark::State& state, MoveTree* tree, Rebuild rebuild, int
   state.counters["ms_per_1000_items"] = items ? ms / static_cast<double>(state.iterations()) * 1000.0 / items : 0;
 }
 
-void BM_SearchTreeExpandAll(benchmark::State& state) {
-  static AnalysisViewer* tab = [] {
+// The argument is the search's depth limit: 600 as a user tried it, 1000
+// for a tree that reaches Expand All's item budget.
+AnalysisViewer* searchedTab(int depthLimit) {
+  static std::map<int, AnalysisViewer*> tabs;
+  AnalysisViewer*& tab = tabs[depthLimit];
+  if (tab) return tab;
+  tab = [depthLimit] {
     auto* t = new AnalysisViewer();
     t->tell = [](const QString& title, const QString& text) {
       std::cerr << title.toStdString() << ": " << text.toStdString() << '\n';
     };
-    t->depthLimit = 600;
+    t->depthLimit = depthLimit;
     kiv::state::SimpleState start;
     kiv::stl::vector<kiv::Move> moves;
     recordPosition(TOURNAMENT, 20, start, moves);
@@ -98,18 +105,23 @@ void BM_SearchTreeExpandAll(benchmark::State& state) {
       std::cerr << "the search left no record of the position\n";
       std::exit(1);
     }
-    std::cerr << "search tree: " << t->table()->size() << " records, " << t->searchTree()->topLevelItemCount()
-              << " top-level items\n";
+    std::cerr << "search tree, depth limit " << depthLimit << ": " << t->table()->size() << " records, "
+              << t->searchTree()->topLevelItemCount() << " top-level items\n";
     return t;
   }();
+  return tab;
+}
+
+void BM_SearchTreeExpandAll(benchmark::State& state) {
+  AnalysisViewer* tab = searchedTab(static_cast<int>(state.range(0)));
+  tab->searchTree()->tell = [](const QString&, const QString&) {};
   SearchMoveTree* tree = tab->searchTree();
   const kiv::state::SimpleState root = tree->rootPosition();
   const kiv::MoveStack history;
   timeExpandAll(
-      state, tree, [&] { tree->setRoot(root, tab->table(), *tab->rootRecord, history); },
-      static_cast<int>(state.range(0)));
+      state, tree, [&] { tree->setRoot(root, tab->table(), *tab->rootRecord, history); }, 0);
 }
-BENCHMARK(BM_SearchTreeExpandAll)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchTreeExpandAll)->Arg(600)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_QuiescenceTreeExpandAll(benchmark::State& state) {
   static QuiescenceViewer* tab = [] {

@@ -243,6 +243,21 @@ TEST_F(AnalysisCommands, ShowMovesGivesTheLineInCsaAndInKanji) {
   tab.grab().save(QCoreApplication::applicationDirPath() + "/analysis_tab.png");
 }
 
+// Every header and every move text in view is whole, down the best line.
+TEST_F(AnalysisCommands, HeadersAndMoveTextsAreWhole) {
+  SearchMoveTree* tree = tab.searchTree();
+  tab.resize(1100, 700);
+  tab.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(gui_test::cutColumns(*tree).empty());
+  select(topItem(tree, 0));
+  tree->expandBest();
+  QCoreApplication::processEvents();
+  const std::vector<int> cut = gui_test::cutColumns(*tree);
+  EXPECT_TRUE(cut.empty()) << "column " << cut.front();
+  EXPECT_TRUE(gui_test::cutColumns(*tab.principalVariations()).empty());
+}
+
 TEST_F(AnalysisCommands, ItemsOpenLazilyAndShowTheirRecords) {
   SearchMoveTree* tree = tab.searchTree();
   const kiv::search::SimpleHashRecord& root = *tab.rootRecord;
@@ -459,6 +474,27 @@ TEST(SearchTreeMoves, APassIsAddedUnlessTheRecordSaysCheck) {
   for (const kiv::MoveLogProb& m : moves) EXPECT_FALSE(m.move.isPass());
 }
 
+TEST(SearchTreeMoves, ShowThisSubtreeNamesAMoveThatCannotBePlayed) {
+  // BLACK to move and in check: a record that does not say so lists a pass.
+  const kiv::state::SimpleState inCheck = gui_test::position(
+      {{kiv::BLACK, 5, 9, kiv::KING}, {kiv::WHITE, 5, 1, kiv::KING}, {kiv::WHITE, 5, 5, kiv::ROOK}});
+  kiv::search::SimpleHashTable table(1000, 0, 0);
+  kiv::search::SimpleHashRecord rootRecord;
+  SearchMoveTree tree;
+  std::vector<QString> told;
+  bool dialog = false;
+  tree.tell = [&](const QString& t, const QString& text) { told.push_back(t + "|" + text); };
+  tree.runDialog = [&](QDialog*) { dialog = true; };
+  tree.setRoot(inCheck, &table, rootRecord, kiv::MoveStack());
+  auto* pass = new SearchMoveTreeItem(kiv::Move::PASS(kiv::BLACK), 200, false, 2, &rootRecord, nullptr, &tree);
+  tree.addTopLevelItem(pass);
+  pass->setSelected(true);
+  tree.showSubtree();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "Show This Subtree|Move 1 (PASS) does not fit its position");
+  EXPECT_FALSE(dialog);
+}
+
 TEST_F(AnalysisTab, AKnownMemoryLimitReplacesTheThreeSizeLimits) {
   const uint64_t saved = kiv::Config::memoryUseLimit;
   tab.nodeLimit = 700000;
@@ -479,6 +515,20 @@ TEST_F(AnalysisTab, AKnownMemoryLimitReplacesTheThreeSizeLimits) {
     EXPECT_EQ(c.timeFactor, 1.0);
   }
   kiv::Config::memoryUseLimit = saved;
+}
+
+// A checkmate problem in its usual form has no king for the attacker: the
+// tab says what it needs instead of searching.
+TEST_F(AnalysisTab, APositionWithoutBothKingsIsToldAndNotSearched) {
+  kiv::state::SimpleState tsume;
+  kiv::record::usi::applyPosition("sfen 8k/6B2/4B2pS/6+P2/9/9/9/9/9 b P2r4g3s4n4l15p 1", tsume);
+  ASSERT_TRUE(tab.runSearch(tsume, noMoves()));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "Analyze|The position needs both kings");
+  EXPECT_EQ(tab.rootRecord, nullptr);
+  EXPECT_EQ(tab.searchTree()->topLevelItemCount(), 0);
+  EXPECT_EQ(tab.principalVariations()->topLevelItemCount(), 0);
+  EXPECT_EQ(tab.getState(), tsume);
 }
 
 TEST_F(AnalysisTab, ADeclaredWinLeavesBothListsEmpty) {

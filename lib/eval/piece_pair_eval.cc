@@ -1,14 +1,13 @@
 #include "eval/piece_pair_eval.h"
 
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "core/startup.h"
 #include "core/piece_value_table.h"
 #include "misc/config.h"
+#include "misc/data_file.h"
 
 namespace kiv::eval {
 
@@ -51,10 +50,20 @@ Position PiecePairRawTable::positionOfIndex(int squareIndex) {
 
 bool PiecePairRawTable::readFile(PiecePairRawTable& table, const char* fileName) {
   if (Config::verbose()) std::cerr << "PiecePairRawTable loading...  " << fileName << "\n";
-  std::vector<char> bytes(PIECE_PAIR_FILE_SIZE, 0);
-  std::ifstream in(fileName, std::ios::binary);
-  in.read(bytes.data(), PIECE_PAIR_FILE_SIZE);
-  const bool complete = static_cast<bool>(in);
+  std::string bytes, error;
+  std::uintmax_t size = 0;
+  bool complete = misc::readDataFile(fileName, bytes, error, PIECE_PAIR_FILE_SIZE, &size);
+  if (complete && size < PIECE_PAIR_FILE_SIZE) {
+    error = std::string(fileName) + " holds " + std::to_string(size) + " bytes, not " +
+            std::to_string(PIECE_PAIR_FILE_SIZE);
+    complete = false;
+  }
+  if (!complete)
+    std::cerr << "PiecePairRawTable: " << error << "\n";
+  else if (size > PIECE_PAIR_FILE_SIZE)
+    std::cerr << "PiecePairRawTable: warning: " << fileName << " holds " << size << " bytes, not "
+              << PIECE_PAIR_FILE_SIZE << "; the bytes after them are ignored\n";
+  bytes.resize(PIECE_PAIR_FILE_SIZE, 0);
   std::memset(table.values, 0, sizeof(table.values));
   for (int iA = 1; iA <= 81; ++iA)
     for (int tA = 0; tA < 32; ++tA)
@@ -76,17 +85,17 @@ bool PiecePairRawTable::readFile(PiecePairRawTable& table, const char* fileName)
   return true;
 }
 
-bool PiecePairRawTable::writeFile(const PiecePairRawTable& table, const char* fileName) {
-  std::vector<char> bytes(PIECE_PAIR_FILE_SIZE, 0);
+bool PiecePairRawTable::writeFile(const PiecePairRawTable& table, const char* fileName, std::string* error) {
+  std::string bytes(PIECE_PAIR_FILE_SIZE, 0);
   for (int iA = 0; iA <= 81; ++iA)
     for (int tA = 0; tA < 32; ++tA)
       for (int iB = 0; iB <= 81; ++iB)
         for (int tB = 0; tB < 32; ++tB)
           bytes[fileOffset(iA, tA, iB, tB)] = static_cast<char>(table.values[tA * 82 + iA][tB * 82 + iB]);
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), PIECE_PAIR_FILE_SIZE);
-  out.close();
-  return static_cast<bool>(out);
+  std::string reason;
+  if (misc::replaceDataFile(fileName, bytes, reason)) return true;
+  if (error) *error = reason;
+  return false;
 }
 
 PiecePairRawTable::LoadResult PiecePairRawTable::load(PiecePairRawTable& table, const char* fileName) {

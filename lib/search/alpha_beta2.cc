@@ -880,6 +880,17 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
     c.logProb = std::min(c.logProb, limit);
     moves.push_back(c);
   }
+  // The game lost at the root: mated, or no legal move in check or not.
+  const auto lost = [&] {
+    best = MoveLogProb(MOVE_INVALID, 100);
+    const int value = winFor<alt(P)>(CHECKMATE);
+    record->setAbsoluteValue(MOVE_INVALID, value, SimpleHashRecord::FINAL_LIMIT);
+    this->sharedRoot->rootHistory.clear();
+    this->sharedRoot->bestMove = MOVE_INVALID;
+    this->sharedRoot->lastValue = value;
+    return value;
+  };
+  if (moves.empty() && !move_generator::hasLegalMove<P>(this->state)) return lost();
   if (moves.size() == 1 || (moves.size() == 2 && moves[0].move == moves[1].move)) {
     best = moves[0];
     return 0;
@@ -894,15 +905,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
       const bool mated = this->checkmateSearcher->template hasNoEscape<alt(P)>(
           budget >> 3, this->state, this->currentHash(), this->path, last);
       this->updateCheckmateCount();
-      if (mated) {
-        best = MoveLogProb(MOVE_INVALID, 100);
-        const int value = winFor<alt(P)>(CHECKMATE);
-        record->setAbsoluteValue(MOVE_INVALID, value, SimpleHashRecord::FINAL_LIMIT);
-        this->sharedRoot->rootHistory.clear();
-        this->sharedRoot->bestMove = MOVE_INVALID;
-        this->sharedRoot->lastValue = value;
-        return value;
-      }
+      if (mated) return lost();
     }
     Move mate = MOVE_INVALID;
     const bool found = this->checkmateSearcher->template findCheckmateMove<P>(

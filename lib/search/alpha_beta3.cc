@@ -16,6 +16,7 @@
 #include "move_generator/capture.h"
 #include "move_generator/drop.h"
 #include "move_generator/evasion.h"
+#include "move_generator/legal_moves.h"
 #include "move_generator/piece_moves.h"
 #include "move_generator/push_move.h"
 #include "move_generator/quiet_promotions.h"
@@ -449,6 +450,11 @@ void AlphaBeta3::searchNode() {
     quiescence<P>();
     return;
   }
+  // Without a legal move the game is lost; a pass must not hide it.
+  if (!node.inCheck && !move_generator::hasLegalMove<P>(state)) {
+    node.value = winFor<P>(-MATE + 2 * ply);
+    return;
+  }
   const Table::Entry entry = node.limit > 399 ? sh.table.find(node.key) : Table::Entry{};
   if (node.alpha == node.beta && entry.limit >= node.limit) {
     const bool high = entry.bound == Table::BOUND_EXACT || entry.bound == Table::BOUND_FAIL_HIGH;
@@ -750,6 +756,10 @@ void AlphaBeta3::quiescence() {
     node.value = best;
     return;
   }
+  if (!move_generator::hasLegalMove<P>(state)) {
+    node.value = winFor<P>(-QUIESCENCE_MATED + 2 * ply);
+    return;
+  }
   best = v;
   if (better<P>(v, node.beta)) return;
   if (checkmate::OneMoveMate::hasMate<P>(state)) {
@@ -836,6 +846,10 @@ void AlphaBeta3::quiescenceReply() {
       }
     }
     node.value = best;
+    return;
+  }
+  if (!move_generator::hasLegalMove<Q>(state)) {
+    node.value = winFor<Q>(-QUIESCENCE_MATED + 2 * ply);
     return;
   }
   int best = v;

@@ -16,6 +16,7 @@
 #include "move_generator/attack_square.h"
 #include "move_generator/capture.h"
 #include "move_generator/move_action.h"
+#include "move_generator/legal_moves.h"
 #include "move_generator/pawn_drop_mate.h"
 #include "move_generator/quiet_promotions.h"
 #include "search/capture_order.h"
@@ -114,6 +115,8 @@ int QuiescenceSearch<E>::search(int alpha, int beta, E& eval, Move lastMove, int
   if (!st.kingSquare(BLACK).isOnBoard() || !st.kingSquare(WHITE).isOnBoard())
     throw std::invalid_argument("quiescence search needs both kings on the board");
   if (st.hasEffectAt(P, st.kingSquare(O))) return sign<P>() * KING_CAPTURE;
+  // Without a legal move the game is lost, in check or not.
+  if (!st.inCheck(P) && !move_generator::hasLegalMove<P>(st)) return -sign<P>() * MATE;
   const hash::HashKey& key = searchState->currentHash();
   QuiescenceRecord* qr = nullptr;
   if (SimpleHashRecord* r = table->findOrAllocate(key, remainingDepth() - 8)) {

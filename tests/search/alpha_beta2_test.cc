@@ -193,6 +193,32 @@ TEST_F(AlphaBeta2Test, AMatedRootGivesTheLossAndExtendsTheLimit) {
   EXPECT_EQ(err.find("extend limit to 2200"), std::string::npos);
 }
 
+// BLACK's king boxed in by a gold and a silver, nothing else to move:
+// a loss for BLACK, whether at the root or one move deep.
+template <class E>
+void expectNoLegalMoveLoses() {
+  const state::NumEffectState root(test::fromSfen("9/8k/9/9/9/9/g8/2s6/K8 b p 1"));
+  ASSERT_FALSE(move_generator::hasLegalMove(root));
+  AlphaBeta2Test::Outcome o = AlphaBeta2Test::search<E>(root, 1000);
+  EXPECT_EQ(o.move, MOVE_INVALID);
+  EXPECT_EQ(o.lastValue, -199999998);
+  EXPECT_LT(o.result.value, 0);
+  const state::NumEffectState mirrored(test::fromSfen("8k/6S2/8G/9/9/9/9/K8/9 w P 1"));
+  o = AlphaBeta2Test::search<E>(mirrored, 1000);
+  EXPECT_EQ(o.move, MOVE_INVALID);
+  EXPECT_EQ(o.lastValue, 199999998);
+  // WHITE, in check by the pawn, has three king moves; taking the pawn wins.
+  const state::NumEffectState before(test::fromSfen("8k/8P/9/9/9/9/g8/2s6/K8 w - 1"));
+  o = AlphaBeta2Test::search<E>(before, 1000);
+  EXPECT_EQ(record::usi::moveToUsi(o.move), "1a1b");
+  EXPECT_LE(o.lastValue, -199999997);
+}
+
+TEST_F(AlphaBeta2Test, ASideWithoutALegalMoveHasLost) {
+  expectNoLegalMoveLoses<ProgressEval>();
+  expectNoLegalMoveLoses<eval::ml::OpenMidEndingEval>();
+}
+
 const char* const kMiddleGame = "lnsgk1snl/1r4gb1/p1pppp1pp/1p4p2/9/2P4P1/PP1PPPP1P/1BG4R1/LNS1KGSNL b - 1";
 
 TEST_F(AlphaBeta2Test, SerialNodeCountsAreDeterministic) {

@@ -4,10 +4,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include <pthread.h>
+#include <sys/resource.h>
 
 #include "checkmate/dual_dfpn.h"
 #include "eval/piece_pair_eval.h"
@@ -223,6 +227,56 @@ TEST(AlphaBeta2Thread, AWorkerThatCannotStartLeavesTheSearchToTheThreadsBelowIt)
       EXPECT_EQ(parallel.splitCount, 0);
     }
   }
+}
+
+long virtualKilobytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+  return 0;
+}
+
+// Starts the workers under an address-space limit that leaves no room for
+// a thread's stack, then searches without the limit; exits 0 when no worker
+// started and the search went on alone to a legal move.
+[[noreturn]] void startThreadsWithoutRoom() {
+  test::setUpSearchData();
+  Threads threads(4);
+  const state::NumEffectState s =
+      position("sfen lnsgk1snl/1r4gb1/p1pppp1pp/1p4p2/9/2P4P1/PP1PPPP1P/1BG4R1/LNS1KGSNL b - 1");
+  SimpleHashTable table(10000, 0, 0);
+  CountRecorder recorder;
+  checkmate::DualDfpn dfpn;
+  AlphaBeta2<ProgressEval> searcher(s, dfpn, &table, recorder);
+  AlphaBeta2Parallel<ProgressEval>& parallel = *searcher.parallelSearch();
+  pthread_attr_t attributes;
+  size_t stack = 0;
+  if (pthread_getattr_default_np(&attributes) != 0 || pthread_attr_getstacksize(&attributes, &stack) != 0) std::exit(2);
+  rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+  const rlim_t unlimited = limit.rlim_cur;
+  limit.rlim_cur = static_cast<rlim_t>(virtualKilobytes()) * 1024 + stack / 2;
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+  parallel.startThreads();
+  limit.rlim_cur = unlimited;
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+  parallel.stopThreads();
+  const Move move = searcher.searchIteratively(400, 200, 400, ~0ull, SearchTimerCommon::NO_TIME_LIMIT,
+                                               SearchTimerCommon::NO_TIME_LIMIT, nullptr);
+  MoveVector legal;
+  move_generator::listLegalMoves(s, legal);
+  const bool played = std::find(legal.begin(), legal.end(), move) != legal.end();
+  std::exit(played && parallel.numThreads == 1 ? 0 : 1);
+}
+
+// No worker starts, nor the background deleter, whose first use in the
+// retries starts a thread of its own: the search goes on alone.
+TEST(AlphaBeta2Thread, WithoutRoomForAThreadTheSearchGoesOnAlone) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers map memory of their own";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(startThreadsWithoutRoom(), testing::ExitedWithCode(0), "error in start thread #1");
 }
 
 }  // namespace

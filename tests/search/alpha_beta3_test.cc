@@ -109,6 +109,21 @@ TEST_F(AlphaBeta3Test, AMatedRootHasNoMoveAndStoresTheLoss) {
   EXPECT_EQ(search(state::NumEffectState(), -1).move, MOVE_INVALID);
 }
 
+TEST_F(AlphaBeta3Test, ASideWithoutALegalMoveHasLost) {
+  // BLACK's king boxed in by a gold and a silver, nothing else to move.
+  const state::NumEffectState root(test::fromSfen("9/8k/9/9/9/9/g8/2s6/K8 b p 1"));
+  EXPECT_EQ(search(root, 400).move, MOVE_INVALID);
+  EXPECT_EQ(AlphaBeta3::transpositionTable().find(hash::HashKey(root)).value, -199999998);
+  // WHITE, in check by the pawn, has three king moves; taking the pawn wins.
+  const state::NumEffectState before(test::fromSfen("8k/8P/9/9/9/9/g8/2s6/K8 w - 1"));
+  for (int limit : {0, 400}) {
+    const Outcome o = search(before, limit);
+    EXPECT_EQ(record::usi::moveToUsi(o.move), "1a1b") << limit;
+    ASSERT_TRUE(o.hasValue);
+    EXPECT_LT(o.value, limit == 0 ? -90000000 : -(199999998 - 2 * AlphaBeta3::MAX_PLY)) << limit;
+  }
+}
+
 TEST_F(AlphaBeta3Test, PlaysLegalMovesOfRealGamesWithinTheTime) {
   const std::vector<state::NumEffectState> positions = recordPositions(6);
   ASSERT_FALSE(positions.empty());

@@ -175,6 +175,25 @@ TYPED_TEST(QuiescenceSearchTest, KingCaptureAnsweredAtOnce) {
   EXPECT_EQ(q.template takeBackValue<BLACK>(-199999997, 199999997, eval, Move::PASS(WHITE)), KING_CAPTURE);
 }
 
+TYPED_TEST(QuiescenceSearchTest, NoLegalMoveOutOfCheckIsALoss) {
+  struct Case {
+    const char* sfen;
+    int value;
+    const char* why;
+  };
+  const Case cases[] = {
+      // BLACK's king is boxed in by a gold and a silver, with nothing else to move.
+      {"9/8k/9/9/9/9/g8/2s6/K8 b p 1", -MATE, "BLACK has no move"},
+      {"8k/6S2/8G/9/9/9/9/K8/9 w P 1", MATE, "WHITE has no move"},
+      // WHITE's only escape takes the tokin and leaves BLACK without a move.
+      {"8k/8+P/9/9/9/9/g8/2s6/K8 w - 1", -MATE, "the escape wins"},
+  };
+  for (const Case& c : cases) {
+    QuiescenceBed<TypeParam> bed(effectFromSfen(c.sfen));
+    EXPECT_EQ(bed.fullWindow(), c.value) << c.why;
+  }
+}
+
 TYPED_TEST(QuiescenceSearchTest, PositionsWithoutAKingAreRefused) {
   const NumEffectState s = effectFromSfen("4k4/9/9/9/9/9/9/9/9 b G 1");
   QuiescenceBed<TypeParam> bed(s);

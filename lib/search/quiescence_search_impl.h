@@ -113,6 +113,11 @@ int QuiescenceSearch<E>::search(int alpha, int beta, E& eval, Move lastMove, int
   if (!st.kingSquare(BLACK).isOnBoard() || !st.kingSquare(WHITE).isOnBoard())
     throw std::invalid_argument("quiescence search needs both kings on the board");
   if (st.hasEffectAt(P, st.kingSquare(O))) return sign<P>() * KING_CAPTURE;
+  // The path's records have no room for a move: the horizon.
+  if (searchState->recordStack.full()) {
+    if (evalDirty) eval.update(st, lastMove);
+    return eval.value();
+  }
   const hash::HashKey& key = searchState->currentHash();
   QuiescenceRecord* qr = nullptr;
   if (SimpleHashRecord* r = table->findOrAllocate(key, remainingDepth() - 8)) {

@@ -6,8 +6,7 @@
 //   --first NAME --second NAME   random | progress | learned | AlphaBeta3
 //                   (default progress, random)
 //   --games N       games (default 2); the players change sides every game
-//   --ms T          milliseconds per move (default 500); a search that ends
-//                   before its first iteration has no move and resigns
+//   --ms T          milliseconds per move (default 500)
 //   --plies N       a game longer than this is a draw (default 256)
 //   --positions FILE  start positions, used in turn (default the even game)
 //   --out DIR       where the records go (default the current directory)
@@ -31,6 +30,8 @@
 #include "record/usi.h"
 #include "search/move_generator.h"
 #include "state/simple_state.h"
+#include "arguments.h"
+#include "players.h"
 
 namespace {
 
@@ -43,31 +44,6 @@ struct Options {
   int games = 2, ms = 500, plies = 256;
   std::string positions, out = ".";
 };
-
-// A search player with a large table, once its evaluation's data are read.
-template <class Player>
-std::unique_ptr<ComputerPlayer> searchPlayer(bool ready, const std::string& missing) {
-  if (!ready) throw std::runtime_error(missing + " could not be read from the data home");
-  auto p = std::make_unique<Player>();
-  p->setTableLimit(1000000, 0);
-  return p;
-}
-
-std::unique_ptr<ComputerPlayer> makePlayer(const std::string& name) {
-  using namespace game_playing;
-  const auto learned = [] {
-    return eval::ml::OpenMidEndingEval::initialized() || eval::ml::OpenMidEndingEval::setUp();
-  };
-  if (name == "random") return std::make_unique<RandomPlayer>();
-  if (name == "progress")
-    return searchPlayer<AlphaBeta2ProgressEvalPlayer>(
-        eval::ProgressEval::initialized() || eval::ProgressEval::setUp(), "progress player: the piece-pair table");
-  if (name == "learned")
-    return searchPlayer<AlphaBeta2OpenMidEndingEvalPlayer>(learned(), "learned player: the evaluation weights");
-  if (name == "AlphaBeta3")
-    return searchPlayer<AlphaBeta3OpenMidEndingEvalPlayer>(learned(), "AlphaBeta3 player: the evaluation weights");
-  throw std::invalid_argument("unknown player " + name + " (random, progress, learned, AlphaBeta3)");
-}
 
 // +1 when BLACK wins, -1 when WHITE wins, 0 for a draw.
 struct Outcome {
@@ -125,10 +101,7 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
-      auto value = [&]() -> std::string {
-        if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
-        return argv[++i];
-      };
+      auto value = [&] { return bench::optionValue(argc, argv, i); };
       if (a == "--first") o.first = value();
       else if (a == "--second") o.second = value();
       else if (a == "--games") o.games = std::stoi(value());
@@ -152,7 +125,7 @@ int main(int argc, char** argv) {
     if (starts.empty()) starts.push_back(state::SimpleState(state::HIRATE));
 
     search::MoveGenerator::initOnce();
-    const std::unique_ptr<ComputerPlayer> first = makePlayer(o.first), second = makePlayer(o.second);
+    const std::unique_ptr<ComputerPlayer> first = bench::makePlayer(o.first), second = bench::makePlayer(o.second);
     std::filesystem::create_directories(o.out);
     double firstScore = 0;
     for (int g = 0; g < o.games; ++g) {

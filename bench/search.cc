@@ -32,9 +32,11 @@
 #include "record/usi.h"
 #include "search/alpha_beta2.h"
 #include "state/num_effect_state.h"
+#include "arguments.h"
 
 namespace {
 
+namespace bench = kiv::bench;
 using kiv::state::NumEffectState;
 using kiv::state::SimpleState;
 
@@ -56,10 +58,7 @@ void usage() {
 bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
-      return argv[++i];
-    };
+    auto value = [&] { return bench::optionValue(argc, argv, i); };
     if (a == "--eval") o.eval = value();
     else if (a == "--limit") o.limit = std::stoi(value());
     else if (a == "--initial") o.initial = std::stoi(value());

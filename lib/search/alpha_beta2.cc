@@ -981,7 +981,9 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
                                                     bestValue);
   } catch (std::runtime_error&) {
     if (bestValue != initial) record->setLowerBound(P, this->rootLimit, best, bestValue);
-    if (best.logProb <= 0 || best.move == tableBest.move) {
+    // Only a move this search found, and not the table's, is kept: best may
+    // still be what the quiescence pass left, a move or none.
+    if (bestValue == initial || best.logProb <= 0 || best.move == tableBest.move) {
       if (parallel) parallel->stopThreads();
       throw;
     }

@@ -405,7 +405,8 @@ TEST_F(AlphaBeta2Test, RepeatedParallelSearchesWithStopsNeverHang) {
       std::lock_guard<std::mutex> lock(searcher.parallelSearch()->jobMutex);
       splits += searcher.parallelSearch()->splitCount;
     }
-    EXPECT_NE(std::find(legal[round % 2].begin(), legal[round % 2].end(), move), legal[round % 2].end()) << round;
+    EXPECT_NE(std::find(legal[round % 2].begin(), legal[round % 2].end(), move), legal[round % 2].end())
+        << round << " " << move;
     if (round % 50 == 49) table.clear();
   }
   testing::internal::GetCapturedStderr();
@@ -722,6 +723,38 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
     testing::internal::GetCapturedStderr();
     EXPECT_NE(std::find(legal.begin(), legal.end(), m), legal.end()) << m;
   }
+}
+
+// The timer's node limit cuts the search at every point of its first
+// iteration in turn. The root record holds a move from an earlier search
+// (as the players' tables do) and the quiescence pass leaves no move (a
+// quiet position): cut short, the search plays the table's move, never
+// "no move".
+TEST_F(AlphaBeta2Test, ACutAnywhereInTheFirstIterationPlaysTheTablesMove) {
+  const state::NumEffectState s{state::SimpleState(state::HIRATE)};
+  const Move tableMove = record::usi::strToMove("2g2f", s);
+  int cut = 0;
+  for (uint64_t nodes = 0; nodes < 600; nodes += 3) {
+    SCOPED_TRACE(nodes);
+    testing::internal::CaptureStderr();
+    // A checkmate search of one node keeps the root's checkmate test from
+    // spending the limit; a standard time lets the timer test the nodes.
+    const std::function<void(Search&)> prepare = [&](Search& searcher) {
+      SimpleHashRecord* root = searcher.hashTable()->findOrAllocate(hash::HashKey(s), 1000);
+      root->setLowerBound(BLACK, 100, MoveLogProb(tableMove, 100), 0);
+      searcher.setNodeLimit(nodes);
+    };
+    const int64_t ms = int64_t{1} << 40;
+    const Outcome o = searchWith(1, s, 1000, 200, 600, ms, ms, 0, prepare);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(test::isLegalMove(s, o.move)) << o.move;
+    if (!o.filled) {
+      ++cut;
+      EXPECT_EQ(o.move, tableMove);
+    }
+  }
+  // Most limits cut the first iteration.
+  EXPECT_GT(cut, 50);
 }
 
 // The tree after `line` from the root, one move below the other, as deep

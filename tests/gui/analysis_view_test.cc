@@ -161,13 +161,17 @@ TEST_F(AnalysisTab, MateInOneIsTheFirstItemAndMarkedRed) {
   }
 }
 
-// An opening after four moves: enough records below the top level.
+// An opening after four moves: enough records below the top level. The
+// search ends at its depth, not its time, so that a slow machine gets the
+// same tree.
 class AnalysisCommands : public AnalysisTab {
  protected:
   kiv::state::SimpleState start{kiv::state::HIRATE};
   std::vector<kiv::Move> moves = gui_test::csaMoves({"+7776FU", "-3334FU", "+2726FU", "-8384FU"});
   void SetUp() override {
     AnalysisTab::SetUp();
+    tab.searchTime = 600;
+    tab.depthLimit = 1000;
     ASSERT_TRUE(tab.runSearch(start, moves));
     ASSERT_TRUE(told.empty()) << told.front().toStdString();
     ASSERT_NE(tab.rootRecord, nullptr);

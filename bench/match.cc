@@ -6,8 +6,7 @@
 //   --first NAME --second NAME   random | progress | learned | AlphaBeta3
 //                   (default progress, random)
 //   --games N       games (default 2); the players change sides every game
-//   --ms T          milliseconds per move (default 500); a search that ends
-//                   before its first iteration has no move and resigns
+//   --ms T          milliseconds per move (default 500)
 //   --plies N       a game longer than this is a draw (default 256)
 //   --positions FILE  start positions, used in turn (default the even game)
 //   --out DIR       where the records go (default the current directory)
@@ -27,6 +26,7 @@
 #include "game_playing/search_players.h"
 #include "state/simple_state.h"
 #include "support/program_input.h"
+#include "players.h"
 
 namespace {
 
@@ -39,24 +39,6 @@ struct Options {
   int games = 2, ms = 500, plies = 256;
   std::string positions, out = ".";
 };
-
-// A search player with a large table; `load` reads its evaluation's data.
-template <class Player>
-std::unique_ptr<ComputerPlayer> searchPlayer(void (*load)()) {
-  load();
-  auto p = std::make_unique<Player>();
-  p->setTableLimit(1000000, 0);
-  return p;
-}
-
-std::unique_ptr<ComputerPlayer> makePlayer(const std::string& name) {
-  using namespace game_playing;
-  if (name == "random") return std::make_unique<RandomPlayer>();
-  if (name == "progress") return searchPlayer<AlphaBeta2ProgressEvalPlayer>(&tools::loadProgressEvaluation);
-  if (name == "learned") return searchPlayer<AlphaBeta2OpenMidEndingEvalPlayer>(&tools::loadLearnedEvaluation);
-  if (name == "AlphaBeta3") return searchPlayer<AlphaBeta3OpenMidEndingEvalPlayer>(&tools::loadLearnedEvaluation);
-  throw tools::UsageError("unknown player " + name + " (random, progress, learned, AlphaBeta3)");
-}
 
 // +1 when BLACK wins, -1 when WHITE wins, 0 for a draw.
 struct Outcome {
@@ -117,10 +99,7 @@ int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
-      auto value = [&]() -> std::string {
-        if (i + 1 >= argc) throw tools::UsageError(a + " needs a value");
-        return argv[++i];
-      };
+      auto value = [&] { return kiv::tools::optionValue(argc, argv, i); };
       if (a == "--first") o.first = value();
       else if (a == "--second") o.second = value();
       else if (a == "--games") o.games = static_cast<int>(tools::parseInteger(a, value(), 1, 1000000));
@@ -140,7 +119,7 @@ int main(int argc, char** argv) {
     tools::useDataHome(KIV_DATA_HOME);
 #endif
     tools::loadMoveRating();
-    const std::unique_ptr<ComputerPlayer> first = makePlayer(o.first), second = makePlayer(o.second);
+    const std::unique_ptr<ComputerPlayer> first = bench::makePlayer(o.first), second = bench::makePlayer(o.second);
     std::filesystem::create_directories(o.out);
     double firstScore = 0;
     for (int g = 0; g < o.games; ++g) {

@@ -59,10 +59,7 @@ Options parse(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError(a + " needs a value");
-      return argv[++i];
-    };
+    auto value = [&] { return kiv::tools::optionValue(argc, argv, i); };
     if (a == "--eval") {
       o.eval = value();
       if (o.eval != "progress" && o.eval != "learned") throw UsageError("--eval: unknown evaluation " + o.eval);

@@ -117,6 +117,11 @@ int QuiescenceSearch<E>::search(int alpha, int beta, E& eval, Move lastMove, int
   if (st.hasEffectAt(P, st.kingSquare(O))) return sign<P>() * KING_CAPTURE;
   // Without a legal move the game is lost, in check or not.
   if (!st.inCheck(P) && !move_generator::hasLegalMove<P>(st)) return -sign<P>() * MATE;
+  // The path's records have no room for a move: the horizon.
+  if (searchState->recordStack.full()) {
+    if (evalDirty) eval.update(st, lastMove);
+    return eval.value();
+  }
   const hash::HashKey& key = searchState->currentHash();
   QuiescenceRecord* qr = nullptr;
   if (SimpleHashRecord* r = table->findOrAllocate(key, remainingDepth() - 8)) {

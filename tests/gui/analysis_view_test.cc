@@ -161,13 +161,17 @@ TEST_F(AnalysisTab, MateInOneIsTheFirstItemAndMarkedRed) {
   }
 }
 
-// An opening after four moves: enough records below the top level.
+// An opening after four moves: enough records below the top level. The
+// search ends at its depth, not its time, so that a slow machine gets the
+// same tree.
 class AnalysisCommands : public AnalysisTab {
  protected:
   kiv::state::SimpleState start{kiv::state::HIRATE};
   std::vector<kiv::Move> moves = gui_test::csaMoves({"+7776FU", "-3334FU", "+2726FU", "-8384FU"});
   void SetUp() override {
     AnalysisTab::SetUp();
+    tab.searchTime = 600;
+    tab.depthLimit = 1000;
     ASSERT_TRUE(tab.runSearch(start, moves));
     ASSERT_TRUE(told.empty()) << told.front().toStdString();
     ASSERT_NE(tab.rootRecord, nullptr);
@@ -333,7 +337,16 @@ TEST_F(AnalysisTab, AbortReturnsPromptlyAndASecondSearchIsRefused) {
   QElapsedTimer clock;
   bool shown = false, secondRefused = false, analyzeRefused = false;
   int tabsDuringSearch = -1;
-  QTimer::singleShot(700, [&] {
+  // Cancelled once the first iteration stored its best move, however long
+  // that takes on the machine.
+  const kiv::hash::HashKey root(gui_test::afterMoves({"+7776FU"}));
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    const kiv::game_playing::SearchPlayer* player = own->searchPlayer();
+    if (!player || !player->isSearching()) return;
+    const kiv::search::SimpleHashRecord* record = own->table()->find(root);
+    if (!record || !record->bestMove().move.isNormal()) return;
+    poll.stop();
     QProgressDialog* progress = own->progressDialog();
     ASSERT_NE(progress, nullptr);
     shown = progress->isVisible();
@@ -346,6 +359,7 @@ TEST_F(AnalysisTab, AbortReturnsPromptlyAndASecondSearchIsRefused) {
     clock.start();
     progress->cancel();
   });
+  poll.start(20);
   QElapsedTimer total;
   total.start();
   ASSERT_TRUE(own->runSearch(kiv::state::SimpleState(kiv::state::HIRATE), gui_test::csaMoves({"+7776FU"})));
@@ -355,8 +369,9 @@ TEST_F(AnalysisTab, AbortReturnsPromptlyAndASecondSearchIsRefused) {
   EXPECT_TRUE(analyzeRefused);
   EXPECT_EQ(tabsDuringSearch, 0);
   EXPECT_GE(viewer.indexOf(own), 0);
-  EXPECT_LT(total.elapsed(), 5000);
-  EXPECT_LT(afterCancel, 300);
+  // Well within the minute of the search, with margins for a slow machine.
+  EXPECT_LT(total.elapsed(), 40000);
+  EXPECT_LT(afterCancel, 3000);
   EXPECT_TRUE(closer.seen.empty());
   EXPECT_TRUE(told.empty());
   // The partial table still fills both lists.

@@ -60,12 +60,9 @@ TEST(AlphaBeta2Thread, SearchesSharingATableStopOnRequest) {
   std::thread ta([&] { moveA = searchA.searchIteratively(4000, 200, 400, ~0ull, none, none, nullptr); });
   std::thread tb([&] { moveB = searchB.searchIteratively(4000, 200, 400, ~0ull, none, none, nullptr); });
   std::thread stopper([&] {
-    // Late enough for both to have ended a first iteration, also under ThreadSanitizer.
-#ifdef __SANITIZE_THREAD__
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-#else
+    // Some way into both searches; whether a first iteration ended or not,
+    // each plays a legal move.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-#endif
     searchA.stopNow();
     searchB.stopNow();
   });
@@ -112,7 +109,7 @@ TEST(AlphaBeta2Thread, EightThreadsSplitOneSearchUntilStopped) {
   }
   MoveVector legal;
   move_generator::listLegalMoves(s, legal);
-  if (move != MOVE_INVALID) EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end());
+  EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end());
   EXPECT_GT(recorder.nodeCount(), 0u);
 }
 

@@ -46,6 +46,11 @@ std::string show(T value) {
 
 }  // namespace
 
+std::string optionValue(int argc, char** argv, int& i) {
+  if (i + 1 >= argc) throw UsageError(std::string(argv[i]) + " needs a value");
+  return argv[++i];
+}
+
 int64_t parseInteger(const std::string& what, const std::string& text, int64_t min, int64_t max) {
   int64_t value = 0;
   const char* end = text.data() + text.size();

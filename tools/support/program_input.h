@@ -31,6 +31,10 @@ struct UsageError : InputError {
 // UsageError, status 1 otherwise.
 int runProgram(const char* name, const char* usage, const std::function<int()>& body);
 
+// The value that follows the option argv[i]; i moves past it. A UsageError
+// when there is none.
+std::string optionValue(int argc, char** argv, int& i);
+
 // The whole of `text` as a decimal integer from min to max, else a
 // UsageError naming `what`.
 int64_t parseInteger(const std::string& what, const std::string& text, int64_t min, int64_t max);

@@ -119,6 +119,19 @@ size_t threadsOfProcess() {
   return n;
 }
 
+// The thread count once it reaches `expected`, or whatever it is after 30 s:
+// a joined thread can stay listed in /proc for a moment after its join, and
+// longer on a loaded machine.
+size_t threadsOfProcessSettlingAt(size_t expected) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  size_t n = threadsOfProcess();
+  while (n != expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    n = threadsOfProcess();
+  }
+  return n;
+}
+
 // Stopping the workers joins them: none is left running when the search
 // object, which their bodies use, goes away.
 TEST(AlphaBeta2Thread, StoppedWorkersHaveEndedBeforeTheSearchGoes) {
@@ -139,13 +152,13 @@ TEST(AlphaBeta2Thread, StoppedWorkersHaveEndedBeforeTheSearchGoes) {
       std::lock_guard<std::mutex> lock(parallel.livingMutex);
       EXPECT_EQ(parallel.livingThreads, 7);
     }
-    EXPECT_EQ(threadsOfProcess(), before + 7);
+    EXPECT_EQ(threadsOfProcessSettlingAt(before + 7), before + 7);
     parallel.stopThreads();
-    EXPECT_EQ(threadsOfProcess(), before) << round;
+    EXPECT_EQ(threadsOfProcessSettlingAt(before), before) << round;
     if (round % 2 == 0) {
       // Started again, then left to the destructor.
       parallel.startThreads();
-      EXPECT_EQ(threadsOfProcess(), before + 7);
+      EXPECT_EQ(threadsOfProcessSettlingAt(before + 7), before + 7);
     }
     searcher.reset();
     misc::NonBlockDelete::deleteAllNow();

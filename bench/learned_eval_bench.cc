@@ -16,6 +16,7 @@
 #include "progress/new_progress.h"
 #include "record/csa_record.h"
 #include "state/num_effect_state.h"
+#include "support/program_input.h"
 
 namespace {
 using namespace kiv;
@@ -31,6 +32,7 @@ struct Game {
 const Game& game() {
   static const Game g = [] {
     eval::ml::applyWeights(eval::ml::makeWeights(eval::ml::WeightsMode::Random, 1));
+    tools::useDataHome(KIV_DATA_HOME);
     if (!NewProgress::setUp()) {
       std::cerr << "no progress weights: run with KAVREL_HOME set to a data home\n";
       std::exit(1);

@@ -6,8 +6,7 @@
 //   --first NAME --second NAME   random | progress | learned | AlphaBeta3
 //                   (default progress, random)
 //   --games N       games (default 2); the players change sides every game
-//   --ms T          milliseconds per move (default 500); a search that ends
-//                   before its first iteration has no move and resigns
+//   --ms T          milliseconds per move (default 500)
 //   --plies N       a game longer than this is a draw (default 256)
 //   --positions FILE  start positions, used in turn (default the even game)
 //   --out DIR       where the records go (default the current directory)
@@ -21,16 +20,13 @@
 #include <vector>
 
 #include "core/csa_text.h"
-#include "eval/ml_open_mid_ending_eval.h"
-#include "eval/piece_pair_eval.h"
-#include "eval/progress_eval.h"
 #include "game_playing/computer_player.h"
 #include "game_playing/entering_king.h"
 #include "game_playing/game_state.h"
 #include "game_playing/search_players.h"
-#include "record/usi.h"
-#include "search/move_generator.h"
 #include "state/simple_state.h"
+#include "support/program_input.h"
+#include "players.h"
 
 namespace {
 
@@ -43,31 +39,6 @@ struct Options {
   int games = 2, ms = 500, plies = 256;
   std::string positions, out = ".";
 };
-
-// A search player with a large table, once its evaluation's data are read.
-template <class Player>
-std::unique_ptr<ComputerPlayer> searchPlayer(bool ready, const std::string& missing) {
-  if (!ready) throw std::runtime_error(missing + " could not be read from the data home");
-  auto p = std::make_unique<Player>();
-  p->setTableLimit(1000000, 0);
-  return p;
-}
-
-std::unique_ptr<ComputerPlayer> makePlayer(const std::string& name) {
-  using namespace game_playing;
-  const auto learned = [] {
-    return eval::ml::OpenMidEndingEval::initialized() || eval::ml::OpenMidEndingEval::setUp();
-  };
-  if (name == "random") return std::make_unique<RandomPlayer>();
-  if (name == "progress")
-    return searchPlayer<AlphaBeta2ProgressEvalPlayer>(
-        eval::ProgressEval::initialized() || eval::ProgressEval::setUp(), "progress player: the piece-pair table");
-  if (name == "learned")
-    return searchPlayer<AlphaBeta2OpenMidEndingEvalPlayer>(learned(), "learned player: the evaluation weights");
-  if (name == "AlphaBeta3")
-    return searchPlayer<AlphaBeta3OpenMidEndingEvalPlayer>(learned(), "AlphaBeta3 player: the evaluation weights");
-  throw std::invalid_argument("unknown player " + name + " (random, progress, learned, AlphaBeta3)");
-}
 
 // +1 when BLACK wins, -1 when WHITE wins, 0 for a draw.
 struct Outcome {
@@ -120,39 +91,35 @@ Outcome play(ComputerPlayer& black, ComputerPlayer& white, const state::SimpleSt
 
 }  // namespace
 
+const char* const USAGE =
+    "usage: match [--first P] [--second P] [--games N] [--ms T] [--plies N] [--positions FILE] [--out DIR]\n";
+
 int main(int argc, char** argv) {
-  Options o;
-  try {
+  return tools::runProgram("match", USAGE, [&] {
+    Options o;
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
-      auto value = [&]() -> std::string {
-        if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
-        return argv[++i];
-      };
+      auto value = [&] { return kiv::tools::optionValue(argc, argv, i); };
       if (a == "--first") o.first = value();
       else if (a == "--second") o.second = value();
-      else if (a == "--games") o.games = std::stoi(value());
-      else if (a == "--ms") o.ms = std::stoi(value());
-      else if (a == "--plies") o.plies = std::stoi(value());
+      else if (a == "--games") o.games = static_cast<int>(tools::parseInteger(a, value(), 1, 1000000));
+      else if (a == "--ms") o.ms = static_cast<int>(tools::parseInteger(a, value(), 1, 3600000));
+      else if (a == "--plies") o.plies = static_cast<int>(tools::parseInteger(a, value(), 1, 10000));
       else if (a == "--positions") o.positions = value();
       else if (a == "--out") o.out = value();
-      else throw std::invalid_argument("unknown option " + a);
+      else throw tools::UsageError("unknown option " + a);
     }
     std::vector<state::SimpleState> starts;
-    if (!o.positions.empty()) {
-      std::ifstream in(o.positions);
-      if (!in) throw std::runtime_error("cannot read " + o.positions);
-      for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        state::SimpleState s;
-        record::usi::applyPosition(line, s);
-        starts.push_back(s);
-      }
-    }
+    if (!o.positions.empty())
+      for (const tools::UsiPosition& p : tools::readPositionFile(o.positions, state::KingsRequired::BOTH))
+        starts.push_back(p.state);
     if (starts.empty()) starts.push_back(state::SimpleState(state::HIRATE));
 
-    search::MoveGenerator::initOnce();
-    const std::unique_ptr<ComputerPlayer> first = makePlayer(o.first), second = makePlayer(o.second);
+#ifdef KIV_DATA_HOME
+    tools::useDataHome(KIV_DATA_HOME);
+#endif
+    tools::loadMoveRating();
+    const std::unique_ptr<ComputerPlayer> first = bench::makePlayer(o.first), second = bench::makePlayer(o.second);
     std::filesystem::create_directories(o.out);
     double firstScore = 0;
     for (int g = 0; g < o.games; ++g) {
@@ -162,10 +129,12 @@ int main(int argc, char** argv) {
       const std::string blackName = firstIsBlack ? o.first : o.second, whiteName = firstIsBlack ? o.second : o.first;
       const std::string path = o.out + "/match-" + std::to_string(g + 1) + ".csa";
       std::ofstream csa(path);
-      if (!csa) throw std::runtime_error("cannot write " + path);
+      if (!csa) throw tools::InputError("cannot write " + path);
       const state::SimpleState& start = starts[static_cast<size_t>(g) % starts.size()];
       csa << "V2.2\nN+" << blackName << "\nN-" << whiteName << "\n" << start;
       const Outcome r = play(black, white, start, o.ms, o.plies, csa);
+      csa.close();
+      if (!csa) throw tools::InputError("cannot write " + path);
       const int firstSign = firstIsBlack ? 1 : -1;
       firstScore += r.blackScore == 0 ? 0.5 : (r.blackScore * firstSign > 0 ? 1 : 0);
       std::cout << "game " << g + 1 << ": " << blackName << " (black) - " << whiteName << " (white): "
@@ -173,8 +142,6 @@ int main(int argc, char** argv) {
                 << ", " << path << std::endl;
     }
     std::cout << o.first << " " << firstScore << " - " << o.games - firstScore << " " << o.second << "\n";
-  } catch (const std::exception& e) {
-    std::cerr << "match: " << e.what() << "\n";
-    return 1;
-  }
+    return 0;
+  });
 }

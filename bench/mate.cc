@@ -27,6 +27,7 @@
 #include "checkmate/proof_disproof.h"
 #include "record/usi.h"
 #include "state/num_effect_state.h"
+#include "support/program_input.h"
 
 namespace {
 
@@ -104,19 +105,6 @@ std::map<std::string, Solver>& solvers() {
   return table;
 }
 
-// The string value of "key" in a one-line JSON object; empty when absent.
-std::string jsonField(const std::string& line, const std::string& key) {
-  const std::string tag = "\"" + key + "\"";
-  size_t p = line.find(tag);
-  if (p == std::string::npos) return "";
-  p = line.find(':', p + tag.size());
-  if (p == std::string::npos) return "";
-  p = line.find('"', p);
-  if (p == std::string::npos) return "";
-  const size_t e = line.find('"', p + 1);
-  return e == std::string::npos ? "" : line.substr(p + 1, e - p - 1);
-}
-
 std::string resultWord(ProofDisproofPair r) {
   if (r.isProven()) return "Checkmate";
   if (r.isDisproven()) return "NoCheckmate";
@@ -127,58 +115,41 @@ std::string resultWord(ProofDisproofPair r) {
 
 }  // namespace
 
+std::string usage() {
+  std::string text = "usage: mate SOLVER NODES [FILE]; solvers:";
+  for (const auto& [name, solver] : solvers()) text += " " + name;
+  return text + "\n";
+}
+
 int main(int argc, char** argv) {
-  if (argc < 3 || !solvers().count(argv[1])) {
-    std::cerr << "usage: mate SOLVER NODES [FILE]; solvers:";
-    for (const auto& [name, solver] : solvers()) std::cerr << " " << name;
-    std::cerr << "\n";
-    return 2;
-  }
-  const Solver solver = solvers()[argv[1]];
-  const uint64_t budget = std::stoull(argv[2]);
-  std::ifstream file;
-  if (argc > 3) {
-    file.open(argv[3]);
-    if (!file) {
-      std::cerr << "mate: cannot read " << argv[3] << "\n";
-      return 1;
+  const std::string usageText = usage();
+  return kiv::tools::runProgram("mate", usageText.c_str(), [&] {
+    if (argc < 3 || argc > 4) throw kiv::tools::UsageError("needs SOLVER and NODES");
+    if (!solvers().count(argv[1])) throw kiv::tools::UsageError(std::string("unknown solver ") + argv[1]);
+    const Solver solver = solvers()[argv[1]];
+    const uint64_t budget = static_cast<uint64_t>(kiv::tools::parseInteger("NODES", argv[2], 0, INT64_MAX));
+    // Checkmate problems: the attacker, to move, may have no king.
+    const auto positions = kiv::tools::readPositionFile(argc > 3 ? argv[3] : "", kiv::state::KingsRequired::DEFENDER, true);
+    uint64_t solved = 0, wrong = 0, unknown = 0, disproved = 0, nodes = 0, micros = 0;
+    for (const kiv::tools::UsiPosition& p : positions) {
+      NumEffectState state(p.state);
+      const auto start = std::chrono::steady_clock::now();
+      const Answer a = solver(state, budget);
+      const auto us = static_cast<uint64_t>(
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+      const bool proven = a.result.isProven();
+      if (proven && (p.kind == "nomate" || p.kind == "pawn-drop-only")) ++wrong;
+      else if (proven) ++solved;
+      else if (a.result.isDisproven()) ++disproved;
+      else ++unknown;
+      nodes += a.nodes;
+      micros += us;
+      std::cout << resultWord(a.result) << " " << (proven ? kiv::record::usi::moveToUsi(a.move) : "-") << " "
+                << a.nodes << " " << us << (p.kind.empty() ? "" : " " + p.kind) << "\n";
     }
-  }
-  std::istream& in = argc > 3 ? static_cast<std::istream&>(file) : std::cin;
-  uint64_t solved = 0, wrong = 0, unknown = 0, disproved = 0, nodes = 0, micros = 0, lines = 0;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::string text = line, kind;
-    if (line[0] == '{') {
-      text = "sfen " + jsonField(line, "sfen");
-      kind = jsonField(line, "kind");
-    }
-    kiv::state::SimpleState simple;
-    try {
-      kiv::record::usi::applyPosition(text, simple);
-    } catch (const std::exception& e) {
-      std::cerr << "mate: line " << lines + 1 << ": " << e.what() << "\n";
-      return 1;
-    }
-    ++lines;
-    NumEffectState state(simple);
-    const auto start = std::chrono::steady_clock::now();
-    const Answer a = solver(state, budget);
-    const auto us = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
-    const bool proven = a.result.isProven();
-    if (proven && (kind == "nomate" || kind == "pawn-drop-only")) ++wrong;
-    else if (proven) ++solved;
-    else if (a.result.isDisproven()) ++disproved;
-    else ++unknown;
-    nodes += a.nodes;
-    micros += us;
-    std::cout << resultWord(a.result) << " " << (proven ? kiv::record::usi::moveToUsi(a.move) : "-") << " "
-              << a.nodes << " " << us << (kind.empty() ? "" : " " + kind) << "\n";
-  }
-  std::cout << "positions " << lines << " solved " << solved << " wrong " << wrong << " unknown " << unknown
-            << " nomate " << disproved << " nodes " << nodes << " time_us " << micros << " nps "
-            << (micros ? nodes * 1000000 / micros : 0) << " peak_kb " << peakKilobytes() << "\n";
-  return wrong == 0 ? 0 : 3;
+    std::cout << "positions " << positions.size() << " solved " << solved << " wrong " << wrong << " unknown "
+              << unknown << " nomate " << disproved << " nodes " << nodes << " time_us " << micros << " nps "
+              << (micros ? nodes * 1000000 / micros : 0) << " peak_kb " << peakKilobytes() << "\n";
+    return wrong == 0 ? 0 : 3;
+  });
 }

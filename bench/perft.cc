@@ -3,7 +3,6 @@
 // command ("startpos moves 7g7f", "sfen <board> <side> <hands> <number>").
 // Prints each root move's count, the total and leaves per second.
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "record/csa_notation.h"
 #include "record/usi.h"
 #include "state/num_effect_state.h"
+#include "support/program_input.h"
 
 namespace {
 
@@ -45,47 +45,34 @@ uint64_t perft(NumEffectState& state, int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: perft DEPTH [USI position text]\n";
-    return 2;
-  }
-  const int depth = std::atoi(argv[1]);
-  if (depth < 1) {
-    std::cerr << "DEPTH must be 1 or more\n";
-    return 2;
-  }
-  std::string text;
-  for (int i = 2; i < argc; ++i) text += (i > 2 ? " " : "") + std::string(argv[i]);
-  kiv::state::SimpleState initial(kiv::state::HIRATE);
-  if (!text.empty()) {
-    try {
-      kiv::record::usi::applyPosition(text, initial);
-    } catch (const std::exception& e) {
-      std::cerr << "bad position: " << e.what() << "\n";
-      return 2;
+  return kiv::tools::runProgram("perft", "usage: perft DEPTH [USI position text]\n", [&] {
+    if (argc < 2) throw kiv::tools::UsageError("needs DEPTH");
+    const int depth = static_cast<int>(kiv::tools::parseInteger("DEPTH", argv[1], 1, 32));
+    std::string text;
+    for (int i = 2; i < argc; ++i) text += (i > 2 ? " " : "") + std::string(argv[i]);
+    NumEffectState state = text.empty() ? NumEffectState(kiv::state::SimpleState(kiv::state::HIRATE))
+                                        : kiv::tools::readPosition(text, "the position").state;
+    const auto start = std::chrono::steady_clock::now();
+    MoveVector moves;
+    kiv::move_generator::listLegalMoves(state, moves);
+    uint64_t total = 0;
+    for (Move m : moves) {
+      uint64_t n = 1;
+      if (depth > 1) {
+        Child child{state, depth - 1};
+        if (state.turn() == kiv::BLACK)
+          state.callWithMove<kiv::BLACK>(m, child);
+        else
+          state.callWithMove<kiv::WHITE>(m, child);
+        n = child.count;
+      }
+      std::cout << kiv::record::usi::moveToUsi(m) << " " << n << "\n";
+      total += n;
     }
-  }
-  NumEffectState state(initial);
-  const auto start = std::chrono::steady_clock::now();
-  MoveVector moves;
-  kiv::move_generator::listLegalMoves(state, moves);
-  uint64_t total = 0;
-  for (Move m : moves) {
-    uint64_t n = 1;
-    if (depth > 1) {
-      Child child{state, depth - 1};
-      if (state.turn() == kiv::BLACK)
-        state.callWithMove<kiv::BLACK>(m, child);
-      else
-        state.callWithMove<kiv::WHITE>(m, child);
-      n = child.count;
-    }
-    std::cout << kiv::record::usi::moveToUsi(m) << " " << n << "\n";
-    total += n;
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout << "total " << total << "\n";
-  std::cout << "seconds " << seconds << "\n";
-  std::cout << "leaves/s " << static_cast<uint64_t>(seconds > 0 ? total / seconds : 0) << "\n";
-  return 0;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "total " << total << "\n";
+    std::cout << "seconds " << seconds << "\n";
+    std::cout << "leaves/s " << static_cast<uint64_t>(seconds > 0 ? total / seconds : 0) << "\n";
+    return 0;
+  });
 }

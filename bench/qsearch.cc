@@ -5,13 +5,15 @@
 //
 //   qsearch [positions.usi] [depth limit, default 8] [minimum record limit, default -16]
 //
+// The evaluation data come from the data home (KAVREL_HOME, else KIV_HOME,
+// else the build's).
+//
 // The table's minimum record limit decides whether nodes allocate records
 // (-16: every node at depth limit 8; 1: the table only looks up).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,10 +24,10 @@
 #include "eval/progress_eval.h"
 #include "progress/new_progress.h"
 #include "record/csa_record.h"
-#include "record/usi.h"
 #include "search/quiescence_learned.h"
 #include "search/quiescence_progress.h"
 #include "state/num_effect_state.h"
+#include "support/program_input.h"
 
 namespace {
 
@@ -52,20 +54,16 @@ std::vector<Sample> gamePositions() {
   return out;
 }
 
+// The positions of the file with both kings; checkmate problems, whose
+// attacker has none, are counted and left out.
 std::vector<Sample> filePositions(const std::string& path, int& skipped) {
   std::vector<Sample> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("sfen ", 0) != 0) continue;
-    state::SimpleState s;
-    record::usi::applyPosition(line, s);
-    const state::NumEffectState e(s);
-    if (!e.kingSquare(BLACK).isOnBoard() || !e.kingSquare(WHITE).isOnBoard() || e.inCheck(alt(e.turn()))) {
+  for (const tools::UsiPosition& p : tools::readPositionFile(path, state::KingsRequired::DEFENDER)) {
+    if (!p.state.kingSquare(p.state.turn()).isOnBoard()) {
       ++skipped;
       continue;
     }
-    out.push_back({e, Move::PASS(alt(e.turn()))});
+    out.push_back({p.state, Move::PASS(alt(p.state.turn()))});
   }
   return out;
 }
@@ -107,24 +105,27 @@ void run(const char* name, const char* set, const std::vector<Sample>& positions
 
 }  // namespace
 
+const char* const USAGE = "usage: qsearch [FILE] [DEPTH, default 8] [MINIMUM_RECORD_LIMIT, default -16]\n";
+
 int main(int argc, char** argv) {
-  const std::string home = std::string(KIV_DATA_HOME) + "/data/";
-  if (!eval::ProgressEval::setUp((home + "sibling-attack.pair").c_str()) ||
-      !progress::NewProgress::setUpFromFile(home + "test-progress.txt") ||
-      !eval::ml::OpenMidEndingEval::setUp(home + "test-eval.txt")) {
-    std::fprintf(stderr, "qsearch: cannot load the evaluation data under %s\n", home.c_str());
-    return 1;
-  }
-  const std::string file = argc > 1 ? argv[1] : sourceDirectory() + "/tests/data/checkmate/positions.txt";
-  const int depth = argc > 2 ? std::atoi(argv[2]) : 8;
-  const int minimumLimit = argc > 3 ? std::atoi(argv[3]) : -16;
-  int skipped = 0;
-  const std::vector<Sample> games = gamePositions(), usi = filePositions(file, skipped);
-  std::printf("depth limit %d, minimum record limit %d; %s: %d positions skipped (a king missing)\n", depth,
-              minimumLimit, file.c_str(), skipped);
-  run<eval::ProgressEval>("progress", "records", games, depth, minimumLimit);
-  run<eval::ml::OpenMidEndingEval>("learned", "records", games, depth, minimumLimit);
-  run<eval::ProgressEval>("progress", "usi file", usi, depth, minimumLimit);
-  run<eval::ml::OpenMidEndingEval>("learned", "usi file", usi, depth, minimumLimit);
-  return 0;
+  return tools::runProgram("qsearch", USAGE, [&] {
+    if (argc > 4) throw tools::UsageError("too many arguments");
+    const std::string file = argc > 1 ? argv[1] : sourceDirectory() + "/tests/data/checkmate/positions.txt";
+    const int depth = argc > 2 ? static_cast<int>(tools::parseInteger("DEPTH", argv[2], 0, 32)) : 8;
+    const int minimumLimit =
+        argc > 3 ? static_cast<int>(tools::parseInteger("MINIMUM_RECORD_LIMIT", argv[3], -1000, 1000)) : -16;
+    int skipped = 0;
+    const std::vector<Sample> usi = filePositions(file, skipped);
+    tools::useDataHome(KIV_DATA_HOME);
+    tools::loadProgressEvaluation();
+    tools::loadLearnedEvaluation();
+    const std::vector<Sample> games = gamePositions();
+    std::printf("depth limit %d, minimum record limit %d; %s: %d positions skipped (no king of the side to move)\n",
+                depth, minimumLimit, file.c_str(), skipped);
+    run<eval::ProgressEval>("progress", "records", games, depth, minimumLimit);
+    run<eval::ml::OpenMidEndingEval>("learned", "records", games, depth, minimumLimit);
+    run<eval::ProgressEval>("progress", "usi file", usi, depth, minimumLimit);
+    run<eval::ml::OpenMidEndingEval>("learned", "usi file", usi, depth, minimumLimit);
+    return 0;
+  });
 }

@@ -15,11 +15,9 @@
 //                         against the first is printed
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <iomanip>
+#include <algorithm>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,11 +30,14 @@
 #include "record/usi.h"
 #include "search/alpha_beta2.h"
 #include "state/num_effect_state.h"
+#include "state/playable_position.h"
+#include "support/program_input.h"
 
 namespace {
 
 using kiv::state::NumEffectState;
-using kiv::state::SimpleState;
+using kiv::tools::InputError;
+using kiv::tools::UsageError;
 
 struct Options {
   std::string eval = "progress";
@@ -48,70 +49,70 @@ struct Options {
   std::vector<int> threads;
 };
 
-void usage() {
-  std::cerr << "usage: search [--eval progress] [--limit N] [--initial N] [--step N] [--seconds S] [--table N]\n"
-               "              [--threads N,N,...] [--record FILE --plies P,P,...] [FILE]\n";
-}
+const char* const USAGE =
+    "usage: search [--eval progress|learned] [--limit N] [--initial N] [--step N] [--seconds S] [--table N]\n"
+    "              [--threads N,N,...] [--record FILE --plies P,P,...] [FILE]\n";
 
-bool parse(int argc, char** argv, Options& o) {
+// The limits as the viewer's search dialog allows them.
+Options parse(int argc, char** argv) {
+  using kiv::tools::parseInteger;
+  Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
-      return argv[++i];
-    };
-    if (a == "--eval") o.eval = value();
-    else if (a == "--limit") o.limit = std::stoi(value());
-    else if (a == "--initial") o.initial = std::stoi(value());
-    else if (a == "--step") o.step = std::stoi(value());
-    else if (a == "--seconds") o.seconds = std::stod(value());
-    else if (a == "--table") o.table = static_cast<uint32_t>(std::stoul(value()));
-    else if (a == "--threads") {
-      std::stringstream list(value());
-      std::string n;
-      while (std::getline(list, n, ',')) {
-        const int count = n == "all" ? kiv::misc::cpuCount() : std::stoi(n);
-        if (count < 1 || count > kiv::Config::MaxThreads) throw std::invalid_argument("bad thread count " + n);
-        o.threads.push_back(count);
-      }
+    auto value = [&] { return kiv::tools::optionValue(argc, argv, i); };
+    if (a == "--eval") {
+      o.eval = value();
+      if (o.eval != "progress" && o.eval != "learned") throw UsageError("--eval: unknown evaluation " + o.eval);
+    } else if (a == "--limit") {
+      o.limit = static_cast<int>(parseInteger(a, value(), 0, 100000));
+    } else if (a == "--initial") {
+      o.initial = static_cast<int>(parseInteger(a, value(), 0, 100000));
+    } else if (a == "--step") {
+      o.step = static_cast<int>(parseInteger(a, value(), 0, 10000));
+    } else if (a == "--seconds") {
+      o.seconds = kiv::tools::parseNumber(a, value(), 0.001, 1e6);
+    } else if (a == "--table") {
+      o.table = static_cast<uint32_t>(parseInteger(a, value(), 0, 999999999));
+    } else if (a == "--threads") {
+      for (int64_t n : kiv::tools::parseIntegerList(a, value(), 1, kiv::Config::MaxThreads, "all",
+                                                    std::min(kiv::misc::cpuCount(), kiv::Config::MaxThreads)))
+        o.threads.push_back(static_cast<int>(n));
+    } else if (a == "--record") {
+      o.record = value();
+    } else if (a == "--plies") {
+      for (int64_t p : kiv::tools::parseIntegerList(a, value(), 0, 100000)) o.plies.push_back(static_cast<int>(p));
+    } else if (!a.empty() && a[0] == '-') {
+      throw UsageError("unknown option " + a);
+    } else if (!o.file.empty()) {
+      throw UsageError("more than one FILE");
+    } else {
+      o.file = a;
     }
-    else if (a == "--record") o.record = value();
-    else if (a == "--plies") {
-      std::stringstream list(value());
-      std::string p;
-      while (std::getline(list, p, ',')) o.plies.push_back(std::stoi(p));
-    } else if (!a.empty() && a[0] == '-') throw std::invalid_argument("unknown option " + a);
-    else o.file = a;
   }
-  return true;
+  if (o.record.empty() != o.plies.empty()) throw UsageError("--record and --plies go together");
+  return o;
 }
 
-std::vector<std::pair<std::string, SimpleState>> positions(const Options& o) {
-  std::vector<std::pair<std::string, SimpleState>> out;
+std::vector<std::pair<std::string, NumEffectState>> positions(const Options& o) {
+  std::vector<std::pair<std::string, NumEffectState>> out;
   if (!o.record.empty()) {
-    const auto moves = kiv::record::csa::CsaFile(o.record).record().mainLineMoves();
-    SimpleState s(kiv::state::HIRATE);
+    const auto record = kiv::record::csa::CsaFile(o.record).record();
+    const auto moves = record.mainLineMoves();
+    NumEffectState s(record.getInitialState());
     size_t played = 0;
     for (int ply : o.plies) {
-      if (ply < 0 || static_cast<size_t>(ply) > moves.size()) throw std::invalid_argument("no ply " + std::to_string(ply));
+      const std::string name = o.record + "@" + std::to_string(ply);
+      if (static_cast<size_t>(ply) > moves.size() || static_cast<size_t>(ply) < played)
+        throw InputError(name + ": the plies must rise and the record has " + std::to_string(moves.size()) + " moves");
       for (; played < static_cast<size_t>(ply); ++played) s.makeMove(moves[played]);
-      out.emplace_back(o.record + "@" + std::to_string(ply), s);
+      if (const std::string why = kiv::state::unplayableReason(s); !why.empty()) throw InputError(name + ": " + why);
+      out.emplace_back(name, s);
     }
     return out;
   }
-  std::ifstream file;
-  if (!o.file.empty()) {
-    file.open(o.file);
-    if (!file) throw std::invalid_argument("cannot read " + o.file);
-  }
-  std::istream& in = o.file.empty() ? std::cin : file;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    SimpleState s;
-    kiv::record::usi::applyPosition(line, s);
-    out.emplace_back("#" + std::to_string(out.size() + 1), s);
-  }
+  int number = 0;
+  for (auto& p : kiv::tools::readPositionFile(o.file, kiv::state::KingsRequired::BOTH))
+    out.emplace_back("#" + std::to_string(++number), p.state);
   return out;
 }
 
@@ -121,15 +122,14 @@ struct Totals {
 };
 
 template <class E>
-Totals run(const Options& o, const std::vector<std::pair<std::string, SimpleState>>& list) {
+Totals run(const Options& o, const std::vector<std::pair<std::string, NumEffectState>>& list) {
   const int64_t standard =
       o.seconds > 0 ? static_cast<int64_t>(o.seconds * 1000) : kiv::search::SearchTimerCommon::NO_TIME_LIMIT;
   const int64_t max = o.seconds > 0 ? 2 * standard : standard;
   uint64_t totalNodes = 0;
   double totalSeconds = 0;
   std::cout << std::fixed;
-  for (const auto& [name, simple] : list) {
-    NumEffectState state(simple);
+  for (const auto& [name, state] : list) {
     kiv::checkmate::DualDfpn dfpn;
     kiv::search::SimpleHashTable table(o.table, 0, 0);
     kiv::search::CountRecorder recorder;
@@ -152,7 +152,7 @@ Totals run(const Options& o, const std::vector<std::pair<std::string, SimpleStat
 }
 
 template <class E>
-void runAll(const Options& o, const std::vector<std::pair<std::string, SimpleState>>& list) {
+void runAll(const Options& o, const std::vector<std::pair<std::string, NumEffectState>>& list) {
   const std::vector<int> counts = o.threads.empty() ? std::vector<int>{kiv::misc::cpuCount()} : o.threads;
   std::vector<Totals> totals;
   for (int n : counts) {
@@ -174,34 +174,20 @@ void runAll(const Options& o, const std::vector<std::pair<std::string, SimpleSta
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options o;
-  std::vector<std::pair<std::string, SimpleState>> list;
-  try {
-    parse(argc, argv, o);
-    if (o.eval != "progress" && o.eval != "learned") throw std::invalid_argument("unknown evaluation " + o.eval);
-    list = positions(o);
-  } catch (const std::exception& e) {
-    std::cerr << "search: " << e.what() << "\n";
-    usage();
-    return 1;
-  }
-  // The build's data home unless the environment names one.
+  return kiv::tools::runProgram("search", USAGE, [&] {
+    const Options o = parse(argc, argv);
+    const auto list = positions(o);
 #ifdef KIV_DATA_HOME
-  setenv("KAVREL_HOME", KIV_DATA_HOME, 0);
+    kiv::tools::useDataHome(KIV_DATA_HOME);
 #endif
-  kiv::search::MoveGenerator::initOnce();
-  if (o.eval == "learned") {
-    if (!kiv::eval::ml::OpenMidEndingEval::setUp()) {
-      std::cerr << "search: the learned evaluation could not be set up\n";
-      return 1;
+    kiv::tools::loadMoveRating();
+    if (o.eval == "learned") {
+      kiv::tools::loadLearnedEvaluation();
+      runAll<kiv::eval::ml::OpenMidEndingEval>(o, list);
+    } else {
+      kiv::tools::loadProgressEvaluation();
+      runAll<kiv::eval::ProgressEval>(o, list);
     }
-    runAll<kiv::eval::ml::OpenMidEndingEval>(o, list);
-  } else {
-    if (!kiv::eval::ProgressEval::initialized() && !kiv::eval::ProgressEval::setUp()) {
-      std::cerr << "search: the progress evaluation could not be set up\n";
-      return 1;
-    }
-    runAll<kiv::eval::ProgressEval>(o, list);
-  }
-  return 0;
+    return 0;
+  });
 }

@@ -15,12 +15,8 @@
 // evaluation and search the totals and the allocations per node.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,16 +26,19 @@
 #include "eval/ml_open_mid_ending_eval.h"
 #include "eval/progress_eval.h"
 #include "misc/config.h"
-#include "progress/new_progress.h"
-#include "record/usi.h"
 #include "search/alpha_beta2.h"
 #include "search/quiescence_learned.h"
 #include "search/quiescence_progress.h"
 #include "state/num_effect_state.h"
+#include "support/program_input.h"
 
 namespace {
 
 using namespace kiv;
+using tools::UsageError;
+
+const char* const USAGE =
+    "usage: search_allocations [--limit N] [--table N] [--record-limit R] [--depth D] [--quiescence QFILE] [FILE]\n";
 
 struct Options {
   int limit = 1000, depth = 8, recordLimit = 0;
@@ -50,37 +49,33 @@ struct Options {
 };
 
 Options parse(int argc, char** argv) {
+  using tools::parseInteger;
   Options o;
+  bool fileGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
-      return argv[++i];
-    };
-    if (a == "--limit") o.limit = std::stoi(value());
-    else if (a == "--depth") o.depth = std::stoi(value());
-    else if (a == "--table") o.table = static_cast<uint32_t>(std::stoul(value()));
+    auto value = [&] { return tools::optionValue(argc, argv, i); };
+    if (a == "--limit") o.limit = static_cast<int>(parseInteger(a, value(), 0, 100000));
+    else if (a == "--depth") o.depth = static_cast<int>(parseInteger(a, value(), 0, 32));
+    else if (a == "--record-limit") o.recordLimit = static_cast<int>(parseInteger(a, value(), -1000, 1000));
+    else if (a == "--table") o.table = static_cast<uint32_t>(parseInteger(a, value(), 0, 999999999));
     else if (a == "--quiescence") o.quiescenceFile = value();
-    else if (a == "--record-limit") o.recordLimit = std::stoi(value());
-    else if (!a.empty() && a[0] == '-') throw std::invalid_argument("unknown option " + a);
-    else o.file = a;
+    else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
+    else if (fileGiven) throw UsageError("more than one FILE");
+    else {
+      o.file = a;
+      fileGiven = true;
+    }
   }
   return o;
 }
 
+// The positions of a file that the searches take: both kings on the board
+// (checkmate problems without the attacker's king are left out).
 std::vector<state::NumEffectState> positions(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::invalid_argument("cannot read " + path);
   std::vector<state::NumEffectState> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    state::SimpleState s;
-    record::usi::applyPosition(line, s);
-    const state::NumEffectState e(s);
-    if (e.kingSquare(BLACK).isOnBoard() && e.kingSquare(WHITE).isOnBoard() && !e.inCheck(alt(e.turn())))
-      out.push_back(e);
-  }
+  for (const tools::UsiPosition& p : tools::readPositionFile(path, state::KingsRequired::DEFENDER))
+    if (p.state.kingSquare(BLACK).isOnBoard() && p.state.kingSquare(WHITE).isOnBoard()) out.push_back(p.state);
   return out;
 }
 
@@ -159,31 +154,20 @@ void quiescence(const char* name, const Options& o, const std::vector<state::Num
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options o;
-  std::vector<state::NumEffectState> list, quiescenceList;
-  try {
-    o = parse(argc, argv);
-    list = positions(o.file);
-    quiescenceList = positions(o.quiescenceFile);
-  } catch (const std::exception& e) {
-    std::cerr << "search_allocations: " << e.what() << "\n"
-              << "usage: search_allocations [--limit N] [--table N] [--record-limit R] [--depth D] [--quiescence QFILE]\n"
-                 "                          [FILE]\n";
-    return 1;
-  }
+  return tools::runProgram("search_allocations", USAGE, [&] {
+    const Options o = parse(argc, argv);
+    const std::vector<state::NumEffectState> list = positions(o.file), quiescenceList = positions(o.quiescenceFile);
 #ifdef KIV_DATA_HOME
-  setenv("KAVREL_HOME", KIV_DATA_HOME, 0);
+    tools::useDataHome(KIV_DATA_HOME);
 #endif
-  Config::setConcurrency(1);
-  search::MoveGenerator::initOnce();
-  if ((!eval::ProgressEval::initialized() && !eval::ProgressEval::setUp()) ||
-      !eval::ml::OpenMidEndingEval::setUp()) {
-    std::cerr << "search_allocations: the evaluation data could not be loaded\n";
-    return 1;
-  }
-  alphaBeta<eval::ProgressEval>("progress", o, list);
-  alphaBeta<eval::ml::OpenMidEndingEval>("learned", o, list);
-  quiescence<eval::ProgressEval>("progress", o, quiescenceList);
-  quiescence<eval::ml::OpenMidEndingEval>("learned", o, quiescenceList);
-  return 0;
+    tools::loadMoveRating();
+    tools::loadProgressEvaluation();
+    tools::loadLearnedEvaluation();
+    Config::setConcurrency(1);
+    alphaBeta<eval::ProgressEval>("progress", o, list);
+    alphaBeta<eval::ml::OpenMidEndingEval>("learned", o, list);
+    quiescence<eval::ProgressEval>("progress", o, quiescenceList);
+    quiescence<eval::ml::OpenMidEndingEval>("learned", o, quiescenceList);
+    return 0;
+  });
 }

@@ -5,15 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "checkmate/dual_dfpn.h"
-#include "record/usi.h"
 #include "search/move_generator.h"
 #include "search/search_state2.h"
+#include "support/program_input.h"
 
 namespace {
 
@@ -26,25 +25,15 @@ struct Node {
 
 std::vector<Node>& nodes() {
   static std::vector<Node> set = [] {
-#ifdef KIV_DATA_HOME
-    setenv("KAVREL_HOME", KIV_DATA_HOME, 0);
-#endif
+    tools::useDataHome(KIV_DATA_HOME);
     search::MoveGenerator::initOnce();
     static checkmate::DualDfpn dfpn;
     const std::string file = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/data/middle_game.usi";
-    std::ifstream in(file);
     std::vector<Node> out;
-    for (std::string line; std::getline(in, line);) {
-      if (line.empty()) continue;
-      state::SimpleState s;
-      MoveVector moves;
-      record::usi::parsePosition(line, s, moves);
-      state::NumEffectState root(s);
+    for (const tools::UsiPosition& p : tools::readPositionFile(file, state::KingsRequired::BOTH)) {
+      const state::NumEffectState& root = p.state;
       MoveStack history;
-      for (Move m : moves) {
-        root.makeMove(m);
-        history.push(m);
-      }
+      for (Move m : p.moves) history.push(m);
       Node n;
       n.state = std::make_unique<search::SearchState2>(root, dfpn);
       n.state->setHistory(history);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test. With --sanitize, the build uses ASan and UBSan;
-# with --tsan, ThreadSanitizer over the thread tests.
+# with --tsan, ThreadSanitizer over the thread tests and a parallel search.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,9 +11,10 @@ case "${1:-}" in
     dir=build/sanitize
     args=(-DCMAKE_BUILD_TYPE=Checked -DKIV_SANITIZE=ON) ;;
   --tsan)
-    # Only the tests of code shared between threads (*_thread_test.cc).
+    # Only the tests of code shared between threads (*_thread_test.cc) and
+    # one short parallel search of bench/search.
     dir=build/tsan
-    args=(-DCMAKE_BUILD_TYPE=Checked -DKIV_TSAN=ON -DKIV_BUILD_GUI=OFF -DKIV_BUILD_BENCH=OFF) ;;
+    args=(-DCMAKE_BUILD_TYPE=Checked -DKIV_TSAN=ON -DKIV_BUILD_GUI=OFF) ;;
 esac
 cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
 cmake --build "$dir"

@@ -7,7 +7,6 @@
 //
 //   analysis_tree_bench [--seconds=N] [FILE]   positions as USI text; the first one is searched
 #include "misc/config.h"
-#include "record/usi.h"
 #include "search/simple_hash_record.h"
 #include "search/simple_hash_table.h"
 
@@ -15,6 +14,7 @@
 #include "analysis/search_move_tree.h"
 
 #include "gui_bench_env.h"
+#include "support/program_input.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +32,9 @@
 namespace {
 
 int searchSeconds = 10;
-std::string positionFile = KIV_BENCH_DATA "/middle_game.usi";
+// The first position of the file given on the command line (default the
+// middle game of the bench data).
+kiv::tools::UsiPosition searchedPosition;
 
 struct Searched {
   AnalysisViewer tab;
@@ -41,12 +43,8 @@ struct Searched {
   kiv::MoveStack history;
 
   Searched() {
-    std::ifstream in(positionFile);
-    std::string line;
-    std::getline(in, line);
-    kiv::MoveVector moves;
-    kiv::state::SimpleState start;
-    kiv::record::usi::parsePosition(line, start, moves);
+    const kiv::state::SimpleState& start = searchedPosition.start;
+    const std::vector<kiv::Move>& moves = searchedPosition.moves;
     // The tab's own table size, not the memory test's.
     kiv::Config::memoryUseLimit = kiv::Config::noMemoryLimit;
     tab.tell = [](const QString& title, const QString& text) {
@@ -117,13 +115,19 @@ int main(int argc, char** argv) {
   setUpGuiBenchEnvironment();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--seconds=", 10) == 0)
-      searchSeconds = std::atoi(argv[i] + 10);
-    else
-      positionFile = argv[i];
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kiv::tools::runProgram("analysis_tree_bench", "usage: analysis_tree_bench [--seconds=S] [FILE]\n", [&] {
+    std::string file = KIV_BENCH_DATA "/middle_game.usi";
+    for (int i = 1; i < argc; ++i) {
+      if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+        searchSeconds = static_cast<int>(kiv::tools::parseInteger("--seconds", argv[i] + 10, 1, 86400));
+      else
+        file = argv[i];
+    }
+    const auto positions = kiv::tools::readPositionFile(file, kiv::state::KingsRequired::BOTH);
+    if (positions.empty()) throw kiv::tools::InputError(file + " holds no position");
+    searchedPosition = positions.front();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+  });
 }

@@ -124,15 +124,15 @@ bool AnalysisViewer::runSearch(const kiv::state::SimpleState& position, const ki
 
   initialState = position;
   kiv::game_playing::GameState game(position);
-  for (kiv::Move m : moves) {
-    if (!playable(m)) break;
+  for (size_t i = 0; i < moves.size() && playable(moves[i]); ++i) {
     try {
-      game.playMove(m);
-    } catch (const std::exception& e) {
-      tell(QStringLiteral("Analyze"), QStringLiteral("A move cannot be played: %1").arg(QString::fromLatin1(e.what())));
+      game.playMove(moves[i]);
+    } catch (const std::exception&) {
+      tell(QStringLiteral("Analyze"), kavrel::gui::unfitMoveText(i, moves[i]) +
+                                          QStringLiteral(": the position before it is searched"));
       break;
     }
-    initialState.makeMove(m);
+    initialState.makeMove(moves[i]);
   }
   board->setState(initialState);
 
@@ -221,6 +221,7 @@ void AnalysisViewer::showPrincipalVariations(const kiv::state::NumEffectState& p
     }
     new MoveListItem(pvList, m, static_cast<int>(value), texts.join(QStringLiteral(", ")));
   }
+  for (int c = 0; c < pvList->columnCount(); ++c) pvList->resizeColumnToContents(c);
 }
 
 void AnalysisViewer::openMoves(QTreeWidgetItem* item) {

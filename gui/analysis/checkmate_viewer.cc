@@ -70,6 +70,8 @@ void CheckMoveItem::addBestMove(QTreeWidgetItem* parent, CheckHashRecord* record
   new CheckMoveItem(parent, record->bestMove->move, d, record, true);
 }
 
+const void* CheckMoveItem::subtreeKey() const { return movesOwner(child_); }
+
 void CheckMoveItem::setOpen(bool open) {
   if (!open || childCount() > 0) {
     MoveTreeItem::setOpen(open);
@@ -86,7 +88,7 @@ void CheckMoveItem::setOpen(bool open) {
   } else {
     addBestMove(this, rec);
   }
-  if (treeWidget()) treeWidget()->sortItems(0, Qt::AscendingOrder);
+  if (auto* tree = dynamic_cast<MoveTree*>(treeWidget())) tree->sortLevel(this);
   MoveTreeItem::setOpen(true);
 }
 
@@ -104,15 +106,17 @@ CheckMoveViewer::CheckMoveViewer(QWidget* parent, const char* name) : MoveTree(p
     return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
   };
-  tell = [this](const QString& title, const QString& text) { QMessageBox::information(this, title, text); };
 }
 
 CheckMoveViewer::~CheckMoveViewer() { clear(); }
 
 bool CheckMoveViewer::analyze(const kiv::state::SimpleState& state, int nodeLimit, bool alternative) {
-  if (!hasBothKings(state)) {
+  // Checkmate problems leave the attacker without a king; only the king to
+  // be mated must be there. The alternative searches mate the side to move.
+  const kiv::Player defender = alternative ? state.turn() : alt(state.turn());
+  if (!state.kingPiece(defender).square().isOnBoard()) {
     clear();
-    tell(QStringLiteral("Checkmate State"), QStringLiteral("Unknown: the position needs both kings"));
+    tell(QStringLiteral("Checkmate State"), QStringLiteral("Unknown: the side to be mated has no king"));
     return false;
   }
   int limit = nodeLimit, size = FIRST_SIZE;
@@ -188,7 +192,7 @@ int CheckMoveViewer::search(const kiv::state::SimpleState& state, int totalNodeL
     } else {
       CheckMoveItem::addBestMove(invisibleRootItem(), record);
     }
-    sortItems(0, Qt::AscendingOrder);
+    sortLevel(invisibleRootItem());
   }
   if (!record) return NOT_SEARCHED;
   if (record->isProven()) return CHECKMATE;

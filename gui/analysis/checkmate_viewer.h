@@ -35,6 +35,7 @@ class CheckMoveItem : public MoveTreeItem {
   bool isAttack() const { return attack; }
 
   bool isBest() const override { return distance >= 0; }
+  const void* subtreeKey() const override;
   void setOpen(bool open) override;
   int compare(const MoveTreeItem& other, int column) const override;
 
@@ -59,9 +60,8 @@ class CheckMoveViewer : public MoveTree {
   int search(const kiv::state::SimpleState& state, int totalNodeLimit, int nodeLimit, bool alternative);
   const kiv::checkmate::DualCheckmateSearcher* searcher() const { return searcher_.get(); }
 
-  // How the verdicts reach the user; message boxes unless replaced.
+  // How a question reaches the user; a message box unless replaced.
   std::function<bool(const QString& title, const QString& text)> ask;
-  std::function<void(const QString& title, const QString& text)> tell;
 
  public slots:
   void showRecord();

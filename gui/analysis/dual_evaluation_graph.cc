@@ -132,11 +132,18 @@ void DualEvaluationDialog::serve(KifuViewer* tab) {
 }
 
 DualEvaluationDialog* DualEvaluationDialog::openFor(KifuViewer* tab) {
-  auto* dialog = new DualEvaluationDialog(tab);
+  // One window per tab, shown again for each record: a watched file that
+  // changes often would otherwise leave a hidden window behind each time.
+  auto* dialog = tab->findChild<DualEvaluationDialog*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!dialog) {
+    dialog = new DualEvaluationDialog(tab);
+    connect(tab, &KifuViewer::indexUpdate, dialog, &DualEvaluationDialog::setIndex);
+    connect(dialog, &DualEvaluationDialog::selected, tab, &KifuViewer::updateIndex);
+    connect(tab, &KifuViewer::stateReset, dialog, &QDialog::accept);
+  }
   dialog->setValues(tab->analysisValues());
-  connect(tab, &KifuViewer::indexUpdate, dialog, &DualEvaluationDialog::setIndex);
-  connect(dialog, &DualEvaluationDialog::selected, tab, &KifuViewer::updateIndex);
-  connect(tab, &KifuViewer::stateReset, dialog, &QDialog::accept);
+  dialog->setIndex(0);
   dialog->show();
+  dialog->raise();
   return dialog;
 }

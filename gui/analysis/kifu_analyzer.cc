@@ -16,11 +16,13 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMessageBox>
-#include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 
 #include <exception>
+#include <initializer_list>
 
 namespace {
 
@@ -113,6 +115,18 @@ KifuAnalyzer::KifuAnalyzer(const kiv::state::SimpleState& initial, const kiv::st
   layout->addWidget(tabs_);
   tabs_->addTab(graph_, QStringLiteral("Graph"));
   tabs_->addTab(list_, QStringLiteral("List"));
+  // The progress of a running analysis, in the window itself, so that its
+  // rows can be looked at while the next move is searched.
+  auto* progressRow = new QHBoxLayout;
+  progressLabel = new QLabel(this);
+  progress_ = new QProgressBar(this);
+  abort_ = new QPushButton(QStringLiteral("Abort"), this);
+  progressRow->addWidget(progressLabel);
+  progressRow->addWidget(progress_, 1);
+  progressRow->addWidget(abort_);
+  layout->addLayout(progressRow);
+  showProgress(false);
+  connect(abort_, &QPushButton::clicked, this, [this] { stopRequested = true; });
   auto* ok = new QPushButton(QStringLiteral("&OK"), this);
   layout->addWidget(ok);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -123,9 +137,11 @@ KifuAnalyzer::~KifuAnalyzer() = default;
 
 KifuAnalyzer* KifuAnalyzer::open(const kiv::state::SimpleState& initial, const kiv::stl::vector<kiv::Move>& moves) {
   auto* analyzer = new KifuAnalyzer(initial, moves);
-  analyzer->setAttribute(Qt::WA_DeleteOnClose);
   analyzer->show();
   analyzer->analyze();
+  // Freed once closed, and not before: the analysis ran on its stack.
+  analyzer->setAttribute(Qt::WA_DeleteOnClose);
+  if (analyzer->isHidden()) analyzer->deleteLater();
   return analyzer;
 }
 
@@ -133,25 +149,37 @@ std::unique_ptr<kiv::game_playing::SearchPlayer> KifuAnalyzer::createPlayer() co
   return std::make_unique<kiv::game_playing::AlphaBeta2ProgressEvalPlayer>();
 }
 
+// The window may close while the analysis runs on its stack: the analysis
+// then stops at its next look, and the window is freed after it (open).
 void KifuAnalyzer::done(int result) {
-  // The analysis runs on this window's stack: it stays until the end.
-  if (!running) QDialog::done(result);
+  if (running) stopRequested = true;
+  QDialog::done(result);
 }
 
 void KifuAnalyzer::closeEvent(QCloseEvent* event) {
-  if (running)
-    event->ignore();
-  else
-    QDialog::closeEvent(event);
+  if (running) stopRequested = true;
+  QDialog::closeEvent(event);
+}
+
+int KifuAnalyzer::analyzing = 0;
+
+void KifuAnalyzer::showProgress(bool shown) {
+  for (QWidget* w : std::initializer_list<QWidget*>{progressLabel, progress_, abort_}) w->setVisible(shown);
 }
 
 bool KifuAnalyzer::analyze() {
   if (running) return false;
   running = true;
+  stopRequested = false;
+  ++analyzing;
   struct Running {
-    bool& flag;
-    ~Running() { flag = false; }
-  } runningGuard{running};
+    KifuAnalyzer& analyzer;
+    ~Running() {
+      analyzer.running = false;
+      --analyzing;
+      analyzer.showProgress(false);
+    }
+  } runningGuard{*this};
 
   results_.clear();
   list_->clear();
@@ -165,25 +193,22 @@ bool KifuAnalyzer::analyze() {
   player->setDepthLimit(1200, 600, 200);
   kiv::game_playing::GameState game(initial);
 
-  QProgressDialog progress(QString(), QStringLiteral("Abort"), 0, n, this);
-  progress.setWindowModality(Qt::ApplicationModal);
-  progress.setMinimumDuration(0);
-  progress.setAutoReset(false);
-  progress.setValue(0);
+  progress_->setRange(0, n);
+  progress_->setValue(0);
+  showProgress(true);
   for (int i = 0; i < n; ++i) {
-    progress.setLabelText(QStringLiteral("Analyzing move %1 of %2...").arg(i + 1).arg(n));
+    progressLabel->setText(QStringLiteral("Analyzing move %1 of %2...").arg(i + 1).arg(n));
     SearchThread thread(player.get(), &game, secondsPerMove);
     thread.start();
     while (!thread.wait(POLL_MILLISECONDS)) {
       QCoreApplication::processEvents();
-      if (progress.wasCanceled()) {
+      if (stopRequested) {
         player->stopSearchNow();
         thread.wait();
         return false;
       }
     }
     if (thread.failed()) {
-      progress.hide();
       tell(TITLE, QStringLiteral("The analysis of move %1 failed: %2").arg(i + 1).arg(thread.errorMessage()));
       return false;
     }
@@ -193,13 +218,13 @@ bool KifuAnalyzer::analyze() {
     new AnalyzeItem(list_, i + 1, results_.back());
     for (int column = 0; column < list_->columnCount(); ++column) list_->resizeColumnToContents(column);
     graph_->setResults(results_);
-    progress.setValue(i + 1);
-    if (progress.wasCanceled()) return false;
+    progress_->setValue(i + 1);
+    QCoreApplication::processEvents();
+    if (stopRequested) return false;
     if (i + 1 == n) break;
     try {
       game.playMove(moves[i]);
     } catch (const std::exception& e) {
-      progress.hide();
       tell(TITLE, QStringLiteral("Move %1 does not fit its position: %2")
                       .arg(i + 1)
                       .arg(QString::fromLocal8Bit(e.what())));

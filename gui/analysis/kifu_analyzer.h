@@ -14,6 +14,9 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
+class QProgressBar;
+class QPushButton;
 class QTabWidget;
 
 namespace kiv::game_playing {
@@ -81,11 +84,13 @@ class KifuAnalyzer : public QDialog {
   static KifuAnalyzer* open(const kiv::state::SimpleState& initial, const kiv::stl::vector<kiv::Move>& moves);
 
   // Searches the position before each record move in record order, the
-  // player on a worker thread while a progress dialog offers to stop; each
-  // move's row and point appear as soon as its search ends. True when every
-  // move was analysed; false when the user stopped or a search failed (the
-  // moves analysed until then stay shown).
+  // player on a worker thread while the window shows the progress and an
+  // "Abort" button; each move's row and point appear as soon as its search
+  // ends, and the window can be looked at meanwhile. True when every move
+  // was analysed; false when the user stopped or closed the window or a
+  // search failed (the moves analysed until then stay shown).
   bool analyze();
+  bool isAnalyzing() const { return running; }
   // Seconds each position is searched (0: one second).
   void setSecondsPerMove(int seconds) { secondsPerMove = seconds; }
   int secondsPerMoveSetting() const { return secondsPerMove; }
@@ -94,6 +99,10 @@ class KifuAnalyzer : public QDialog {
   QTabWidget* tabs() const { return tabs_; }
   EvaluationGraph* graph() const { return graph_; }
   QTreeWidget* list() const { return list_; }
+  QPushButton* abortButton() const { return abort_; }
+  QProgressBar* progressBar() const { return progress_; }
+  // Some analyser is analysing.
+  static bool anyAnalyzing() { return analyzing > 0; }
 
   // How a failure reaches the user; a message box unless replaced.
   std::function<void(const QString& title, const QString& text)> tell;
@@ -101,19 +110,26 @@ class KifuAnalyzer : public QDialog {
  protected:
   // The player of one analysis, with its default settings.
   virtual std::unique_ptr<kiv::game_playing::SearchPlayer> createPlayer() const;
-  // Neither closes the window while it analyses.
+  // Closing the window while it analyses stops the analysis.
   void done(int result) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void showProgress(bool shown);
+
   kiv::state::SimpleState initial;
   kiv::stl::vector<kiv::Move> moves;
   std::vector<AnalyzeResult> results_;
   QTabWidget* tabs_;
   EvaluationGraph* graph_;
   QTreeWidget* list_;
+  QLabel* progressLabel;
+  QProgressBar* progress_;
+  QPushButton* abort_;
   int secondsPerMove = DEFAULT_SECONDS_PER_MOVE;
   bool running = false;
+  bool stopRequested = false;
+  static int analyzing;
 };
 
 #endif

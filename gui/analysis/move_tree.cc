@@ -5,6 +5,11 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QStyle>
+
+#include <algorithm>
+#include <unordered_set>
 
 int MoveTreeItem::compare(const MoveTreeItem& other, int column) const {
   if (column == 0) return kavrel::gui::compareMoves(move, other.move);
@@ -27,12 +32,44 @@ bool MoveTreeItem::operator<(const QTreeWidgetItem& other) const {
 MoveTree::MoveTree(QWidget* parent, const char* name) : QTreeWidget(parent) {
   if (name) setObjectName(QString::fromLatin1(name));
   setRootIsDecorated(true);
-  setSortingEnabled(true);
-  sortByColumn(0, Qt::AscendingOrder);
+  // Qt's own sorting would sort the whole tree again after every item
+  // added to it; the tree sorts each new level, and everything on a click.
+  setSortingEnabled(false);
+  header()->setSortIndicatorShown(true);
+  header()->setSectionsClickable(true);
+  header()->setSortIndicator(0, Qt::AscendingOrder);
+  connect(header(), &QHeaderView::sortIndicatorChanged, this,
+          [this](int column, Qt::SortOrder order) { sortItems(column, order); });
   // Lazy children: opening an item from the view asks the item itself.
   connect(this, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* item) {
     if (auto* m = dynamic_cast<MoveTreeItem*>(item); m && m->childCount() == 0) m->setOpen(true);
   });
+  tell = [this](const QString& title, const QString& text) { QMessageBox::information(this, title, text); };
+}
+
+void MoveTree::sortLevel(QTreeWidgetItem* parent) {
+  parent->sortChildren(std::max(0, header()->sortIndicatorSection()), header()->sortIndicatorOrder());
+  fitLevel(parent);
+}
+
+void MoveTree::fitLevel(QTreeWidgetItem* parent) {
+  int depth = rootIsDecorated() ? 1 : 0;
+  for (QTreeWidgetItem* p = parent; p && p != invisibleRootItem(); p = p->parent()) ++depth;
+  const QFontMetrics metrics(font());
+  const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+  for (int c = 0; c < columnCount(); ++c) {
+    int wanted = header()->sectionSizeHint(c);
+    for (int i = 0; i < parent->childCount(); ++i)
+      wanted = std::max(wanted, metrics.horizontalAdvance(parent->child(i)->text(c)) + margin +
+                                    (c == 0 ? indentation() * depth : 0));
+    if (wanted > columnWidth(c)) setColumnWidth(c, wanted);
+  }
+}
+
+void MoveTree::addSortedLevel(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& items) {
+  if (items.isEmpty()) return;
+  parent->addChildren(items);
+  sortLevel(parent);
 }
 
 MoveTreeItem* MoveTree::selectedMoveItem() const {
@@ -42,6 +79,10 @@ MoveTreeItem* MoveTree::selectedMoveItem() const {
 
 MoveTreeItem* MoveTree::nextItem(QTreeWidgetItem* item) {
   if (item->childCount() > 0) return dynamic_cast<MoveTreeItem*>(item->child(0));
+  return nextItemAfterSubtree(item);
+}
+
+MoveTreeItem* MoveTree::nextItemAfterSubtree(QTreeWidgetItem* item) {
   for (QTreeWidgetItem* i = item; i; i = i->parent()) {
     QTreeWidgetItem* parent = i->parent();
     const int at = parent ? parent->indexOfChild(i) : i->treeWidget()->indexOfTopLevelItem(i);
@@ -66,7 +107,29 @@ void MoveTree::expandBest() {
 }
 
 void MoveTree::expandAll() {
-  for (MoveTreeItem* i = selectedMoveItem(); i; i = nextItem(i)) i->setOpen(true);
+  // A position reached by several move orders is opened at its first item
+  // only: the others would repeat its whole subtree, and a search's table
+  // holds so many transpositions that the tree would have no end.
+  std::unordered_set<const void*> opened;
+  int made = 0;
+  MoveTreeItem* i = selectedMoveItem();
+  while (i) {
+    const void* key = i->subtreeKey();
+    if (key && opened.count(key)) {
+      i = nextItemAfterSubtree(i);
+      continue;
+    }
+    if (made >= EXPAND_ALL_ITEMS) {
+      tell(QStringLiteral("Expand All"),
+           QStringLiteral("Expand All stopped after %1 new items; open the rest item by item").arg(made));
+      return;
+    }
+    const int before = i->childCount();
+    i->setOpen(true);
+    made += i->childCount() - before;
+    if (key && i->childCount() > 0) opened.insert(key);
+    i = nextItem(i);
+  }
 }
 
 void MoveTree::closeAll() {

@@ -9,6 +9,8 @@
 
 #include <QTreeWidget>
 
+#include <functional>
+
 class QMenu;
 
 class MoveTreeItem : public QTreeWidgetItem {
@@ -29,17 +31,42 @@ class MoveTreeItem : public QTreeWidgetItem {
   virtual int compare(const MoveTreeItem& other, int column) const;
   // Plies from the root position: 0 at the top level.
   int depth() const;
+  // What the item's children are made from (the record of its position),
+  // or null: two items with the same key get the same children, so "Expand
+  // All" opens only the first of them it meets.
+  virtual const void* subtreeKey() const { return nullptr; }
   bool operator<(const QTreeWidgetItem& other) const override;
 };
 
+// The tree sorts its items itself, in the order the header shows (column
+// 0 ascending at first, a click on a header changes it): a level made by an
+// opening is sorted once, and nothing else is sorted again.
 class MoveTree : public QTreeWidget {
   Q_OBJECT
  public:
+  // "Expand All" stops once it has made this many items.
+  static constexpr int EXPAND_ALL_ITEMS = 20000;
+
   explicit MoveTree(QWidget* parent = nullptr, const char* name = nullptr);
 
   MoveTreeItem* selectedMoveItem() const;
   // Items in display order, descendants of closed items included.
   static MoveTreeItem* nextItem(QTreeWidgetItem* item);
+  // The same, past the item's descendants.
+  static MoveTreeItem* nextItemAfterSubtree(QTreeWidgetItem* item);
+  // Adds a level of items below parent (the invisible root item for the
+  // top level) in the tree's current order.
+  void addSortedLevel(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& items);
+  // Sorts the items right below parent in the tree's current order, and
+  // widens the columns for them (fitLevel).
+  void sortLevel(QTreeWidgetItem* parent);
+  // Widens each column to its header and to the texts of the items right
+  // below parent (the invisible root item for the top level), indented as
+  // deep as they stand; never narrows one.
+  void fitLevel(QTreeWidgetItem* parent);
+
+  // Shows a message; a message box unless a test replaces it.
+  std::function<void(const QString& title, const QString& text)> tell;
 
  signals:
   void moveGenerate();

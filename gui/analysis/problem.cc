@@ -1,5 +1,7 @@
 #include "analysis/problem.h"
 
+#include "record/kifu_file.h"
+
 #include "core/csa_error.h"
 #include "move_generator/legal_moves.h"
 #include "record/csa_notation.h"
@@ -67,9 +69,14 @@ BaseMove* ProblemMove::load(const QDomNode& node, const kiv::state::SimpleState&
   else if (e.hasAttribute(QStringLiteral("bad_move")))
     type_ = BAD_MOVE;
   const QString text = e.text();
+  // The notation's reader writes a line on standard error for a text that
+  // starts with anything but a side or a special word's "%".
+  const QChar first = text.isEmpty() ? QChar() : text[0];
+  if (first != QLatin1Char('+') && first != QLatin1Char('-') && first != QLatin1Char('%'))
+    throw ProblemError(QStringLiteral("unreadable move \"%1\"").arg(text));
   try {
     move_ = kiv::record::csa::strToMove(latin1(text), position);
-  } catch (const kiv::record::csa::CsaIOError&) {
+  } catch (const std::exception&) {
     throw ProblemError(QStringLiteral("unreadable move \"%1\"").arg(text));
   }
   if (!isPlayable(move_, position)) throw ProblemError(QStringLiteral("move \"%1\" is not legal in its position").arg(text));
@@ -112,7 +119,7 @@ void Problem::load(const QDomNode& first) {
       if (!moves) error = QStringLiteral("no <moves> element: nothing to judge");
     } catch (const std::exception& x) {
       moves.reset();
-      error = QString::fromLatin1(x.what());
+      error = KifuFile::describeError(x);
     }
     return;
   }

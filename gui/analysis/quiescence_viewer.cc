@@ -10,6 +10,7 @@
 
 #include "analysis/quiescence_viewer.h"
 #include "board/move_text.h"
+#include "debug/debug_support.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -81,7 +82,7 @@ void QuiescenceItem::setOpen(bool open) {
     for (kiv::Move m : line)
       if (!isRootMove(m)) play(s, m);
     tree->addRecordedMoves(this, this, kiv::hash::HashKey(s), s, record_, table);
-    if (treeWidget()) treeWidget()->sortItems(treeWidget()->sortColumn(), Qt::AscendingOrder);
+    tree->sortLevel(this);
     if (view) view->setUpdatesEnabled(true);
   }
   MoveTreeItem::setOpen(open);
@@ -91,8 +92,8 @@ QuiescenceTree::QuiescenceTree(QWidget* parent, const char* name) : MoveTree(par
   setHeaderLabels({QStringLiteral("Move"), QStringLiteral("Lower Bound"), QStringLiteral("Upper Bound"),
                    QStringLiteral("Lower Limit"), QStringLiteral("Upper Limit"), QStringLiteral("Static Value Type"),
                    QStringLiteral("Static Value")});
-  for (int c = 1; c <= 6; ++c) header()->resizeSection(c, header()->sectionSize(c) / 2);
-  tell = [this](const QString& title, const QString& text) { QMessageBox::information(this, title, text); };
+  for (int c = 0; c < columnCount(); ++c) setColumnWidth(c, 0);
+  fitLevel(invisibleRootItem());
 }
 
 void QuiescenceTree::addRecordedMoves(QTreeWidgetItem* parent, QuiescenceItem* parentItem,
@@ -126,7 +127,7 @@ void QuiescenceTree::showTable(const kiv::hash::HashKey& key, const kiv::state::
   addRecordedMoves(invisibleRootItem(), nullptr, key, position, record, table);
   auto* rootItem = new QuiescenceItem(invisibleRootItem(), kiv::MOVE_INVALID, false, record, table, nullptr, this);
   rootItem->setExpandable(false);
-  sortItems(sortColumn() < 0 ? 0 : sortColumn(), Qt::AscendingOrder);
+  sortLevel(invisibleRootItem());
 }
 
 void QuiescenceTree::addContextMenuItems(QMenu* menu) {
@@ -168,12 +169,18 @@ bool QuiescenceViewer::quiescenceSearchHalf(const kiv::state::SimpleState& initi
 
 bool QuiescenceViewer::analyze(const kiv::state::SimpleState& initial, const kiv::stl::vector<kiv::Move>& moves,
                                int depthLimit) {
+  // A line from a proof tree may hold a move that does not fit: the
+  // search starts from the position before it.
   kiv::state::SimpleState position = initial;
-  for (kiv::Move m : moves) position.makeMove(m);
+  QString refusal;
+  const size_t played = kavrel::gui::playFittingMoves(position, moves, &refusal);
   initialState = position;
   index = 0;
   board->setState(position);
-  const kiv::Move last = moves.empty() ? kiv::Move::PASS(alt(position.turn())) : moves.back();
+  const kiv::Move last = played == 0 ? kiv::Move::PASS(alt(position.turn())) : moves[played - 1];
+  if (!refusal.isEmpty())
+    tree_->tell(QStringLiteral("Quiescence Search"),
+                refusal + QStringLiteral(": the position before it is searched"));
   search(position, last, depthLimit);
   return true;
 }

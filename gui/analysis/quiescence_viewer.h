@@ -26,6 +26,7 @@ class QuiescenceItem : public MoveTreeItem {
   void setTexts(kiv::Move move, const kiv::search::SimpleHashRecord* record);
   const kiv::search::SimpleHashRecord* record() const { return record_; }
   bool isBest() const override { return best; }
+  const void* subtreeKey() const override { return record_; }
   void setOpen(bool open) override;
 
  private:
@@ -48,7 +49,6 @@ class QuiescenceTree : public MoveTree {
                         const kiv::state::NumEffectState& position, const kiv::search::SimpleHashRecord* record,
                         const kiv::search::SimpleHashTable* table);
 
-  std::function<void(const QString& title, const QString& text)> tell;
 
  public slots:
   void showRecord();

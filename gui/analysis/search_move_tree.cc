@@ -155,9 +155,7 @@ void SearchMoveTreeItem::setOpen(bool open) {
       child->setExpandable(e && tree->hasRecordedReply(position, history, after, *e, m));
       children.push_back(child);
     }
-    addChildren(children);
-    // Qt sorts new items only on its next event; the best one goes first now.
-    if (view && view->isSortingEnabled()) sortChildren(std::max(0, view->sortColumn()), view->header()->sortIndicatorOrder());
+    tree->addSortedLevel(this, children);
     if (view) view->setUpdatesEnabled(true);
   }
   MoveTreeItem::setOpen(true);
@@ -192,13 +190,10 @@ SearchMoveTree::SearchMoveTree(QWidget* parent, const char* name) : MoveTree(par
   setHeaderLabels({QStringLiteral("Move"), QStringLiteral("Probability"), QStringLiteral("Lower Bound"),
                    QStringLiteral("Upper Bound"), QStringLiteral("Lower Limit"), QStringLiteral("Upper Limit"),
                    QStringLiteral("Node Count")});
-  for (int c = 1; c <= 6; ++c) {
-    headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    header()->resizeSection(c, header()->sectionSize(c) / 2);
-  }
-  tell = [this](const QString& title, const QString& text) {
-    QMessageBox::information(this, title, text, QMessageBox::Ok);
-  };
+  for (int c = 1; c <= 6; ++c) headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+  // Each column as wide as its header; the items widen it as they come.
+  for (int c = 0; c < columnCount(); ++c) setColumnWidth(c, 0);
+  fitLevel(invisibleRootItem());
   runDialog = [](QDialog* dialog) { dialog->exec(); };
 }
 
@@ -263,8 +258,7 @@ void SearchMoveTree::addRootMoves(const SimpleHashRecord& R, const kiv::MoveStac
     item->setExpandable(r && hasRecordedReply(rootState, H, after, *r, m));
     items.push_back(item);
   }
-  addTopLevelItems(items);
-  if (isSortingEnabled()) sortItems(std::max(0, sortColumn()), header()->sortIndicatorOrder());
+  addSortedLevel(invisibleRootItem(), items);
 }
 
 // ---------------------------------------------------------------- commands
@@ -310,9 +304,15 @@ void SearchMoveTree::showSubtree() {
   const SearchMoveTreeItem* item = selectedSearchItem();
   if (!item || !table) return;
   kiv::game_playing::GameState game(rootState);
-  for (kiv::Move m : item->line()) {
-    if (!playable(m)) break;
-    game.playMove(m);
+  const std::vector<kiv::Move> moves = item->line();
+  for (size_t i = 0; i < moves.size() && playable(moves[i]); ++i) {
+    // The generator's pass may stand where the side to move is in check.
+    try {
+      game.playMove(moves[i]);
+    } catch (const std::exception&) {
+      tell(QStringLiteral("Show This Subtree"), kavrel::gui::unfitMoveText(i, moves[i]));
+      return;
+    }
   }
   const SimpleHashRecord* record = table->find(kiv::hash::HashKey(game.state()));
   if (!record) return;

@@ -40,6 +40,7 @@ class SearchMoveTreeItem : public MoveTreeItem {
   SearchMoveTree* tree;
 
   bool isBest() const override { return best; }
+  const void* subtreeKey() const override { return record; }
   void setOpen(bool open) override;
   int compare(const MoveTreeItem& other, int column) const override;
   // The moves from the tree's root position down to this item.
@@ -72,8 +73,6 @@ class SearchMoveTree : public MoveTree {
   const kiv::search::SimpleHashTable* hashTable() const { return table; }
   SearchMoveTreeItem* selectedSearchItem() const;
 
-  // Shows a message; a message box unless a test replaces it.
-  std::function<void(const QString& title, const QString& text)> tell;
   // Runs a dialog of the commands modally; tests replace it.
   std::function<void(QDialog*)> runDialog;
 

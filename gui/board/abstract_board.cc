@@ -19,6 +19,8 @@ AbstractBoard::AbstractBoard(QWidget* parent) : QWidget(parent), draggedPiece(ki
 
 QSize AbstractBoard::sizeHint() const { return QSize(520, 520); }
 
+QSize AbstractBoard::minimumSizeHint() const { return QSize(520, 460); }
+
 QString AbstractBoard::imageName(kiv::Ptype ptype, bool turned) {
   const char* file = imageFile(ptype);
   if (!file) return QString();

@@ -20,6 +20,8 @@ class AbstractBoard : public QWidget {
   explicit AbstractBoard(QWidget* parent = nullptr);
 
   QSize sizeHint() const override;
+  // Everything is drawn in the top 460 rows: a short window may cut the rest.
+  QSize minimumSizeHint() const override;
 
   // The picture of a piece as seen in the current view.
   QPixmap pieceImage(kiv::Piece piece) const;

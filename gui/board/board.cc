@@ -71,7 +71,8 @@ Board::Board(const kiv::state::SimpleState& s, QWidget* parent)
   pal.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(245, 245, 153)));
   setPalette(pal);
   setAutoFillBackground(true);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // Its size hint, as far as the window is tall enough (minimumSizeHint).
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
 }
 
 kiv::Piece Board::pieceOf(int number) const { return state.pieceOf(number); }

@@ -1,11 +1,17 @@
 #include "debug/debug_support.h"
 
+#include "board/move_text.h"
+
 #include "eval/ml_open_mid_ending_eval.h"
 #include "eval/progress_eval.h"
 #include "progress/new_progress.h"
 
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -31,6 +37,27 @@ bool hasBothKings(const kiv::state::SimpleState& state) {
   return state.kingSquare(kiv::BLACK).isOnBoard() && state.kingSquare(kiv::WHITE).isOnBoard();
 }
 
+size_t playFittingMoves(kiv::state::SimpleState& position, const kiv::stl::vector<kiv::Move>& moves,
+                        QString* refusal) {
+  if (refusal) refusal->clear();
+  size_t played = 0;
+  for (; played < moves.size(); ++played) {
+    const kiv::Move m = moves[played];
+    if (m.isSpecial()) break;
+    try {
+      position.makeMove(m);
+    } catch (const std::exception&) {
+      if (refusal) *refusal = unfitMoveText(played, m);
+      break;
+    }
+  }
+  return played;
+}
+
+QString unfitMoveText(size_t index, kiv::Move move) {
+  return QStringLiteral("Move %1 (%2) does not fit its position").arg(index + 1).arg(moveText(move));
+}
+
 bool progressEvaluationReady() {
   // One attempt: a missing file is reported once, not on every step.
   static const bool tried = kiv::eval::ProgressEval::initialized() || kiv::eval::ProgressEval::setUp();
@@ -44,6 +71,18 @@ bool learnedEvaluationReady() {
       (OpenMidEndingEval::initialized() && kiv::progress::NewProgress::initialized()) || OpenMidEndingEval::setUp();
   (void)tried;
   return OpenMidEndingEval::initialized() && kiv::progress::NewProgress::initialized();
+}
+
+QSize FittingTableView::sizeHint() const {
+  constexpr int MAX_WIDTH = 960, MAX_HEIGHT = 560;
+  // The frame, and a pixel or two the header's own rounding may take.
+  const int frame = 2 * frameWidth() + 2;
+  int width = horizontalHeader()->length() + frame + (verticalHeader()->isVisible() ? verticalHeader()->sizeHint().width() : 0);
+  int height = verticalHeader()->length() + frame + (horizontalHeader()->isVisible() ? horizontalHeader()->sizeHint().height() : 0);
+  // A bar for the direction that does not fit takes room in the other.
+  if (height > MAX_HEIGHT) width += verticalScrollBar()->sizeHint().width();
+  if (width > MAX_WIDTH) height += horizontalScrollBar()->sizeHint().height();
+  return QSize(std::min(width, MAX_WIDTH), std::min(height, MAX_HEIGHT));
 }
 
 FollowingDialog::FollowingDialog(QWidget* parent, const char* name) : QDialog(parent) {
@@ -64,6 +103,13 @@ void FollowingDialog::showEvent(QShowEvent* event) {
   if (stale) {
     stale = false;
     refresh();
+  }
+  // At its first showing the window's style is in place: the tables are
+  // measured again, and the window grows to hold them.
+  if (!fitted) {
+    fitted = true;
+    for (FittingTableView* table : findChildren<FittingTableView*>()) table->resizeColumnsToContents();
+    resize(size().expandedTo(sizeHint()));
   }
   QDialog::showEvent(event);
 }

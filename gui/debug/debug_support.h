@@ -10,6 +10,7 @@
 
 #include <QtCore/QString>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QTableView>
 
 #include <optional>
 
@@ -27,11 +28,28 @@ std::optional<kiv::state::NumEffectState> replayMoves(const kiv::state::SimpleSt
 
 bool hasBothKings(const kiv::state::SimpleState& state);
 
+// Plays the moves on `position` in turn (a pass only changes the side to
+// move), up to MOVE_INVALID or MOVE_DECLARE_WIN or a move that does not fit
+// the position reached; returns how many were played. For a move that did
+// not fit, `refusal` gets a sentence naming it; else it is emptied.
+size_t playFittingMoves(kiv::state::SimpleState& position, const kiv::stl::vector<kiv::Move>& moves,
+                        QString* refusal);
+// "Move N (text) does not fit its position", N counting from 1.
+QString unfitMoveText(size_t index, kiv::Move move);
+
 // Loads the piece-pair table of the progress evaluation on the first call
 // (the viewer may have loaded it already); false while it cannot be read.
 bool progressEvaluationReady();
 // The same for the learned evaluation's weights and the progress weights.
 bool learnedEvaluationReady();
+
+// A table view that asks for room for its whole table (columns as they are
+// sized, every row), up to the part of a small screen a dialog may take.
+class FittingTableView : public QTableView {
+ public:
+  using QTableView::QTableView;
+  QSize sizeHint() const override;
+};
 
 // A dialog that follows a tab: a change that arrives while it is hidden is
 // kept and computed once the dialog is shown again.
@@ -59,6 +77,7 @@ class FollowingDialog : public QDialog {
 
  private:
   bool stale = false;
+  bool fitted = false;
   kiv::state::SimpleState lineStart;
   kiv::stl::vector<kiv::Move> line;
 };

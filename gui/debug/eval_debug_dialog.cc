@@ -10,17 +10,19 @@ EvalDebug::EvalDebug(const kiv::state::NumEffectState& position, QWidget* parent
   if (name) setObjectName(QString::fromLatin1(name));
   model = new EvalDebugModel(position, this);
   auto* layout = new QVBoxLayout(this);
-  view_ = new QTableView(this);
+  view_ = new kavrel::gui::FittingTableView(this);
   detail = new EvalDebugDetail(this);
   detail->setPosition(model->state);
   connect(view_, &QTableView::clicked, this, &EvalDebug::itemClicked);
   view_->setModel(model);
+  view_->resizeColumnsToContents();
   layout->addWidget(view_, 0);
   layout->addWidget(detail, 1);
 }
 
 void EvalDebug::setState(const kiv::state::SimpleState& position) {
   model->setState(position);
+  view_->resizeColumnsToContents();
   detail->clear();
   detail->setPosition(model->state);
 }

@@ -104,7 +104,7 @@ MoveGeneratorDialog::MoveGeneratorDialog(const kiv::state::SimpleState& state_,
       state(state_),
       moves(moves_),
       next_move(next) {
-  view_ = new QTableView(this);
+  view_ = new kavrel::gui::FittingTableView(this);
   // Generation order until a column is chosen.
   view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   view_->setSortingEnabled(true);

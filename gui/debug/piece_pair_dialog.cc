@@ -6,6 +6,7 @@
 #include "eval/progress_eval.h"
 #include "state/num_effect_state.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -23,7 +24,17 @@ QString PiecePair::valueText(kiv::Piece piece) const {
 }
 
 void PiecePair::drawPiece(QPainter* painter, int x, int y, kiv::Piece piece) {
-  painter->drawText(x - 5, y + 15, valueText(piece));
+  // A value as wide as a square would run into the next one: it gets a
+  // smaller font.
+  const QString text = valueText(piece);
+  constexpr int ROOM = 34;
+  const QFont normal = painter->font();
+  QFont font = normal;
+  while (QFontMetrics(font).horizontalAdvance(text) > ROOM && font.pointSizeF() > 4)
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  painter->setFont(font);
+  painter->drawText(x - 5, y + 15, text);
+  painter->setFont(normal);
 }
 
 void OpeningPair::computeValues() {

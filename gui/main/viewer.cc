@@ -120,11 +120,32 @@ void Viewer::reportLoadFailure(const QString& fileName, const QString& reason) {
 
 // ---------------------------------------------------------------- openers
 bool Viewer::openRecord(KifuFile* file) {
-  const bool ok = file->load();
   // The tab reports a failed load through its loadFailed signal.
-  kifuViewer->open(file);
+  if (!kifuViewer->open(file)) return false;
   setCurrentWidget(kifuViewer);
-  return ok;
+  return true;
+}
+
+// The neighbouring file (or game) that can be read, past those that cannot:
+// one message names the first of them.
+KifuFile* Viewer::readableNeighbour(KifuFile* file, bool next) {
+  QString skipped, reason;
+  int count = 0;
+  KifuFile* found = next ? file->nextFile() : file->prevFile();
+  while (found && !found->load()) {
+    if (count++ == 0) {
+      skipped = found->fileName();
+      reason = found->takeError();
+    }
+    KifuFile* further = next ? found->nextFile() : found->prevFile();
+    delete found;
+    found = further;
+  }
+  if (count > 0)
+    warn(this, QStringLiteral("Open File"),
+         QStringLiteral("Cannot read %1: %2").arg(skipped, reason) +
+             (count > 1 ? QStringLiteral(" (and %1 more files skipped)").arg(count - 1) : QString()));
+  return found;
 }
 
 bool Viewer::openCsaFile(const std::string& path) { return openRecord(new CsaFile(RecordPath::fromLibraryPath(path))); }
@@ -239,7 +260,7 @@ void Viewer::chooseKisenGame(const RecordPath& file) {
 void Viewer::nextFile() {
   KifuFile* file = kifuViewer->kifuFile();
   if (!file) return;
-  if (KifuFile* next = file->nextFile()) {
+  if (KifuFile* next = readableNeighbour(file, true)) {
     openRecord(next);
     emit statusChanged();
   }
@@ -248,7 +269,7 @@ void Viewer::nextFile() {
 void Viewer::prevFile() {
   KifuFile* file = kifuViewer->kifuFile();
   if (!file) return;
-  if (KifuFile* prev = file->prevFile()) {
+  if (KifuFile* prev = readableNeighbour(file, false)) {
     openRecord(prev);
     emit statusChanged();
   }
@@ -479,6 +500,8 @@ void Viewer::evalDebug() { openFollowingDialog<EvalDebugDialog>(); }
 void Viewer::testEvalDebug() { openFollowingDialog<OpenMidEndingEvalDebugDialog>(); }
 
 void Viewer::kifuAnalyze() {
+  // One analysis at a time: a second would run inside the first's loop.
+  if (KifuAnalyzer::anyAnalyzing()) return;
   if (auto* tab = qobject_cast<KifuViewer*>(currentWidget())) KifuAnalyzer::open(tab->recordStart(), tab->recordMoves());
 }
 

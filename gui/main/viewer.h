@@ -18,6 +18,7 @@ class AnalysisViewer;
 class RecordPath;
 class BoardEditor2;
 class CheckmateViewer;
+class KifuFile;
 class KifuViewer;
 class NetworkViewer;
 class QuiescenceViewer;
@@ -121,6 +122,7 @@ class Viewer : public QTabWidget {
   QString askSaveFileName();
   bool writeFile(const QString& name, const std::string& text);
   bool openRecord(class KifuFile* file);
+  KifuFile* readableNeighbour(KifuFile* file, bool next);
 
   AnalysisViewer* analysisViewer;
   CheckmateViewer* checkmateViewer;

@@ -92,6 +92,8 @@ void GameServerConnection::open(const QString& host, quint16 port, const QString
   who = Block();
   list = Block();
   board = Block();
+  showsDue.clear();
+  listsDue = listsUntilMonitorCheck = 0;
   inbox.clear();
   discardingLine = false;
   state_ = CONNECTING;
@@ -106,26 +108,41 @@ void GameServerConnection::send(const QByteArray& bytes) {
   emit wrote(bytes);
 }
 
-void GameServerConnection::requestLists() { send("%%LIST\n%%WHO\n"); }
+void GameServerConnection::requestLists() {
+  if (socket->state() != QAbstractSocket::ConnectedState) return;
+  send("%%LIST\n%%WHO\n");
+  ++listsDue;
+}
 
-void GameServerConnection::show(const QString& game) { send(("%%SHOW " + game + "\n").toUtf8()); }
+void GameServerConnection::show(const QString& game) {
+  if (socket->state() != QAbstractSocket::ConnectedState) return;
+  send(("%%SHOW " + game + "\n").toUtf8());
+  showsDue << game;
+}
 
 void GameServerConnection::monitorOn(const QString& game) {
   monitored = game;
   send(("%%MONITORON " + game + "\n").toUtf8());
   boardShown = false;
+  monitorAnswered = false;
+  // The lists come after the game's first board, if the server has the game.
+  requestLists();
+  listsUntilMonitorCheck = listsDue;
 }
 
 void GameServerConnection::monitorOff() {
   send(("%%MONITOROFF " + monitored + "\n").toUtf8());
   boardShown = false;
+  listsUntilMonitorCheck = 0;
 }
 
 void GameServerConnection::sendChat(const QString& text) {
-  if (text.startsWith(QLatin1Char('%')))
+  if (text.startsWith(QLatin1Char('%'))) {
     send((text + "\n").toUtf8());
-  else
+    if (text.startsWith(QStringLiteral("%%LIST"))) ++listsDue;
+  } else {
     send(("%%CHAT " + text + "\n").toUtf8());
+  }
 }
 
 void GameServerConnection::logout() {
@@ -257,9 +274,9 @@ void GameServerConnection::handleReply(const QString& type, const QString& text)
   } else if (type == QStringLiteral("WHO")) {
     if (collect(who, text)) emit gotWho(who.text);
   } else if (type == QStringLiteral("LIST")) {
-    if (collect(list, text)) emit gotGames(list.text);
+    if (collect(list, text)) listBlockComplete();
   } else if (type == QStringLiteral("SHOW")) {
-    if (collect(board, text)) emit gotBoard(csaText(parseBoardBlock(board.text)));
+    if (collect(board, text)) showBlockComplete();
   } else {
     emit message(clientText("UNKNOWN COMMAND '%1' with args '%2'").arg(type, text));
   }
@@ -291,7 +308,36 @@ bool GameServerConnection::collect(Block& block, const QString& line) {
   return false;
 }
 
+void GameServerConnection::passBoard(const BoardBlock& block) {
+  bool ok = false;
+  const int played = block.field(QStringLiteral("Current_Turn")).trimmed().toInt(&ok);
+  movesPlayed = ok && played > 0 ? played : 0;
+  emit gotBoard(csaText(block));
+}
+
+void GameServerConnection::showBlockComplete() {
+  const QString game = showsDue.isEmpty() ? QString() : showsDue.takeFirst();
+  const BoardBlock block = parseBoardBlock(board.text);
+  // A game the server does not have, or no longer has, gives an empty reply.
+  if (block.position.isEmpty()) {
+    emit message(clientText("The server sent no game for %1\n").arg(game));
+    return;
+  }
+  passBoard(block);
+}
+
+void GameServerConnection::listBlockComplete() {
+  if (listsDue > 0) --listsDue;
+  if (listsUntilMonitorCheck > 0 && --listsUntilMonitorCheck == 0 && !monitorAnswered &&
+      !list.text.split(QLatin1Char('\n')).contains(monitored)) {
+    emit message(clientText("The server has no game %1 to monitor\n").arg(monitored));
+    emit monitorStopped();
+  }
+  emit gotGames(list.text);
+}
+
 void GameServerConnection::monitorBlockComplete() {
+  monitorAnswered = true;
   const BoardBlock block = parseBoardBlock(board.text);
   const QString last = block.field(QStringLiteral("Last_Move"));
   if (block.position.isEmpty() && !block.fields.contains(QStringLiteral("Last_Move"))) {
@@ -310,8 +356,8 @@ void GameServerConnection::monitorBlockComplete() {
   }
   if (!boardShown) {
     lastMove_ = last.isEmpty() ? QStringLiteral("*") : last;
-    emit gotBoard(csaText(block));
     boardShown = true;
+    passBoard(block);
     return;
   }
   const QChar side = last.isEmpty() ? QChar() : last[0];

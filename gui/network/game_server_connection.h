@@ -10,6 +10,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtNetwork/QAbstractSocket>
 
 class QTcpSocket;
@@ -41,6 +42,9 @@ class GameServerConnection : public QObject {
   bool isBoardShown() const { return boardShown; }
   const QString& lastMove() const { return lastMove_; }
   const QString& userName() const { return user; }
+  // The moves the game had before the position of the last board passed on
+  // (its "Current_Turn" field; 0 without one).
+  int boardMovesPlayed() const { return movesPlayed; }
 
   // "host:port": the host is everything before the last colon with text
   // after it, the port that text as a decimal number (0 when it is not one).
@@ -99,6 +103,10 @@ class GameServerConnection : public QObject {
   // True when the line ends the block.
   bool collect(Block& block, const QString& line);
   void monitorBlockComplete();
+  void showBlockComplete();
+  void listBlockComplete();
+  // Passes a board block on as CSA text.
+  void passBoard(const BoardBlock& block);
   void refuseLogin(const QString& reply);
   void closedHandling();
   void send(const QByteArray& bytes);
@@ -109,6 +117,15 @@ class GameServerConnection : public QObject {
   QString password;  // only until the LOGIN line is sent
   Block who, list, board;
   QString monitored;
+  // The games asked for with SHOW, in order, whose replies are still due.
+  QStringList showsDue;
+  // Game lists asked for and still due; the one asked for with MONITORON
+  // tells whether the monitored game is there (the server does not answer
+  // a MONITORON of a game it does not have).
+  int listsDue = 0;
+  int listsUntilMonitorCheck = 0;
+  bool monitorAnswered = false;
+  int movesPlayed = 0;
   bool boardShown = false;
   QString lastMove_ = QStringLiteral("*");
   QByteArray inbox;

@@ -10,6 +10,10 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTextEdit>
 
 namespace {
@@ -22,9 +26,9 @@ void setBackground(QLineEdit* field, const QColor& colour) {
   field->setPalette(palette);
 }
 
-void refill(QComboBox* box, const QString& text) {
+void notLoggedIn(QComboBox* box) {
   box->clear();
-  box->addItems(text.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+  box->addItem(QString::fromLatin1(NOT_LOGGED_IN));
 }
 
 }  // namespace
@@ -33,6 +37,8 @@ QString NetworkClient::defaultHost() { return QStringLiteral("localhost:4081"); 
 
 NetworkClient::NetworkClient(QWidget* parent) : QWidget(parent), server(new GameServerConnection(this)) {
   auto* layout = new QVBoxLayout(this);
+  // The tab's own layout gives the margins.
+  layout->setContentsMargins(0, 0, 0, 0);
 
   // A labelled list that starts with the not-logged-in entry.
   auto listRow = [this, layout](const QString& label, const char* name) {
@@ -40,7 +46,10 @@ NetworkClient::NetworkClient(QWidget* parent) : QWidget(parent), server(new Game
     row->addWidget(new QLabel(label, this));
     auto* box = new QComboBox(this);
     box->setObjectName(QString::fromLatin1(name));
-    box->addItem(QString::fromLatin1(NOT_LOGGED_IN));
+    // Long game names must not widen the tab, and with it the window.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(16);
+    notLoggedIn(box);
     row->addWidget(box, 1);
     layout->addLayout(row);
     return box;
@@ -68,14 +77,16 @@ NetworkClient::NetworkClient(QWidget* parent) : QWidget(parent), server(new Game
   userEdit = new QLineEdit(qEnvironmentVariable("USER"), this);
   passwordEdit = new QLineEdit(this);
   passwordEdit->setEchoMode(QLineEdit::Password);
-  userEdit->setMinimumWidth(90);
-  passwordEdit->setMinimumWidth(90);
   openButton = new QPushButton(tr(" OPEN "), this);
   hostRow->addWidget(hostEdit);
-  hostRow->addWidget(userEdit);
-  hostRow->addWidget(passwordEdit);
-  hostRow->addWidget(openButton);
   layout->addLayout(hostRow);
+  // The name, password and button go below the host: one row of all five
+  // would make the tab wider than the window.
+  auto* loginRow = new QHBoxLayout;
+  loginRow->addWidget(userEdit);
+  loginRow->addWidget(passwordEdit);
+  loginRow->addWidget(openButton);
+  layout->addLayout(loginRow);
 
   plainTextNote = new QLabel(tr("The connection is not encrypted: the password goes to the server as plain text."), this);
   plainTextNote->setWordWrap(true);
@@ -109,7 +120,7 @@ NetworkClient::NetworkClient(QWidget* parent) : QWidget(parent), server(new Game
   connect(server, &GameServerConnection::gotLastMove, this, &NetworkClient::gotLastMove);
   connect(server, &GameServerConnection::chatReceived, this, &NetworkClient::chatReceived);
   connect(server, &GameServerConnection::opened, this, &NetworkClient::connectedLook);
-  connect(server, &GameServerConnection::closed, this, &NetworkClient::normalLook);
+  connect(server, &GameServerConnection::closed, this, &NetworkClient::connectionEnded);
   connect(server, &GameServerConnection::loginFailed, this, &NetworkClient::loginFailed);
   connect(server, &GameServerConnection::monitorStopped, this, [this] { monitorBox->setChecked(false); });
 }
@@ -190,14 +201,59 @@ void NetworkClient::monitor_game() {
     server->monitorOff();
 }
 
-void NetworkClient::show_message(QString text) { messageView->append(text); }
+void NetworkClient::show_message(QString text) {
+  // Server lines are shown as plain text: markup in them stays text.
+  QScrollBar* bar = messageView->verticalScrollBar();
+  const bool atBottom = bar->value() >= bar->maximum();
+  QTextDocument* document = messageView->document();
+  QTextCursor cursor(document);
+  cursor.movePosition(QTextCursor::End);
+  if (!document->isEmpty()) cursor.insertBlock();
+  cursor.insertText(text);
+  trimMessages();
+  if (atBottom) bar->setValue(bar->maximum());
+}
 
-void NetworkClient::update_who(QString text) { refill(userList, text); }
+// Only the last lines are kept, below a line that says so.
+void NetworkClient::trimMessages() {
+  QTextDocument* document = messageView->document();
+  if (document->blockCount() - (messagesTrimmed ? 1 : 0) <= MAX_MESSAGE_LINES) return;
+  if (!messagesTrimmed) {
+    QTextCursor top(document);
+    top.insertText(tr("(Earlier messages were removed: the last %1 lines are kept.)").arg(MAX_MESSAGE_LINES));
+    top.insertBlock();
+    messagesTrimmed = true;
+  }
+  const int excess = document->blockCount() - 1 - MAX_MESSAGE_LINES;
+  QTextCursor old(document->findBlockByNumber(1));
+  old.setPosition(document->findBlockByNumber(1 + excess).position(), QTextCursor::KeepAnchor);
+  old.removeSelectedText();
+}
 
-void NetworkClient::update_games(QString text) { refill(gameList, text); }
+void NetworkClient::refill(QComboBox* box, const QString& text, const QString& what) {
+  QStringList entries = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  if (entries.size() > MAX_LIST_ENTRIES) {
+    show_message(tr("The server listed %1 %2; the first %3 are shown").arg(entries.size()).arg(what).arg(MAX_LIST_ENTRIES));
+    entries.erase(entries.begin() + MAX_LIST_ENTRIES, entries.end());
+  }
+  box->clear();
+  box->addItems(entries);
+}
+
+void NetworkClient::update_who(QString text) { refill(userList, text, tr("users")); }
+
+void NetworkClient::update_games(QString text) { refill(gameList, text, tr("games")); }
 
 void NetworkClient::connectedLook() { setLook(true); }
 void NetworkClient::normalLook() { setLook(false); }
+
+// Nothing is monitored and nobody is listed once the connection is gone.
+void NetworkClient::connectionEnded() {
+  normalLook();
+  monitorBox->setChecked(false);
+  notLoggedIn(userList);
+  notLoggedIn(gameList);
+}
 
 // The address fields are locked and dark while a connection is open; the
 // commands that need one are enabled only then.

@@ -18,6 +18,10 @@ class QTextEdit;
 class NetworkClient : public QWidget {
   Q_OBJECT
  public:
+  // The message view keeps this many lines, the lists this many entries.
+  static constexpr int MAX_MESSAGE_LINES = 2000;
+  static constexpr int MAX_LIST_ENTRIES = 1000;
+
   explicit NetworkClient(QWidget* parent = nullptr);
 
   // The address shown until the user gives another.
@@ -64,6 +68,9 @@ class NetworkClient : public QWidget {
  private:
   void connectedLook();
   void normalLook();
+  void connectionEnded();
+  void trimMessages();
+  void refill(QComboBox* box, const QString& text, const QString& what);
   void setLook(bool open);
   void loginFailed(const QString& reply);
   bool notConnected();
@@ -81,6 +88,7 @@ class NetworkClient : public QWidget {
   QPushButton* showButton;
   QCheckBox* monitorBox;
   QLabel* plainTextNote;
+  bool messagesTrimmed = false;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "network/network_viewer.h"
 
 #include "move_generator/legal_moves.h"
+#include "network/game_server_connection.h"
 #include "network/network_client.h"
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
@@ -8,6 +9,7 @@
 #include "state/num_effect_state.h"
 #include "tabs/move_list.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtWidgets/QBoxLayout>
 
 #include <algorithm>
@@ -98,7 +100,9 @@ void NetworkViewer::receive_board(QString text) {
       kept.push_back(i < times.size() ? times[i] : 0);
     }
     initialState = start;
-    moveList->setState(initialState, moves, kept, {});
+    // Monitoring that starts in the middle of a game gets its position only.
+    movesBefore = client->connection()->boardMovesPlayed();
+    moveList->setState(initialState, moves, kept, {}, movesBefore + 1);
     shownMoveCount = std::min(shownMoveCount, moveList->size());
     board->setState(initialState);
   } catch (const std::exception& e) {
@@ -120,7 +124,10 @@ void NetworkViewer::receive_last_move(QString text) {
     client->show_message(tr("A move from the server does not fit the game and was dropped: %1").arg(text));
     return;
   }
-  moveList->appendMove(m);
+  // "+7776FU,T12": the seconds the move took.
+  static const QRegularExpression seconds(QStringLiteral(",T(\\d+)"));
+  const QRegularExpressionMatch t = seconds.match(text);
+  moveList->appendMove(m, t.hasMatch() ? t.captured(1).toInt() : 0);
   toLastState();
 }
 

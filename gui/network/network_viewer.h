@@ -16,7 +16,9 @@ class NetworkViewer : public BoardTabChild {
   void forward() override;
   void backward() override;
   void toLastState() override;
-  int moveNumber() const override { return shownMoveCount; }
+  // The game's own number of the shown position: the moves it had before
+  // the board came, and those shown since.
+  int moveNumber() const override { return movesBefore + shownMoveCount; }
   kiv::state::SimpleState getStateAndMovesToCurrent(kiv::stl::vector<kiv::Move>& moves) override;
 
   NetworkClient* networkClient() const { return client; }
@@ -45,6 +47,7 @@ class NetworkViewer : public BoardTabChild {
   NetworkClient* client;
   MoveList* moveList;
   int shownMoveCount;
+  int movesBefore = 0;
 };
 
 #endif

@@ -17,6 +17,7 @@
 #include <QtCore/QStringList>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -38,9 +39,18 @@ bool endsWithPlus(const QString& name) { return name.endsWith(QStringLiteral(".k
 
 KifuFile::~KifuFile() = default;
 
+bool KifuFile::fileOpens() {
+  QFile file(fileName_);
+  if (file.open(QIODevice::ReadOnly)) return true;
+  error = QFileInfo(fileName_).exists() ? file.errorString() : QStringLiteral("no such file");
+  return false;
+}
+
 template <class Reader, class... Extra>
 bool KifuFile::loadOnce(Extra... extra) {
   if (loaded) return true;
+  // The readers would say it in their own words, on standard error too.
+  if (!fileOpens()) return false;
   try {
     Reader reader(path_, extra...);
     const kiv::state::NumEffectState state = reader.initialEffectState();
@@ -77,7 +87,20 @@ RecordKind recordKindOf(const RecordPath& file) {
 std::string KifuFile::toPath(const QString& name) { return RecordPath::fromName(name).path(); }
 
 QString KifuFile::describeError(const std::exception& e) {
-  return kavrel::gui::fromEucJp(kiv::record::encoding::excerpt(e.what(), 600));
+  QString text = kavrel::gui::fromEucJp(kiv::record::encoding::excerpt(e.what(), 600));
+  // The CSA notation's own errors, as a person would say them.
+  static const std::pair<QRegularExpression, QString> words[] = {
+      {QRegularExpression(QStringLiteral("^not a csa PlayerCharacter (.)")),
+       QStringLiteral("\"\\1\" stands where + or - belongs")},
+      {QRegularExpression(QStringLiteral("^unknown std::string in csa::strToPtype (\\S*)")),
+       QStringLiteral("no piece is called \"\\1\"")},
+      {QRegularExpression(QStringLiteral("^not a csa square in csa::strToPosition (\\S*)")),
+       QStringLiteral("\"\\1\" is not a square")},
+      {QRegularExpression(QStringLiteral("^unknown character in csaParseLine")),
+       QStringLiteral("a line of no CSA kind")},
+  };
+  for (const auto& [pattern, replacement] : words) text.replace(pattern, replacement);
+  return text;
 }
 
 void KifuFile::convertRecord(const kiv::record::Record& record) {
@@ -188,6 +211,7 @@ int KisenFile::numberOfGames(const QString& name) {
 
 bool KisenFile::load() {
   if (loaded) return true;
+  if (!fileOpens()) return false;
   kiv::stl::vector<kiv::Move> newMoves;
   std::vector<int> newTimes;
   kiv::state::SimpleState start;

@@ -88,12 +88,15 @@ class KifuFile {
   // The library's form of a file name (RecordPath).
   static std::string toPath(const QString& name);
   // A library error for a message box: its text is in the library's
-  // encoding, and a long one is cut short.
+  // encoding, a long one is cut short, and the CSA notation's errors are
+  // put in plain words.
   static QString describeError(const std::exception& e);
   const std::string& path() const { return path_; }
 
  protected:
   void convertRecord(const kiv::record::Record& record);
+  // The file can be opened for reading; else `error` says why.
+  bool fileOpens();
   // Reads the file once through a library reader (a CSA, KI2 or Kakinoki
   // one).  Every error of the reader, and of the initial-position check
   // after it, becomes a failed load with its reason.

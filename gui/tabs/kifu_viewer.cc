@@ -125,10 +125,16 @@ kiv::stl::vector<kiv::Move> KifuViewer::recordMoves() const {
 
 QWidget* KifuViewer::moveGenerateDialog() { return followingMoveGenerateDialog(); }
 
-void KifuViewer::open(KifuFile* newFile) {
+bool KifuViewer::open(KifuFile* newFile) {
+  // A record that cannot be read leaves the shown one as it is.
+  if (!newFile->load()) {
+    const QString name = newFile->fileName(), failure = newFile->takeError();
+    if (newFile != file.get()) delete newFile;
+    emit loadFailed(name, failure);
+    return false;
+  }
   clear();
   initialState = newFile->initialState();
-  const QString failure = newFile->takeError();
   board->setState(initialState);
   cursor_.setRecord(initialState, newFile->moves(), newFile->times());
   moveList->showRecord(cursor_, newFile->comments());
@@ -138,11 +144,10 @@ void KifuViewer::open(KifuFile* newFile) {
   for (const QString& line : newFile->headerLines()) infoList->addItem(line);
   comments = newFile->comments();
   analysisInfos = newFile->analysisInfos();
-  newFile->takeError();
   if (newFile != file.get()) file.reset(newFile);
   updateTime();
   openEvalGraph(false);
-  if (!failure.isEmpty()) emit loadFailed(fileName, failure);
+  return true;
 }
 
 void KifuViewer::setState(const kiv::state::SimpleState& state, const kiv::stl::vector<kiv::Move>& moves,

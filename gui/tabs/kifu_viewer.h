@@ -34,8 +34,10 @@ class KifuViewer : public BoardTabChild {
   QWidget* moveGenerateDialog() override;
   kiv::Move nextMove() override { return cursor_.nextMove(); }
 
-  // Shows a record file and takes it; opening the tab's own file again keeps it.
-  void open(KifuFile* file);
+  // Shows a record file and takes it; opening the tab's own file again keeps
+  // it. A file that cannot be read is reported (loadFailed) and deleted,
+  // and the shown record stays: false.
+  bool open(KifuFile* file);
   void setState(const kiv::state::SimpleState& state, const kiv::stl::vector<kiv::Move>& moves,
                 const std::vector<int>& times);
   void setState(const kiv::state::SimpleState& state, const kiv::stl::vector<kiv::Move>& moves);

@@ -33,24 +33,32 @@ MoveList::MoveList(QWidget* parent) : QListWidget(parent), initialState(kiv::sta
   connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { emit selected(row(item)); });
 }
 
+QString MoveList::lineText(size_t i, const kiv::state::NumEffectState& before, kiv::Move previous,
+                           bool showTime) const {
+  const kiv::Move m = moves[i];
+  QString line = QString::asprintf("%3d  ", static_cast<int>(i) + firstNumber);
+  if (m == kiv::MOVE_INVALID || m == kiv::MOVE_DECLARE_WIN)
+    line += kavrel::gui::moveText(m);
+  else
+    line += kavrel::gui::ki2MoveText(m, before, previous);
+  if (showTime) line += QStringLiteral(" %1").arg(timeAt(static_cast<unsigned>(i)), 6);
+  return line;
+}
+
 void MoveList::setState(const kiv::state::SimpleState& initial, const kiv::stl::vector<kiv::Move>& newMoves,
-                        const std::vector<int>& newTimes, const std::vector<QString>& comments) {
+                        const std::vector<int>& newTimes, const std::vector<QString>& comments, int first) {
   clear();
   initialState = initial;
   moves = newMoves;
   times = newTimes;
+  firstNumber = first;
   const long long total = std::accumulate(times.begin(), times.end(), 0LL);
   const bool showTime = total > 0;
   kiv::state::NumEffectState state(initialState);
   kiv::Move previous = kiv::MOVE_INVALID;
   for (size_t i = 0; i < moves.size(); ++i) {
     const kiv::Move m = moves[i];
-    QString line = QString::asprintf("%3d  ", static_cast<int>(i + 1));
-    if (m == kiv::MOVE_INVALID || m == kiv::MOVE_DECLARE_WIN)
-      line += kavrel::gui::moveText(m);
-    else
-      line += kavrel::gui::ki2MoveText(m, state, previous);
-    if (showTime) line += QStringLiteral(" %1").arg(timeAt(static_cast<unsigned>(i)), 6);
+    QString line = lineText(i, state, previous, showTime);
     if (i < comments.size() && !comments[i].isEmpty()) line += QStringLiteral("*");
     addItem(line);
     kiv::record::playRecordMove(state, m);
@@ -70,12 +78,14 @@ void MoveList::fitLines(int from) {
   if (width > minimumWidth()) setMinimumWidth(width);
 }
 
-void MoveList::appendMove(kiv::Move move) {
+void MoveList::appendMove(kiv::Move move, int seconds) {
+  kiv::state::NumEffectState before(initialState);
+  for (kiv::Move m : moves) kiv::record::playRecordMove(before, m);
+  const kiv::Move previous = moves.empty() ? kiv::MOVE_INVALID : moves.back();
+  times.resize(moves.size(), 0);
   moves.push_back(move);
-  times.push_back(1);
-  const QString line = QString::asprintf("%3d  ", size()) + kavrel::gui::moveText(move) +
-                       QStringLiteral(",          ") + QStringLiteral("%1").arg(1);
-  addItem(line);
+  times.push_back(seconds);
+  addItem(lineText(moves.size() - 1, before, previous, true));
   fitLines(count() - 1);
 }
 

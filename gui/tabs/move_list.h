@@ -7,6 +7,9 @@
 #include "state/simple_state.h"
 
 class RecordCursor;
+namespace kiv::state {
+class NumEffectState;
+}
 
 #include <QtCore/QString>
 #include <QtWidgets/QListWidget>
@@ -18,11 +21,14 @@ class MoveList : public QListWidget {
  public:
   explicit MoveList(QWidget* parent = nullptr);
 
+  // firstNumber: the number of the first move, for a game shown from a
+  // position after its start.
   void setState(const kiv::state::SimpleState& initial, const kiv::stl::vector<kiv::Move>& moves,
-                const std::vector<int>& times, const std::vector<QString>& comments);
+                const std::vector<int>& times, const std::vector<QString>& comments, int firstNumber = 1);
   // The lines of the record a cursor holds.
   void showRecord(const RecordCursor& cursor, const std::vector<QString>& comments);
-  void appendMove(kiv::Move move);
+  // A move at the end, with the seconds it took.
+  void appendMove(kiv::Move move, int seconds = 1);
   // MOVE_INVALID when the index is not below the number of moves.
   kiv::Move moveAt(unsigned index) const;
   // 0 when the index is not below the number of times.
@@ -40,10 +46,13 @@ class MoveList : public QListWidget {
  private:
   // Widens the list for the lines from row `from` on.
   void fitLines(int from);
+  // The line of move i, played in `before` after `previous`.
+  QString lineText(size_t i, const kiv::state::NumEffectState& before, kiv::Move previous, bool showTime) const;
 
   kiv::state::SimpleState initialState;
   kiv::stl::vector<kiv::Move> moves;
   std::vector<int> times;
+  int firstNumber = 1;
 };
 
 #endif

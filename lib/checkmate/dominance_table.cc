@@ -130,6 +130,13 @@ void DominanceTable::clear() {
   TwinTableHolder::clear();
   boards.clear();
   records = 0;
+  // The root record stays, but what it pointed into is gone: its move list
+  // lived in the pool, its parent and twins named records of the boards.
+  root.moves = CheckMoveList();
+  root.bestMove = nullptr;
+  root.parent = nullptr;
+  root.final_by_dominance = nullptr;
+  root.clearTwins();
 }
 
 void DominanceTable::confirmNoVisitedRecords() const {

@@ -141,33 +141,26 @@ bool DualDfpn::findCheckmateMove(int limit, const state::NumEffectState& state, 
     return true;
   }
   if (budget == 0) return false;
-  Move quickMove = MOVE_INVALID;
-  bool quickProof = false;
   if (budget <= static_cast<uint64_t>(QUICK_LIMIT)) {
+    // A cheap run on the private table first. It knows nothing of the game's
+    // earlier positions, so its proof only tells whether the shared table's
+    // run is worth its nodes; that run alone answers.
     Dfpn& quick = quickSearcher(P);
     DfpnTable& quickTable = *perCopy->quickTables[playerToIndex(P)];
     if (quickTable.size() > QUICK_TABLE_ENTRIES) quickTable.clear();
+    Move quickMove = MOVE_INVALID;
     const ProofDisproofPair r = quick.findCheckmateMove(state, key, path, budget, quickMove, lastMove);
     addMainNodes(quick.nodeCount);
     if (!r.isProven()) return false;
-    quickProof = true;
   }
   PieceStand pieces;
   Move fullMove = best;
   const ProofDisproofPair r = main.findCheckmateMove(state, key, path, budget, fullMove, pieces, lastMove);
   addMainNodes(main.nodeCount);
-  if (r.isProven()) {
-    best = fullMove;
-    recordOracle<P>(state, key, pieces);
-    return true;
-  }
-  if (quickProof) {
-    // The quick run's proof stands even when the shared table could not
-    // confirm it within the same budget.
-    best = quickMove;
-    return true;
-  }
-  return false;
+  if (!r.isProven()) return false;
+  best = fullMove;
+  recordOracle<P>(state, key, pieces);
+  return true;
 }
 
 bool DualDfpn::findCheckmateMove(int limit, const state::NumEffectState& state, const hash::HashKey& key,

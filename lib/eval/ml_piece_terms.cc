@@ -518,7 +518,7 @@ StageValues countLookup(const StageValues* own, const StageValues* opp, const st
   const int slot = ptypeTable.begin(t) + n - 1, row = q * 40 + slot;
   const Position k = state.kingSquare(p), ko = state.kingSquare(alt(p));
   return own[row * 5 + foldedFile(k.x()) - 1] + own[800 + row * 9 + k.yForBlack(p) - 1] +
-         opp[row * 5 + foldedFile(ko.x()) - 1] + opp[800 + row * 9 + ko.yForBlack(p) - 1];
+         opp[row * 5 + foldedFile(ko.x()) - 1] + opp[800 + row * 9 + ko.yForBlack(alt(p)) - 1];
 }
 }  // namespace
 

@@ -219,10 +219,12 @@ const WeightBlock& weightBlock(int number) { return blockTable().at(number - 1);
 
 std::string weightsFilePath() { return Config::home() + "/data/test-eval.txt"; }
 
-bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::string& error, unsigned* failedIndex) {
+bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::string& error, unsigned* failedIndex,
+                  bool* restIgnored) {
   values.assign(WEIGHT_VALUE_COUNT, 0);
   unsigned ignored;
   unsigned& failed = failedIndex ? *failedIndex : ignored;
+  if (restIgnored) *restIgnored = false;
   const char* p = text.data();
   const char* const end = p + text.size();
   unsigned count = 0;
@@ -231,8 +233,9 @@ bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::stri
     if (p == end) break;
     failed = count;
     if (count == WEIGHT_VALUE_COUNT) {
-      error = "more than " + std::to_string(WEIGHT_VALUE_COUNT) + " numbers";
-      return false;
+      // The blocks are complete: what follows is never read.
+      if (restIgnored) *restIgnored = true;
+      break;
     }
     const char* token = p;
     bool negative = false;
@@ -265,7 +268,7 @@ bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::stri
 }
 
 bool readWeightsFile(const std::string& path, std::vector<int16_t>& values, std::string& error,
-                     unsigned* failedIndex) {
+                     unsigned* failedIndex, bool* restIgnored) {
   if (failedIndex) *failedIndex = 0;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
@@ -282,7 +285,7 @@ bool readWeightsFile(const std::string& path, std::vector<int16_t>& values, std:
     error = "cannot read " + path;
     return false;
   }
-  if (!parseWeights(text, values, error, failedIndex)) {
+  if (!parseWeights(text, values, error, failedIndex, restIgnored)) {
     error = path + ": " + error;
     return false;
   }
@@ -304,10 +307,13 @@ bool loadWeights(const std::string& path) {
   std::vector<int16_t> values;
   std::string error;
   unsigned failedIndex = 0;
-  if (!readWeightsFile(path, values, error, &failedIndex)) {
+  bool restIgnored = false;
+  if (!readWeightsFile(path, values, error, &failedIndex, &restIgnored)) {
     std::cerr << error << '\n' << "Failed to load OpenMidEndingEval data " << failedIndex << '\n';
     return false;
   }
+  if (restIgnored)
+    std::cerr << "warning: " << path << ": ignoring what follows number " << WEIGHT_VALUE_COUNT << '\n';
   applyWeights(values);
   return true;
 }

@@ -36,17 +36,19 @@ const WeightBlock& weightBlock(int number);
 // "/data/test-eval.txt" under the home directory.
 std::string weightsFilePath();
 
-// Parses the whole text: exactly WEIGHT_VALUE_COUNT integers in -32768 ..
-// 32767 separated by white space. On failure `error` says what and where.
+// Parses WEIGHT_VALUE_COUNT integers in -32768 .. 32767 separated by white
+// space; anything after them is not read, and `restIgnored`, when given,
+// says whether there was any. On failure `error` says what and where.
 // `failedIndex`, when given, receives the index of the first value that
-// could not be read (the count of numbers when there are too many).
+// could not be read.
 bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::string& error,
-                  unsigned* failedIndex = nullptr);
+                  unsigned* failedIndex = nullptr, bool* restIgnored = nullptr);
 bool readWeightsFile(const std::string& path, std::vector<int16_t>& values, std::string& error,
-                     unsigned* failedIndex = nullptr);
+                     unsigned* failedIndex = nullptr, bool* restIgnored = nullptr);
 // Hands every block of a complete set of values to its receiver, in order.
 void applyWeights(const std::vector<int16_t>& values);
-// Reads, checks and applies the file. On failure prints the reason and
+// Reads, checks and applies the file; text after the last block gets one
+// warning line on standard error. On failure prints the reason and
 // "Failed to load OpenMidEndingEval data " with the index of the first
 // value that could not be read on standard error, calls no receiver and
 // returns false.

@@ -1,14 +1,13 @@
 #include "eval/piece_pair_eval.h"
 
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "core/startup.h"
 #include "core/piece_value_table.h"
 #include "misc/config.h"
+#include "misc/data_file.h"
 
 namespace kiv::eval {
 
@@ -51,10 +50,20 @@ Position PiecePairRawTable::positionOfIndex(int squareIndex) {
 
 bool PiecePairRawTable::readFile(PiecePairRawTable& table, const char* fileName) {
   if (Config::verbose()) std::cerr << "PiecePairRawTable loading...  " << fileName << "\n";
-  std::vector<char> bytes(PIECE_PAIR_FILE_SIZE, 0);
-  std::ifstream in(fileName, std::ios::binary);
-  in.read(bytes.data(), PIECE_PAIR_FILE_SIZE);
-  const bool complete = static_cast<bool>(in);
+  std::string bytes, error;
+  std::uintmax_t size = 0;
+  bool complete = misc::readDataFile(fileName, bytes, error, PIECE_PAIR_FILE_SIZE, &size);
+  if (complete && size < PIECE_PAIR_FILE_SIZE) {
+    error = std::string(fileName) + " holds " + std::to_string(size) + " bytes, not " +
+            std::to_string(PIECE_PAIR_FILE_SIZE);
+    complete = false;
+  }
+  if (!complete)
+    std::cerr << "PiecePairRawTable: " << error << "\n";
+  else if (size > PIECE_PAIR_FILE_SIZE)
+    std::cerr << "PiecePairRawTable: warning: " << fileName << " holds " << size << " bytes, not "
+              << PIECE_PAIR_FILE_SIZE << "; the bytes after them are ignored\n";
+  bytes.resize(PIECE_PAIR_FILE_SIZE, 0);
   std::memset(table.values, 0, sizeof(table.values));
   for (int iA = 1; iA <= 81; ++iA)
     for (int tA = 0; tA < 32; ++tA)
@@ -62,27 +71,31 @@ bool PiecePairRawTable::readFile(PiecePairRawTable& table, const char* fileName)
         for (int tB = 0; tB < 32; ++tB)
           table.values[tA * 82 + iA][tB * 82 + iB] = static_cast<int8_t>(bytes[fileOffset(iA, tA, iB, tB)]);
   if (!complete) return false;
-  for (int a = 0; a < N; ++a)
-    for (int b = a + 1; b < N; ++b)
+  // Loaded as it stands; a move's difference then need not match the
+  // change of the full value.
+  bool warned = false;
+  for (int a = 0; a < N && !warned; ++a)
+    for (int b = a + 1; b < N && !warned; ++b)
       if (table.values[a][b] != table.values[b][a]) {
-        std::cerr << "PiecePairRawTable: " << fileName << " is not symmetric (entries " << a << ", " << b << ")\n";
-        return false;
+        std::cerr << "PiecePairRawTable: warning: " << fileName << " is not symmetric (entries " << a << ", " << b
+                  << ")\n";
+        warned = true;
       }
   if (Config::verbose()) std::cerr << "done.\n";
   return true;
 }
 
-bool PiecePairRawTable::writeFile(const PiecePairRawTable& table, const char* fileName) {
-  std::vector<char> bytes(PIECE_PAIR_FILE_SIZE, 0);
+bool PiecePairRawTable::writeFile(const PiecePairRawTable& table, const char* fileName, std::string* error) {
+  std::string bytes(PIECE_PAIR_FILE_SIZE, 0);
   for (int iA = 0; iA <= 81; ++iA)
     for (int tA = 0; tA < 32; ++tA)
       for (int iB = 0; iB <= 81; ++iB)
         for (int tB = 0; tB < 32; ++tB)
           bytes[fileOffset(iA, tA, iB, tB)] = static_cast<char>(table.values[tA * 82 + iA][tB * 82 + iB]);
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), PIECE_PAIR_FILE_SIZE);
-  out.close();
-  return static_cast<bool>(out);
+  std::string reason;
+  if (misc::replaceDataFile(fileName, bytes, reason)) return true;
+  if (error) *error = reason;
+  return false;
 }
 
 PiecePairRawTable::LoadResult PiecePairRawTable::load(PiecePairRawTable& table, const char* fileName) {
@@ -103,8 +116,9 @@ bool PiecePairRawTable::setUp(PiecePairRawTable& table, const char* fileName) {
 }
 
 // ------------------------------------------------------------ pair sums
-// The differences read T[p][n] as T[n][p], one row of the moved piece: the
-// loader accepts only symmetric tables.
+// The differences read T[p][n] as T[n][p], one row of the moved piece,
+// which is faster than a column; for an asymmetric table neither would
+// match the change of the full value.
 
 namespace detail {
 

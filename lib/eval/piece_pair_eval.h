@@ -8,6 +8,7 @@
 #define KIV_EVAL_PIECE_PAIR_EVAL_H
 
 #include <cstdint>
+#include <string>
 
 #include "core/basic_type.h"
 #include "state/num_effect_state.h"
@@ -29,10 +30,14 @@ struct PiecePairRawTable {
   // has been read completely; the same name again returns true at once.
   static bool setUp(PiecePairRawTable& table, const char* fileName);
   static LoadResult load(PiecePairRawTable& table, const char* fileName);
-  // False (with a message for an asymmetric file) unless the whole file
-  // was read and raw[a][b] = raw[b][a] for every pair.
+  // False (with the file and the reason on standard error) unless the
+  // whole file was read; a longer file loads its first
+  // PIECE_PAIR_FILE_SIZE bytes, and an asymmetric table loads, each with
+  // one warning line.
   static bool readFile(PiecePairRawTable& table, const char* fileName);
-  static bool writeFile(const PiecePairRawTable& table, const char* fileName);
+  // Replaces the file as a whole (through a temporary file beside it), so
+  // that a failed write leaves the old table; the reason goes to `error`.
+  static bool writeFile(const PiecePairRawTable& table, const char* fileName, std::string* error = nullptr);
   static Position positionOfIndex(int squareIndex);
 };
 extern PiecePairRawTable piecePairRawTable;

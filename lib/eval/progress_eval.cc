@@ -489,8 +489,8 @@ int ProgressEval::expect(const state::NumEffectState& state, Move move) const {
   const int e = endgame.valueAfterMove(state, move);
   const int o = PiecePairEval::expect(piecePair, state, move);
   const int m = progressStage();
-  // The threat levels after the move, read as value() reads them.
-  const int tB = threatLevel(p, 0), tW = threatLevel(p, 1);
+  // The attack stages after the move stand in for the threat levels.
+  const int tB = cap15(p.progress[0] / 8), tW = cap15(p.progress[1] / 8);
   const int dB = kingDefenseLevel(BLACK), dW = kingDefenseLevel(WHITE);
   return (progressIndependent + progressDependent + minorPieceValue() + 16 * o +
           m * (e - o + 100 * (2 * (tW - tB) + dB - dW))) &

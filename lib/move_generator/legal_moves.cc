@@ -64,6 +64,41 @@ void listLegalMoves(const state::NumEffectState& state, MoveVector& out) {
   forPlayer(state.turn(), [&]<Player Q>() { listLegal<Q>(state, out); });
 }
 
+template <Player P>
+bool hasLegalMove(const state::NumEffectState& state) {
+  constexpr Player O = alt(P);
+  const Position king = state.kingSquare<P>();
+  if (!king.isOnBoard() || !state.hasEffectAt<O>(king)) {
+    // Some square is always empty, and such a drop never uncovers the king.
+    for (Ptype t : {GOLD, SILVER, BISHOP, ROOK})
+      if (state.hasPieceOnStand<P>(t)) return true;
+    // Out of check an unpinned piece may go wherever it reaches, the king
+    // wherever the opponent does not reach; a pawn, lance or knight that
+    // would stand on a rank it may not stay on promotes.
+    for (PieceMask m = state.piecesOnBoardOf<P>() & ~state.pinnedOf(P); m.any();) {
+      const Piece piece = state.pieceOf(m.takeOneBit());
+      const Position from = piece.square();
+      const uint32_t directions = ptypeTable.moveDirections[piece.ptype()];
+      for (int d = SHORT_DIRECTION_MIN; d <= SHORT_DIRECTION_MAX; ++d) {
+        const bool reaches = ((directions >> d) & 1) || (d <= SHORT8_DIRECTION_MAX && ((directions >> (d + 10)) & 1));
+        if (!reaches) continue;
+        const Position to = from + directionOffset<P>(static_cast<Direction>(d));
+        if (!state.pieceAt(to).canMoveOn<P>()) continue;
+        if (piece.ptype() != KING || !state.hasEffectAt<O>(to)) return true;
+      }
+    }
+  }
+  MoveVector moves;
+  listLegal<P>(state, moves);
+  return !moves.empty();
+}
+template bool hasLegalMove<BLACK>(const state::NumEffectState&);
+template bool hasLegalMove<WHITE>(const state::NumEffectState&);
+
+bool hasLegalMove(const state::NumEffectState& state) {
+  return forPlayer(state.turn(), [&]<Player Q>() { return hasLegalMove<Q>(state); });
+}
+
 void generateCheckEvasions(const state::NumEffectState& state, MoveVector& out) {
   PushMove action(out);
   forPlayer(state.turn(), [&]<Player Q>() { Evasion<Q>::generate(state, state.kingPiece<Q>(), action); });

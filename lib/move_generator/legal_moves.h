@@ -13,6 +13,14 @@ namespace kiv::move_generator {
 // another thread during the call.
 void listLegalMoves(const state::NumEffectState& state, MoveVector& out);
 
+// Whether P, to move, has a legal move. Out of check the cheap signs of one
+// come first (a gold, silver, bishop or rook in hand, a king step to a square
+// the opponent does not attack, an unpinned piece with a square to go to),
+// so only a position that shows none of them is listed in full.
+template <Player P>
+bool hasLegalMove(const state::NumEffectState& state);
+bool hasLegalMove(const state::NumEffectState& state);
+
 // Whether P's pawn drop on sq would mate the opponent's king (an illegal
 // move). sq must be empty.
 template <Player P>

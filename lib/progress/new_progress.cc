@@ -1,6 +1,7 @@
 #include "progress/new_progress.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "core/board_mask.h"
 #include "misc/config.h"
+#include "misc/data_file.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::progress {
@@ -296,9 +298,26 @@ void derive(const std::vector<int>& v, Tables& t, int& maxProgress) {
 }
 }  // namespace
 
+// The largest total of the estimate, in weights: an effect count is at most
+// 63, a derived table entry the sum of three weights, a 5x3 area 15 squares,
+// a 5x5 area 25, a side's pieces in hand or on the board besides its king at
+// most 38.
+constexpr int64_t MAX_EFFECT_COUNT = 63;
+constexpr int64_t WEIGHTS_IN_TOTAL = 2 * 15 * (MAX_EFFECT_COUNT * 3 + 3)  // attack effects
+                                     + 2 * 15 * (MAX_EFFECT_COUNT + 1)    // defence effects
+                                     + 2 * 3 + 2 * 38 + 2 * 25 + 4 * 38;  // material, hands, balance, pieces
+static_assert(WEIGHTS_IN_TOTAL * NewProgress::MAX_WEIGHT < INT32_MAX);
+
 bool NewProgress::setUpFromText(const std::string& text, std::string& error, int& failedIndex) {
   std::vector<int> values;
   if (!parseValues(text, values, error, failedIndex)) return false;
+  for (int i = 0; i + 1 < VALUE_COUNT; ++i)
+    if (values[i] < -MAX_WEIGHT || values[i] > MAX_WEIGHT) {
+      failedIndex = i;
+      error = "number " + std::to_string(i + 1) + " is outside " + std::to_string(-MAX_WEIGHT) + " to " +
+              std::to_string(MAX_WEIGHT) + ": " + std::to_string(values[i]);
+      return false;
+    }
   const int maximum = values.back();
   if (maximum < MIN_MAX_PROGRESS || maximum > MAX_MAX_PROGRESS) {
     failedIndex = VALUE_COUNT - 1;
@@ -319,18 +338,10 @@ bool NewProgress::setUpFromFile(const std::string& path) {
   if (initialized_) return true;
   std::string text, error;
   int failedIndex = 0;
-  bool ok = false;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    const bool failed = std::ferror(f);
-    std::fclose(f);
-    if (failed) error = "cannot read " + path;
-    else ok = setUpFromText(text, error, failedIndex);
-    if (!ok && !failed) error = path + ": " + error;
-  } else {
-    error = "cannot open " + path;
+  bool ok = misc::readDataFile(path, text, error);
+  if (ok) {
+    ok = setUpFromText(text, error, failedIndex);
+    if (!ok) error = path + ": " + error;
   }
   if (!ok) std::cerr << error << '\n' << "Failed to load NewProgress data " << failedIndex << '\n';
   return ok;

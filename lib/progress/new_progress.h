@@ -23,6 +23,9 @@ class NewProgress {
   static constexpr int VALUE_COUNT = 26275;
   static constexpr int MIN_MAX_PROGRESS = 32;
   static constexpr int MAX_MAX_PROGRESS = 1 << 24;
+  // Every weight lies within +-MAX_WEIGHT, so that no sum of the estimate
+  // leaves an int.
+  static constexpr int MAX_WEIGHT = 1 << 18;
 
   // Every position 0 when a king is missing.
   explicit NewProgress(const state::NumEffectState& state);
@@ -54,8 +57,9 @@ class NewProgress {
   static std::string filePath();
   static bool setUp();
   // Reads every value into staging storage and commits only a complete,
-  // well-formed file whose maximum is at least 32 (and at most
-  // MAX_MAX_PROGRESS); otherwise prints the reason and "Failed to load
+  // well-formed file whose weights lie within +-MAX_WEIGHT and whose
+  // maximum is at least 32 (and at most MAX_MAX_PROGRESS); otherwise prints
+  // the reason and "Failed to load
   // NewProgress data " with the index of the first value that could not
   // be used, keeps the tables as they were and returns false.
   static bool setUpFromFile(const std::string& path);

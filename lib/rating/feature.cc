@@ -1,18 +1,19 @@
 #include "rating/feature.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <iomanip>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
 
 #include "core/tables.h"
+#include "misc/data_file.h"
 
 namespace kiv::rating {
 
@@ -88,38 +89,42 @@ void Group::printTop(std::ostream& os, int nameWidth, FeatureRange range, const 
 
 std::string Group::fileName(const std::string& directory) const { return directory + "/" + name_ + ".txt"; }
 
-bool Group::load(const std::string& directory, FeatureRange range, std::vector<double>& weights) const {
-  std::FILE* file = std::fopen(fileName(directory).c_str(), "r");
-  if (!file) return false;
-  bool ok = true;
+bool Group::load(const std::string& directory, FeatureRange range, std::vector<double>& weights,
+                 std::string* reason) const {
+  const std::string path = fileName(directory);
+  std::string text, error;
+  if (!misc::readDataFile(path, text, error)) {
+    if (reason) *reason = error;
+    return false;
+  }
+  // The numbers as "%lf" reads them.
+  const char* p = text.c_str();
   for (int i = range.begin; i < range.end; ++i) {
-    double value;
-    if (std::fscanf(file, "%lf", &value) != 1) {
-      ok = false;
-      break;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    char* end = nullptr;
+    const double value = std::strtod(p, &end);
+    if (end == p) {
+      if (reason)
+        *reason = path + (*p ? ": number " + std::to_string(i - range.begin + 1) + " is not a number"
+                             : ": only " + std::to_string(i - range.begin) + " of " +
+                                   std::to_string(range.end - range.begin) + " numbers");
+      return false;
     }
     weights[static_cast<size_t>(i)] = value;
+    p = end;
   }
-  std::fclose(file);
-  return ok;
+  return true;
 }
 
 bool Group::save(const std::string& directory, FeatureRange range, const std::vector<double>& weights) const {
   std::filesystem::create_directory(directory);
-  const std::string path = fileName(directory);
-  std::ofstream os(path, std::ios::trunc);
-  if (!os) {
-    std::cerr << "error: cannot write rating file " << path << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
+  std::ostringstream os;
   os << std::setprecision(8);
   for (int i = range.begin; i < range.end; ++i) os << weights[static_cast<size_t>(i)] << "\n";
-  os.close();
-  if (!os) {
-    std::cerr << "error: cannot write rating file " << path << "\n";
-    return false;
-  }
-  return true;
+  std::string error;
+  if (misc::replaceDataFile(fileName(directory), os.str(), error)) return true;
+  std::cerr << "error: rating file not written: " << error << "\n";
+  return false;
 }
 
 int BucketGroup::matchingFeature(const NumEffectState& state, Move move, const RatingContext& context) const {

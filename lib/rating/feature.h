@@ -67,11 +67,15 @@ class Group {
 
   // The group's weight file: directory + "/" + name + ".txt".
   std::string fileName(const std::string& directory) const;
-  // Reads one number per feature; false when the file cannot be opened or
-  // holds too few numbers (the numbers read before stay in weights).
-  bool load(const std::string& directory, FeatureRange range, std::vector<double>& weights) const;
-  // Writes one number per line; false, with a line on standard error, when
-  // the file cannot be written. The directory is made when missing.
+  // Reads one number per feature; false, with the file and why in `reason`,
+  // when the file cannot be read or holds too few numbers (the numbers read
+  // before stay in weights).
+  bool load(const std::string& directory, FeatureRange range, std::vector<double>& weights,
+            std::string* reason = nullptr) const;
+  // Writes one number per line into a temporary file and renames it over
+  // the old one; false, with a line on standard error, when the file cannot
+  // be written (the old file then stays whole). The directory is made when
+  // missing.
   bool save(const std::string& directory, FeatureRange range, const std::vector<double>& weights) const;
   void printRange(std::ostream& os, int nameWidth, FeatureRange range, const std::vector<double>& weights) const;
   void printAll(std::ostream& os, int nameWidth, FeatureRange range, const std::vector<double>& weights) const;

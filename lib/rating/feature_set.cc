@@ -11,6 +11,8 @@
 #include <sstream>
 #include <tuple>
 
+#include "misc/data_file.h"
+
 namespace kiv::rating {
 
 FeatureSet::FeatureSet() = default;
@@ -100,13 +102,24 @@ struct StatisticsRecord {
   double mean = 0, variance = 0, probability = 0;
 };
 
-std::map<std::string, StatisticsRecord> readStatistics(const std::string& path) {
+// The records up to the first one that cannot be read. A file that cannot
+// be read gives an empty table, and a record whose numbers cannot be
+// statistics of ratings ends the table; both with the reason in `error`.
+std::map<std::string, StatisticsRecord> readStatistics(const std::string& path, std::string& error) {
   std::map<std::string, StatisticsRecord> table;
-  std::ifstream is(path);
+  std::string text;
+  if (!misc::readDataFile(path, text, error)) return table;
+  std::istringstream is(text);
   std::string name;
   double mean, sd, ignored1, ignored2, probability;
-  while (is >> name >> mean >> sd >> ignored1 >> ignored2 >> probability)
+  for (int record = 1; is >> name >> mean >> sd >> ignored1 >> ignored2 >> probability; ++record) {
+    constexpr double LIMIT = 1e6;  // far beyond any rating
+    if (!(std::abs(mean) <= LIMIT && std::abs(sd) <= LIMIT && probability >= 0 && probability <= 1)) {
+      error = path + ": record " + std::to_string(record) + " (" + name + ") holds numbers out of range";
+      break;
+    }
     table[name] = {mean, sd * sd, probability};
+  }
   return table;
 }
 }  // namespace
@@ -116,9 +129,11 @@ bool FeatureSet::tryLoad(const std::string& directory) {
   for (size_t g = 0; g < groups_.size(); ++g) {
     const FeatureRange range = featureRanges_[g];
     const std::vector<double> previous(weights_.begin() + range.begin, weights_.begin() + range.end);
-    const bool loaded = groups_[g]->load(directory, range, weights_);
+    std::string reason;
+    const bool loaded = groups_[g]->load(directory, range, weights_, &reason);
     if (!loaded && ok)
-      std::cerr << "warning: rating load failed " << groups_[g]->name() << " " << g << " in " << directory << "\n";
+      std::cerr << "warning: rating load failed " << groups_[g]->name() << " " << g << " in " << directory << ": "
+                << reason << "\n";
     ok = ok && loaded;
     // A weight without a logarithm has no rating: keep the old one.
     int bad = -1;
@@ -129,14 +144,16 @@ bool FeatureSet::tryLoad(const std::string& directory) {
       }
     if (bad >= 0) {
       std::cerr << "warning: rating weight not positive in " << groups_[g]->name() << " " << g << " feature " << bad
-                << " in " << directory << "\n";
+                << " in " << groups_[g]->fileName(directory) << "\n";
       ok = false;
     }
   }
   for (size_t i = 0; i < weights_.size(); ++i) ratings_[i] = ratingOfWeight(weights_[i]);
 
-  std::map<std::string, StatisticsRecord> table = readStatistics(directory + "/statistics.txt");
-  bool warned = false;
+  std::string statisticsError;
+  std::map<std::string, StatisticsRecord> table = readStatistics(directory + "/statistics.txt", statisticsError);
+  bool warned = !statisticsError.empty();
+  if (warned) std::cerr << "warning: rating statistics not read: " << statisticsError << "\n";
   for (size_t i = 0; i < groups_.size(); ++i) {
     double sumMean = 0, sumVariance = 0;
     for (size_t j = i + 1; j < groups_.size(); ++j) {

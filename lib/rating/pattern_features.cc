@@ -17,6 +17,12 @@ std::string directionsName(Direction d, Direction d2) {
 }
 const char* ownerMark(bool same) { return same ? "=" : "!"; }
 
+// The word on square t, empty for the origin the moving piece leaves. A drop
+// has no origin: its from() is 0, which as a target is off the board.
+Piece vacatedOrWord(const NumEffectState& state, Move move, Position t) {
+  return !move.isDrop() && t == move.from() ? PIECE_EMPTY : state.pieceAt(t);
+}
+
 struct ScanResult {
   Piece word;
   Position square;
@@ -121,7 +127,7 @@ bool Pattern::matches(const NumEffectState& state, Move move, const RatingContex
   if (move.ptype() != self) return false;
   const Player mover = move.player();
   const Position t = targetSquare(mover, move.to(), direction, direction2);
-  const Piece w = t == move.from() ? PIECE_EMPTY : state.pieceAt(t);
+  const Piece w = vacatedOrWord(state, move, t);
   if (w.ptype() != target || !match(state, t, context)) return false;
   return !w.isPiece() || w.isOwnerOf(mover) == sameOwner;
 }
@@ -152,7 +158,7 @@ PatternGroup::PatternGroup(Direction d, Direction d2) : TopGroup(name(d, d2)), d
 int PatternGroup::matchingFeature(const NumEffectState& state, Move move, const RatingContext& context) const {
   const Player mover = move.player();
   const Position t = Position::makeDirect(targetSquares[playerToIndex(mover)][move.to().index()]);
-  const Piece w = t == move.from() ? PIECE_EMPTY : state.pieceAt(t);
+  const Piece w = vacatedOrWord(state, move, t);
   int32_t& cached = context.squareValueCache[t.index()];
   if (cached < 0) cached = t.isOnBoard() ? CountEffect2::cachedIndex(state, t, context) * 420 : 0;
   int c;

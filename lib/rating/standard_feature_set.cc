@@ -19,7 +19,7 @@ namespace kiv::rating {
 
 void loadOrThrow(FeatureSet& set, const std::string& directory, bool allowLoadFailure) {
   if (set.tryLoad(directory) || allowLoadFailure) return;
-  std::cerr << "error: unable to load rating from " << directory;
+  std::cerr << "error: unable to load rating from " << directory << "\n";
   throw std::runtime_error("load failed " + directory);
 }
 

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "core/tables.h"
+#include "move_generator/legal_moves.h"
+#include "state/num_effect_state.h"
 #include "state/simple_state.h"
 
 namespace kiv::record::usi {
@@ -248,6 +250,14 @@ void playMove(state::SimpleState& state, Move m) {
   state.changeTurn();
 }
 
+// A pawn drop that mates is illegal, and so is a move that leaves the
+// mover's king attacked; strToMove has checked the rest.
+bool isPawnDropCheckmate(const state::NumEffectState& state, Move m) {
+  const Player p = m.player();
+  return m.isDrop() && m.ptype() == PAWN && state.kingSquare(alt(p)).isOnBoard() &&
+         forPlayer(p, [&]<Player Q>() { return move_generator::isPawnDropCheckmate<Q>(state, m.to()); });
+}
+
 bool isInteger(const std::string& word) {
   if (word.empty()) return false;
   size_t i = (word[0] == '-' || word[0] == '+') ? 1 : 0;
@@ -290,12 +300,15 @@ void parsePosition(const std::string& text, state::SimpleState& state, MoveVecto
   }
   if (!haveWord && !(is >> word)) return;
   if (word != "moves") throw ParseError(word);
-  state::SimpleState current(state);
+  state::NumEffectState current(state);
   while (is >> word) {
     if (moves.size() == moves.capacity()) throw ParseError(word);
     const Move m = strToMove(word, current);
+    if (isPawnDropCheckmate(current, m)) throw ParseError("illegal move " + word + ": a pawn drop may not checkmate");
+    current.makeMove(m);
+    if (current.inCheck(m.player()))
+      throw ParseError("illegal move " + word + ": it leaves the mover's king in check");
     moves.push_back(m);
-    playMove(current, m);
   }
 }
 

@@ -50,8 +50,10 @@ PtypeO charToPtypeO(char c);
 // first, hands included); throws ParseError.
 void parseBoard(const std::string& board, state::SimpleState& state);
 // Reads the argument of the position command: the position before the
-// moves into `state`, the moves into `moves`. Throws ParseError, and
-// csa::CsaIOError for two unpromoted pawns of one side on one file.
+// moves into `state`, the moves into `moves`. Throws ParseError (also for
+// a move that is not legal: one that leaves the mover's king attacked, a
+// pawn drop that mates), and csa::CsaIOError for two unpromoted pawns of
+// one side on one file.
 void parsePosition(const std::string& text, state::SimpleState& state, MoveVector& moves);
 // parsePosition, then plays the moves on `state`.
 void applyPosition(const std::string& text, state::SimpleState& state);

@@ -21,6 +21,7 @@
 #include "misc/milliseconds.h"
 #include "misc/non_block_delete.h"
 #include "misc/scope_exit.h"
+#include "misc/text_encoding.h"
 #include "move_generator/legal_moves.h"
 #include "record/ki2.h"
 #include "search/move_stack_rejections.h"
@@ -123,6 +124,34 @@ void initGenerator(MoveGenerator& g, int limit, const SimpleHashRecord* record, 
 }  // namespace
 
 // ------------------------------------------------------------------ objects
+namespace {
+template <class Order, class MoveOf>
+Move firstLegalOf(const MoveVector& legal, std::initializer_list<Move> candidates, const Order& order, MoveOf moveOf) {
+  const auto isLegal = [&](Move m) { return std::find(legal.begin(), legal.end(), m) != legal.end(); };
+  for (Move m : candidates)
+    if (isLegal(m)) return m;
+  for (const auto& entry : order)
+    if (isLegal(moveOf(entry))) return moveOf(entry);
+  return legal.empty() ? MOVE_INVALID : legal[0];
+}
+}  // namespace
+
+Move firstLegalMove(const MoveVector& legal, std::initializer_list<Move> candidates, const LogProbVector& order) {
+  return firstLegalOf(legal, candidates, order, [](const MoveLogProb& m) { return m.move; });
+}
+
+Move firstLegalMove(const MoveVector& legal, std::initializer_list<Move> candidates, const MoveVector& order) {
+  return firstLegalOf(legal, candidates, order, [](Move m) { return m; });
+}
+
+void AlphaBeta2Result::fill(Move m, int rootValue, int pawnCapture, const PvVector& line) {
+  move = m;
+  value = static_cast<int32_t>(200.0L * rootValue / pawnCapture);
+  pv.clear();
+  for (size_t i = 1; i < line.size(); ++i) pv.push_back(line[i]);
+  filled = true;
+}
+
 template <class E>
 std::shared_ptr<AlphaBeta2Parallel<E>> (*AlphaBeta2Tree<E>::parallelAllocator)(AlphaBeta2Tree*) =
     [](AlphaBeta2Tree* root) { return std::make_shared<AlphaBeta2Parallel<E>>(root); };
@@ -199,8 +228,13 @@ void AlphaBeta2Tree<E>::testStop() {
 
 template <class E>
 void AlphaBeta2Tree<E>::updateCheckmateCount() {
-  const int64_t n = checkmateSearcher->searchNodeCount();
-  recorder.setCheckmateCount(n > 0 ? static_cast<uint64_t>(n) : 0);
+  // The replays of stored proofs count as well as the searches.
+  if (parallel) {
+    recorder.setCheckmateCount(parallel->totalCheckmateNodeCount());
+  } else {
+    const int64_t n = checkmateSearcher->nodeCountWithOracles();
+    recorder.setCheckmateCount(n > 0 ? static_cast<uint64_t>(n) : 0);
+  }
 }
 
 template <class E>
@@ -848,34 +882,20 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
     }
   }
 
-  MoveGenerator& generator = this->moveGenerator();
   const MoveLogProb tableBest = record->bestMove();
-  initGenerator(generator, this->curLimit + 200, record, this->eval, this->state, true, tableBest.move);
-  LogProbVector candidates;
-  if (hasDestination(tableBest.move) && !tableBest.move.isSpecial()) {
-    candidates.push_back(tableBest);
-  } else {
-    const Move q = record->qrecord.bestMove();
-    if (hasDestination(q) && !q.isSpecial()) candidates.push_back(MoveLogProb(q, 100));
-  }
-  generator.template generateAll<P>(*this, candidates);
   LogProbVector moves;
-  const Position king = this->state.kingSquare(P);
-  for (size_t i = 0; i < candidates.size(); ++i) {
-    MoveLogProb c = candidates[i];
-    const Move m = c.move;
-    if (const SimpleHashRecord* after = this->table->find(this->currentHash().afterMove(m))) {
-      if (after->upperLimit > 9997 && betterThan(alt(P), after->upperBound, winFor<alt(P)>(PROVEN))) continue;
-    }
-    if (!m.isDrop() && m.ptype() != KING && king.isOnBoard()) {
-      const Piece piece = this->state.pieceAt(m.from());
-      if (piece.isPiece() && this->state.pinnedOf(P).test(piece.number()) &&
-          lineDirection(king, m.to()) != lineDirection(king, m.from()))
-        continue;
-    }
-    c.logProb = std::min(c.logProb, limit);
-    moves.push_back(c);
-  }
+  rootMoves<P>(*record, limit, moves);
+  // The game lost at the root: mated, or no legal move in check or not.
+  const auto lost = [&] {
+    best = MoveLogProb(MOVE_INVALID, 100);
+    const int value = winFor<alt(P)>(CHECKMATE);
+    record->setAbsoluteValue(MOVE_INVALID, value, SimpleHashRecord::FINAL_LIMIT);
+    this->sharedRoot->rootHistory.clear();
+    this->sharedRoot->bestMove = MOVE_INVALID;
+    this->sharedRoot->lastValue = value;
+    return value;
+  };
+  if (moves.empty() && !move_generator::hasLegalMove<P>(this->state)) return lost();
   if (moves.size() == 1 || (moves.size() == 2 && moves[0].move == moves[1].move)) {
     best = moves[0];
     return 0;
@@ -890,15 +910,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
       const bool mated = this->checkmateSearcher->template hasNoEscape<alt(P)>(
           budget >> 3, this->state, this->currentHash(), this->path, last);
       this->updateCheckmateCount();
-      if (mated) {
-        best = MoveLogProb(MOVE_INVALID, 100);
-        const int value = winFor<alt(P)>(CHECKMATE);
-        record->setAbsoluteValue(MOVE_INVALID, value, SimpleHashRecord::FINAL_LIMIT);
-        this->sharedRoot->rootHistory.clear();
-        this->sharedRoot->bestMove = MOVE_INVALID;
-        this->sharedRoot->lastValue = value;
-        return value;
-      }
+      if (mated) return lost();
     }
     Move mate = MOVE_INVALID;
     const bool found = this->checkmateSearcher->template findCheckmateMove<P>(
@@ -968,7 +980,9 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
                                                     bestValue);
   } catch (std::runtime_error&) {
     if (bestValue != initial) record->setLowerBound(P, this->rootLimit, best, bestValue);
-    if (best.logProb <= 0 || best.move == tableBest.move) {
+    // Only a move this search found, and not the table's, is kept: best may
+    // still be what the quiescence pass left, a move or none.
+    if (bestValue == initial || best.logProb <= 0 || best.move == tableBest.move) {
       if (parallel) parallel->stopThreads();
       throw;
     }
@@ -977,6 +991,55 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
   if (bestValue != initial) record->setLowerBound(P, this->rootLimit, best, bestValue);
   if (parallel) parallel->stopThreads();
   return bestValue;
+}
+
+template <class E>
+template <Player P>
+void AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves) {
+  MoveGenerator& generator = this->moveGenerator();
+  const MoveLogProb tableBest = record.bestMove();
+  initGenerator(generator, limit + 200, &record, this->eval, this->state, true, tableBest.move);
+  LogProbVector candidates;
+  if (hasDestination(tableBest.move) && !tableBest.move.isSpecial()) {
+    candidates.push_back(tableBest);
+  } else {
+    const Move q = record.qrecord.bestMove();
+    if (hasDestination(q) && !q.isSpecial()) candidates.push_back(MoveLogProb(q, 100));
+  }
+  generator.template generateAll<P>(*this, candidates);
+  const Position king = this->state.kingSquare(P);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    MoveLogProb c = candidates[i];
+    const Move m = c.move;
+    if (const SimpleHashRecord* after = this->table->find(this->currentHash().afterMove(m))) {
+      if (after->upperLimit > 9997 && betterThan(alt(P), after->upperBound, winFor<alt(P)>(PROVEN))) continue;
+    }
+    if (!m.isDrop() && m.ptype() != KING && king.isOnBoard()) {
+      const Piece piece = this->state.pieceAt(m.from());
+      if (piece.isPiece() && this->state.pinnedOf(P).test(piece.number()) &&
+          lineDirection(king, m.to()) != lineDirection(king, m.from()))
+        continue;
+    }
+    c.logProb = std::min(c.logProb, limit);
+    moves.push_back(c);
+  }
+}
+
+template <class E>
+Move AlphaBeta2<E>::bestMoveKnown(Move found) {
+  MoveVector legal;
+  move_generator::listLegalMoves(this->state, legal);
+  if (legal.empty()) return MOVE_INVALID;
+  const SimpleHashRecord fresh;
+  const SimpleHashRecord* record = this->table->find(this->currentHash());
+  const Move tableMove = record ? record->bestMove().move : MOVE_INVALID;
+  LogProbVector moves;
+  const int limit = std::max(this->rootLimit, 1000);
+  if (this->state.turn() == BLACK)
+    rootMoves<BLACK>(record ? *record : fresh, limit, moves);
+  else
+    rootMoves<WHITE>(record ? *record : fresh, limit, moves);
+  return firstLegalMove(legal, {found, tableMove}, moves);
 }
 
 template <class E>
@@ -1323,16 +1386,16 @@ void AlphaBeta2<E>::printRootPV(int value, Move /*best*/, bool stable) {
   Move prev = MOVE_INVALID;
   for (size_t i = 0; i < line.size(); ++i) {
     const Move m = line[i];
-    if (m.isPass()) {
+    text += record::ki2::moveToString(m, copy, prev);
+    if (m.isPass())
       copy.changeTurn();
-    } else {
-      text += record::ki2::moveToString(m, copy, prev);
+    else
       copy.makeMove(m);
-    }
     prev = m;
   }
-  // The kanji texts are already in the terminal's encoding.
-  if (!text.empty()) std::cerr << text << std::endl;
+  // The kanji texts are EUC-JP; nothing when the terminal takes none.
+  const std::string shown = misc::eucToLang(text);
+  if (!shown.empty()) std::cerr << shown << std::endl;
 }
 
 template <class E>
@@ -1420,13 +1483,6 @@ void AlphaBeta2<E>::printStatistics(bool scaled) const {
 template <class E>
 Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialLimit, uint64_t nodeLimit,
                                       int64_t standardMs, int64_t maxMs, AlphaBeta2Result* result) {
-  bool filled = false;
-  return searchIteratively(limit, deepeningStep, initialLimit, nodeLimit, standardMs, maxMs, result, &filled);
-}
-
-template <class E>
-Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialLimit, uint64_t nodeLimit,
-                                      int64_t standardMs, int64_t maxMs, AlphaBeta2Result* result, bool* filled) {
   this->startSearch();
   this->setTimeLimits(standardMs, maxMs);
   const int verbose = this->table->verbose();
@@ -1444,6 +1500,8 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     this->updateCheckmateCount();
     this->recorder.reportFinish(best.move, seconds, v);
   };
+  // Whether a root search with moves came to its end.
+  bool finished = false;
   // One iteration at `current`, repeated while the line check finds new mates.
   const auto iterate = [&](int current) {
     for (int n = 0; n < 8; ++n) {
@@ -1451,6 +1509,7 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       root.rootValues.push_back(value);
       root.bestMove = best.move;
       answer = best.move;
+      finished = true;
       if (stopRequested() || n == 7 || !checkPV(limit > 1200 ? 40000 : 10000)) break;
       this->setStable(false);
     }
@@ -1501,7 +1560,10 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
               r->addNodeCount(this->nodeCount_ - nodesBefore);
             }
           }
-          const int64_t checkmateNodes = this->checkmateSearcher->searchNodeCount();
+          const int64_t own = this->checkmateSearcher->searchNodeCount();
+          const uint64_t checkmateNodes = this->parallel ? this->parallel->mainCheckmateNodeCount()
+                                          : own > 0      ? static_cast<uint64_t>(own)
+                                                         : 0;
           const bool checkmateStop = checkmateNodes > 10000000 && !memoryMeasurable();
           const bool countStop = 4 * this->recorder.nodeCount() > nodeLimit || checkmateStop;
           this->recorder.reportFinish(best.move, totalSeconds, (timeStop || countStop) && verbose >= 1);
@@ -1548,21 +1610,16 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
   } catch (...) {
     std::cerr << "unknown exception\n";
   }
+  // Cut short before any iteration ended: the best move known so far.
+  if (!finished && !(hasDestination(answer) && !answer.isSpecial())) answer = bestMoveKnown(best.move);
   if (verbose >= 2) {
     std::cerr << "<= " << record::csa::toText(answer);
     printStatistics(false);
     std::cerr << "\n";
   }
-  if (result && root.rootValues.size() >= 2) {
-    result->move = answer;
-    result->pv.clear();
-    result->value = static_cast<int>(200.0L * root.lastValue / E::captureValue(newPtypeO(WHITE, PAWN)));
-    if (!root.rootHistory.empty()) {
-      const PvVector& line = root.rootHistory.back().pv;
-      for (size_t i = 1; i < line.size(); ++i) result->pv.push_back(line[i]);
-    }
-    *filled = true;
-  }
+  if (result && root.rootValues.size() >= 2)
+    result->fill(answer, root.lastValue, E::captureValue(newPtypeO(WHITE, PAWN)),
+                 root.rootHistory.empty() ? PvVector() : root.rootHistory.back().pv);
   return answer;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -69,12 +70,34 @@ struct AlphaBeta2Hooks {
   static bool (*winningByEnteringKing)(const state::NumEffectState& state);
 };
 
-// What iterative deepening hands back besides the move.
+// What iterative deepening hands back besides the move; filled only when
+// a root search with moves ended.
 struct AlphaBeta2Result {
   Move move = MOVE_INVALID;
+  // Hundredths of a pawn, BLACK's view.
   int32_t value = 0;
+  // The expected line after the move.
   std::vector<Move> pv;
+  bool filled = false;
+
+  // m with the root value (the evaluation's units, BLACK's view; pawnCapture
+  // is the value of capturing a WHITE pawn) and the line that begins with m.
+  void fill(Move m, int rootValue, int pawnCapture, const PvVector& line);
+  // Into the players' result type (move, value, pv), when filled.
+  template <class Result>
+  void copyTo(Result* to) const {
+    if (!to || !filled) return;
+    to->move = move;
+    to->value = value;
+    to->pv.assign(pv.begin(), pv.end());
+  }
 };
+
+// The move of a search cut short before any iteration ended: the first
+// of the candidates, in order, that is among the legal moves, else the
+// first legal move; MOVE_INVALID when there is no legal move.
+Move firstLegalMove(const MoveVector& legal, std::initializer_list<Move> candidates, const LogProbVector& order);
+Move firstLegalMove(const MoveVector& legal, std::initializer_list<Move> candidates, const MoveVector& order);
 
 template <class E>
 class AlphaBeta2Tree : public SearchState2, public SearchTimer {
@@ -187,7 +210,9 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   // The split copy of any tree of a search, for a job of the parallel search.
   explicit AlphaBeta2(const Tree& src) : Tree(src) {}
 
-  // result may be null; the move is MOVE_INVALID when none was found.
+  // result may be null. The move is MOVE_INVALID when the side to move
+  // has none or loses whatever it plays; a search cut short before any
+  // iteration ended gives the best move it knows.
   Move searchIteratively(int limit, int deepeningStep, int initialLimit, uint64_t nodeLimit, int64_t standardMs,
                          int64_t maxMs, AlphaBeta2Result* result);
   // For the players' time and result types (standard/max, move/value/pv).
@@ -195,14 +220,9 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   Move searchIteratively(int limit, int deepeningStep, int initialLimit, uint64_t nodeLimit, const Time& time,
                          Result* result) {
     AlphaBeta2Result r;
-    bool filled = false;
     const Move m = searchIteratively(limit, deepeningStep, initialLimit, nodeLimit, time.standard, time.max,
-                                     result ? &r : nullptr, &filled);
-    if (result && filled) {
-      result->move = r.move;
-      result->value = r.value;
-      result->pv.assign(r.pv.begin(), r.pv.end());
-    }
+                                     result ? &r : nullptr);
+    r.copyTo(result);
     return m;
   }
 
@@ -220,13 +240,17 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   static double elapsedSeconds(const SearchTimer& t);
 
  private:
-  Move searchIteratively(int limit, int deepeningStep, int initialLimit, uint64_t nodeLimit, int64_t standardMs,
-                         int64_t maxMs, AlphaBeta2Result* result, bool* filled);
   template <Player P>
   int searchRoot(int low, int high, MoveLogProb& best, int limit);
   template <Player P>
   void searchRootMoves(const LogProbVector& moves, unsigned from, int low, int high, MoveLogProb& best,
                        int& bestValue);
+  // The root's moves in search order, costs capped at limit.
+  template <Player P>
+  void rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves);
+  // For a search cut short: found when legal, else the root record's move,
+  // else the first legal move of the root's order; MOVE_INVALID without one.
+  Move bestMoveKnown(Move found);
   void printStatistics(bool scaled) const;
 };
 

@@ -141,7 +141,12 @@ void AlphaBeta2Parallel<E>::startThreads() {
       }
       std::cerr << "wait for thread " << t << " started\n";
       std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
-      misc::NonBlockDelete::deleteAllNow();
+      // Its first use starts the deleter's own thread, which may fail too.
+      try {
+        misc::NonBlockDelete::deleteAllNow();
+      } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+      }
     }
     if (!started) {
       std::cerr << "error in start thread #" << t << "\n";

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "checkmate/one_move_mate.h"
+#include "container/table_full.h"
 #include "core/csa_text.h"
 #include "core/piece_value_table.h"
 #include "core/tables.h"
@@ -16,6 +17,7 @@
 #include "move_generator/capture.h"
 #include "move_generator/drop.h"
 #include "move_generator/evasion.h"
+#include "move_generator/legal_moves.h"
 #include "move_generator/piece_moves.h"
 #include "move_generator/push_move.h"
 #include "move_generator/quiet_promotions.h"
@@ -190,6 +192,7 @@ int AlphaBeta3::testTime() {
     if ((calls & 0x3ffff) == 0 && l.standardLimit / 1000.0 - elapsed / 1000.0 < 0.3) throw misc::NoMoreTime();
     // The hard limit, seen every 4096th: a slow machine still ends in time.
     if (l.hardLimit != SearchTimerCommon::NO_TIME_LIMIT && elapsed >= l.hardLimit) throw misc::NoMoreTime();
+    if (earlierNodes + recorder.allNodeCount() > l.nodeLimit) throw misc::NoMoreTime();
   }
   return nodes[ply].eval.value();
 }
@@ -209,20 +212,27 @@ bool AlphaBeta3::givesDirectCheck(const state::NumEffectState& state, Move move)
 }
 
 // ---------------------------------------------------------------- deepening
-Move AlphaBeta3::searchIteratively(int limit, int64_t standardMs, int64_t maxMs) {
+Move AlphaBeta3::searchIteratively(int limit, int64_t standardMs, int64_t maxMs, uint64_t nodeLimit,
+                                   AlphaBeta2Result* report) {
   std::lock_guard<std::mutex> one(searchMutex);
-  // A stop that arrived before the start still holds.
-  const bool stopped = stopping();
   startSearch();
-  if (stopped) stopNow();
   setTimeLimits(standardMs, maxMs);
   Shared& sh = shared();
   sh.resetStatistics();
   sh.replies.clear();
   sh.table.clear();
+  // The root position is gone once an iteration is cut short.
+  MoveVector legal;
+  move_generator::listLegalMoves(state, legal);
+  const hash::HashKey rootKey(state);
+  recorder.resetNodeCount();
+  earlierNodes = 0;
+  latestBest = MOVE_INVALID;
 
   const auto secondsSinceStart = [this] { return (now() - limits().startTime) / 1000.0; };
   Move result = MOVE_INVALID;
+  bool started = false, completed = false;
+  uint64_t searched = 0;
   double previousStart = 0.0;
   const int verbose = table ? table->verbose() : 0;
   for (int current = 0; current <= limit; current += 100) {
@@ -232,10 +242,21 @@ Move AlphaBeta3::searchIteratively(int limit, int64_t standardMs, int64_t maxMs)
                 << sh.movesPerNode.average << " " << sh.movesPerCut.average << " " << sh.bestMoveIndex.average
                 << "\n";
     previousStart = iterationStart;
+    started = true;
+    // Each iteration starts the recorder's counts again.
+    earlierNodes += recorder.allNodeCount();
     try {
       result = searchRoot(current);
     } catch (const misc::NoMoreTime&) {
       if (verbose >= 2) std::cerr << "timeover\n";
+      break;
+    }
+    completed = true;
+    if (report)
+      report->fill(result, nodes[0].value, OpenMidEndingEval::captureValue(newPtypeO(WHITE, PAWN)), nodes[0].pv);
+    searched += recorder.nodeCount();
+    if (4 * searched > nodeLimit) {
+      if (verbose >= 2) std::cerr << "node count stop\n";
       break;
     }
     const Limits l = limits();
@@ -246,6 +267,11 @@ Move AlphaBeta3::searchIteratively(int limit, int64_t standardMs, int64_t maxMs)
         break;
       }
     }
+  }
+  // Cut short before any iteration ended: the best move known so far.
+  if (started && !completed) {
+    const SimpleHashRecord* record = table ? table->find(rootKey) : nullptr;
+    result = firstLegalMove(legal, {latestBest, record ? record->bestMove().move : MOVE_INVALID}, nodes[0].moves);
   }
   if (verbose < 2) return result;
 
@@ -324,13 +350,20 @@ Move AlphaBeta3::searchRoot(int limit) {
       for (size_t k = 1; k < root.pv.size(); ++k) std::cerr << record::csa::toText(root.pv[k]);
       std::cerr << std::endl;
     }
-    best = m;
+    best = latestBest = m;
     root.alpha = v + sign<P>();
-    if (table)
-      if (SimpleHashRecord* r = table->findOrAllocate(root.key, limit))
-        r->setLowerBound(P, limit, MoveLogProb(m, 100), v);
+    if (table) {
+      SimpleHashRecord* r = nullptr;
+      try {
+        r = table->findOrAllocate(root.key, limit);
+      } catch (const container::TableFull&) {
+        // The root's record is only for the callers to read.
+      }
+      if (r) r->setLowerBound(P, limit, MoveLogProb(m, 100), v);
+    }
     bestValue = v;
   }
+  root.value = bestValue;
   sh.table.store(root.key, {best, bestValue, limit, Table::BOUND_EXACT});
   return best;
 }
@@ -447,6 +480,11 @@ void AlphaBeta3::searchNode() {
   }
   if (node.limit < 0) {
     quiescence<P>();
+    return;
+  }
+  // Without a legal move the game is lost; a pass must not hide it.
+  if (!node.inCheck && !move_generator::hasLegalMove<P>(state)) {
+    node.value = winFor<P>(-MATE + 2 * ply);
     return;
   }
   const Table::Entry entry = node.limit > 399 ? sh.table.find(node.key) : Table::Entry{};
@@ -750,6 +788,10 @@ void AlphaBeta3::quiescence() {
     node.value = best;
     return;
   }
+  if (!move_generator::hasLegalMove<P>(state)) {
+    node.value = winFor<P>(-QUIESCENCE_MATED + 2 * ply);
+    return;
+  }
   best = v;
   if (better<P>(v, node.beta)) return;
   if (checkmate::OneMoveMate::hasMate<P>(state)) {
@@ -836,6 +878,10 @@ void AlphaBeta3::quiescenceReply() {
       }
     }
     node.value = best;
+    return;
+  }
+  if (!move_generator::hasLegalMove<Q>(state)) {
+    node.value = winFor<Q>(-QUIESCENCE_MATED + 2 * ply);
     return;
   }
   int best = v;

@@ -108,23 +108,31 @@ class AlphaBeta3 : public SearchTimer, public FixedEval {
   AlphaBeta3(const AlphaBeta3&) = delete;
   AlphaBeta3& operator=(const AlphaBeta3&) = delete;
 
-  // Deepens from 0 in steps of 100 up to limit; the best move of the last
-  // completed iteration, MOVE_INVALID when none completed.
-  Move searchIteratively(int limit, int64_t standardMs, int64_t maxMs);
-  // The players' form: the deepening step, initial limit, node limit and
-  // result record are not used.
+  // Deepens from 0 in steps of 100 up to limit, and no further once four
+  // times the nodes searched pass nodeLimit. The best move of the last
+  // completed iteration, with its value and line in result (when not
+  // null); when an iteration started but none completed, the best move
+  // known so far. MOVE_INVALID without a legal move or an iteration.
+  Move searchIteratively(int limit, int64_t standardMs, int64_t maxMs,
+                         uint64_t nodeLimit = SearchTimerCommon::NO_NODE_LIMIT, AlphaBeta2Result* result = nullptr);
+  // The players' form: the deepening step and initial limit are not used.
   template <class Time, class Result>
-  Move searchIteratively(int limit, int, int, uint64_t, const Time& time, Result*) {
-    return searchIteratively(limit, time.standard, time.max);
+  Move searchIteratively(int limit, int, int, uint64_t nodeLimit, const Time& time, Result* result) {
+    AlphaBeta2Result r;
+    const Move m = searchIteratively(limit, time.standard, time.max, nodeLimit, result ? &r : nullptr);
+    r.copyTo(result);
+    return m;
   }
   // One iteration at the limit. The root takes the record firstPly (tests
   // start deep in the records; 0 to MAX_PLY - 2).
   Move searchRoot(int limit, int firstPly = 0);
   // Ends the search (misc::NoMoreTime) on a stop request, when less than
   // 0.3 seconds of the standard time are left (tested every 262144th call)
-  // or at the hard limit (every 4096th); then the static value of the
-  // current node.
+  // or at the hard limit or past the timer's node limit (every 4096th);
+  // then the static value of the current node.
   int testTime();
+  // Nodes of the last searchIteratively, quiescence nodes included.
+  uint64_t searchedNodes() const { return earlierNodes + recorder.allNodeCount(); }
   bool acceptsMove(Move, int) const { return true; }
   template <class History>
   void setHistory(const History&) {}
@@ -168,6 +176,10 @@ class AlphaBeta3 : public SearchTimer, public FixedEval {
   int ply = 0;
   CountRecorder& recorder;
   SimpleHashTable* table;
+  // Nodes of the earlier iterations of this search (the recorder counts one).
+  uint64_t earlierNodes = 0;
+  // The latest best root move, also of an iteration cut short.
+  Move latestBest = MOVE_INVALID;
 };
 
 }  // namespace kiv::search

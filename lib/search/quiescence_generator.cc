@@ -13,6 +13,7 @@
 #include "move_generator/move_action.h"
 #include "move_generator/piece_moves.h"
 #include "move_generator/quiet_promotions.h"
+#include "move_generator/support_line.h"
 #include "search/capture_order.h"
 
 namespace kiv::search {
@@ -341,9 +342,8 @@ void QuiescenceGenerator<P>::generatePawnAttacksOnSilvers(const State& state, Pi
         if (state.hasPieceOnStand(P, LANCE)) pushBounded(moves, drop(b1, LANCE));
         if (state.hasPieceOnStand(P, SILVER)) pushBounded(moves, drop(b1, SILVER));
       }
-    } else if (b1.isOnBoard()) {
-      knightAttacksFrom(state, pins, b2, knightInHand, moves);
     }
+    if (b1.isOnBoard()) knightAttacksFrom(state, pins, b2, knightInHand, moves);
     for (const int dx : {1, -1}) {
       const Position side = s + Offset(dx, 0);
       if (!state.pieceAt(side).isEmpty() || own(state, side) < opp(state, side)) continue;
@@ -383,7 +383,7 @@ void QuiescenceGenerator<P>::generateKnightAttack(const State& state, PieceMask 
   if (x == 1 && (o == 1 || (o == 0 && knightInHand))) {
     const PieceMask golds = state.effectSetAt(k) & state.piecesOnBoardOf(O) & PieceMask(GOLDS);
     if (golds.any()) {
-      const Position front = state.pieceOf(golds.lowestNumber()).square() + directionOffset<O>(U);
+      const Position front = state.pieceOf(golds.lowestNumber()).square() + forward();
       if (state.pieceAt(front).isOwnerOf(O) && opp(state, front) <= own(state, front)) ++o;
     }
     const Position front = k + forward();
@@ -496,7 +496,7 @@ void QuiescenceGenerator<P>::generateKingNeighbourAttacks(const State& state, Pi
         pushBounded(m.isDrop() ? c : b, m);
     }
   }
-  const size_t limit = relativeRank(king) == 9 ? 3 : 2;
+  const size_t limit = relativeRank(king) == 1 ? 3 : 2;
   for (const MoveVector* list : {&a, &b, &c})
     for (Move m : *list)
       if (moves.size() <= limit) pushBounded(moves, m);
@@ -504,24 +504,9 @@ void QuiescenceGenerator<P>::generateKingNeighbourAttacks(const State& state, Pi
 
 template <Player P>
 void QuiescenceGenerator<P>::generateAlignedAttacks(const State& state, PieceMask pins, MoveVector& moves) {
-  const Position king = state.kingSquare(O);
   MoveVector cand;
   PushMove push(cand);
-  PushLegalMove legal(state, push);
-  PieceMask longs = state.piecesOnBoardOf(P) & PieceMask(LONGS);
-  while (longs.any()) {
-    const Piece p = state.pieceOf(longs.takeOneBit());
-    const Position f = p.square();
-    if (f.x() != king.x() && f.y() != king.y() && std::abs(f.x() - king.x()) != std::abs(f.y() - king.y()))
-      continue;
-    const int dx = (king.x() > f.x()) - (king.x() < f.x()), dy = (king.y() > f.y()) - (king.y() < f.y());
-    const Position next = king - Offset(dx, dy);
-    if (next == f || !state.hasEffectByPiece(p, next)) continue;
-    if (!attacksSquare(state, p.ptypeO(), f, next)) continue;
-    const Piece on = state.pieceAt(next);
-    if (!on.isEmpty() && !on.isOwnerOf(O)) continue;
-    move_generator::AttackSquare<P, PushLegalMove>::generate(state, next, legal);
-  }
+  move_generator::SupportLineNextToKing<P>::generate(state, push);
   for (Move m : cand) {
     if (m.isPromotion() || redundantNonPromotion(m) || m.isCapture()) continue;
     const Position d = m.to();

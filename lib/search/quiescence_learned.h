@@ -3,6 +3,7 @@
 #define KIV_SEARCH_QUIESCENCE_LEARNED_H
 
 #include "eval/ml_open_mid_ending_eval.h"
+#include "search/quiescence_generator.h"
 #include "search/quiescence_search.h"
 
 namespace kiv::search {
@@ -20,6 +21,14 @@ struct QuiescenceEval<eval::ml::OpenMidEndingEval> {
   // the learned capture values.
   static void collectExchangePieces(const state::NumEffectState& state, Position square, PtypeO o,
                                     PieceVector& out);
+  // Whether a take-back or threat m that wins material is played out: the
+  // piece it places reaches the other king's area (its square and the eight
+  // around it), or the piece it takes reached the mover's.
+  static bool playsOut(const state::NumEffectState& state, Move m) {
+    const Player p = m.player();
+    return quiescence::reachesKingArea(state, newPtypeO(p, m.ptype()), m.to(), state.kingSquare(alt(p))) ||
+           (m.isCapture() && quiescence::reachesKingArea(state, m.capturePtypeO(), m.to(), state.kingSquare(p)));
+  }
 };
 
 using QuiescenceSearchLearned = QuiescenceSearch<eval::ml::OpenMidEndingEval>;

@@ -3,6 +3,7 @@
 #define KIV_SEARCH_QUIESCENCE_PROGRESS_H
 
 #include "eval/progress_eval.h"
+#include "search/quiescence_generator.h"
 #include "search/quiescence_search.h"
 
 namespace kiv::search {
@@ -20,6 +21,14 @@ struct QuiescenceEval<eval::ProgressEval> {
   static void collectExchangePieces(const state::NumEffectState& state, Position square, PtypeO o,
                                     PieceVector& out) {
     eval::ProgressEval::findThreats(state, square, o, out);
+  }
+  // Whether a take-back or threat m that wins material is played out: it
+  // gives check, or the piece it takes, standing where m lands, would attack
+  // the mover's king.
+  static bool playsOut(const state::NumEffectState& state, Move m) {
+    const Player p = m.player();
+    return quiescence::attacksSquare(state, newPtypeO(p, m.ptype()), m.to(), state.kingSquare(alt(p))) ||
+           (m.isCapture() && quiescence::attacksSquare(state, m.capturePtypeO(), m.to(), state.kingSquare(p)));
   }
 };
 

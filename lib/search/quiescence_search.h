@@ -10,6 +10,9 @@
 #ifndef KIV_SEARCH_QUIESCENCE_SEARCH_H
 #define KIV_SEARCH_QUIESCENCE_SEARCH_H
 
+#include <algorithm>
+#include <cstdint>
+
 #include "container/move_vector.h"
 #include "container/piece_vector.h"
 #include "core/basic_type.h"
@@ -41,6 +44,27 @@ constexpr int sign() {
 }
 }  // namespace quiescence_values
 
+// The branches a search took, by ply below its root; a search writes one
+// only when it is given one.
+struct QuiescenceTrace {
+  enum Branch {
+    // Where the stand-pat value came from.
+    STAND_PAT_THREATENED,              // null window, a mate threat known against the side to move
+    STAND_PAT_CHECK_AFTER_THREATMATE,  // null window, checked after a threatmate
+    STAND_PAT_THREATMATE_PROBE,        // open window: the threatmate probe ran
+    STAND_PAT_STORED,                  // null window: the record's static value served
+    STAND_PAT_MATE_THREAT,             // the opponent would mate in one
+    STAND_PAT_THREATS,                 // the evaluation lowered by the opponent's threats
+    // Phases whose gates read the last moves.
+    KING_AREA_ATTACKS,
+    MAJOR_DROPS,
+    LONG_PIECE_ATTACKS,
+  };
+  static constexpr int PLIES = 64;
+  uint32_t taken[PLIES] = {};
+  bool has(int ply, Branch b) const { return taken[ply] >> b & 1; }
+};
+
 template <class E>
 class QuiescenceSearch {
  public:
@@ -49,6 +73,7 @@ class QuiescenceSearch {
   QuiescenceSearch(SearchState2Core& state, SimpleHashTable& table);
 
   int drawValue = 0;
+  QuiescenceTrace* trace = nullptr;
 
   int currentDepth() const { return searchState->path.depth - rootDepth_; }
   int remainingDepth() const { return depthLimit_ + rootDepth_ - searchState->path.depth; }
@@ -138,6 +163,9 @@ class QuiescenceSearch {
   int depthLimit_ = quiescence_values::DEFAULT_DEPTH_LIMIT;
   int nodeCount_ = 0;
 
+  void note(QuiescenceTrace::Branch b) const {
+    if (trace) trace->taken[std::clamp(currentDepth(), 0, QuiescenceTrace::PLIES - 1)] |= uint32_t(1) << b;
+  }
   enum class Horizon { VALUE, TAKE_BACK_STAND_PAT, STAND_PAT };
   template <Player P>
   Horizon horizon(Move lastMove, int extension) const;

@@ -16,6 +16,7 @@
 #include "move_generator/attack_square.h"
 #include "move_generator/capture.h"
 #include "move_generator/move_action.h"
+#include "move_generator/legal_moves.h"
 #include "move_generator/pawn_drop_mate.h"
 #include "move_generator/quiet_promotions.h"
 #include "search/capture_order.h"
@@ -28,7 +29,8 @@ namespace kiv::search {
 namespace qdetail {
 using namespace quiescence_values;
 inline bool hasDestination(Move m) { return m.to().index() != 0 && m.to().isOnBoard(); }
-inline bool captured(Move m, Ptype t) { return m.isCapture() && unpromote(m.capturePtype()) == t; }
+// The captured type as the move keeps it: a captured dragon is PROOK, not ROOK.
+inline bool captured(Move m, Ptype t) { return m.isCapture() && m.capturePtype() == t; }
 template <Player P>
 constexpr bool better(int a, int b) {
   return P == BLACK ? a > b : a < b;
@@ -113,6 +115,13 @@ int QuiescenceSearch<E>::search(int alpha, int beta, E& eval, Move lastMove, int
   if (!st.kingSquare(BLACK).isOnBoard() || !st.kingSquare(WHITE).isOnBoard())
     throw std::invalid_argument("quiescence search needs both kings on the board");
   if (st.hasEffectAt(P, st.kingSquare(O))) return sign<P>() * KING_CAPTURE;
+  // Without a legal move the game is lost, in check or not.
+  if (!st.inCheck(P) && !move_generator::hasLegalMove<P>(st)) return -sign<P>() * MATE;
+  // The path's records have no room for a move: the horizon.
+  if (searchState->recordStack.full()) {
+    if (evalDirty) eval.update(st, lastMove);
+    return eval.value();
+  }
   const hash::HashKey& key = searchState->currentHash();
   QuiescenceRecord* qr = nullptr;
   if (SimpleHashRecord* r = table->findOrAllocate(key, remainingDepth() - 8)) {
@@ -281,7 +290,7 @@ void QuiescenceSearch<E>::appendBishopReturnDrop(Move lm, MoveVector& moves) con
   using namespace qdetail;
   const Move lm2 = searchState->lastMove(2);
   const state::NumEffectState& st = searchState->state;
-  if (!hasDestination(lm) || !captured(lm, BISHOP)) return;
+  if (!hasDestination(lm) || !(captured(lm, BISHOP) || captured(lm, PBISHOP))) return;
   if (!hasDestination(lm2) || lm2.isDrop() || lm2.capturePtype() != BISHOP || !isMajor(lm2.ptype()) ||
       unpromote(lm2.ptype()) != BISHOP)
     return;
@@ -441,12 +450,14 @@ int QuiescenceSearch<E>::searchWithoutRecord(QuiescenceRecord*, int alpha, int b
     if (alpha == beta) {
       const QuiescenceRecord* parent = parentRecord();
       if (parent && parent->threatmate[P].status() == ThreatmateState::CHECK_AFTER_THREATMATE) {
+        note(QuiescenceTrace::STAND_PAT_CHECK_AFTER_THREATMATE);
         v = eval.value() - s * THREAT_OFFSET;
         done = true;
       }
     } else if (dangerousCapture<P>()) {
       if (QuiescenceRecord* r = table->allocateQuiescenceRecord(searchState->currentHash(), ALLOCATION_LIMIT,
                                                                  *searchState)) {
+        note(QuiescenceTrace::STAND_PAT_THREATMATE_PROBE);
         Move threat = MOVE_INVALID;
         const auto kind = r->threatmate[P].status();
         const int budget =
@@ -464,8 +475,10 @@ int QuiescenceSearch<E>::searchWithoutRecord(QuiescenceRecord*, int alpha, int b
     if (!done) {
       Move threat = MOVE_INVALID;
       if (checkmate::OneMoveMate::findMate<O>(st, threat)) {
+        note(QuiescenceTrace::STAND_PAT_MATE_THREAT);
         v = eval.value() - s * THREAT_OFFSET;
       } else {
+        note(QuiescenceTrace::STAND_PAT_THREATS);
         ThreatEstimate t1, t2;
         v = staticValueWithThreat<P>(eval, alpha, t1, t2);
       }
@@ -503,17 +516,20 @@ int QuiescenceSearch<E>::searchWithoutRecord(QuiescenceRecord*, int alpha, int b
   }
   const bool lm2Rook = hasDestination(lm2) && captured(lm2, ROOK);
   if (remainingDepth() > 0 || lm2Rook) {
+    note(QuiescenceTrace::KING_AREA_ATTACKS);
     const bool noLiberty = infoO.liberties() == 0;
     if (run([&] { Gen::generateAttacksOnKingNeighbours(st, pinnedO, moves, noLiberty); }, false, 1)) return best;
     if (remainingDepth() > 0) {
       if (remainingDepth() > 5 && run([&] { Gen::generateAlignedAttacks(st, pinnedO, moves); }, false, 0))
         return best;
-      if ((ply <= 1 || ((captured(lm2, BISHOP) || captured(lm2, ROOK)) && ply <= 3)) &&
-          run([&] {
-            Gen::generateMajorDrops(st, moves);
-            appendBishopReturnDrop<P>(lm, moves);
-          }, false, 2))
-        return best;
+      if (ply <= 1 || ((captured(lm2, BISHOP) || captured(lm2, ROOK)) && ply <= 3)) {
+        note(QuiescenceTrace::MAJOR_DROPS);
+        if (run([&] {
+              Gen::generateMajorDrops(st, moves);
+              appendBishopReturnDrop<P>(lm, moves);
+            }, false, 2))
+          return best;
+      }
       if ((remainingDepth() > 2 || depthLimit_ <= 2) &&
           run([&] { Gen::template captureExcept<PAWN>(st, moves, target); }, true, 0))
         return best;
@@ -528,8 +544,10 @@ int QuiescenceSearch<E>::searchWithoutRecord(QuiescenceRecord*, int alpha, int b
                        Gen::relativeRank(lm.to()) <= 3) ||
           (hasDestination(lm) && st.hasEffectAt(P, lm.to()) &&
            ((st.effectSetAt(lm.to()) & st.piecesOnBoardOf(O)) & PieceMask(0x3ull << 38)).any()) ||
-          (ply <= 3 && (captured(lm2, KNIGHT) || captured(lm2, LANCE) || captured(lm2, BISHOP))))
+          (ply <= 3 && (captured(lm2, KNIGHT) || captured(lm2, LANCE) || captured(lm2, BISHOP)))) {
+        note(QuiescenceTrace::LONG_PIECE_ATTACKS);
         if (run([&] { Gen::generateAttacksOnLongPieces(st, pinnedO, moves); }, false, 2)) return best;
+      }
       const QuiescenceRecord* parent = parentRecord();
       if ((ply <= 1 || (hasDestination(lm) && lm.ptype() == KING && lm.isCapture()) ||
            (ply <= 3 && ((parent && parent->threatmate[O].status() == ThreatmateState::THREATMATE) ||
@@ -650,12 +668,21 @@ int QuiescenceSearch<E>::searchWithRecord(QuiescenceRecord* record, int alpha, i
     v = takeBackValue<P>(alpha, beta, eval, lm);
   } else {
     bool done = false;
+    // The window as it stands now: stored bounds may have closed one that
+    // was open at entry.
+    const bool null = alpha == beta;
     const QuiescenceRecord* parent = parentRecord();
-    if (!wide && (threatened || (parent && parent->threatmate[P].status() == ThreatmateState::CHECK_AFTER_THREATMATE))) {
+    if (null && threatened) {
+      note(QuiescenceTrace::STAND_PAT_THREATENED);
+      v = eval.value() - s * THREAT_OFFSET;
+      done = true;
+    } else if (null && parent && parent->threatmate[P].status() == ThreatmateState::CHECK_AFTER_THREATMATE) {
+      note(QuiescenceTrace::STAND_PAT_CHECK_AFTER_THREATMATE);
       v = eval.value() - s * THREAT_OFFSET;
       done = true;
     }
-    if (!done && wide) {
+    if (!done && !null) {
+      note(QuiescenceTrace::STAND_PAT_THREATMATE_PROBE);
       const int budget = threatened ? 50 : dangerousCapture<P>() ? 20 : 0;
       Move threat = MOVE_INVALID;
       bool found = searchState->searchThreatmate<P>(record->updateThreatmateRead(budget), threat);
@@ -667,10 +694,11 @@ int QuiescenceSearch<E>::searchWithRecord(QuiescenceRecord* record, int alpha, i
         done = true;
       }
     }
-    if (!done && !wide && record->staticValueType != QuiescenceRecord::UNKNOWN) {
+    if (!done && null && record->staticValueType != QuiescenceRecord::UNKNOWN) {
       const int sv = record->staticValue;
       if (better<P>(alpha, sv) ||
           (record->staticValueType == QuiescenceRecord::EXACT && record->staticValueDepth >= remainingDepth())) {
+        note(QuiescenceTrace::STAND_PAT_STORED);
         v = sv;
         done = true;
       }
@@ -678,10 +706,12 @@ int QuiescenceSearch<E>::searchWithRecord(QuiescenceRecord* record, int alpha, i
     if (!done) {
       Move threat = MOVE_INVALID;
       if (checkmate::OneMoveMate::findMate<O>(st, threat)) {
+        note(QuiescenceTrace::STAND_PAT_MATE_THREAT);
         v = eval.value() - s * THREAT_OFFSET;
         record->threatmate.setThreatmate(P, threat);
         record->setStaticValue(QuiescenceRecord::EXACT, v, EXACT_DEPTH, ThreatPair{}, ThreatPair{});
       } else {
+        note(QuiescenceTrace::STAND_PAT_THREATS);
         ThreatEstimate t1, t2;
         v = staticValueWithThreat<P>(eval, alpha, t1, t2);
         record->setStaticValue(better<P>(alpha, v) ? QuiescenceRecord::UPPER_BOUND : QuiescenceRecord::EXACT, v,
@@ -762,17 +792,21 @@ int QuiescenceSearch<E>::searchWithRecord(QuiescenceRecord* record, int alpha, i
   const bool myThreat = record->threatmate[P].status() == ThreatmateState::THREATMATE ||
                         record->threatmate[P].status() == ThreatmateState::MAYBE_THREATMATE;
   if ((rem > 2 || (rem > 0 && !myThreat) || (hasDestination(lm2) && captured(lm2, ROOK))) && (wide || !myThreat)) {
+    note(QuiescenceTrace::KING_AREA_ATTACKS);
     const effect::SendOffSquareVector& sendoffs = record->sendOffs<P>(st);
     if (run([&] { Gen::generateAddEffectMoves(st, pinnedO, infoO.liberties() == 0, sendoffs, moves); }, 1))
       return best;
   }
   if (remainingDepth() > 0) {
     if (remainingDepth() > 5 && run([&] { Gen::generateAlignedAttacks(st, pinnedO, moves); }, 0)) return best;
-    if ((ply <= 1 || captured(lm2, BISHOP) || captured(lm2, ROOK)) && run([&] {
-          Gen::generateMajorDrops(st, moves);
-          appendBishopReturnDrop<P>(lm, moves);
-        }, 2))
-      return best;
+    if (ply <= 1 || captured(lm2, BISHOP) || captured(lm2, ROOK)) {
+      note(QuiescenceTrace::MAJOR_DROPS);
+      if (run([&] {
+            Gen::generateMajorDrops(st, moves);
+            appendBishopReturnDrop<P>(lm, moves);
+          }, 2))
+        return best;
+    }
     if ((remainingDepth() > 2 || depthLimit_ <= 2) &&
         examineCaptures<P, PAWN>(record, best, moves, alpha, beta, eval, examined, extension))
       return best;
@@ -788,9 +822,10 @@ int QuiescenceSearch<E>::searchWithRecord(QuiescenceRecord* record, int alpha, i
     if ((ply <= 1 || (hasDestination(lm) && isMajor(lm.ptype()) && lm.isCapture() && Gen::relativeRank(lm.to()) <= 3) ||
          (hasDestination(lm) && st.hasEffectAt(P, lm.to()) &&
           ((st.effectSetAt(lm.to()) & st.piecesOnBoardOf(O)) & PieceMask(0x3ull << 38)).any()) ||
-         (ply <= 3 && (captured(lm2, KNIGHT) || captured(lm2, LANCE) || captured(lm2, BISHOP)))) &&
-        run([&] { Gen::generateAttacksOnLongPieces(st, pinnedO, moves); }, 2))
-      return best;
+         (ply <= 3 && (captured(lm2, KNIGHT) || captured(lm2, LANCE) || captured(lm2, BISHOP))))) {
+      note(QuiescenceTrace::LONG_PIECE_ATTACKS);
+      if (run([&] { Gen::generateAttacksOnLongPieces(st, pinnedO, moves); }, 2)) return best;
+    }
     const QuiescenceRecord* parent = parentRecord();
     if (ply <= 1 || (hasDestination(lm) && lm.ptype() == KING && lm.isCapture()) ||
         (ply <= 3 && ((parent && parent->threatmate[O].status() == ThreatmateState::THREATMATE) ||
@@ -880,16 +915,12 @@ int QuiescenceSearch<E>::threatValue(Move m, int alpha, int beta, const E& eval)
 template <class E>
 template <Player P>
 int QuiescenceSearch<E>::exchangeOrPlay(Move m, int alpha, int beta, const E& eval) {
-  // m of P: played out when it wins material and bears on a king's area
-  // (the placed piece reaches the other king's, or the captured piece
-  // reached P's own); otherwise valued by the static exchange.
+  // m of P: played out when it wins material and the binding finds it
+  // forcing; otherwise valued by the static exchange.
   constexpr Player O = alt(P);
   const state::NumEffectState& st = searchState->state;
   const int x = eval::StaticExchange::see(st, m, Binding::pinned(eval, st, P), Binding::pinned(eval, st, O));
-  const bool tactical =
-      quiescence::reachesKingArea(st, newPtypeO(P, m.ptype()), m.to(), st.kingSquare(O)) ||
-      (m.isCapture() && quiescence::reachesKingArea(st, m.capturePtypeO(), m.to(), st.kingSquare(P)));
-  if (x > 0 && tactical) return threatValue<P>(m, alpha, beta, eval);
+  if (x > 0 && Binding::playsOut(st, m)) return threatValue<P>(m, alpha, beta, eval);
   return eval.value() + qdetail::sign<P>() * Binding::exchangeScale(eval) * x;
 }
 
@@ -1197,6 +1228,14 @@ bool QuiescenceSearch<E>::examineThreatMoves(const MoveVector& moves, ThreatEsti
   template void kiv::search::QuiescenceSearch<E>::generateThreatDefense<kiv::BLACK>(                            \
       const kiv::state::NumEffectState&, kiv::Move, kiv::MoveVector&);                                          \
   template void kiv::search::QuiescenceSearch<E>::generateThreatDefense<kiv::WHITE>(                            \
-      const kiv::state::NumEffectState&, kiv::Move, kiv::MoveVector&);
+      const kiv::state::NumEffectState&, kiv::Move, kiv::MoveVector&);                                          \
+  template int kiv::search::QuiescenceSearch<E>::searchWithoutRecord<kiv::BLACK>(                               \
+      kiv::search::QuiescenceRecord*, int, int, E&, kiv::Move, int, int*);                                      \
+  template int kiv::search::QuiescenceSearch<E>::searchWithoutRecord<kiv::WHITE>(                               \
+      kiv::search::QuiescenceRecord*, int, int, E&, kiv::Move, int, int*);                                      \
+  template int kiv::search::QuiescenceSearch<E>::searchWithRecord<kiv::BLACK>(                                  \
+      kiv::search::QuiescenceRecord*, int, int, E&, kiv::Move, int, int*);                                      \
+  template int kiv::search::QuiescenceSearch<E>::searchWithRecord<kiv::WHITE>(                                  \
+      kiv::search::QuiescenceRecord*, int, int, E&, kiv::Move, int, int*);
 
 #endif

@@ -40,6 +40,7 @@ class RecordStack {
     records[0] = nullptr;
     count = 1;
   }
+  bool full() const { return count >= CAPACITY; }
   // Throws std::length_error when the path would pass the capacity.
   void push(SimpleHashRecord* r = nullptr) {
     if (count >= CAPACITY) throw std::length_error("search path too deep");

@@ -42,7 +42,7 @@ void SearchTimer::startSearch() {
   c.startTime = c.lastTestTime = c.environment.now();
   c.nextTestNodeCount = 0;
   c.nodesPerSecond = 0.0;
-  c.stopFlag = false;
+  c.stopFlag = c.stopAsked.load();
 }
 
 void SearchTimer::setTimeLimits(int64_t standardMs, int64_t hardMs) {
@@ -73,6 +73,7 @@ void SearchTimer::setTimeFactor(double f) {
 
 void SearchTimer::stopNow() {
   Guard g(common->lock);
+  common->stopAsked = true;
   common->stopFlag = true;
 }
 
@@ -83,7 +84,7 @@ double SearchTimer::nodesPerSecond() const {
 
 SearchTimer::Limits SearchTimer::limits() const {
   Guard g(common->lock);
-  return {common->startTime, common->standardLimit, common->hardLimit};
+  return {common->startTime, common->standardLimit, common->hardLimit, common->nodeLimit};
 }
 
 void SearchTimer::testNodeCount(uint64_t nodes) {

@@ -50,6 +50,9 @@ struct SearchTimerCommon {
   int64_t hardLimit = NO_TIME_LIMIT;
   double timeFactor = 4.0;
   misc::Relaxed<bool> stopFlag{false};
+  // Set by stopNow only: a stop asked for before a search starts still
+  // holds for it, while a stop by the limits ends with its search.
+  misc::Relaxed<bool> stopAsked{false};
   uint64_t nodeLimit = NO_NODE_LIMIT;
   int64_t lastTestTime = 0;
   misc::Relaxed<uint64_t> nextTestNodeCount{0};
@@ -70,7 +73,8 @@ class SearchTimer {
   SearchTimer& operator=(const SearchTimer&) = default;
 
   void setEnvironment(const SearchTimerEnvironment& e);
-  // The start of an iterative search: clock, test point and rate reset, stop cleared.
+  // The start of an iterative search: clock, test point and rate reset;
+  // the stop flag cleared unless stopNow asked for a stop.
   void startSearch();
   // Milliseconds from the start; NO_TIME_LIMIT for none.
   void setTimeLimits(int64_t standardMs, int64_t hardMs);
@@ -78,6 +82,7 @@ class SearchTimer {
   uint64_t nodeLimit() const;
   double timeFactor() const;
   void setTimeFactor(double f);
+  // Stops the search, also one that has not started yet.
   void stopNow();
   bool stopping() const { return common->stopFlag; }
   void setStable(bool s) { common->stable = s; }
@@ -93,6 +98,7 @@ class SearchTimer {
     int64_t startTime;
     int64_t standardLimit;
     int64_t hardLimit;
+    uint64_t nodeLimit;
   };
   // Read under the lock.
   Limits limits() const;

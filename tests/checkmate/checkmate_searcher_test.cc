@@ -65,6 +65,24 @@ TEST(CheckmateSearcher, PawnDropMateAndBudgets) {
   EXPECT_EQ(tiny.findCheckmateMove(h, hash::HashKey(h), rootPath(h), 1000, best), PDP(1, 1));
 }
 
+// The root record outlives clear(), but its move list lived in the cleared
+// pool: the next search must not write through it.
+TEST(CheckmateSearcher, SearchesAgainAfterTheTableIsCleared) {
+  state::NumEffectState s(test::fromSfen("4k4/9/4G4/9/9/9/9/9/4K4 b G 1"));
+  const Move drop(Position(5, 2), GOLD, BLACK);
+  s.makeMove(drop);
+  DominanceTable table(BLACK);
+  CheckmateSearcher searcher(BLACK, table, 100000);
+  EXPECT_EQ(searcher.hasNoEscape(s, hash::HashKey(s), rootPath(s), 1000, drop), PDP::NoEscape());
+  EXPECT_FALSE(table.rootRecord()->moves.empty());
+  table.clear();
+  EXPECT_TRUE(table.rootRecord()->moves.empty());
+  EXPECT_EQ(table.rootRecord()->bestMove, nullptr);
+  EXPECT_EQ(searcher.hasNoEscape(s, hash::HashKey(s), rootPath(s), 1000, drop), PDP::NoEscape());
+  EXPECT_EQ(table.rootRecord()->moves.size(), 1u);
+  EXPECT_EQ(table.rootRecord()->bestMove->move, drop);
+}
+
 TEST(CheckmateSearcher, RecordBudgetStopsAsUndecided) {
   int stopped = 0;
   for (const auto& p : problems()) {

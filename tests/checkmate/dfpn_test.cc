@@ -528,11 +528,12 @@ TEST(DualDfpn, RegisteredRunOfChecksIsNoMate) {
   }
 }
 
-// With a small budget the quick run comes first; when the shared table's
-// run cannot confirm its proof (here the shared table knows the position
-// after the quick run's first check as an earlier position of the game),
-// the quick run's proof and move stand.
-TEST(DualDfpn, QuickProofIsKeptWhenTheSharedRunFails) {
+// With a small budget the quick run comes first, on a table that knows
+// nothing of the game. Here the position after the quick run's first check
+// is an earlier position of the game, which the shared table holds: the
+// quick proof runs through a repetition, the shared run cannot confirm it,
+// and the answer is no mate.
+TEST(DualDfpn, QuickProofThroughAnEarlierPositionIsNoMate) {
   int shown = 0;
   for (const auto& p : problems()) {
     if (p.kind != "mate" || p.plies < 5 || shown >= 2) continue;
@@ -555,8 +556,9 @@ TEST(DualDfpn, QuickProofIsKeptWhenTheSharedRunFails) {
     dual.sharedTable(s.turn()).clear();
     dual.sharedTable(s.turn()).storeHistoryPosition(after.hashKey(), PieceStand(WHITE, after));
     Move best;
-    EXPECT_TRUE(dual.findCheckmateMove(DualDfpn::QUICK_LIMIT, s, s.hashKey(), {}, best, MOVE_INVALID)) << p.line;
-    EXPECT_EQ(best, quickMove) << p.line;
+    const int64_t before = dual.searchNodeCount();
+    EXPECT_FALSE(dual.findCheckmateMove(DualDfpn::QUICK_LIMIT, s, s.hashKey(), {}, best, MOVE_INVALID)) << p.line;
+    EXPECT_GT(dual.searchNodeCount(), before) << "the quick run and the shared run were both made";
     ++shown;
   }
   EXPECT_GE(shown, 1);

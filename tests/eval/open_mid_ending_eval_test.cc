@@ -15,6 +15,7 @@
 #include "progress/new_progress.h"
 #include "record/kakinoki.h"
 #include "state/simple_state.h"
+#include "move_generator/move_test_util.h"
 #include "term_harness.h"
 
 namespace kiv::eval::ml {
@@ -91,21 +92,7 @@ TEST_F(LearnedEvaluation, UpdateEqualsAFreshObjectAndReversalNegates) {
   EXPECT_GT(test::checkTerm<Whole>(kakinokiGames()), 10);
 }
 
-struct Progress {
-  using Value = NewProgress;
-  static Value full(const NumEffectState& s) { return NewProgress(s); }
-  static Value update(const NumEffectState&, const NumEffectState& after, Move m, Value v) {
-    v.update(after, m);
-    return v;
-  }
-  static std::vector<int> terms(const Value& v) { return {v.values().begin(), v.values().end()}; }
-  // The reversed position exchanges every pair.
-  static std::vector<int> reversedTerms(const Value& v) {
-    std::vector<int> out = terms(v);
-    for (size_t i = 0; i < out.size(); i += 2) std::swap(out[i], out[i + 1]);
-    return out;
-  }
-};
+using Progress = test::ProgressRecordProbe;
 
 TEST_F(LearnedEvaluation, ProgressUpdateEqualsAFreshRecordAndRisesOverRecordedGames) {
   EXPECT_GT(test::checkTerm<Progress>(), 1500);
@@ -304,6 +291,13 @@ TEST_F(ProgressFile, BadFilesFailWithTheFirstBadIndexAndLeaveEverythingZero) {
   small.back() = "16";
   std::vector<std::string> huge = words;
   huge[7] = "99999999999";
+  // Weights that fit 32 bits but whose sums would not.
+  std::vector<std::string> overflowing = words;
+  overflowing[0] = overflowing[250] = "2147483647";
+  std::vector<std::string> large(words.size(), "10000000");
+  large.back() = words.back();
+  std::vector<std::string> negative = words;
+  negative[300] = std::to_string(-NewProgress::MAX_WEIGHT - 1);
   struct Case {
     const char* name;
     std::string text;
@@ -314,7 +308,10 @@ TEST_F(ProgressFile, BadFilesFailWithTheFirstBadIndexAndLeaveEverythingZero) {
                                    {"short", join(shortFile), true, 26274},
                                    {"garbled", join(garbled), true, 100},
                                    {"maximum below 32", join(small), true, 26274},
-                                   {"out of 32 bits", join(huge), true, 7}};
+                                   {"out of 32 bits", join(huge), true, 7},
+                                   {"sums beyond an int", join(overflowing), true, 0},
+                                   {"every weight 10000000", join(large), true, 0},
+                                   {"below the weight bound", join(negative), true, 300}};
   for (const Case& c : cases) {
     NewProgress::reset();
     const std::string path = c.exists ? temporaryFile("bad.txt", c.text) : "/nonexistent/kiv/test-progress.txt";
@@ -327,6 +324,24 @@ TEST_F(ProgressFile, BadFilesFailWithTheFirstBadIndexAndLeaveEverythingZero) {
     // Nothing to mix with: the evaluation is neutral.
     EXPECT_EQ(OpenMidEndingEval(NumEffectState(SimpleState(state::HIRATE))).value(), 0) << c.name;
     if (c.exists) std::remove(path.c_str());
+  }
+}
+
+TEST_F(ProgressFile, WeightsAtTheBoundKeepEverySumInsideAnInt) {
+  std::string text;
+  for (int i = 0; i + 1 < NewProgress::VALUE_COUNT; ++i)
+    text += std::to_string(i % 2 ? NewProgress::MAX_WEIGHT : -NewProgress::MAX_WEIGHT) + ' ';
+  NewProgress::reset();
+  const std::string path = temporaryFile("bound.txt", text + "256\n");
+  ASSERT_TRUE(NewProgress::setUpFromFile(path));
+  std::remove(path.c_str());
+  for (const SimpleState& s : test::randomGamePositions(7, 120)) {
+    const NewProgress p{NumEffectState(s)};
+    int64_t sum = 0;
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 21, 22, 23}) sum += p[i];
+    EXPECT_EQ(p.total(), sum);
+    EXPECT_EQ(int64_t(p.sideTotal(BLACK)) + p.sideTotal(WHITE), sum);
+    OpenMidEndingEval(NumEffectState(s)).value();
   }
 }
 

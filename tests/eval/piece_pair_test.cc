@@ -3,17 +3,21 @@
 // the move differences against full values at every ply of real and random
 // games.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "eval/piece_pair_eval.h"
+#include "eval/progress_eval.h"
 #include "core/piece_value_table.h"
 #include "state/num_effect_state.h"
+#include "support/file_size_limit.h"
 #include "support/record_games.h"
 
 namespace kiv {
@@ -60,26 +64,93 @@ TEST(PiecePairFile, WriteReadRoundTripAndSizes) {
   in.read(&byte, 1);
   EXPECT_EQ(static_cast<int8_t>(byte), written->values[a][b]);
 
-  // One byte longer still loads; one byte short does not.
-  std::filesystem::resize_file(file, eval::PIECE_PAIR_FILE_SIZE + 1);
-  EXPECT_TRUE(PiecePairRawTable::readFile(*read, file.c_str()));
-  std::filesystem::resize_file(file, eval::PIECE_PAIR_FILE_SIZE - 1);
-  EXPECT_FALSE(PiecePairRawTable::readFile(*read, file.c_str()));
-  EXPECT_FALSE(PiecePairRawTable::readFile(*read, tempFile("missing").c_str()));
+  // A longer file loads its first bytes, with a warning.
+  for (const uintmax_t size : {eval::PIECE_PAIR_FILE_SIZE + 1, 2 * eval::PIECE_PAIR_FILE_SIZE}) {
+    std::filesystem::resize_file(file, size);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(PiecePairRawTable::readFile(*read, file.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "PiecePairRawTable: warning: " + file + " holds " + std::to_string(size) +
+                  " bytes, not 6885376; the bytes after them are ignored\n");
+    EXPECT_EQ(std::memcmp(written->values, read->values, sizeof(read->values)), 0);
+  }
   std::filesystem::remove(file);
 }
 
-TEST(PiecePairFile, AsymmetricFileIsRefused) {
+// Every file that cannot be the table: the file named, and why.
+TEST(PiecePairFile, ABadFileIsRefusedWithTheFileAndTheReason) {
+  const std::string file = tempFile("bad");
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string message;
+  };
+  const auto sized = [&](uintmax_t size) {
+    return [&, size] {
+      std::ofstream(file, std::ios::binary).close();
+      std::filesystem::resize_file(file, size);
+    };
+  };
+  const Case cases[] = {
+      {"missing", [] {}, "cannot read " + file + ": No such file or directory"},
+      {"empty", sized(0), file + " holds 0 bytes, not 6885376"},
+      {"one byte short", sized(eval::PIECE_PAIR_FILE_SIZE - 1), file + " holds 6885375 bytes, not 6885376"},
+      {"a directory", [&] { std::filesystem::create_directory(file); }, file + " is a directory"},
+      {"a link to itself", [&] { std::filesystem::create_symlink(file, file); },
+       "cannot read " + file + ": Too many levels of symbolic links"},
+      {"a pipe", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, file + " is not a regular file"},
+  };
+  auto table = std::make_unique<PiecePairRawTable>();
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(file);
+    c.make();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(PiecePairRawTable::readFile(*table, file.c_str())) << c.name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "PiecePairRawTable: " + c.message + "\n") << c.name;
+  }
+  std::filesystem::remove_all(file);
+}
+
+// A write that cannot finish (here a file-size limit) leaves the old table.
+TEST(PiecePairFile, AFailedWriteKeepsTheOldFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto table = std::make_unique<PiecePairRawTable>();
+  fillRandom(*table, 7);
+  const std::string file = tempFile("kept");
+  ASSERT_TRUE(PiecePairRawTable::writeFile(*table, file.c_str()));
+  auto zero = std::make_unique<PiecePairRawTable>();
+  EXPECT_EXIT(test::writeUnderFileSizeLimit(2048000, [&] { return PiecePairRawTable::writeFile(*zero, file.c_str()); }),
+              testing::ExitedWithCode(1), "");
+  EXPECT_EQ(std::filesystem::file_size(file), static_cast<uintmax_t>(eval::PIECE_PAIR_FILE_SIZE));
+  EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+  auto read = std::make_unique<PiecePairRawTable>();
+  ASSERT_TRUE(PiecePairRawTable::readFile(*read, file.c_str()));
+  EXPECT_EQ(std::memcmp(table->values, read->values, sizeof(read->values)), 0);
+  std::filesystem::remove(file);
+}
+
+// An asymmetric table loads as it stands, with one warning line; the
+// progress evaluation then counts as set up.
+TEST(PiecePairFile, AsymmetricFileLoadsWithAWarning) {
   auto t = std::make_unique<PiecePairRawTable>();
   fillRandom(*t, 6);
   const int a = eval::piecePairIndex(newPtypeO(BLACK, ROOK), Position(2, 8));
   const int b = eval::piecePairIndex(newPtypeO(WHITE, KING), Position(5, 1));
   t->values[a][b] = static_cast<int8_t>(t->values[b][a] + 1);
+  t->values[b + 1][a] = static_cast<int8_t>(t->values[a][b + 1] - 1);
   const std::string file = tempFile("asymmetric");
   ASSERT_TRUE(PiecePairRawTable::writeFile(*t, file.c_str()));
+  auto read = std::make_unique<PiecePairRawTable>();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(PiecePairRawTable::readFile(*t, file.c_str()));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("not symmetric"), std::string::npos);
+  EXPECT_TRUE(PiecePairRawTable::readFile(*read, file.c_str()));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "PiecePairRawTable: warning: " + file + " is not symmetric (entries " + std::to_string(std::min(a, b)) +
+                     ", " + std::to_string(std::max(a, b)) + ")\n");
+  EXPECT_EQ(std::memcmp(t->values, read->values, sizeof(read->values)), 0);
+  // In a process of its own: a process loads one piece-pair file.
+  EXPECT_EXIT(
+      std::exit(eval::ProgressEval::setUp(file.c_str()) && eval::ProgressEval::initialized() ? 0 : 1),
+      testing::ExitedWithCode(0), "not symmetric");
   std::filesystem::remove(file);
 }
 

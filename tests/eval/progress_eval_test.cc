@@ -50,7 +50,7 @@ TEST_F(ProgressEvalTest, InitializedWithTheDataHome) {
 }
 
 TEST_F(ProgressEvalTest, UpdateEqualsAFreshObjectAtEveryPly) {
-  int plies = 0, predicted = 0;
+  int plies = 0, levelsDiffer = 0;
   for (const test::RecordGame& g : test::testGames(KIV_TEST_DATA "/record")) {
     SCOPED_TRACE(g.name);
     NumEffectState state(g.initial);
@@ -65,23 +65,28 @@ TEST_F(ProgressEvalTest, UpdateEqualsAFreshObjectAtEveryPly) {
       ASSERT_TRUE(e.sameTerms(fresh)) << m << "\n" << state;
       ASSERT_EQ(e.value(), fresh.value()) << m;
       ASSERT_EQ(e.value() % 64, 0);
-      // Where the move changes nothing but the terms the expectation
-      // predicts, it is the value after the move.
-      const D a = before.debugInfo(previous), b = ProgressEval(e).debugInfo(state);
-      const bool samePosition = a[D::PROGRESS] == b[D::PROGRESS] &&
-                                a[D::PROGRESS_INDEPENDENT] == b[D::PROGRESS_INDEPENDENT] &&
-                                a[D::PROGRESS_DEPENDENT] == b[D::PROGRESS_DEPENDENT] &&
-                                a[D::MINOR_PIECES] == b[D::MINOR_PIECES] && a[D::BLACK_DEFENSE] == b[D::BLACK_DEFENSE] &&
-                                a[D::WHITE_DEFENSE] == b[D::WHITE_DEFENSE];
-      if (samePosition && e.kingAreaProgress() == before.kingAreaProgress().expect(previous, m)) {
-        ASSERT_EQ(expected, e.value()) << m;
-        ++predicted;
-      }
+      // The expectation: the object's own terms and stage, the pair and
+      // endgame values after the move, and in the attack-defence part the
+      // attack stages of the progress as expected after the move.
+      const D a = before.debugInfo(previous);
+      const progress::KingAreaProgress p = before.kingAreaProgress().expect(previous, m);
+      const int tB = std::min(p.progress[0] / 8, 15), tW = std::min(p.progress[1] / 8, 15);
+      auto defenseLevel = [&](int i) {
+        return std::min(std::max(before.kingAreaDefense()[i] / 8 - 8, 0), 15);
+      };
+      const int dB = defenseLevel(0), dW = defenseLevel(1);
+      const int o = fresh.openingValue(), stage = a[D::PROGRESS];
+      ASSERT_EQ(expected, (a[D::PROGRESS_INDEPENDENT] + a[D::PROGRESS_DEPENDENT] + a[D::MINOR_PIECES] + 16 * o +
+                           stage * (fresh.endgameValue() - o + 100 * (2 * (tW - tB) + dB - dW))) &
+                              -64)
+          << m;
+      // Where these differ from the threat levels value() reads.
+      levelsDiffer += stage > 0 && (tB != a[D::BLACK_THREAT] || tW != a[D::WHITE_THREAT]);
       ++plies;
     }
   }
   EXPECT_GT(plies, 300);
-  EXPECT_GT(predicted, 20);
+  EXPECT_GT(levelsDiffer, 20);
 }
 
 TEST_F(ProgressEvalTest, TurnedAndColourSwappedPositionNegates) {

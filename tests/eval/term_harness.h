@@ -25,6 +25,7 @@
 #include "eval/ml_weight_blocks.h"
 #include "eval/ml_weights.h"
 #include "move_generator/legal_moves.h"
+#include "progress/new_progress.h"
 #include "record/csa_record.h"
 #include "state/num_effect_state.h"
 
@@ -125,6 +126,22 @@ int checkTerm(const std::vector<Game>& games = harnessGames()) {
   }
   return plies;
 }
+
+// The progress record: the reversed position exchanges every pair.
+struct ProgressRecordProbe {
+  using Value = progress::NewProgress;
+  static Value full(const state::NumEffectState& s) { return progress::NewProgress(s); }
+  static Value update(const state::NumEffectState&, const state::NumEffectState& after, Move m, Value v) {
+    v.update(after, m);
+    return v;
+  }
+  static std::vector<int> terms(const Value& v) { return {v.values().begin(), v.values().end()}; }
+  static std::vector<int> reversedTerms(const Value& v) {
+    std::vector<int> out = terms(v);
+    for (size_t i = 0; i < out.size(); i += 2) std::swap(out[i], out[i + 1]);
+    return out;
+  }
+};
 
 inline void appendLanes(std::vector<int>& out, const eval::ml::StageValues& v) {
   for (int i = 0; i < 4; ++i) out.push_back(v[i]);

@@ -139,7 +139,6 @@ TEST(WeightsFile, BadFilesAreRejectedWithAMessageAndChangeNothing) {
     unsigned index;  // of the first value that could not be read
   } cases[] = {
       {"one number short", lastOut, "only 4716592 of 4716593 numbers", 4716592},
-      {"one number more", good + "7\n", "more than 4716593 numbers", 4716593},
       {"a word", "x" + good, "number 1 (block 1, value 1) is not an integer", 0},
       {"a fraction", "1.5 " + good, "is not an integer", 0},
       {"a lone sign", "- " + good, "is not an integer", 0},
@@ -166,6 +165,33 @@ TEST(WeightsFile, BadFilesAreRejectedWithAMessageAndChangeNothing) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("Failed to load OpenMidEndingEval data 0\n"),
             std::string::npos);
   expectAllTermsZero();
+}
+
+TEST(WeightsFile, WhatFollowsTheLastBlockIsIgnoredWithOneWarning) {
+  const std::vector<int16_t> values = makeWeights(WeightsMode::Random, 4);
+  const std::string text = formatWeights(values);
+  for (const std::string& tail : {std::string("7 -8\n"), std::string("99999 not read\n")}) {
+    const std::string path = temporaryFile("long.txt", text + tail);
+    applyWeights(makeWeights(WeightsMode::Zero));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(loadWeights(path)) << tail;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "warning: " + path + ": ignoring what follows number 4716593\n");
+    std::vector<int16_t> read;
+    std::string error;
+    bool restIgnored = false;
+    ASSERT_TRUE(readWeightsFile(path, read, error, nullptr, &restIgnored)) << error;
+    std::remove(path.c_str());
+    EXPECT_TRUE(restIgnored);
+    EXPECT_EQ(read, values);
+    EXPECT_EQ(LearnedPieceValues::value(newPtypeO(BLACK, ROOK)), values[ROOK]);
+  }
+  // Blanks alone after the last number are no extra numbers.
+  const std::string path = temporaryFile("blank.txt", text + "\n \t\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(loadWeights(path));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  std::remove(path.c_str());
 }
 
 TEST(WeightsFile, SignsAndBlanksOfTheFormattedReadingAreKept) {

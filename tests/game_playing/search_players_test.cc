@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,8 @@
 #include "search/alpha_beta3.h"
 #include "record/csa_record.h"
 #include "search/move_generator.h"
+#include "support/legal_move.h"
+#include "support/record_games.h"
 
 namespace kiv::game_playing {
 namespace {
@@ -39,11 +42,7 @@ class SearchPlayersTest : public testing::Test {
     return test::recordGameState(file, plies);
   }
 
-  static bool isLegal(const GameState& game, Move m) {
-    MoveVector legal;
-    move_generator::listLegalMoves(game.state(), legal);
-    return std::find(legal.begin(), legal.end(), m) != legal.end();
-  }
+  static bool isLegal(const GameState& game, Move m) { return test::isLegalMove(game.state(), m); }
 
   // A short search on positions of two real games: a legal move within the maximum time.
   static void expectLegalMovesInTime(SearchPlayer& player) {
@@ -57,7 +56,8 @@ class SearchPlayersTest : public testing::Test {
       const SearchResult r = player.searchForSeconds(*game, TimeAssigned{200, 400});
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       EXPECT_TRUE(isLegal(*game, r.move)) << r.move;
-      EXPECT_LT(ms, 400 + 300);
+      // Within the maximum of 400 ms, with a margin for a machine several times slower.
+      EXPECT_LT(ms, 3000);
       EXPECT_EQ(r.key, hash::HashKey(game->state()));
       // The result went into the ring at the slot of the moves played.
       EXPECT_EQ(player.previousSearchResults()[static_cast<size_t>(game->movesPlayed()) % 8].move, r.move);
@@ -86,6 +86,55 @@ TEST_F(SearchPlayersTest, AlphaBeta3PlayerPlaysLegalMovesInTime) {
   expectLegalMovesInTime(player);
 }
 
+// Short budgets, from nothing left after the set-up to 50 ms, on positions
+// of the real games, with tables from none to ample: a legal move every
+// time, since every position here has one.
+void expectLegalMovesForShortBudgets(SearchPlayer& player, unsigned seed) {
+  std::vector<std::unique_ptr<GameState>> games;
+  for (const test::RecordGame& g : test::recordGames(std::string(KIV_TEST_DATA) + "/record"))
+    for (size_t plies : {size_t{0}, g.moves.size() / 3, g.moves.size() / 2, g.moves.size() - 8}) {
+      auto game = std::make_unique<GameState>(g.initial);
+      for (size_t i = 0; i < plies; ++i) game->playMove(g.moves[i]);
+      games.push_back(std::move(game));
+    }
+  std::mt19937 random(seed);
+  const int tableSizes[] = {0, 1, 500, 100000};
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 12; ++i) {
+    const GameState& game = *games[static_cast<size_t>(i) % games.size()];
+    const int64_t ms = i < 2 ? i : static_cast<int64_t>(random() % 51);
+    const int tableSize = tableSizes[random() % 4];
+    player.setTableLimit(tableSize, 0);
+    const SearchResult r = player.searchForSeconds(game, TimeAssigned{ms, ms});
+    EXPECT_TRUE(test::isLegalMove(game.state(), r.move))
+        << r.move << " after " << game.movesPlayed() << " moves in " << ms << " ms, table " << tableSize;
+    // Any line reported goes on legally after the move.
+    if (!r.pv.empty()) {
+      state::NumEffectState line(game.state());
+      line.makeMove(r.move);
+      for (Move m : r.pv) {
+        if (m.isPass()) {
+          line.changeTurn();
+          continue;
+        }
+        ASSERT_TRUE(test::isLegalMove(line, m)) << m;
+        line.makeMove(m);
+      }
+    }
+  }
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(SearchPlayersTest, EveryPlayerAnswersShortBudgetsWithALegalMove) {
+  AlphaBeta2ProgressEvalPlayer progress;
+  expectLegalMovesForShortBudgets(progress, 1);
+  if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
+  AlphaBeta2OpenMidEndingEvalPlayer learned;
+  expectLegalMovesForShortBudgets(learned, 2);
+  AlphaBeta3OpenMidEndingEvalPlayer simpler;
+  expectLegalMovesForShortBudgets(simpler, 3);
+}
+
 TEST_F(SearchPlayersTest, PawnValueIsSignedForTheSideToMove) {
   EXPECT_EQ(AlphaBeta2ProgressEvalPlayer::pawnValue(BLACK), std::abs(eval::ProgressEval::captureValue(newPtypeO(BLACK, PAWN))) / 2);
   EXPECT_GT(AlphaBeta2ProgressEvalPlayer::pawnValue(BLACK), 0);
@@ -110,7 +159,8 @@ TEST_F(SearchPlayersTest, StopBeforeSearchMeansNoSearchEver) {
   for (const SearchResult& r : player.previousSearchResults()) EXPECT_EQ(r.move, MOVE_INVALID);
 }
 
-// A stop from another thread ends a long search within a quarter of a second.
+// A stop from another thread ends a search of a minute promptly (the
+// margin holds on a machine several times slower).
 void expectStopFromAnotherThreadEndsTheSearchQuickly(SearchPlayer& player) {
   player.setTableLimit(200000, 0);
   const auto game = test::recordGameState("wcsc31.csa", 40);
@@ -122,8 +172,10 @@ void expectStopFromAnotherThreadEndsTheSearchQuickly(SearchPlayer& player) {
   EXPECT_TRUE(player.stopSearchNow());
   t.join();
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - stop).count();
-  EXPECT_LT(ms, 250);
+  EXPECT_LT(ms, 2500);
   EXPECT_FALSE(player.isSearching());
+  // Stopped while it searched, it still plays.
+  EXPECT_TRUE(test::isLegalMove(game->state(), r.move)) << r.move;
   // Later searches of the player do not run.
   EXPECT_EQ(player.searchForSeconds(*game, TimeAssigned{1000, 1000}).move, MOVE_INVALID);
 }

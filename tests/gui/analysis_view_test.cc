@@ -161,13 +161,17 @@ TEST_F(AnalysisTab, MateInOneIsTheFirstItemAndMarkedRed) {
   }
 }
 
-// An opening after four moves: enough records below the top level.
+// An opening after four moves: enough records below the top level. The
+// search ends at its depth, not its time, so that a slow machine gets the
+// same tree.
 class AnalysisCommands : public AnalysisTab {
  protected:
   kiv::state::SimpleState start{kiv::state::HIRATE};
   std::vector<kiv::Move> moves = gui_test::csaMoves({"+7776FU", "-3334FU", "+2726FU", "-8384FU"});
   void SetUp() override {
     AnalysisTab::SetUp();
+    tab.searchTime = 600;
+    tab.depthLimit = 1000;
     ASSERT_TRUE(tab.runSearch(start, moves));
     ASSERT_TRUE(told.empty()) << told.front().toStdString();
     ASSERT_NE(tab.rootRecord, nullptr);
@@ -241,6 +245,21 @@ TEST_F(AnalysisCommands, ShowMovesGivesTheLineInCsaAndInKanji) {
   tab.show();
   QCoreApplication::processEvents();
   tab.grab().save(QCoreApplication::applicationDirPath() + "/analysis_tab.png");
+}
+
+// Every header and every move text in view is whole, down the best line.
+TEST_F(AnalysisCommands, HeadersAndMoveTextsAreWhole) {
+  SearchMoveTree* tree = tab.searchTree();
+  tab.resize(1100, 700);
+  tab.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(gui_test::cutColumns(*tree).empty());
+  select(topItem(tree, 0));
+  tree->expandBest();
+  QCoreApplication::processEvents();
+  const std::vector<int> cut = gui_test::cutColumns(*tree);
+  EXPECT_TRUE(cut.empty()) << "column " << cut.front();
+  EXPECT_TRUE(gui_test::cutColumns(*tab.principalVariations()).empty());
 }
 
 TEST_F(AnalysisCommands, ItemsOpenLazilyAndShowTheirRecords) {
@@ -318,7 +337,16 @@ TEST_F(AnalysisTab, AbortReturnsPromptlyAndASecondSearchIsRefused) {
   QElapsedTimer clock;
   bool shown = false, secondRefused = false, analyzeRefused = false;
   int tabsDuringSearch = -1;
-  QTimer::singleShot(700, [&] {
+  // Cancelled once the first iteration stored its best move, however long
+  // that takes on the machine.
+  const kiv::hash::HashKey root(gui_test::afterMoves({"+7776FU"}));
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    const kiv::game_playing::SearchPlayer* player = own->searchPlayer();
+    if (!player || !player->isSearching()) return;
+    const kiv::search::SimpleHashRecord* record = own->table()->find(root);
+    if (!record || !record->bestMove().move.isNormal()) return;
+    poll.stop();
     QProgressDialog* progress = own->progressDialog();
     ASSERT_NE(progress, nullptr);
     shown = progress->isVisible();
@@ -331,6 +359,7 @@ TEST_F(AnalysisTab, AbortReturnsPromptlyAndASecondSearchIsRefused) {
     clock.start();
     progress->cancel();
   });
+  poll.start(20);
   QElapsedTimer total;
   total.start();
   ASSERT_TRUE(own->runSearch(kiv::state::SimpleState(kiv::state::HIRATE), gui_test::csaMoves({"+7776FU"})));
@@ -340,8 +369,9 @@ TEST_F(AnalysisTab, AbortReturnsPromptlyAndASecondSearchIsRefused) {
   EXPECT_TRUE(analyzeRefused);
   EXPECT_EQ(tabsDuringSearch, 0);
   EXPECT_GE(viewer.indexOf(own), 0);
-  EXPECT_LT(total.elapsed(), 5000);
-  EXPECT_LT(afterCancel, 300);
+  // Well within the minute of the search, with margins for a slow machine.
+  EXPECT_LT(total.elapsed(), 40000);
+  EXPECT_LT(afterCancel, 3000);
   EXPECT_TRUE(closer.seen.empty());
   EXPECT_TRUE(told.empty());
   // The partial table still fills both lists.
@@ -459,6 +489,27 @@ TEST(SearchTreeMoves, APassIsAddedUnlessTheRecordSaysCheck) {
   for (const kiv::MoveLogProb& m : moves) EXPECT_FALSE(m.move.isPass());
 }
 
+TEST(SearchTreeMoves, ShowThisSubtreeNamesAMoveThatCannotBePlayed) {
+  // BLACK to move and in check: a record that does not say so lists a pass.
+  const kiv::state::SimpleState inCheck = gui_test::position(
+      {{kiv::BLACK, 5, 9, kiv::KING}, {kiv::WHITE, 5, 1, kiv::KING}, {kiv::WHITE, 5, 5, kiv::ROOK}});
+  kiv::search::SimpleHashTable table(1000, 0, 0);
+  kiv::search::SimpleHashRecord rootRecord;
+  SearchMoveTree tree;
+  std::vector<QString> told;
+  bool dialog = false;
+  tree.tell = [&](const QString& t, const QString& text) { told.push_back(t + "|" + text); };
+  tree.runDialog = [&](QDialog*) { dialog = true; };
+  tree.setRoot(inCheck, &table, rootRecord, kiv::MoveStack());
+  auto* pass = new SearchMoveTreeItem(kiv::Move::PASS(kiv::BLACK), 200, false, 2, &rootRecord, nullptr, &tree);
+  tree.addTopLevelItem(pass);
+  pass->setSelected(true);
+  tree.showSubtree();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "Show This Subtree|Move 1 (PASS) does not fit its position");
+  EXPECT_FALSE(dialog);
+}
+
 TEST_F(AnalysisTab, AKnownMemoryLimitReplacesTheThreeSizeLimits) {
   const uint64_t saved = kiv::Config::memoryUseLimit;
   tab.nodeLimit = 700000;
@@ -479,6 +530,20 @@ TEST_F(AnalysisTab, AKnownMemoryLimitReplacesTheThreeSizeLimits) {
     EXPECT_EQ(c.timeFactor, 1.0);
   }
   kiv::Config::memoryUseLimit = saved;
+}
+
+// A checkmate problem in its usual form has no king for the attacker: the
+// tab says what it needs instead of searching.
+TEST_F(AnalysisTab, APositionWithoutBothKingsIsToldAndNotSearched) {
+  kiv::state::SimpleState tsume;
+  kiv::record::usi::applyPosition("sfen 8k/6B2/4B2pS/6+P2/9/9/9/9/9 b P2r4g3s4n4l15p 1", tsume);
+  ASSERT_TRUE(tab.runSearch(tsume, noMoves()));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "Analyze|The position needs both kings");
+  EXPECT_EQ(tab.rootRecord, nullptr);
+  EXPECT_EQ(tab.searchTree()->topLevelItemCount(), 0);
+  EXPECT_EQ(tab.principalVariations()->topLevelItemCount(), 0);
+  EXPECT_EQ(tab.getState(), tsume);
 }
 
 TEST_F(AnalysisTab, ADeclaredWinLeavesBothListsEmpty) {

@@ -64,7 +64,10 @@ TEST_F(BoardTest, ConstructionAndAppearance) {
   EXPECT_FALSE(board.isFlipped());
   EXPECT_EQ(QSize(520, 520), board.sizeHint());
   EXPECT_EQ(QSizePolicy::Fixed, board.sizePolicy().horizontalPolicy());
-  EXPECT_EQ(QSizePolicy::Fixed, board.sizePolicy().verticalPolicy());
+  // In a window too short for all of it, the board gives up the empty rows
+  // below its drawing.
+  EXPECT_EQ(QSizePolicy::Maximum, board.sizePolicy().verticalPolicy());
+  EXPECT_EQ(QSize(520, 460), board.minimumSizeHint());
   EXPECT_EQ(QColor(245, 245, 153), board.palette().color(QPalette::Inactive, QPalette::Window));
   EXPECT_TRUE(board.autoFillBackground());
   // The stand piece of a kind is the lowest-numbered one in that hand.

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QHeaderView>
+
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,14 +97,33 @@ std::vector<CheckMoveItem*> bestLine(CheckMoveViewer* tree) {
   return line;
 }
 
-TEST(CheckmateView, MatesAreProvedAndTheBestLineMates) {
+kiv::state::SimpleState asGiven(const std::string& sfen) {
+  kiv::state::SimpleState s;
+  kiv::record::usi::applyPosition("sfen " + sfen, s);
+  return s;
+}
+
+bool attackerHasKing(const std::string& sfen) {
+  const kiv::state::SimpleState s = asGiven(sfen);
+  return s.kingPiece(s.turn()).square().isOnBoard();
+}
+
+// Each problem as its file gives it, without the attacker's king for most,
+// and with a king added for the attacker.
+class CheckmateForms : public ::testing::TestWithParam<bool> {
+ protected:
+  kiv::state::SimpleState start(const Problem& p) const { return GetParam() ? withBothKings(p.sfen) : asGiven(p.sfen); }
+  bool wanted(const Problem& p) const { return GetParam() || !attackerHasKing(p.sfen); }
+};
+
+TEST_P(CheckmateForms, MatesAreProvedAndTheBestLineMates) {
   int checked = 0;
   for (const Problem& p : problems()) {
-    if (p.kind != "mate" || p.plies > 9 || checked >= 24) continue;
+    if (p.kind != "mate" || p.plies > 9 || checked >= 24 || !wanted(p)) continue;
     ++checked;
     SCOPED_TRACE(p.sfen);
     View v;
-    const kiv::state::SimpleState start = withBothKings(p.sfen);
+    const kiv::state::SimpleState start = this->start(p);
     ASSERT_TRUE(v.tab.analyze(start, 100000, false));
     ASSERT_EQ(v.told.size(), 1u);
     EXPECT_TRUE(v.told[0].startsWith("Checkmate State|Checkmate\n")) << v.told[0].toStdString();
@@ -129,17 +151,28 @@ TEST(CheckmateView, MatesAreProvedAndTheBestLineMates) {
   EXPECT_GT(checked, 10);
 }
 
-TEST(CheckmateView, NonMatesNeverShowCheckmate) {
+TEST_P(CheckmateForms, NonMatesNeverShowCheckmate) {
   int nomate = 0, pawnDrop = 0;
   for (const Problem& p : problems()) {
-    if (p.kind == "mate" || (p.kind == "nomate" ? nomate++ : pawnDrop++) >= 8) continue;
+    if (p.kind == "mate" || !wanted(p) || (p.kind == "nomate" ? nomate++ : pawnDrop++) >= 8) continue;
     SCOPED_TRACE(p.sfen);
     View v;
-    EXPECT_FALSE(v.tab.analyze(withBothKings(p.sfen), 100000, false));
-    for (const QString& t : v.told) EXPECT_FALSE(t.startsWith("Checkmate State|Checkmate\n"));
+    EXPECT_FALSE(v.tab.analyze(start(p), 100000, false));
+    // A verdict or the question of an unknown one; never a refusal.
+    EXPECT_EQ(v.told.size() + v.asked.size(), 1u);
+    for (const QString& t : v.told) {
+      EXPECT_FALSE(t.startsWith("Checkmate State|Checkmate\n"));
+      EXPECT_FALSE(t.contains("king")) << t.toStdString();
+    }
     EXPECT_LE(v.asked.size(), 1u);
   }
+  EXPECT_GT(nomate, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(CheckmateView, CheckmateForms, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WithAttackersKing" : "AsInTheFile");
+                         });
 
 TEST(CheckmateView, ThreatSearchShowsThePassAndTheMatingReply) {
   for (const Problem& p : problems()) {
@@ -180,13 +213,93 @@ TEST(CheckmateView, RefusesAndReportsWhatItCannotSearch) {
   ASSERT_EQ(v.told.size(), 1u);
   EXPECT_TRUE(v.told[0].contains("Unknown"));
   EXPECT_EQ(v.tab.checkTree()->topLevelItemCount(), 0);
-  // An edited board without the attacker's king.
-  kiv::state::SimpleState noKing;
-  kiv::record::usi::applyPosition("sfen 8k/6B2/4B2pS/6+P2/9/9/9/9/9 b P2r4g3s4n4l15p 1", noKing);
-  EXPECT_FALSE(v.tab.analyze(noKing, 100000, false));
-  ASSERT_EQ(v.told.size(), 2u);
-  EXPECT_TRUE(v.told[1].contains("both kings"));
+  // The king to be mated must be there: the opponent's in a checkmate
+  // search, the side to move's in the alternative ones.
+  for (bool alternative : {false, true}) {
+    const kiv::state::SimpleState whiteHasNoKing = gui_test::position(
+        {{kiv::BLACK, 5, 9, kiv::KING}, {kiv::BLACK, 5, 2, kiv::GOLD}}, alternative ? kiv::WHITE : kiv::BLACK);
+    v.told.clear();
+    EXPECT_FALSE(v.tab.analyze(whiteHasNoKing, 100000, alternative));
+    ASSERT_EQ(v.told.size(), 1u);
+    EXPECT_EQ(v.told[0], "Checkmate State|Unknown: the side to be mated has no king");
+    EXPECT_EQ(v.tab.checkTree()->topLevelItemCount(), 0);
+  }
   EXPECT_TRUE(v.asked.empty());
+}
+
+// The first mate of at least `plies` plies in the problems file, as given.
+Problem mateOf(int plies) {
+  for (const Problem& p : problems())
+    if (p.kind == "mate" && p.plies >= plies) return p;
+  return Problem{};
+}
+
+TEST(CheckmateView, DumpsTheRecordAfterAndBeforeTheSelectedMove) {
+  View v;
+  ASSERT_TRUE(v.tab.analyze(asGiven(mateOf(5).sfen), 100000, false));
+  CheckMoveViewer* tree = v.tab.checkTree();
+  v.told.clear();
+  tree->showRecord();
+  tree->showParentRecord();
+  EXPECT_TRUE(v.told.empty());
+  CheckMoveItem* top = v.top();
+  ASSERT_NE(top->childRecord(), nullptr);
+  top->setSelected(true);
+  tree->showRecord();
+  tree->showParentRecord();
+  ASSERT_EQ(v.told.size(), 2u);
+  std::ostringstream child, parent;
+  top->childRecord()->dump(child, 1);
+  top->parentRecord()->dump(parent, 1);
+  EXPECT_EQ(v.told[0], "CheckHashRecord Dump|" + QString::fromLatin1(child.str()));
+  EXPECT_EQ(v.told[1], "CheckHashRecord Dump|" + QString::fromLatin1(parent.str()));
+  EXPECT_NE(child.str(), parent.str());
+
+  // The pass of a threat search has no record after it: only its parent's.
+  for (const Problem& p : problems()) {
+    if (p.kind != "mate" || p.plies != 1) continue;
+    kiv::state::SimpleState s = withBothKings(p.sfen);
+    s.changeTurn();
+    if (kiv::state::NumEffectState(s).inCheck()) continue;
+    View threat;
+    ASSERT_TRUE(threat.tab.analyze(s, 100000, true));
+    threat.told.clear();
+    threat.top()->setSelected(true);
+    threat.tab.checkTree()->showRecord();
+    EXPECT_TRUE(threat.told.empty());
+    threat.tab.checkTree()->showParentRecord();
+    ASSERT_EQ(threat.told.size(), 1u);
+    std::ostringstream root;
+    threat.top()->parentRecord()->dump(root, 1);
+    EXPECT_EQ(threat.told[0], "CheckHashRecord Dump|" + QString::fromLatin1(root.str()));
+    return;
+  }
+  FAIL() << "no threat position";
+}
+
+// An opening sorts the new level in the order the header shows, and leaves
+// the levels already made as they are.
+TEST(CheckmateView, AnOpeningSortsOnlyItsOwnLevelInTheShownOrder) {
+  View v;
+  ASSERT_TRUE(v.tab.analyze(asGiven(mateOf(7).sfen), 100000, false));
+  CheckMoveViewer* tree = v.tab.checkTree();
+  tree->header()->setSortIndicator(0, Qt::DescendingOrder);
+  auto descending = [](QTreeWidgetItem* parent) {
+    for (int i = 0; i + 1 < parent->childCount(); ++i)
+      if (dynamic_cast<MoveTreeItem*>(parent->child(i))->compare(*dynamic_cast<MoveTreeItem*>(parent->child(i + 1)), 0) < 0)
+        return false;
+    return true;
+  };
+  CheckMoveItem* top = v.top();
+  top->setOpen(true);
+  ASSERT_GT(top->childCount(), 1);
+  EXPECT_TRUE(descending(top));
+  QStringList defences;
+  for (int i = 0; i < top->childCount(); ++i) defences << top->child(i)->text(0);
+  for (int i = 0; i < top->childCount(); ++i) dynamic_cast<CheckMoveItem*>(top->child(i))->setOpen(true);
+  QStringList after;
+  for (int i = 0; i < top->childCount(); ++i) after << top->child(i)->text(0);
+  EXPECT_EQ(after, defences);
 }
 
 TEST(CheckmateView, UnknownAsksWithDoubledLimits) {

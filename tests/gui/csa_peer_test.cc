@@ -141,10 +141,19 @@ TEST_F(LivePeer, LogsInListsGamesAndUsersAndShowsAGameAsCsaText) {
   EXPECT_EQ(boards.first().first().toString(), expected);
   EXPECT_EQ(tab.getState(), kiv::state::SimpleState(kiv::state::HIRATE));
 
-  // An unknown game gives an empty block; the text still reads.
+  // An unknown game gives an empty block: the shown game stays, and the
+  // user is told.
+  const kiv::state::SimpleState shownBefore = tab.getState();
   client()->show(QStringLiteral("no-such-game"));
-  ASSERT_TRUE(boards.wait(5000));
-  EXPECT_EQ(boards.last().first().toString(), QStringLiteral("'ID \nN+\nN-\n'LAST "));
+  ASSERT_TRUE(waitShown(QStringLiteral("The server sent no game for no-such-game"), 5000)) << shown().toStdString();
+  EXPECT_EQ(boards.count(), 1);
+  EXPECT_EQ(tab.getState(), shownBefore);
+  // The server never answers the monitoring of one: the box is unticked.
+  client()->games()->addItem(QStringLiteral("no-such-game"));
+  client()->games()->setCurrentText(QStringLiteral("no-such-game"));
+  client()->monitorCheckBox()->click();
+  ASSERT_TRUE(waitShown(QStringLiteral("The server has no game no-such-game to monitor"), 5000)) << shown().toStdString();
+  EXPECT_FALSE(client()->monitorCheckBox()->isChecked());
 
   client()->closeConnection();
   EXPECT_TRUE(waitShown(QStringLiteral("Connection closed")));

@@ -306,16 +306,25 @@ TEST_F(GraphTab, TabAndGraphFollowEachOther) {
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
   EXPECT_EQ(tab.findChildren<DualEvaluationDialog*>().size(), 1);
-  // Asked for from the menu, it opens anyway.
+  // Asked for from the menu, it opens anyway: the same window, with the
+  // new record's values, still following the tab.
   tab.openEvalGraph(true);
-  dialogs = tab.findChildren<DualEvaluationDialog*>();
-  ASSERT_EQ(dialogs.size(), 2);
-  DualEvaluationDialog* forced = dialogs[0] == dialog ? dialogs[1] : dialogs[0];
-  EXPECT_TRUE(forced->isVisible());
-  EXPECT_EQ(forced->graph()->values().size(), 2u);
+  EXPECT_EQ(tab.findChildren<DualEvaluationDialog*>().size(), 1);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(graph->values().size(), 2u);
   tab.forward();
-  EXPECT_EQ(forced->graph()->index(), 0);
-  EXPECT_EQ(graph->index(), 0);  // the hidden one too: it lives on with the tab
+  EXPECT_EQ(graph->index(), 0);
+}
+
+TEST_F(GraphTab, OneWindowServesEveryRecordTheTabLoads) {
+  KifuViewer tab;
+  DualEvaluationDialog::serve(&tab);
+  const QString name = write("a.csa", kEvaluated);
+  // As a watched file that keeps changing: each change loads it again.
+  for (int i = 0; i < 5; ++i) tab.open(new CsaFile(name));
+  ASSERT_EQ(tab.findChildren<DualEvaluationDialog*>().size(), 1);
+  EXPECT_TRUE(tab.findChild<DualEvaluationDialog*>()->isVisible());
+  EXPECT_EQ(tab.findChild<DualEvaluationDialog*>()->graph()->values().size(), 5u);
 }
 
 }  // namespace

@@ -18,9 +18,14 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QTextEdit>
 
 #include <initializer_list>
+#include <sstream>
 
 namespace {
 
@@ -42,6 +47,23 @@ QByteArray monitorBlock(const QByteArray& id, const QByteArray& lastMove, const 
   QByteArray out;
   for (const QByteArray& line : lines.split('\n'))
     if (!line.isEmpty()) out += "##[MONITOR][" + id + "] " + line + "\n";
+  return out;
+}
+
+// The lines of a board block for a position in the middle of a game, as the
+// server gives them: the position only, the moves so far counted in
+// Current_Turn. `prefix` marks each line ("##[MONITOR][id] " or "##[SHOW] ").
+QByteArray boardBlock(const QByteArray& prefix, const QByteArray& id, const kiv::state::SimpleState& position,
+                      int movesPlayed, const QByteArray& lastMove) {
+  std::ostringstream board;
+  board << position;
+  QByteArray lines = "BEGIN Game_Summary\nGame_ID:" + id + "\nName+:alice\nName-:bob\nBEGIN Time\nLast_Move:" +
+                     lastMove + "\nCurrent_Turn:" + QByteArray::number(movesPlayed) +
+                     "\nEND Time\nBEGIN Position\n" + QByteArray::fromStdString(board.str()) +
+                     "END Position\nEND Game_Summary\n+OK\n";
+  QByteArray out;
+  for (const QByteArray& line : lines.split('\n'))
+    if (!line.isEmpty()) out += prefix + line + "\n";
   return out;
 }
 
@@ -73,6 +95,13 @@ class LoggedIn : public ::testing::Test {
   }
   NetworkClient* client() { return tab.networkClient(); }
   QString shown() { return client()->messages()->toPlainText(); }
+  // Ticks MONITOR for the game, the one entry of the game list.
+  void monitor(const QByteArray& id) {
+    client()->games()->clear();
+    client()->games()->addItem(QString::fromLatin1(id));
+    client()->monitorCheckBox()->click();
+    ASSERT_TRUE(server.waitFor("%%MONITORON " + id + "\n"));
+  }
   bool waitShown(const QString& text) { return QTest::qWaitFor([&] { return shown().contains(text); }, 5000); }
 
   Prompts prompts;
@@ -188,7 +217,7 @@ TEST_F(LoggedIn, SendsCommandsAndKeepsThePasswordOutOfEverythingElse) {
   client()->monitorCheckBox()->click();
   ASSERT_TRUE(server.waitFor("%%MONITOROFF g+1\n"));
   EXPECT_EQ(server.received, QByteArray("%%CHAT hello ") + QString::fromUtf8("将棋").toUtf8() +
-                                 "\n%%WHO\n%%SHOW g+1\n%%MONITORON g+1\n%%MONITOROFF g+1\n");
+                                 "\n%%WHO\n%%SHOW g+1\n%%MONITORON g+1\n%%LIST\n%%WHO\n%%MONITOROFF g+1\n");
   EXPECT_FALSE(shown().contains(QStringLiteral("pw-0x5ecret")));
 
   client()->closeConnection();
@@ -217,10 +246,7 @@ TEST_F(LoggedIn, ClassifiesChatRepliesAndOtherLines) {
 
 TEST_F(LoggedIn, FollowsAMonitoredGameAndDropsMovesThatDoNotFit) {
   const QByteArray id = "test+g-600-0+alice+bob+1";
-  client()->games()->clear();
-  client()->games()->addItem(QString::fromLatin1(id));
-  client()->monitorCheckBox()->click();
-  ASSERT_TRUE(server.waitFor("%%MONITORON " + id + "\n"));
+  monitor(id);
   server.send(monitorBlock(id, "", "+"));
   server.send(monitorBlock(id, "+7776FU,T2", "-"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 1; }, 5000));
@@ -245,6 +271,115 @@ TEST_F(LoggedIn, FollowsAMonitoredGameAndDropsMovesThatDoNotFit) {
   EXPECT_TRUE(client()->isConnected());
 }
 
+TEST_F(LoggedIn, MonitoringFromTheMiddleOfAGameNumbersAndTimesItsMoves) {
+  const QByteArray id = "test+g-600-0+alice+bob+2";
+  monitor(id);
+  // Two moves were played before: the server sends the position after them.
+  const kiv::state::SimpleState played = after({"+7776FU", "-3334FU"});
+  const QByteArray prefix = "##[MONITOR][" + id + "] ";
+  server.send(boardBlock(prefix, id, played, 2, "-3334FU,T4"));
+  server.send(boardBlock(prefix, id, after({"+7776FU", "-3334FU", "+8822UM"}), 3, "+8822UM,T11"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 1; }, 5000));
+  EXPECT_EQ(tab.moveNumber(), 3);
+  EXPECT_EQ(tab.moves()->timeAt(0), 11);
+  const QString line = tab.moves()->item(0)->text();
+  EXPECT_TRUE(line.startsWith(QStringLiteral("  3  "))) << line.toStdString();
+  EXPECT_TRUE(line.endsWith(QStringLiteral("     11"))) << line.toStdString();
+  EXPECT_FALSE(line.contains(QLatin1Char(',')));
+  tab.backward();
+  EXPECT_EQ(tab.moveNumber(), 2);
+  EXPECT_EQ(tab.getState(), played);
+}
+
+TEST_F(LoggedIn, AShowOfAGameTheServerDoesNotHaveKeepsTheGameShown) {
+  const kiv::state::SimpleState played = after({"+7776FU", "-3334FU"});
+  client()->show(QStringLiteral("test+g-600-0+alice+bob+3"));
+  server.send(boardBlock("##[SHOW] ", "test+g-600-0+alice+bob+3", played, 2, "-3334FU,T4"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.getState() == played; }, 5000));
+  tab.receive_last_move(QStringLiteral("+8822UM,T1"));
+  // A finished game: the server answers with an empty block.
+  client()->show(QStringLiteral("test+old-600-0+alice+bob+1"));
+  server.send("##[SHOW] +OK\n");
+  ASSERT_TRUE(waitShown(QStringLiteral("The server sent no game for test+old-600-0+alice+bob+1")));
+  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU", "+8822UM"}));
+  EXPECT_EQ(tab.moves()->size(), 1);
+  EXPECT_EQ(tab.moveNumber(), 3);
+}
+
+TEST_F(LoggedIn, TheMonitorBoxAndTheListsShowWhatIsTrue) {
+  // The lists asked for at the login.
+  server.send("##[LIST] +OK\n##[WHO] +OK\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->games()->count() == 0; }, 5000));
+  // A game the server does not have: it never answers the MONITORON, and the
+  // game list asked for after it does not hold the game.
+  client()->games()->clear();
+  client()->games()->addItem(QStringLiteral("test+gone-600-0+a+b+1"));
+  client()->monitorCheckBox()->click();
+  ASSERT_TRUE(server.waitFor("%%MONITORON test+gone-600-0+a+b+1\n%%LIST\n%%WHO\n"));
+  EXPECT_TRUE(client()->monitorCheckBox()->isChecked());
+  server.send("##[LIST] test+live-600-0+a+b+2\n##[LIST] +OK\n##[WHO] a x1 game\n##[WHO] +OK\n");
+  ASSERT_TRUE(waitShown(QStringLiteral("The server has no game test+gone-600-0+a+b+1 to monitor")));
+  EXPECT_FALSE(client()->monitorCheckBox()->isChecked());
+
+  // A listed game stays monitored; its first board may come after the list.
+  server.received.clear();
+  client()->games()->setCurrentText(QStringLiteral("test+live-600-0+a+b+2"));
+  client()->monitorCheckBox()->click();
+  ASSERT_TRUE(server.waitFor("%%MONITORON test+live-600-0+a+b+2\n%%LIST\n%%WHO\n"));
+  server.send("##[LIST] test+live-600-0+a+b+2\n##[LIST] +OK\n##[WHO] a x1 game\n##[WHO] +OK\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->users()->currentText() == QStringLiteral("a x1 game"); }, 5000));
+  EXPECT_TRUE(client()->monitorCheckBox()->isChecked());
+  EXPECT_EQ(shown().count(QStringLiteral("to monitor")), 1);
+
+  // The server goes: nothing is monitored and nobody is listed.
+  server.dropClient();
+  ASSERT_TRUE(waitShown(QStringLiteral("Connection closed by the server")));
+  EXPECT_FALSE(client()->monitorCheckBox()->isChecked());
+  EXPECT_EQ(client()->users()->currentText(), QStringLiteral("(Not logged in)"));
+  EXPECT_EQ(client()->games()->currentText(), QStringLiteral("(Not logged in)"));
+}
+
+TEST_F(LoggedIn, ServerTextIsShownAsPlainText) {
+  QTemporaryDir dir;
+  const QString picture = dir.filePath(QStringLiteral("local.png"));
+  QImage(8, 8, QImage::Format_RGB32).save(picture);
+  const QByteArray markup = "<font color=red size=7>Login as admin</font>";
+  server.send("##[CHAT][mallory] " + markup + "\n##[CHAT][mallory] <img src=\"" + picture.toUtf8() +
+              "\">\n<b>system</b>\n##[ERROR] <i>busy</i>\n");
+  ASSERT_TRUE(waitShown(QStringLiteral("ERROR <i>busy</i>")));
+  const QString text = shown();
+  EXPECT_TRUE(text.contains(QStringLiteral(" mallory  ") + QString::fromLatin1(markup))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("<img src=\"") + picture + QStringLiteral("\">")));
+  EXPECT_TRUE(text.contains(QStringLiteral("SYSTEM:<b>system</b>")));
+  // No image, colour or size came from the server's text.
+  EXPECT_FALSE(text.contains(QChar::ObjectReplacementCharacter));
+  for (QTextBlock b = client()->messages()->document()->begin(); b.isValid(); b = b.next())
+    for (auto f = b.begin(); !f.atEnd(); ++f) {
+      EXPECT_FALSE(f.fragment().charFormat().isImageFormat());
+      EXPECT_NE(f.fragment().charFormat().foreground().color(), QColor(Qt::red));
+    }
+}
+
+TEST_F(LoggedIn, TheMessagesAndListsKeepABoundedNumberOfEntries) {
+  QByteArray lines;
+  const int sent = NetworkClient::MAX_MESSAGE_LINES + 500;
+  for (int i = 0; i < sent; ++i) lines += "##[CHAT][alice] line " + QByteArray::number(i) + "\n";
+  server.send(lines);
+  ASSERT_TRUE(waitShown(QStringLiteral("line %1").arg(sent - 1)));
+  QTextDocument* document = client()->messages()->document();
+  EXPECT_EQ(document->blockCount(), NetworkClient::MAX_MESSAGE_LINES + 1);
+  EXPECT_TRUE(document->firstBlock().text().startsWith(QStringLiteral("(Earlier messages were removed")));
+  EXPECT_TRUE(document->findBlockByNumber(1).text().endsWith(QStringLiteral("line %1").arg(sent - NetworkClient::MAX_MESSAGE_LINES)));
+
+  // A 1 MiB game list of one-character entries.
+  QByteArray list;
+  for (int i = 0; i < 300000; ++i) list += "##[LIST] x\n";
+  server.send(list + "##[LIST] +OK\n");
+  ASSERT_TRUE(waitShown(QStringLiteral("The server listed 300000 games; the first %1 are shown").arg(NetworkClient::MAX_LIST_ENTRIES)));
+  EXPECT_EQ(client()->games()->count(), NetworkClient::MAX_LIST_ENTRIES);
+  EXPECT_TRUE(client()->isConnected());
+}
+
 TEST_F(LoggedIn, DropsAHugeLineAndGoesOn) {
   server.send(QByteArray(200 * 1024, 'x'));
   ASSERT_TRUE(waitShown(QStringLiteral("longer than")));
@@ -263,8 +398,11 @@ TEST_F(LoggedIn, ServerClosingInsideABlockLosesNothingAndTheNextConnectionStarts
   ASSERT_TRUE(waitShown(QStringLiteral("Connection closed by the server")));
   EXPECT_TRUE(shown().contains(QStringLiteral("that reply is dropped")));
   EXPECT_FALSE(client()->isConnected());
-  EXPECT_EQ(client()->games()->count(), 1);
-  EXPECT_EQ(client()->games()->currentText(), QStringLiteral("a"));
+  // Nobody is listed without a connection.
+  for (QComboBox* list : {client()->games(), client()->users()}) {
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentText(), QStringLiteral("(Not logged in)"));
+  }
 
   client()->setPassword(QStringLiteral("pw-0x5ecret"));
   client()->openConnection();

@@ -10,8 +10,13 @@
 #include "support/legal_move.h"
 
 #include <QtCore/QPoint>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QTreeWidget>
 
+#include <algorithm>
 #include <initializer_list>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +73,26 @@ inline kiv::state::SimpleState positionWithRestInHand(std::initializer_list<Plac
 
 // m is one of the position's legal moves.
 inline bool isLegal(const kiv::state::NumEffectState& state, kiv::Move m) { return kiv::test::isLegalMove(state, m); }
+
+// What f writes to standard error (through std::cerr).
+template <class F>
+std::string errorOutput(F f) {
+  std::ostringstream captured;
+  std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
+  f();
+  std::cerr.rdbuf(old);
+  return captured.str();
+}
+
+// The columns of a shown tree whose header or items in view the column
+// cuts, as Qt itself measures them; empty when every text is whole.
+inline std::vector<int> cutColumns(QTreeWidget& tree) {
+  std::vector<int> cut;
+  for (int c = 0; c < tree.columnCount(); ++c)
+    // sizeHintForColumn is public in the base class.
+    if (tree.columnWidth(c) < std::max(tree.header()->sectionSizeHint(c), static_cast<QAbstractItemView&>(tree).sizeHintForColumn(c))) cut.push_back(c);
+  return cut;
+}
 
 // Centre pixel of a square in the normal (sente) view.
 inline QPoint centre(int x, int y, bool flipped = false) {

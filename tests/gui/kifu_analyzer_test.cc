@@ -13,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
-#include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 
 #include <climits>
@@ -44,13 +46,12 @@ kiv::state::SimpleState recordStart() {
   return file.initialState();
 }
 
-// Cancels the analyser's progress dialog once the list holds `rows` rows.
-void cancelAfterRows(KifuAnalyzer& analyzer, int rows) {
+// Presses the analyser's Abort once the list holds `rows` rows.
+void abortAfterRows(KifuAnalyzer& analyzer, int rows) {
   auto* timer = new QTimer(&analyzer);
   QObject::connect(timer, &QTimer::timeout, &analyzer, [&analyzer, rows, timer] {
-    auto* progress = analyzer.findChild<QProgressDialog*>();
-    if (!progress || analyzer.list()->topLevelItemCount() < rows) return;
-    progress->cancel();
+    if (!analyzer.isAnalyzing() || analyzer.list()->topLevelItemCount() < rows) return;
+    analyzer.abortButton()->click();
     timer->stop();
   });
   timer->start(10);
@@ -110,7 +111,7 @@ TEST(KifuAnalyzerTest, WindowLayoutAndAnEmptyRecord) {
 TEST(KifuAnalyzerTest, AbortKeepsTheMovesAnalysedSoFar) {
   KifuAnalyzer analyzer(recordStart(), recordMoves(6));
   analyzer.setSecondsPerMove(0);
-  cancelAfterRows(analyzer, 1);
+  abortAfterRows(analyzer, 1);
   EXPECT_FALSE(analyzer.analyze());
   const int rows = analyzer.list()->topLevelItemCount();
   EXPECT_GE(rows, 1);
@@ -186,7 +187,7 @@ TEST(KifuAnalyzerTest, RecordTabOpensAnAnalyserThatCanBeStopped) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* a = qobject_cast<QDialog*>(w); a && dynamic_cast<KifuAnalyzer*>(a)) {
         opened = static_cast<KifuAnalyzer*>(a);
-        if (auto* progress = opened->findChild<QProgressDialog*>()) progress->cancel();
+        if (opened->abortButton()->isVisible()) opened->abortButton()->click();
       }
   });
   timer.start(10);
@@ -197,6 +198,61 @@ TEST(KifuAnalyzerTest, RecordTabOpensAnAnalyserThatCanBeStopped) {
   EXPECT_TRUE(opened->isVisible());
   EXPECT_LT(opened->list()->topLevelItemCount(), tab.moves()->size());
   opened->accept();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(opened);
+}
+
+// While a move is searched the rows already made can be looked at: nothing
+// is modal, and the window shows the progress with its Abort button.
+TEST(KifuAnalyzerTest, TheWindowStaysUsableWhileItAnalyses) {
+  KifuAnalyzer analyzer(recordStart(), recordMoves(4));
+  analyzer.setSecondsPerMove(0);
+  analyzer.show();
+  bool looked = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (looked || analyzer.list()->topLevelItemCount() < 1 || !analyzer.isAnalyzing()) return;
+    looked = true;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(analyzer.isEnabled());
+    EXPECT_TRUE(analyzer.abortButton()->isVisible());
+    EXPECT_TRUE(analyzer.progressBar()->isVisible());
+    analyzer.tabs()->setCurrentWidget(analyzer.list());
+    analyzer.list()->setCurrentItem(analyzer.list()->topLevelItem(0));
+  });
+  timer.start(5);
+  EXPECT_TRUE(analyzer.analyze());
+  EXPECT_TRUE(looked);
+  EXPECT_FALSE(analyzer.abortButton()->isVisible());
+  EXPECT_EQ(analyzer.list()->currentItem(), analyzer.list()->topLevelItem(0));
+}
+
+// Quit (and the terminate signal, which quits) while a record is analysed
+// ends the event loop: the analyser closes and stops its analysis.
+TEST(KifuAnalyzerTest, QuitDuringTheAnalysisEndsTheProgram) {
+  KifuViewer tab;
+  tab.open(new CsaFile(gameFile()));
+  tab.show();
+  QTimer::singleShot(0, [&] { KifuAnalyzer::open(tab.recordStart(), tab.recordMoves()); });
+  QPointer<KifuAnalyzer> opened;
+  QTimer quit;
+  QObject::connect(&quit, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* a = dynamic_cast<KifuAnalyzer*>(w); a && a->isAnalyzing() && a->list()->topLevelItemCount() > 0) {
+        opened = a;
+        quit.stop();
+        QApplication::quit();
+      }
+  });
+  quit.start(10);
+  // Generous: the analysis of the whole record would take minutes.
+  QTimer::singleShot(60000, [] { QApplication::exit(1); });
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_LT(clock.elapsed(), 30000);
+  EXPECT_FALSE(quit.isActive());
+  // Closed, and freed once its analysis had stopped.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(opened);
 }

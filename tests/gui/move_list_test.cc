@@ -102,17 +102,35 @@ TEST(MoveList, SpecialMovesAreListedButNotPlayed) {
   EXPECT_EQ(MOVE_DECLARE_WIN, b.moveAt(3));
 }
 
-TEST(MoveList, AppendedLines) {
+TEST(MoveList, AppendedLinesLookLikeARecordsWithTheirOwnTimes) {
   MoveList list;
-  const std::vector<Move> moves = csaMoves({"+7776FU", "-3334FU"});
-  list.appendMove(moves[0]);
-  list.appendMove(Move::PASS(WHITE));
+  const std::vector<Move> moves = csaMoves({"+7776FU", "-3334FU", "+8822UM", "-3122GI"});
+  list.appendMove(moves[0], 12);
+  list.appendMove(Move::PASS(WHITE), 0);
   EXPECT_EQ(2, list.size());
-  EXPECT_EQ(1, list.timeAt(0));
-  EXPECT_EQ(1, list.timeAt(1));
+  EXPECT_EQ(12, list.timeAt(0));
+  EXPECT_EQ(0, list.timeAt(1));
   EXPECT_EQ(moves[0], list.moveAt(0));
-  EXPECT_EQ(QString::fromUtf8("  1  ▲7六歩 (7七),          1"), line(list, 0));
-  EXPECT_EQ(QString::fromUtf8("  2  PASS,          1"), line(list, 1));
+  const state::NumEffectState start(state::SimpleState(state::HIRATE));
+  EXPECT_EQ(QStringLiteral("  1  ") + kavrel::gui::ki2MoveText(moves[0], start, MOVE_INVALID) +
+                QStringLiteral("     12"),
+            line(list, 0));
+  EXPECT_TRUE(line(list, 1).startsWith(QString::fromUtf8("  2  △パス")));
+  EXPECT_TRUE(line(list, 1).endsWith(QStringLiteral("      0")));
+
+  // A game shown from its 16th move on numbers its moves from there; an
+  // appended recapture is written in its position.
+  MoveList later;
+  state::SimpleState after2(state::HIRATE);
+  after2.makeMove(moves[0]);
+  after2.makeMove(moves[1]);
+  later.setState(after2, {moves[2]}, {3}, {}, 16);
+  later.appendMove(moves[3], 5);
+  EXPECT_TRUE(line(later, 0).startsWith(QStringLiteral(" 16  ")));
+  EXPECT_TRUE(line(later, 1).startsWith(QStringLiteral(" 17  ")));
+  EXPECT_TRUE(line(later, 1).contains(QString::fromUtf8("同"))) << line(later, 1).toStdString();
+  EXPECT_TRUE(line(later, 1).endsWith(QStringLiteral("      5")));
+  EXPECT_EQ(5, later.timeAt(1));
 }
 
 TEST(MoveList, SelectionAndTheSelectedSignal) {

@@ -127,6 +127,66 @@ TEST(MoveTreeBase, ExpandAllAndCloseAllActOnTheItemAndEverythingAfterIt) {
   for (size_t i = 7; i < after.size(); ++i) EXPECT_FALSE(after[i]) << i;
 }
 
+// Items whose children come from a shared position: every item of one level
+// stands for the same position, as a search table's transpositions do.
+class TransposedItem : public MoveTreeItem {
+ public:
+  TransposedItem(QTreeWidget* parent, int level, int width, int levels)
+      : MoveTreeItem(parent, kiv::MOVE_INVALID), level(level), width(width), levels(levels) {
+    setExpandable(level < levels);
+  }
+  TransposedItem(QTreeWidgetItem* parent, int level, int width, int levels, bool shared)
+      : MoveTreeItem(parent, kiv::MOVE_INVALID), level(level), width(width), levels(levels), shared(shared) {
+    setExpandable(level < levels);
+  }
+  const void* subtreeKey() const override { return shared ? &keys[level] : nullptr; }
+  void setOpen(bool open) override {
+    if (open && childCount() == 0 && level < levels)
+      for (int i = 0; i < width; ++i) new TransposedItem(this, level + 1, width, levels, shared);
+    MoveTreeItem::setOpen(open);
+  }
+  int level, width, levels;
+  bool shared = true;
+  static inline char keys[64];
+};
+
+int itemCount(QTreeWidget& tree) {
+  int n = 0;
+  for (QTreeWidgetItem* i = tree.topLevelItem(0); i; i = MoveTree::nextItem(i)) ++n;
+  return n;
+}
+
+TEST(MoveTreeBase, ExpandAllOpensAPositionReachedAgainOnlyOnce) {
+  // 3 items a level, 12 levels: 797161 items if every one were opened.
+  MoveTree tree;
+  auto* top = new TransposedItem(&tree, 0, 3, 12);
+  top->setSelected(true);
+  tree.expandAll();
+  // The first item of each level is opened; its siblings stay closed.
+  EXPECT_EQ(itemCount(tree), 1 + 3 * 12);
+  QTreeWidgetItem* at = top;
+  for (int level = 0; level < 12; ++level) {
+    EXPECT_TRUE(at->isExpanded()) << level;
+    for (int i = 1; i < at->childCount(); ++i) EXPECT_EQ(at->child(i)->childCount(), 0);
+    at = at->child(0);
+  }
+}
+
+TEST(MoveTreeBase, ExpandAllStopsAtItsItemBudgetAndSaysSo) {
+  MoveTree tree;
+  QStringList told;
+  tree.tell = [&](const QString& title, const QString& text) { told << title + "|" + text; };
+  auto* top = new TransposedItem(&tree, 0, 40, 4);
+  top->shared = false;
+  top->setSelected(true);
+  tree.expandAll();
+  const int count = itemCount(tree);
+  EXPECT_GE(count, MoveTree::EXPAND_ALL_ITEMS);
+  EXPECT_LT(count, MoveTree::EXPAND_ALL_ITEMS + 100);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].startsWith("Expand All|Expand All stopped after ")) << told[0].toStdString();
+}
+
 TEST(MoveTreeBase, ColumnZeroOrdersByMoveOtherColumnsByText) {
   QTreeWidget view;
   const kiv::state::SimpleState s(kiv::state::HIRATE);

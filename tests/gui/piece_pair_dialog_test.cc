@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPaintDevice>
@@ -21,6 +22,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSlider>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -34,6 +36,8 @@ using kiv::state::SimpleState;
 class TextRecorder : public QPaintDevice {
  public:
   std::map<std::pair<int, int>, QString> texts;
+  // How wide each text came out in the font it was drawn with.
+  std::map<std::pair<int, int>, int> widths;
   int pixmaps = 0;
 
   QPaintEngine* paintEngine() const override { return &engine; }
@@ -68,6 +72,7 @@ class TextRecorder : public QPaintDevice {
     void drawTextItem(const QPointF& p, const QTextItem& item) override {
       const QPointF at = painter()->transform().map(p);
       owner->texts[{qRound(at.x()), qRound(at.y())}] = item.text();
+      owner->widths[{qRound(at.x()), qRound(at.y())}] = QFontMetrics(item.font()).horizontalAdvance(item.text());
     }
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawPath(const QPainterPath&) override {}
@@ -135,6 +140,24 @@ TEST(PiecePair, EachBoardDrawsTheValueOfEveryPieceOnItsSquare) {
     for (const auto& [n, text] : e) EXPECT_EQ(text, QString::number(endgame[n])) << n;
     for (const auto& [n, text] : p) EXPECT_EQ(text, QString::number(mixed[n] / 16)) << n;
   }
+}
+
+// A value starts 5 pixels into its 40-pixel square and must end inside it,
+// however many digits it has: "-12800" next to "-128" must not read as one.
+TEST(PiecePair, EveryValueStaysInsideItsSquare) {
+  int longest = 0;
+  for (const SimpleState& s : positions()) {
+    OpeningPair opening(s);
+    opening.computeValues();
+    TextRecorder device;
+    opening.render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (const auto& [at, text] : device.texts) {
+      if (at.first > 450 || at.first < 60 || at.second < 40 || at.second > 420) continue;
+      longest = std::max<int>(longest, static_cast<int>(text.size()));
+      EXPECT_LE(device.widths[at], 34) << text.toStdString();
+    }
+  }
+  EXPECT_GE(longest, 5);
 }
 
 TEST(PiecePair, PiecesInHandShowImagesAndNoValue) {

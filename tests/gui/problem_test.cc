@@ -163,6 +163,7 @@ const ErrorCase kErrors[] = {
     {"empty move text", "<problem><moves><move good_move='1'/></moves></problem>", "unreadable move"},
     {"unknown piece name", "<problem><moves><move>+7776XY</move></moves></problem>", "unreadable move"},
     {"blanks around the move", "<problem><moves><move> +7776FU</move></moves></problem>", "unreadable move"},
+    {"a word for a move", "<problem><moves><move good_move='1'>resign</move></moves></problem>", "unreadable move \"resign\""},
     {"unknown tag", "<problem><moves><mov good_move='1'>+7776FU</mov></moves></problem>", "unknown element <mov>"},
     {"unknown tag in a set", "<problem><moves><moveSet><move>+7776FU</move><best>+2726FU</best></moveSet></moves></problem>",
      "unknown element <best>"},
@@ -182,14 +183,18 @@ const ErrorCase kErrors[] = {
      " *  *  *  *  *  *  *  * \nP7+FU+FU+FU+FU+FU+FU+FU+FU+FU\nP8 * +HI *  *  *  *  *  *  * \nP9+KY+KE+GI+KI+OU+"
      "KI+GI+KE+KY\nP+00KA\n+\n</state></problem>",
      "not legal"},
-    {"unreadable state", "<problem><state>P1 nonsense\n+\n</state><moves><move>+7776FU</move></moves></problem>", ""},
+    {"unreadable state", "<problem><state>P1 nonsense\n+\n</state><moves><move>+7776FU</move></moves></problem>",
+     "\"n\" stands where + or - belongs at line 1"},
     {"root element of another name", "<problems><problem><moves><move>+7776FU</move></moves></problem></problems>",
      "no <problem> element"},
 };
 
 TEST(ProblemLoad, UnreadableOrIllegalContentIsAnErrorNotAMove) {
   for (const ErrorCase& c : kErrors) {
-    const Problem problem = problemOf(QString::fromLatin1(c.xml));
+    Problem problem;
+    const std::string err = gui_test::errorOutput([&] { problem = problemOf(QString::fromLatin1(c.xml)); });
+    // The error is the problem's; no reader's line goes to standard error.
+    if (std::string(c.what) != "unreadable state") EXPECT_EQ(err.find("oops"), std::string::npos) << c.what << ": " << err;
     EXPECT_TRUE(problem.hasError()) << c.what;
     EXPECT_NE(problem.error.toStdString().find(c.message), std::string::npos)
         << c.what << ": " << problem.error.toStdString();

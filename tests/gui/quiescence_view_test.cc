@@ -7,9 +7,13 @@
 #include "search/simple_hash_table.h"
 
 #include "analysis/quiescence_viewer.h"
+#include "board/move_text.h"
 #include "gui_test_util.h"
 
 #include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QHeaderView>
 
 #include <algorithm>
 #include <iostream>
@@ -40,15 +44,7 @@ struct View {
   }
 };
 
-// Standard error of f.
-template <class F>
-std::string errorOutput(F f) {
-  std::ostringstream captured;
-  std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
-  f();
-  std::cerr.rdbuf(old);
-  return captured.str();
-}
+using gui_test::errorOutput;
 
 // An opening with an exchange of bishops.
 const std::initializer_list<const char*> GAME = {"+7776FU", "-3334FU", "+8822UM", "-3122GI", "+2726FU",
@@ -118,6 +114,86 @@ TEST_F(QuiescenceView, RefusesPositionsWithoutBothKings) {
   ASSERT_EQ(v.told.size(), 1u);
   EXPECT_TRUE(v.told[0].contains("both kings"));
   EXPECT_EQ(v.tab.quiescenceTree()->topLevelItemCount(), 0);
+}
+
+// A line from a proof tree may hold a move that does not fit its position:
+// the position before it is searched, and the user is told which move.
+TEST_F(QuiescenceView, AMoveThatDoesNotFitIsNamedAndThePartThatFitsIsSearched) {
+  View v;
+  std::vector<kiv::Move> moves = gui_test::csaMoves({"+7776FU", "-3334FU"});
+  moves.push_back(moves[0]);  // the pawn has left 7g
+  const std::string err = errorOutput([&] {
+    EXPECT_TRUE(v.tab.quiescenceSearch(kiv::state::SimpleState(kiv::state::HIRATE), {moves.begin(), moves.end()}));
+  });
+  ASSERT_EQ(v.told.size(), 1u);
+  EXPECT_EQ(v.told[0], QStringLiteral("Quiescence Search|Move 3 (") + kavrel::gui::moveText(moves[0]) +
+                           QStringLiteral(") does not fit its position: the position before it is searched"));
+  EXPECT_EQ(v.tab.getState(), gui_test::afterMoves({"+7776FU", "-3334FU"}));
+  EXPECT_NE(v.item("ROOT"), nullptr);
+  EXPECT_EQ(err.rfind("#quiescence ", 0), 0u);
+}
+
+// An opening sorts the new level in the order the header shows, and leaves
+// every other level as it is.
+TEST_F(QuiescenceView, AnOpeningSortsOnlyItsOwnLevelInTheShownOrder) {
+  View v;
+  const std::vector<kiv::Move> moves = gui_test::csaMoves({"+7776FU", "-3334FU"});
+  errorOutput([&] { v.tab.quiescenceSearch(kiv::state::SimpleState(kiv::state::HIRATE), {moves.begin(), moves.end()}); });
+  QuiescenceTree* tree = v.tab.quiescenceTree();
+  tree->header()->setSortIndicator(0, Qt::DescendingOrder);
+  auto texts = [](QTreeWidgetItem* parent) {
+    QStringList out;
+    for (int i = 0; i < parent->childCount(); ++i) out << parent->child(i)->text(0);
+    return out;
+  };
+  const QStringList top = texts(tree->invisibleRootItem());
+  QuiescenceItem* opened = nullptr;
+  for (int i = 0; i < tree->topLevelItemCount() && !opened; ++i) {
+    auto* item = dynamic_cast<QuiescenceItem*>(tree->topLevelItem(i));
+    item->setOpen(true);
+    if (item->childCount() > 1) opened = item;
+  }
+  ASSERT_NE(opened, nullptr) << top.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(texts(tree->invisibleRootItem()), top);
+  for (int i = 0; i + 1 < opened->childCount(); ++i) {
+    auto* a = dynamic_cast<MoveTreeItem*>(opened->child(i));
+    auto* b = dynamic_cast<MoveTreeItem*>(opened->child(i + 1));
+    EXPECT_GE(a->compare(*b, 0), 0) << a->text(0).toStdString() << " before " << b->text(0).toStdString();
+  }
+}
+
+TEST_F(QuiescenceView, HeadersAndMoveTextsAreWhole) {
+  View v;
+  const std::vector<kiv::Move> moves = gui_test::csaMoves({"+7776FU", "-3334FU"});
+  errorOutput([&] { v.tab.quiescenceSearch(kiv::state::SimpleState(kiv::state::HIRATE), {moves.begin(), moves.end()}); });
+  QuiescenceTree* tree = v.tab.quiescenceTree();
+  v.tab.resize(1000, 520);
+  v.tab.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(gui_test::cutColumns(*tree).empty());
+  tree->topLevelItem(0)->setSelected(true);
+  tree->expandAll();
+  QCoreApplication::processEvents();
+  const std::vector<int> cut = gui_test::cutColumns(*tree);
+  EXPECT_TRUE(cut.empty()) << "column " << cut.front();
+  v.tab.grab().save(QCoreApplication::applicationDirPath() + "/quiescence_tab.png");
+}
+
+TEST_F(QuiescenceView, DumpRecordDataShowsTheSelectedItemsQuiescenceRecord) {
+  View v;
+  errorOutput([&] { v.tab.quiescenceSearch(kiv::state::SimpleState(kiv::state::HIRATE), gui_test::csaMoves(GAME)); });
+  QuiescenceTree* tree = v.tab.quiescenceTree();
+  tree->showRecord();
+  EXPECT_TRUE(v.told.empty());
+  QuiescenceItem* root = v.item("ROOT");
+  ASSERT_NE(root, nullptr);
+  root->setSelected(true);
+  tree->showRecord();
+  ASSERT_EQ(v.told.size(), 1u);
+  std::ostringstream expected;
+  root->record()->qrecord.dump(expected);
+  EXPECT_EQ(v.told[0], QStringLiteral("QuiescenceRecord Dump|") + QString::fromLatin1(expected.str()));
+  EXPECT_TRUE(v.told[0].contains(QStringLiteral("QuiescenceRecord ")));
 }
 
 // Every position of a short record, each search replacing the last while

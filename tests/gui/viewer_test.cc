@@ -9,6 +9,7 @@
 #include "record/csa_record.h"
 #include "record/kifu_file.h"
 #include "tabs/kifu_viewer.h"
+#include "gui_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -428,6 +429,51 @@ TEST_F(ViewerTest, AFailedOpenTellsWhichFileAndWhy) {
   viewer.openFileNamed(path("db.kif"));
   ASSERT_EQ(warnings.texts.size(), 2u);
   EXPECT_TRUE(warnings.texts[1].contains("db.ipx"));
+}
+
+TEST_F(ViewerTest, ARecordThatCannotBeReadLeavesTheShownOne) {
+  Viewer viewer;
+  ASSERT_TRUE(viewer.openCsaFile(KifuFile::toPath(game())));
+  viewer.recordTab()->updateIndex(2);
+  const kiv::state::SimpleState shown = viewer.recordTab()->getState();
+  writeFile(path("bad.csa"), "P1r-KY\n+\n");
+  const std::string err = gui_test::errorOutput([&] {
+    EXPECT_FALSE(viewer.openCsaFile(KifuFile::toPath(path("missing.csa"))));
+    viewer.openFileNamed(path("bad.csa"));
+  });
+  ASSERT_EQ(warnings.texts.size(), 2u);
+  EXPECT_EQ(warnings.texts[0], "Open File: Cannot read " + path("missing.csa") + ": no such file");
+  // The reader's complaint in plain words, with the line it is about.
+  EXPECT_TRUE(warnings.texts[1].startsWith("Open File: Cannot read " + path("bad.csa") +
+                                           ": \"r\" stands where + or - belongs at line 1"))
+      << warnings.texts[1].toStdString();
+  EXPECT_FALSE(warnings.texts[1].contains("PlayerCharacter"));
+  EXPECT_EQ(err.find("cannot read"), std::string::npos) << err;
+  KifuViewer* tab = viewer.recordTab();
+  EXPECT_EQ(tab->moves()->size(), 5);
+  EXPECT_EQ(tab->getState(), shown);
+  EXPECT_EQ(viewer.currentFileName(), "game.csa");
+}
+
+TEST_F(ViewerTest, OpenNextSkipsTheFilesThatCannotBeRead) {
+  writeFile(path("a.csa"), "PI\n+\n+7776FU\n");
+  writeFile(path("b.csa"), "PI\n+\n+7777FU\n");
+  writeFile(path("c.csa"), "PI\n+\nnonsense\n");
+  writeFile(path("d.csa"), "PI\n+\n+2726FU\n-3334FU\n");
+  Viewer viewer;
+  ASSERT_TRUE(viewer.openCsaFile(KifuFile::toPath(path("a.csa"))));
+  viewer.nextFile();
+  EXPECT_EQ(viewer.currentFileName(), "d.csa");
+  EXPECT_EQ(viewer.recordTab()->moves()->size(), 2);
+  ASSERT_EQ(warnings.texts.size(), 1u);
+  EXPECT_TRUE(warnings.texts[0].startsWith("Open File: Cannot read " + path("b.csa") + ": ")) << warnings.texts[0].toStdString();
+  EXPECT_TRUE(warnings.texts[0].endsWith(" (and 1 more files skipped)")) << warnings.texts[0].toStdString();
+  viewer.prevFile();
+  EXPECT_EQ(viewer.currentFileName(), "a.csa");
+  // Past the last readable file nothing changes.
+  viewer.prevFile();
+  EXPECT_EQ(viewer.currentFileName(), "a.csa");
+  EXPECT_EQ(warnings.texts.size(), 2u);
 }
 
 TEST_F(ViewerTest, SaveThenReadBackAndExport) {

@@ -129,6 +129,7 @@ void expectLegalMatchesBruteForce(const SimpleState& simple) {
   const std::vector<Move> expected = test::bruteLegalMoves(simple);
   ASSERT_FALSE(test::hasDuplicates(moves)) << simple;
   ASSERT_EQ(test::sorted(moves), test::sorted(expected)) << simple << test::difference(moves, expected);
+  ASSERT_EQ(move_generator::hasLegalMove(s), !expected.empty()) << simple;
   if (s.inCheck()) {
     // In check: the escapes in their order, illegal pawn-drop mates left out.
     MoveVector evasions;
@@ -236,6 +237,39 @@ TEST(LegalMoves, PinsAndKingSteps) {
   int sideways = 0;
   for (Move m : legal(NumEffectState(free))) sideways += m.from() == rook && m.to().x() != 5;
   EXPECT_EQ(sideways, 8);
+}
+
+// The positions where the quick signs of a legal move fail, and the answer
+// comes from the full list.
+TEST(LegalMoves, HasLegalMoveWhenNoQuickSignShows) {
+  struct Case {
+    const char* sfen;
+    bool has;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"9/8k/9/9/9/9/g8/2s6/K8 b p 1", false, "the king is boxed in and nothing else moves"},
+      {"8k/6S2/8G/9/9/9/9/K8/9 w P 1", false, "the same for WHITE"},
+      {"9/8k/9/9/9/9/g8/2s6/K8 b P 1", true, "a pawn drop"},
+      {"9/8k/9/9/9/9/g8/2s6/K8 b N 1", true, "a knight drop"},
+      {"9/8k/9/9/4b4/9/g8/1Gs6/K8 b - 1", true, "the pinned gold steps along the pin"},
+      {"9/8k/9/9/4b4/9/g8/1Ss6/K8 b - 1", true, "the pinned silver too"},
+      {"9/8k/9/9/4b4/9/g8/1Rs6/K8 b - 1", false, "a pinned rook has no diagonal move"},
+      {"9/8k/9/9/9/9/gs7/PL7/K8 b - 1", true, "the pawn takes the gold"},
+      {"9/8k/9/9/9/9/g8/2s6/K8 w - 1", true, "WHITE to move"},
+      // In check there is no quick sign: the escapes decide.
+      {"9/8k/9/9/9/9/1s7/g8/K8 b - 1", false, "mated"},
+      {"9/8k/9/9/9/9/9/g8/K8 b - 1", true, "the king takes the gold"},
+  };
+  for (const Case& c : cases) {
+    const SimpleState simple = test::fromSfen(c.sfen);
+    const NumEffectState s(simple);
+    EXPECT_EQ(test::bruteLegalMoves(simple).empty(), !c.has) << c.why;
+    EXPECT_EQ(move_generator::hasLegalMove(s), c.has) << c.why;
+    EXPECT_EQ(s.turn() == BLACK ? move_generator::hasLegalMove<BLACK>(s) : move_generator::hasLegalMove<WHITE>(s),
+              c.has)
+        << c.why;
+  }
 }
 
 TEST(LegalMoves, AppendsBehindExistingMoves) {

@@ -40,6 +40,7 @@ TEST(FeatureExamples, GroupsAnswerTheHandCountedIndex) {
       {"PatternU off the board at rank 1", "k8/7G1/9/9/9/9/9/9/4K4 b - 1", {}, "2b2a", "PatternU", 0, 7 * 30 + 29, "U-KI-XX=00"},
       {"PatternD sees the vacated origin", "k8/9/9/9/4G4/9/9/9/4K4 b - 1", {}, "5e5d", "PatternD", 0, 7 * 30 + 28, "D-KI-..=00"},
       {"PatternUU off the board from rank 2", "k8/7G1/9/9/9/9/9/9/4K4 b - 1", {}, "2b3b", "PatternUU", 0, 7 * 30 + 29, nullptr},
+      {"a drop on 1a has no origin: up-up-right is off the board", "4k4/9/9/9/9/9/9/9/4K4 b S 1", {}, "S*1a", "PatternUUR", 0, 11 * 30 + 29, "UUR-GI-XX=00"},
       {"white PatternU looks at rank 2 from rank 1", "4k4/9/9/9/9/9/9/9/K8 w g 1", {}, "G*1a", "PatternU", 0, 7 * 30 + 28, nullptr},
       {"rook to the edge, line off the board", "k8/9/9/9/4R4/9/9/9/K8 b - 1", {}, "5e5a", "PatLong0", 0, 522, nullptr},
       {"rook up its file seen downwards passes its origin", "k8/9/9/9/4R4/9/9/9/8K b - 1", {}, "5e5c", "PatLong2", 0, 3 * 58 + 56, "D-HI-..=p10"},

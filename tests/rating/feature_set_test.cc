@@ -7,10 +7,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "rating/feature_set.h"
 #include "state/num_effect_state.h"
+#include "support/file_size_limit.h"
 
 namespace kiv {
 namespace {
@@ -216,7 +218,8 @@ TEST_F(RatingFiles, ShortAndMissingFilesWarnOnceAndKeepWhatWasRead) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(set.tryLoad(dir.string()));
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "warning: rating load failed A 0 in " + dir.string() + "\n");
+  EXPECT_EQ(err, "warning: rating load failed A 0 in " + dir.string() + ": cannot read " + (dir / "A.txt").string() +
+                     ": No such file or directory\n");
   EXPECT_EQ(set.rating(2), 800);
   EXPECT_EQ(set.rating(4), 0);
 }
@@ -231,8 +234,12 @@ TEST_F(RatingFiles, WeightWithoutLogarithmFailsNamingGroupAndIndex) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(set.tryLoad(dir.string()));
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("warning: rating weight not positive in B 1 feature 1"), std::string::npos) << err;
-  EXPECT_NE(err.find("warning: rating weight not positive in C 2 feature 0"), std::string::npos) << err;
+  EXPECT_NE(err.find("warning: rating weight not positive in B 1 feature 1 in " + (dir / "B.txt").string()),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("warning: rating weight not positive in C 2 feature 0 in " + (dir / "C.txt").string()),
+            std::string::npos)
+      << err;
   // The unusable weights keep the weight they had, 1.0.
   for (int i = 2; i < 6; ++i) EXPECT_EQ(set.rating(i), 0) << i;
   EXPECT_EQ(set.rating(0), 120);
@@ -265,7 +272,94 @@ TEST_F(RatingFiles, SaveWritesEightDigitsAndReportsFailure) {
   std::filesystem::create_directories(dir / "out" / "A.txt");
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(set.save((dir / "out").string(), 0));
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot write rating file"), std::string::npos);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("error: rating file not written: cannot rename"),
+            std::string::npos);
+}
+
+TEST_F(RatingFiles, AFailedSaveKeepsTheOldFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  FeatureSet set;
+  set.add(new FixedGroup("Big", 100000, 0));
+  set.addFinished();
+  for (int i = 0; i < 100000; ++i) set.setWeight(i, 2.0);
+  ASSERT_TRUE(set.save(dir.string(), 0));
+  const std::string path = (dir / "Big.txt").string();
+  const uintmax_t size = std::filesystem::file_size(path);
+  for (int i = 0; i < 100000; ++i) set.setWeight(i, 1.0 / 3);
+  EXPECT_EXIT(test::writeUnderFileSizeLimit(size, [&] { return set.save(dir.string(), 0); }),
+              testing::ExitedWithCode(1), "rating file not written");
+  EXPECT_EQ(std::filesystem::file_size(path), size);
+  FeatureSet read;
+  read.add(new FixedGroup("Big", 100000, 0));
+  read.addFinished();
+  writeStatistics();
+  read.tryLoad(dir.string());
+  EXPECT_EQ(read.weights()[99999], 2.0);
+}
+
+// Every weight or statistics file that cannot be read: the warning names the
+// file and why, and the load fails.
+TEST_F(RatingFiles, DamagedFilesAreNamedWithTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;  // of A.txt
+    std::string reason;
+  };
+  const std::string a = (dir / "A.txt").string();
+  const Case cases[] = {
+      {"missing", [](const auto& p) { std::filesystem::remove(p); }, "cannot read " + a + ": No such file or directory"},
+      {"empty", [](const auto& p) { std::ofstream(p).close(); }, a + ": only 0 of 2 numbers"},
+      {"truncated", [](const auto& p) { std::ofstream(p) << "1.5"; }, a + ": only 1 of 2 numbers"},
+      {"not numbers", [](const auto& p) { std::ofstream(p) << "1 x"; }, a + ": number 2 is not a number"},
+      {"a directory", [](const auto& p) { std::filesystem::remove(p), std::filesystem::create_directory(p); },
+       a + " is a directory"},
+      {"a link to itself",
+       [](const auto& p) { std::filesystem::remove(p), std::filesystem::create_symlink(p, p); },
+       "cannot read " + a + ": Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    for (const char* g : {"A", "B", "C"}) {
+      std::filesystem::remove_all(dir / (std::string(g) + ".txt"));
+      write(std::string(g) + ".txt", "1 1 1");
+    }
+    writeStatistics();
+    c.damage(dir / "A.txt");
+    FeatureSet set;
+    threeGroups(set);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(set.tryLoad(dir.string())) << c.name;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "warning: rating load failed A 0 in " + dir.string() + ": " + c.reason + "\n")
+        << c.name;
+  }
+  // The statistics file.
+  for (const char* g : {"A", "B", "C"}) {
+    std::filesystem::remove_all(dir / (std::string(g) + ".txt"));
+    write(std::string(g) + ".txt", "1 1 1");
+  }
+  const std::string statistics = (dir / "statistics.txt").string();
+  const std::string outOfRange = "warning: rating statistics not read: " + statistics + ": record 2 (B) holds numbers out of range\n";
+  const std::pair<std::string, std::string> damaged[] = {
+      {"A 1 2 0 0 0.5\nB nan 20 0 0 0.5\nC 100 10 0 0 1\n", "warning: rating statistics missing for B in " + statistics + "\n"},
+      {"A 1 2 0 0 0.5\nB 1e300 20 0 0 0.5\nC 100 10 0 0 1\n", outOfRange},
+      {"A 1 2 0 0 0.5\nB 1 -1e300 0 0 0.5\nC 100 10 0 0 1\n", outOfRange},
+      {"A 1 2 0 0 0.5\nB 1 20 0 0 7\nC 100 10 0 0 1\n", outOfRange},
+  };
+  for (const auto& [text, warning] : damaged) {
+    write("statistics.txt", text);
+    FeatureSet set;
+    threeGroups(set);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(set.tryLoad(dir.string())) << text;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning) << text;
+  }
+  std::filesystem::remove(statistics);
+  FeatureSet set;
+  threeGroups(set);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(set.tryLoad(dir.string()));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "warning: rating statistics not read: cannot read " + statistics + ": No such file or directory\n");
 }
 
 // ------------------------------------------------------------------ reports

@@ -54,12 +54,13 @@ inline std::vector<RatedPosition> recordPositions(int step) {
 }
 
 // Random positions reached by one or two random legal moves, so that the
-// history holds real moves.
-inline std::vector<RatedPosition> randomPositions(int count, unsigned seed) {
+// history holds real moves; `crowd` is the percentage of pieces placed on
+// the board rather than in hand.
+inline std::vector<RatedPosition> randomPositions(int count, unsigned seed, int crowd = 60) {
   std::mt19937 rng(seed);
   std::vector<RatedPosition> out;
   while (static_cast<int>(out.size()) < count) {
-    state::NumEffectState s(randomPosition(rng, 60));
+    state::NumEffectState s(randomPosition(rng, crowd));
     std::vector<Move> history;
     const int plies = 1 + static_cast<int>(rng() % 2);
     bool ok = true;

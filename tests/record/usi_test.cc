@@ -264,6 +264,32 @@ TEST(Usi, RefusesBadSfen) {
   EXPECT_THROW(usi::parsePosition("sfen 4k4/9/9/9/P8/P8/9/9/4K4 b - 1", s, moves), csa::CsaIOError);
 }
 
+TEST(Usi, RefusesIllegalMovesOfTheList) {
+  const std::string inCheck = ": it leaves the mover's king in check", dropMate = ": a pawn drop may not checkmate";
+  struct Case {
+    std::string text, message;
+  } cases[] = {
+      // The gold on 5h shields its king from the rook on 5e.
+      {"sfen 4k4/9/9/9/4r4/9/9/4G4/4K4 b - 1 moves 5h4h", "illegal move 5h4h" + inCheck},
+      {"sfen 4k4/9/9/9/4r4/9/9/9/4K4 b - 1 moves 5i5h", "illegal move 5i5h" + inCheck},
+      {"sfen 4k4/9/9/9/9/9/9/9/4K4 b R 1 moves R*5e 5a5b", "illegal move 5a5b" + inCheck},
+      {"sfen 3rkr3/3p1p3/4G4/9/9/9/9/9/4K4 b P 1 moves P*5b", "illegal move P*5b" + dropMate},
+      // A checkmate problem: the attacker has no king to leave in check.
+      {"sfen 3rkr3/3p1p3/4G4/9/9/9/9/9/9 b P 1 moves P*5b", "illegal move P*5b" + dropMate},
+  };
+  SimpleState s;
+  MoveVector moves;
+  for (const Case& c : cases)
+    EXPECT_EQ(parseErrorOf([&] { usi::parsePosition(c.text, s, moves); }), c.message) << c.text;
+  // The same moves where they are legal.
+  usi::parsePosition("sfen 4k4/9/9/9/4r4/9/9/4G4/4K4 b - 1 moves 5h5g 5e5g", s, moves);
+  EXPECT_EQ(moves.size(), 2u);
+  usi::parsePosition("sfen 3rkr3/3p1p3/4G4/9/9/9/9/9/9 b GP 1 moves G*5b", s, moves);
+  EXPECT_EQ(moves.size(), 1u);
+  usi::parsePosition("sfen 3rk4/3p1p3/4G4/9/9/9/9/9/4K4 b P 1 moves P*5b", s, moves);
+  EXPECT_EQ(moves.size(), 1u);
+}
+
 TEST(Usi, RefusesMoreThanTheListHolds) {
   // Kings stepping back and forth for 601 plies.
   std::string text = "sfen 4k4/9/9/9/9/9/9/9/4K4 b - 1 moves";

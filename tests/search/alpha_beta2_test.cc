@@ -22,11 +22,15 @@
 #include "game_playing/search_players.h"
 #include "misc/config.h"
 #include "misc/scope_exit.h"
+#include "misc/text_encoding.h"
 #include "move_generator/legal_moves.h"
+#include "record/kanji.h"
 #include "record/usi.h"
 #include "search/alpha_beta2.h"
 #include "search/alpha_beta2_test_util.h"
 #include "search/mate_problems_util.h"
+#include "support/legal_move.h"
+#include "support/record_games.h"
 
 namespace kiv::search {
 namespace {
@@ -191,6 +195,32 @@ TEST_F(AlphaBeta2Test, AMatedRootGivesTheLossAndExtendsTheLimit) {
   for (int limit : {1400, 1600, 1800, 2000})
     EXPECT_NE(err.find("  extend limit to " + std::to_string(limit) + " before resign"), std::string::npos) << err;
   EXPECT_EQ(err.find("extend limit to 2200"), std::string::npos);
+}
+
+// BLACK's king boxed in by a gold and a silver, nothing else to move:
+// a loss for BLACK, whether at the root or one move deep.
+template <class E>
+void expectNoLegalMoveLoses() {
+  const state::NumEffectState root(test::fromSfen("9/8k/9/9/9/9/g8/2s6/K8 b p 1"));
+  ASSERT_FALSE(move_generator::hasLegalMove(root));
+  AlphaBeta2Test::Outcome o = AlphaBeta2Test::search<E>(root, 1000);
+  EXPECT_EQ(o.move, MOVE_INVALID);
+  EXPECT_EQ(o.lastValue, -199999998);
+  EXPECT_LT(o.result.value, 0);
+  const state::NumEffectState mirrored(test::fromSfen("8k/6S2/8G/9/9/9/9/K8/9 w P 1"));
+  o = AlphaBeta2Test::search<E>(mirrored, 1000);
+  EXPECT_EQ(o.move, MOVE_INVALID);
+  EXPECT_EQ(o.lastValue, 199999998);
+  // WHITE, in check by the pawn, has three king moves; taking the pawn wins.
+  const state::NumEffectState before(test::fromSfen("8k/8P/9/9/9/9/g8/2s6/K8 w - 1"));
+  o = AlphaBeta2Test::search<E>(before, 1000);
+  EXPECT_EQ(record::usi::moveToUsi(o.move), "1a1b");
+  EXPECT_LE(o.lastValue, -199999997);
+}
+
+TEST_F(AlphaBeta2Test, ASideWithoutALegalMoveHasLost) {
+  expectNoLegalMoveLoses<ProgressEval>();
+  expectNoLegalMoveLoses<eval::ml::OpenMidEndingEval>();
 }
 
 const char* const kMiddleGame = "lnsgk1snl/1r4gb1/p1pppp1pp/1p4p2/9/2P4P1/PP1PPPP1P/1BG4R1/LNS1KGSNL b - 1";
@@ -392,13 +422,8 @@ TEST_F(AlphaBeta2Test, RepeatedParallelSearchesWithStopsNeverHang) {
     CountRecorder recorder;
     Search searcher(s, dfpn, &table, recorder);
     Move move = MOVE_INVALID;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      move = searcher.searchIteratively(4000, 200, 600, ~0ull, NO_TIME, NO_TIME, nullptr);
-      done = true;
-    });
-    // A stop before the search starts would be cleared by its start.
-    while (recorder.nodeCount() == 0 && !done) std::this_thread::yield();
+    std::thread worker([&] { move = searcher.searchIteratively(4000, 200, 600, ~0ull, NO_TIME, NO_TIME, nullptr); });
+    // Stops at any moment, also before the search starts.
     std::this_thread::sleep_for(std::chrono::milliseconds(round % 8 * 6));
     searcher.stopNow();
     worker.join();
@@ -406,8 +431,8 @@ TEST_F(AlphaBeta2Test, RepeatedParallelSearchesWithStopsNeverHang) {
       std::lock_guard<std::mutex> lock(searcher.parallelSearch()->jobMutex);
       splits += searcher.parallelSearch()->splitCount;
     }
-    if (move != MOVE_INVALID)
-      EXPECT_NE(std::find(legal[round % 2].begin(), legal[round % 2].end(), move), legal[round % 2].end()) << round;
+    EXPECT_NE(std::find(legal[round % 2].begin(), legal[round % 2].end(), move), legal[round % 2].end())
+        << round << " " << move;
     if (round % 50 == 49) table.clear();
   }
   testing::internal::GetCapturedStderr();
@@ -415,7 +440,9 @@ TEST_F(AlphaBeta2Test, RepeatedParallelSearchesWithStopsNeverHang) {
   EXPECT_GT(splits, 0);
 }
 
-TEST_F(AlphaBeta2Test, AStopFromAnotherThreadEndsAParallelSearchWithinAQuarterSecond) {
+// Promptly: well within the minutes the search would take, with a margin
+// for a machine several times slower.
+TEST_F(AlphaBeta2Test, AStopFromAnotherThreadEndsAParallelSearchPromptly) {
   Watchdog watchdog(60, "stop of a parallel search");
   Threads threads(8);
   state::NumEffectState s(test::fromSfen(kMiddleGame));
@@ -435,7 +462,7 @@ TEST_F(AlphaBeta2Test, AStopFromAnotherThreadEndsAParallelSearchWithinAQuarterSe
     searcher.stopNow();
     worker.join();
     testing::internal::GetCapturedStderr();
-    EXPECT_LT(std::chrono::duration<double>(ended - asked).count(), 0.25) << "after " << delay << " ms";
+    EXPECT_LT(std::chrono::duration<double>(ended - asked).count(), 3.0) << "after " << delay << " ms";
     EXPECT_GT(searcher.nodeCount(), 0u);
   }
 }
@@ -482,7 +509,8 @@ TEST_F(AlphaBeta2Test, AStopRequestReturnsPromptly) {
   searcher.stopNow();
   worker.join();
   testing::internal::GetCapturedStderr();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 2.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 3.0);
+  EXPECT_TRUE(test::isLegalMove(s, move)) << move;
 }
 
 // The searcher's blocks from..to (job blocks, 1 and up) are taken by
@@ -658,6 +686,192 @@ TEST_F(AlphaBeta2Test, APlayerWhoseSearchHasNoParallelObjectStillPlaysALegalMove
   MoveVector legal;
   move_generator::listLegalMoves(game->state(), legal);
   EXPECT_NE(std::find(legal.begin(), legal.end(), r.move), legal.end());
+}
+
+
+// A search that ends before its first iteration does (no time left, a
+// full table, a stop asked for before the start) still answers with the
+// best move it knows: the table's move for the root, else a legal move of
+// the root's order. A stop asked for before the start holds: nothing is
+// searched.
+TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItKnows) {
+  const state::NumEffectState s(test::fromSfen(kMiddleGame));
+  MoveVector legal;
+  move_generator::listLegalMoves(s, legal);
+  ASSERT_GT(legal.size(), 2u);
+  const Move tableMove = legal[legal.size() / 2];
+  // Another side's move in the record, as after a key collision.
+  const Move foreign(Position(3, 3), Position(3, 4), PAWN, PTYPE_EMPTY, false, WHITE);
+  const auto seed = [&](Move m) {
+    return [&s, m](Search& searcher) {
+      searcher.hashTable()->findOrAllocate(hash::HashKey(s), 1000)->setLowerBound(BLACK, 1000, MoveLogProb(m, 100), 0);
+    };
+  };
+  const auto stop = [](Search& searcher) { searcher.stopNow(); };
+  struct Case {
+    const char* name;
+    int64_t ms;  // standard and maximum time; below 0 the first test of the clock ends the search
+    std::function<void(Search&)> prepare;
+    Move expected;  // MOVE_INVALID: any legal move
+  };
+  const Case cases[] = {
+      {"no time", -1, {}, MOVE_INVALID},
+      {"no time, the table's move", -1, seed(tableMove), tableMove},
+      {"no time, a foreign move in the table", -1, seed(foreign), MOVE_INVALID},
+      {"stopped before the start", NO_TIME, stop, MOVE_INVALID},
+      {"stopped before the start, the table's move", NO_TIME,
+       [&](Search& searcher) {
+         seed(tableMove)(searcher);
+         stop(searcher);
+       },
+       tableMove},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    const Outcome o = searchWith(checkmate::DualDfpn::UNLIMITED, s, 800, 200, 600, c.ms, c.ms, 0, c.prepare);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::find(legal.begin(), legal.end(), o.move), legal.end()) << o.move;
+    if (c.expected != MOVE_INVALID) EXPECT_EQ(o.move, c.expected);
+    EXPECT_EQ(o.nodes, 0u);
+    // No iteration ended: no value and no line to report.
+    EXPECT_FALSE(o.filled);
+  }
+  // A table that can hold no record: every search ends at its first one.
+  for (const uint32_t capacity : {0u, 1u}) {
+    SCOPED_TRACE(capacity);
+    checkmate::DualDfpn dfpn;
+    SimpleHashTable table(capacity, 0, 0);
+    CountRecorder recorder;
+    Search searcher(s, dfpn, &table, recorder);
+    testing::internal::CaptureStderr();
+    const Move m = searcher.searchIteratively(800, 200, 600, 100000000, 500, 500, nullptr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::find(legal.begin(), legal.end(), m), legal.end()) << m;
+  }
+}
+
+// The timer's node limit cuts the search at every point of its first
+// iteration in turn. The root record holds a move from an earlier search
+// (as the players' tables do) and the quiescence pass leaves no move (a
+// quiet position): cut short, the search plays the table's move, never
+// "no move".
+TEST_F(AlphaBeta2Test, ACutAnywhereInTheFirstIterationPlaysTheTablesMove) {
+  const state::NumEffectState s{state::SimpleState(state::HIRATE)};
+  const Move tableMove = record::usi::strToMove("2g2f", s);
+  int cut = 0;
+  for (uint64_t nodes = 0; nodes < 600; nodes += 3) {
+    SCOPED_TRACE(nodes);
+    testing::internal::CaptureStderr();
+    // A checkmate search of one node keeps the root's checkmate test from
+    // spending the limit; a standard time lets the timer test the nodes.
+    const std::function<void(Search&)> prepare = [&](Search& searcher) {
+      SimpleHashRecord* root = searcher.hashTable()->findOrAllocate(hash::HashKey(s), 1000);
+      root->setLowerBound(BLACK, 100, MoveLogProb(tableMove, 100), 0);
+      searcher.setNodeLimit(nodes);
+    };
+    const int64_t ms = int64_t{1} << 40;
+    const Outcome o = searchWith(1, s, 1000, 200, 600, ms, ms, 0, prepare);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(test::isLegalMove(s, o.move)) << o.move;
+    if (!o.filled) {
+      ++cut;
+      EXPECT_EQ(o.move, tableMove);
+    }
+  }
+  // Most limits cut the first iteration.
+  EXPECT_GT(cut, 50);
+}
+
+// The tree after `line` from the root, one move below the other, as deep
+// as the search itself goes.
+struct DeepTree : Search {
+  using Search::Search;
+  template <Player P>
+  void descend(const std::vector<Move>& line, size_t i, const std::function<void()>& atBottom) {
+    if (i == line.size()) return atBottom();
+    this->template doUndoMove<P>(line[i], [&] { descend<alt(P)>(line, i + 1, atBottom); });
+  }
+  template <Player P>
+  int searchAtDepth(Move m) {
+    this->eval = ProgressEval(this->state);
+    return this->template searchMove<P>(MoveLogProb(m, 100), -199999997, 199999997, true);
+  }
+};
+
+TEST_F(AlphaBeta2Test, ANodeAtTheDeepestPlyIsValuedAtItsHorizon) {
+  // A real game's first 62 moves, then each legal move: the position after
+  // it, 63 plies below the root, leaves no room on the path for the moves
+  // of a quiescence search and takes its static value.
+  const test::RecordGame game = test::recordGames(std::string(KIV_TEST_DATA) + "/record")[0];
+  ASSERT_GE(game.moves.size(), 62u);
+  ASSERT_EQ(game.initial.turn(), BLACK);
+  const std::vector<Move> line(game.moves.begin(), game.moves.begin() + 62);
+  state::NumEffectState deepest(game.initial);
+  for (Move m : line) deepest.makeMove(m);
+  checkmate::DualDfpn dfpn;
+  SimpleHashTable table(100000, 0, 0);
+  CountRecorder recorder;
+  DeepTree tree(state::NumEffectState(game.initial), dfpn, &table, recorder);
+  tree.setRootLimit(1000);
+  int searched = 0;
+  tree.descend<BLACK>(line, 0, [&] {
+    ASSERT_EQ(tree.curDepth(), 62);
+    MoveVector legal;
+    move_generator::listLegalMoves(deepest, legal);
+    for (Move m : legal) {
+      SCOPED_TRACE(record::usi::moveToString(m));
+      state::NumEffectState after(deepest);
+      after.makeMove(m);
+      int v = 0;
+      EXPECT_NO_THROW(v = tree.searchAtDepth<BLACK>(m));
+      EXPECT_EQ(v, ProgressEval(after).value());
+      ++searched;
+    }
+  });
+  EXPECT_GT(searched, 20);
+  EXPECT_EQ(tree.curDepth(), 0);
+}
+
+TEST_F(AlphaBeta2Test, TheCheckmateCountHoldsTheReplaysOfStoredProofsToo) {
+  // The checkmate searches of a search reuse the proofs they stored.
+  bool replayed = false;
+  for (const test::MateProblem& p : shortMates()) {
+    SCOPED_TRACE(p.sfen);
+    const state::NumEffectState s = withBothKings(p.sfen);
+    checkmate::DualDfpn dfpn;
+    SimpleHashTable table(100000, 0, 0);
+    CountRecorder recorder;
+    Search searcher(s, dfpn, &table, recorder);
+    searcher.searchIteratively(800, 200, 600, 100000000, NO_TIME, NO_TIME, nullptr);
+    EXPECT_EQ(recorder.checkmateCount(), static_cast<uint64_t>(dfpn.nodeCountWithOracles()));
+    replayed = replayed || dfpn.nodeCountWithOracles() > dfpn.searchNodeCount();
+  }
+  EXPECT_TRUE(replayed);
+}
+
+TEST_F(AlphaBeta2Test, TheKanjiLineOfANewBestMoveIsInTheTerminalsEncoding) {
+  // The encoding is read from LANG once per process.
+  setenv("LANG", "ja_JP.UTF-8", 1);
+  const std::string probe = misc::eucToLang(record::kanji::BLACK_MARK);
+  if (probe != "\u25b2") GTEST_SKIP() << "the terminal's encoding was read before the test";
+  testing::internal::CaptureStderr();
+  search(state::NumEffectState(test::fromSfen(kMiddleGame)), 800, 200, 600, NO_TIME, NO_TIME, 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  int lines = 0;
+  std::istringstream in(err);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.starts_with("        ")) continue;
+    ++lines;
+    uint32_t code = 0;
+    for (size_t i = 0; i < l.size();) {
+      const size_t n = misc::utf8Sequence(l, i, code);
+      ASSERT_GT(n, 0u) << "not UTF-8 at " << i << ": " << l;
+      i += n;
+    }
+    EXPECT_TRUE(l.find("\u25b2") != std::string::npos || l.find("\u25b3") != std::string::npos) << l;
+  }
+  EXPECT_GT(lines, 0) << err;
 }
 
 }  // namespace

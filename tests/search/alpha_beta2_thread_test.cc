@@ -4,10 +4,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include <pthread.h>
+#include <sys/resource.h>
 
 #include "checkmate/dual_dfpn.h"
 #include "eval/piece_pair_eval.h"
@@ -56,12 +60,9 @@ TEST(AlphaBeta2Thread, SearchesSharingATableStopOnRequest) {
   std::thread ta([&] { moveA = searchA.searchIteratively(4000, 200, 400, ~0ull, none, none, nullptr); });
   std::thread tb([&] { moveB = searchB.searchIteratively(4000, 200, 400, ~0ull, none, none, nullptr); });
   std::thread stopper([&] {
-    // Late enough for both to have ended a first iteration, also under ThreadSanitizer.
-#ifdef __SANITIZE_THREAD__
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-#else
+    // Some way into both searches; whether a first iteration ended or not,
+    // each plays a legal move.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-#endif
     searchA.stopNow();
     searchB.stopNow();
   });
@@ -108,13 +109,26 @@ TEST(AlphaBeta2Thread, EightThreadsSplitOneSearchUntilStopped) {
   }
   MoveVector legal;
   move_generator::listLegalMoves(s, legal);
-  if (move != MOVE_INVALID) EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end());
+  EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end());
   EXPECT_GT(recorder.nodeCount(), 0u);
 }
 
 size_t threadsOfProcess() {
   size_t n = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// The thread count once it reaches `expected`, or whatever it is after 30 s:
+// a joined thread can stay listed in /proc for a moment after its join, and
+// longer on a loaded machine.
+size_t threadsOfProcessSettlingAt(size_t expected) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  size_t n = threadsOfProcess();
+  while (n != expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    n = threadsOfProcess();
+  }
   return n;
 }
 
@@ -138,13 +152,13 @@ TEST(AlphaBeta2Thread, StoppedWorkersHaveEndedBeforeTheSearchGoes) {
       std::lock_guard<std::mutex> lock(parallel.livingMutex);
       EXPECT_EQ(parallel.livingThreads, 7);
     }
-    EXPECT_EQ(threadsOfProcess(), before + 7);
+    EXPECT_EQ(threadsOfProcessSettlingAt(before + 7), before + 7);
     parallel.stopThreads();
-    EXPECT_EQ(threadsOfProcess(), before) << round;
+    EXPECT_EQ(threadsOfProcessSettlingAt(before), before) << round;
     if (round % 2 == 0) {
       // Started again, then left to the destructor.
       parallel.startThreads();
-      EXPECT_EQ(threadsOfProcess(), before + 7);
+      EXPECT_EQ(threadsOfProcessSettlingAt(before + 7), before + 7);
     }
     searcher.reset();
     misc::NonBlockDelete::deleteAllNow();
@@ -223,6 +237,56 @@ TEST(AlphaBeta2Thread, AWorkerThatCannotStartLeavesTheSearchToTheThreadsBelowIt)
       EXPECT_EQ(parallel.splitCount, 0);
     }
   }
+}
+
+long virtualKilobytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+  return 0;
+}
+
+// Starts the workers under an address-space limit that leaves no room for
+// a thread's stack, then searches without the limit; exits 0 when no worker
+// started and the search went on alone to a legal move.
+[[noreturn]] void startThreadsWithoutRoom() {
+  test::setUpSearchData();
+  Threads threads(4);
+  const state::NumEffectState s =
+      position("sfen lnsgk1snl/1r4gb1/p1pppp1pp/1p4p2/9/2P4P1/PP1PPPP1P/1BG4R1/LNS1KGSNL b - 1");
+  SimpleHashTable table(10000, 0, 0);
+  CountRecorder recorder;
+  checkmate::DualDfpn dfpn;
+  AlphaBeta2<ProgressEval> searcher(s, dfpn, &table, recorder);
+  AlphaBeta2Parallel<ProgressEval>& parallel = *searcher.parallelSearch();
+  pthread_attr_t attributes;
+  size_t stack = 0;
+  if (pthread_getattr_default_np(&attributes) != 0 || pthread_attr_getstacksize(&attributes, &stack) != 0) std::exit(2);
+  rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+  const rlim_t unlimited = limit.rlim_cur;
+  limit.rlim_cur = static_cast<rlim_t>(virtualKilobytes()) * 1024 + stack / 2;
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+  parallel.startThreads();
+  limit.rlim_cur = unlimited;
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+  parallel.stopThreads();
+  const Move move = searcher.searchIteratively(400, 200, 400, ~0ull, SearchTimerCommon::NO_TIME_LIMIT,
+                                               SearchTimerCommon::NO_TIME_LIMIT, nullptr);
+  MoveVector legal;
+  move_generator::listLegalMoves(s, legal);
+  const bool played = std::find(legal.begin(), legal.end(), move) != legal.end();
+  std::exit(played && parallel.numThreads == 1 ? 0 : 1);
+}
+
+// No worker starts, nor the background deleter, whose first use in the
+// retries starts a thread of its own: the search goes on alone.
+TEST(AlphaBeta2Thread, WithoutRoomForAThreadTheSearchGoesOnAlone) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers map memory of their own";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(startThreadsWithoutRoom(), testing::ExitedWithCode(0), "error in start thread #1");
 }
 
 }  // namespace

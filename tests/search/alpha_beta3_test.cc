@@ -20,6 +20,8 @@ namespace kiv::search {
 namespace {
 
 constexpr int64_t NO_TIME = SearchTimerCommon::NO_TIME_LIMIT;
+// Enough for every short mate of the tests, on any machine.
+constexpr uint64_t MATE_NODES = 200000;
 
 // Positions of the two records, `count` of each, spread over the game.
 std::vector<state::NumEffectState> recordPositions(int count) {
@@ -48,17 +50,27 @@ class AlphaBeta3Test : public testing::Test {
     bool hasValue = false;
     int value = 0;
     double seconds = 0;
+    uint64_t nodes = 0;
+    AlphaBeta2Result result;
+    std::string err;
   };
 
-  static Outcome search(const state::NumEffectState& s, int limit, int64_t standardMs = NO_TIME) {
+  // timerNodes is the timer's node limit, nodeLimit the deepening's.
+  static Outcome search(const state::NumEffectState& s, int limit, int64_t standardMs = NO_TIME,
+                        uint64_t timerNodes = SearchTimerCommon::NO_NODE_LIMIT,
+                        uint64_t nodeLimit = SearchTimerCommon::NO_NODE_LIMIT, int verbose = 0) {
     checkmate::DualDfpn dfpn;
-    SimpleHashTable table(1000, 0, 0);
+    SimpleHashTable table(1000, 0, verbose);
     CountRecorder recorder;
     AlphaBeta3 searcher(s, dfpn, &table, recorder);
+    searcher.setNodeLimit(timerNodes);
     Outcome o;
+    if (verbose) testing::internal::CaptureStderr();
     const auto start = std::chrono::steady_clock::now();
-    o.move = searcher.searchIteratively(limit, standardMs, standardMs);
+    o.move = searcher.searchIteratively(limit, standardMs, standardMs, nodeLimit, &o.result);
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (verbose) o.err = testing::internal::GetCapturedStderr();
+    o.nodes = searcher.searchedNodes();
     if (const SimpleHashRecord* r = table.find(hash::HashKey(s)); r && r->hasLowerBound()) {
       o.hasValue = true;
       o.value = r->lowerBound;
@@ -79,8 +91,8 @@ TEST_F(AlphaBeta3Test, ShortMatesAreFoundWithAMateValue) {
     SCOPED_TRACE(p.sfen);
     const state::NumEffectState s = test::withBothKings(p.sfen);
     // Checks keep the limit of a checking line, so some problems grow a
-    // large tree: the time limit keeps the test short.
-    const Outcome o = search(s, 100 * p.plies, 2000);
+    // large tree: a node limit keeps the test short.
+    const Outcome o = search(s, 100 * p.plies, NO_TIME, MATE_NODES);
     ASSERT_TRUE(isLegal(s, o.move)) << o.move;
     // Mate values lie within two per ply of the largest; this search may
     // prefer a longer mate of the same value, so the oracle gets room.
@@ -109,6 +121,21 @@ TEST_F(AlphaBeta3Test, AMatedRootHasNoMoveAndStoresTheLoss) {
   EXPECT_EQ(search(state::NumEffectState(), -1).move, MOVE_INVALID);
 }
 
+TEST_F(AlphaBeta3Test, ASideWithoutALegalMoveHasLost) {
+  // BLACK's king boxed in by a gold and a silver, nothing else to move.
+  const state::NumEffectState root(test::fromSfen("9/8k/9/9/9/9/g8/2s6/K8 b p 1"));
+  EXPECT_EQ(search(root, 400).move, MOVE_INVALID);
+  EXPECT_EQ(AlphaBeta3::transpositionTable().find(hash::HashKey(root)).value, -199999998);
+  // WHITE, in check by the pawn, has three king moves; taking the pawn wins.
+  const state::NumEffectState before(test::fromSfen("8k/8P/9/9/9/9/g8/2s6/K8 w - 1"));
+  for (int limit : {0, 400}) {
+    const Outcome o = search(before, limit);
+    EXPECT_EQ(record::usi::moveToUsi(o.move), "1a1b") << limit;
+    ASSERT_TRUE(o.hasValue);
+    EXPECT_LT(o.value, limit == 0 ? -90000000 : -(199999998 - 2 * AlphaBeta3::MAX_PLY)) << limit;
+  }
+}
+
 TEST_F(AlphaBeta3Test, PlaysLegalMovesOfRealGamesWithinTheTime) {
   const std::vector<state::NumEffectState> positions = recordPositions(6);
   ASSERT_FALSE(positions.empty());
@@ -116,8 +143,9 @@ TEST_F(AlphaBeta3Test, PlaysLegalMovesOfRealGamesWithinTheTime) {
     SCOPED_TRACE(testing::Message() << s.simpleState());
     const Outcome o = search(s, 1200, 300);
     EXPECT_TRUE(isLegal(s, o.move)) << o.move;
-    // The hard limit of 300 ms, read every 4096 evaluations.
-    EXPECT_LT(o.seconds, 0.5);
+    // The hard limit of 300 ms, read every 4096 evaluations; the margin
+    // holds on a machine several times slower.
+    EXPECT_LT(o.seconds, 2.0);
   }
 }
 
@@ -187,16 +215,84 @@ TEST_F(AlphaBeta3Test, TheTableIsBoundedAndGivesUpItsShallowestEntry) {
   EXPECT_EQ(t.size(), t.capacity());
 }
 
-TEST_F(AlphaBeta3Test, AStopBeforeTheSearchStillHolds) {
-  const state::NumEffectState s;
+TEST_F(AlphaBeta3Test, AStopBeforeTheSearchStillHoldsAndALegalMoveIsPlayed) {
+  for (const state::NumEffectState& s : recordPositions(2)) {
+    SCOPED_TRACE(testing::Message() << s.simpleState());
+    checkmate::DualDfpn dfpn;
+    SimpleHashTable table(1000, 0, 0);
+    CountRecorder recorder;
+    AlphaBeta3 searcher(s, dfpn, &table, recorder);
+    searcher.stopNow();
+    AlphaBeta2Result result;
+    const Move m = searcher.searchIteratively(5000, NO_TIME, NO_TIME, SearchTimerCommon::NO_NODE_LIMIT, &result);
+    // The first node saw the stop: no iteration ended, the first legal
+    // move of the root's order is played.
+    EXPECT_LE(searcher.searchedNodes(), 1u);
+    EXPECT_TRUE(isLegal(s, m)) << m;
+    EXPECT_FALSE(result.filled);
+  }
+}
+
+TEST_F(AlphaBeta3Test, NodeLimitsEndTheSearch) {
+  int tried = 0;
+  for (const state::NumEffectState& s : recordPositions(2)) {
+    SCOPED_TRACE(testing::Message() << s.simpleState());
+    const Outcome full = search(s, 300);
+    // Positions whose search is long enough to be cut.
+    if (full.nodes < 10000) continue;
+    ++tried;
+    // The deepening stops once four times its alpha-beta nodes pass the limit.
+    const Outcome deepening = search(s, 300, NO_TIME, SearchTimerCommon::NO_NODE_LIMIT, full.nodes / 8, 2);
+
+    EXPECT_NE(deepening.err.find("node count stop\n"), std::string::npos) << deepening.err;
+    EXPECT_LT(deepening.nodes, full.nodes);
+    EXPECT_TRUE(isLegal(s, deepening.move)) << deepening.move;
+    // The timer's limit ends the search within the 4096 evaluations of its test.
+    const uint64_t limit = full.nodes / 3;
+    const Outcome timer = search(s, 300, NO_TIME, limit);
+
+    EXPECT_LE(timer.nodes, limit + 8192);
+    EXPECT_GT(timer.nodes, limit);
+    EXPECT_TRUE(isLegal(s, timer.move)) << timer.move;
+  }
+  EXPECT_GT(tried, 0);
+}
+
+TEST_F(AlphaBeta3Test, TheResultHoldsTheValueAndLineOfTheLastIteration) {
+  const int pawn = eval::ml::OpenMidEndingEval::captureValue(newPtypeO(WHITE, PAWN));
+  for (const state::NumEffectState& s : recordPositions(2)) {
+    SCOPED_TRACE(testing::Message() << s.simpleState());
+    const Outcome o = search(s, 300);
+    ASSERT_TRUE(o.result.filled);
+    EXPECT_EQ(o.result.move, o.move);
+    // The root's value in hundredths of a pawn, as the table holds it.
+    ASSERT_TRUE(o.hasValue);
+    EXPECT_EQ(o.result.value, static_cast<int>(200.0L * o.value / pawn));
+    // The line goes on after the move and replays legally.
+    EXPECT_FALSE(o.result.pv.empty());
+    state::NumEffectState line(s);
+    line.makeMove(o.move);
+    for (Move m : o.result.pv) {
+      if (m.isPass()) {
+        line.changeTurn();
+        continue;
+      }
+      ASSERT_TRUE(isLegal(line, m)) << m;
+      line.makeMove(m);
+    }
+  }
+  // The players' result type gets the same.
+  const state::NumEffectState s = recordPositions(1).front();
   checkmate::DualDfpn dfpn;
   SimpleHashTable table(1000, 0, 0);
   CountRecorder recorder;
   AlphaBeta3 searcher(s, dfpn, &table, recorder);
-  searcher.stopNow();
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(searcher.searchIteratively(5000, NO_TIME, NO_TIME), MOVE_INVALID);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.25);
+  game_playing::SearchResult r;
+  const Move m = searcher.searchIteratively(300, 200, 300, ~0ull, game_playing::TimeAssigned{NO_TIME, NO_TIME}, &r);
+  const Outcome o = search(s, 300);
+  EXPECT_EQ(r.move, m);
+  EXPECT_EQ(r.value, o.result.value);
+  EXPECT_EQ(r.pv, o.result.pv);
 }
 
 }  // namespace

@@ -20,11 +20,8 @@ constexpr int MATE = 199999998;
 constexpr int KING_CAPTURE = 200000000;
 
 template <class E>
-class QuiescenceSearchTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(test::setUpEvaluation(static_cast<E*>(nullptr))); }
-};
-using Evaluations = ::testing::Types<eval::ProgressEval, eval::ml::OpenMidEndingEval>;
+class QuiescenceSearchTest : public test::EvaluationTest<E> {};
+using test::Evaluations;
 TYPED_TEST_SUITE(QuiescenceSearchTest, Evaluations);
 
 TYPED_TEST(QuiescenceSearchTest, NewObject) {
@@ -176,6 +173,25 @@ TYPED_TEST(QuiescenceSearchTest, KingCaptureAnsweredAtOnce) {
   EXPECT_EQ(q.nodeCount(), 1);
   EXPECT_EQ(bed.table->size(), 0u);
   EXPECT_EQ(q.template takeBackValue<BLACK>(-199999997, 199999997, eval, Move::PASS(WHITE)), KING_CAPTURE);
+}
+
+TYPED_TEST(QuiescenceSearchTest, NoLegalMoveOutOfCheckIsALoss) {
+  struct Case {
+    const char* sfen;
+    int value;
+    const char* why;
+  };
+  const Case cases[] = {
+      // BLACK's king is boxed in by a gold and a silver, with nothing else to move.
+      {"9/8k/9/9/9/9/g8/2s6/K8 b p 1", -MATE, "BLACK has no move"},
+      {"8k/6S2/8G/9/9/9/9/K8/9 w P 1", MATE, "WHITE has no move"},
+      // WHITE's only escape takes the tokin and leaves BLACK without a move.
+      {"8k/8+P/9/9/9/9/g8/2s6/K8 w - 1", -MATE, "the escape wins"},
+  };
+  for (const Case& c : cases) {
+    QuiescenceBed<TypeParam> bed(effectFromSfen(c.sfen));
+    EXPECT_EQ(bed.fullWindow(), c.value) << c.why;
+  }
 }
 
 TYPED_TEST(QuiescenceSearchTest, PositionsWithoutAKingAreRefused) {
@@ -349,10 +365,7 @@ namespace kiv::search {
 namespace {
 
 template <class E>
-class QuiescenceRecordUse : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(test::setUpEvaluation(static_cast<E*>(nullptr))); }
-};
+class QuiescenceRecordUse : public test::EvaluationTest<E> {};
 TYPED_TEST_SUITE(QuiescenceRecordUse, Evaluations);
 
 TYPED_TEST(QuiescenceRecordUse, StoredBoundsByDepthAndWindow) {

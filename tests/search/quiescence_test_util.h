@@ -29,6 +29,15 @@ inline bool setUpEvaluation(eval::ml::OpenMidEndingEval*) {
   return eval::ml::OpenMidEndingEval::setUp(home + "test-eval.txt");
 }
 
+// The fixture of the tests typed over both evaluations: their data loaded
+// once per suite.
+template <class E>
+class EvaluationTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(setUpEvaluation(static_cast<E*>(nullptr))); }
+};
+using Evaluations = ::testing::Types<eval::ProgressEval, eval::ml::OpenMidEndingEval>;
+
 // One position with what a quiescence search needs around it.
 template <class E>
 struct QuiescenceBed {

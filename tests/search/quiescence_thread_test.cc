@@ -12,11 +12,8 @@ namespace kiv::search {
 namespace {
 
 template <class E>
-class QuiescenceThreads : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(test::setUpEvaluation(static_cast<E*>(nullptr))); }
-};
-using Evaluations = ::testing::Types<eval::ProgressEval, eval::ml::OpenMidEndingEval>;
+class QuiescenceThreads : public test::EvaluationTest<E> {};
+using test::Evaluations;
 TYPED_TEST_SUITE(QuiescenceThreads, Evaluations);
 
 TYPED_TEST(QuiescenceThreads, FourSearchesOnOneTable) {

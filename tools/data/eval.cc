@@ -1,7 +1,5 @@
 // kiv_data eval zero|material|random SEED [FILE]: the learned evaluation's
 // weights file, every block in the loader's layout.
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -29,14 +27,8 @@ int run(int argc, char** argv) {
   } else if (mode == "material") {
     m = WeightsMode::Material;
   } else if (mode == "random" && argc > 2) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(argv[2], &end, 10);
-    if (*argv[2] == '\0' || *end != '\0' || value > 0xffffffffUL) {
-      std::cerr << "kiv_data eval: SEED must be a number from 0 to 4294967295\n";
-      return 2;
-    }
     m = WeightsMode::Random;
-    seed = static_cast<uint32_t>(value);
+    seed = parseSeed(argv[2]);
     next = 3;
   } else {
     std::cerr << "usage: kiv_data eval zero|material|random SEED [FILE]\n";

@@ -10,6 +10,7 @@
 #ifndef KIV_TOOLS_DATA_GENERATOR_H
 #define KIV_TOOLS_DATA_GENERATOR_H
 
+#include <cstdint>
 #include <string>
 
 namespace kiv::data {
@@ -28,6 +29,9 @@ bool registerSubcommand(const Subcommand& subcommand);
 // sees half a file; on failure says so on standard error (naming the
 // subcommand) and returns 1, else 0.
 int writeFileInPlace(const std::string& path, const std::string& text, const char* subcommand);
+
+// A random generator's seed, 0 to 4294967295; tools::UsageError otherwise.
+uint32_t parseSeed(const char* text);
 
 }  // namespace kiv::data
 

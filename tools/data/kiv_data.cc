@@ -1,12 +1,13 @@
 // kiv_data SUBCOMMAND ARGS...: writes one of the data files the library reads.
 // kiv_data home DIR: writes every data file of the data home DIR (into DIR/data).
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <vector>
 
 #include "generator.h"
+#include "misc/data_file.h"
+#include "support/program_input.h"
 
 namespace kiv::data {
 namespace {
@@ -47,38 +48,28 @@ bool registerSubcommand(const Subcommand& subcommand) {
 }
 
 int writeFileInPlace(const std::string& path, const std::string& text, const char* subcommand) {
-  const std::string temporary = path + ".part";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) {
-    std::cerr << "kiv_data " << subcommand << ": cannot write " << temporary << '\n';
-    return 1;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !written) {
-    std::cerr << "kiv_data " << subcommand << ": cannot write " << temporary << '\n';
-    std::remove(temporary.c_str());
-    return 1;
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::cerr << "kiv_data " << subcommand << ": cannot rename " << temporary << " to " << path << ": "
-              << error.message() << '\n';
-    return 1;
-  }
-  return 0;
+  std::string error;
+  if (misc::replaceDataFile(path, text, error)) return 0;
+  std::cerr << "kiv_data " << subcommand << ": " << error << '\n';
+  return 1;
+}
+
+uint32_t parseSeed(const char* text) {
+  return static_cast<uint32_t>(tools::parseInteger("SEED", text, 0, 0xffffffff));
 }
 
 }  // namespace kiv::data
 
 int main(int argc, char** argv) {
   using namespace kiv::data;
-  if (argc < 2) return usage();
-  if (std::strcmp(argv[1], "home") == 0) {
-    if (argc != 3) return usage();
-    return writeHome(argv[2]);
-  }
-  for (const Subcommand& s : subcommands())
-    if (std::strcmp(argv[1], s.name) == 0) return s.run(argc - 1, argv + 1);
-  return usage();
+  return kiv::tools::runProgram("kiv_data", nullptr, [&] {
+    if (argc < 2) return usage();
+    if (std::strcmp(argv[1], "home") == 0) {
+      if (argc != 3) return usage();
+      return writeHome(argv[2]);
+    }
+    for (const Subcommand& s : subcommands())
+      if (std::strcmp(argv[1], s.name) == 0) return s.run(argc - 1, argv + 1);
+    return usage();
+  });
 }

@@ -6,7 +6,6 @@
 // is then exactly the material with the fixed gold and silver corrections,
 // a neutral evaluation that adds no noise to the searches. `random` makes a
 // symmetric table of small values for tests and measurements.
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -35,11 +34,10 @@ void fillRandom(eval::PiecePairRawTable& table, unsigned seed) {
 }
 
 int write(const eval::PiecePairRawTable& table, const std::string& file) {
-  if (!eval::PiecePairRawTable::writeFile(table, file.c_str())) {
-    std::cerr << "kiv_data pair: cannot write " << file << '\n';
-    return 1;
-  }
-  return 0;
+  std::string error;
+  if (eval::PiecePairRawTable::writeFile(table, file.c_str(), &error)) return 0;
+  std::cerr << "kiv_data pair: " << error << '\n';
+  return 1;
 }
 
 int run(int argc, char** argv) {
@@ -47,12 +45,11 @@ int run(int argc, char** argv) {
   int next = 2;
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "random") {
-    char* end = nullptr;
-    if (argc < 3 || (std::strtoul(argv[2], &end, 10), *end != '\0')) {
+    if (argc < 3) {
       std::cerr << "usage: kiv_data pair zero|random SEED [FILE]\n";
       return 2;
     }
-    fillRandom(*table, static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)));
+    fillRandom(*table, parseSeed(argv[2]));
     next = 3;
   } else if (mode != "zero") {
     std::cerr << "usage: kiv_data pair zero|random SEED [FILE]\n";

@@ -9,7 +9,6 @@
 // is cut off while the weights are neutral. All-zero statistics would cut
 // every move at the first checkpoint.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -24,14 +23,9 @@ int writeRating(const std::string& directory) {
     const rating::StandardFeatureSet set{rating::StandardFeatureSet::WithoutWeights{}};
     for (size_t g = 0; g < set.groupCount(); ++g)
       if (!set.save(directory, static_cast<int>(g))) return 1;
-    const std::string path = directory + "/statistics.txt";
-    std::ofstream os(path, std::ios::trunc);
-    for (size_t g = 0; g < set.groupCount(); ++g) os << set.group(static_cast<int>(g)).name() << " 0 100 0 0 1\n";
-    os.close();
-    if (!os) {
-      std::cerr << "kiv_data rating: cannot write " << path << '\n';
-      return 1;
-    }
+    std::string statistics;
+    for (size_t g = 0; g < set.groupCount(); ++g) statistics += set.group(static_cast<int>(g)).name() + " 0 100 0 0 1\n";
+    if (int rc = writeFileInPlace(directory + "/statistics.txt", statistics, "rating"); rc != 0) return rc;
   } catch (const std::filesystem::filesystem_error& e) {
     std::cerr << "kiv_data rating: " << e.what() << '\n';
     return 1;

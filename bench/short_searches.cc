@@ -1,0 +1,160 @@
+// short_searches [options] [FILE]: many short searches of each search
+// player on the positions of real games, and whether every answer was a
+// legal move. Positions are USI text, one a line ("startpos moves ..." or
+// "sfen ... moves ..."), from FILE or standard input, or every ply of CSA
+// records; each search gets a budget drawn from the range and a hash table
+// of a size drawn from 0, 1, 1000, 100000 and 1000000. Prints per player
+// the searches, the legal answers, the other answers and the seconds, and
+// every answer that was not a legal move; exits with 1 when there was one.
+//   --players P,P,...   progress, learned, AlphaBeta3 (default all three)
+//   --count N           searches per player (default 1000)
+//   --ms MIN,MAX        budget range in milliseconds (default 1,50)
+//   --record FILE       every ply of a CSA record (may be repeated)
+//   --seed N            of the budgets, sizes and positions (default 1)
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game_playing/game_state.h"
+#include "game_playing/search_players.h"
+#include "move_generator/legal_moves.h"
+#include "record/csa_record.h"
+#include "record/usi.h"
+#include "support/program_input.h"
+#include "players.h"
+
+namespace {
+
+using namespace kiv;
+using game_playing::GameState;
+
+struct Options {
+  std::vector<std::string> players{"progress", "learned", "AlphaBeta3"};
+  int count = 1000, minMs = 1, maxMs = 50;
+  unsigned seed = 1;
+  std::vector<std::string> records;
+  std::string file;
+};
+
+// A start position and the moves of the game to the position to search.
+struct GamePosition {
+  state::SimpleState start;
+  std::vector<Move> moves;
+};
+
+std::vector<std::string> split(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) out.push_back(item);
+  return out;
+}
+
+std::vector<GamePosition> readPositions(const Options& o) {
+  std::vector<GamePosition> out;
+  for (const std::string& path : o.records) {
+    const record::csa::CsaFile csa(path);
+    const std::vector<Move> moves = csa.record().mainLineMoves();
+    for (size_t ply = 0; ply < moves.size(); ++ply)
+      out.push_back({csa.record().getInitialState(), std::vector<Move>(moves.begin(), moves.begin() + ply)});
+  }
+  if (!o.records.empty() && o.file.empty()) return out;
+  for (const tools::UsiPosition& p : tools::readPositionFile(o.file, state::KingsRequired::BOTH))
+    out.push_back({p.start, p.moves});
+  return out;
+}
+
+const char* const USAGE =
+    "usage: short_searches [--players P,P,...] [--count N] [--ms MIN,MAX] [--record CSA]... [--seed N] [FILE]\n";
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&] { return tools::optionValue(argc, argv, i); };
+    if (a == "--players") {
+      o.players = split(value());
+      for (const std::string& name : o.players)
+        if (name != "progress" && name != "learned" && name != "AlphaBeta3")
+          throw tools::UsageError("--players: " + name + " is not a search player (progress, learned, AlphaBeta3)");
+    } else if (a == "--count") {
+      o.count = static_cast<int>(tools::parseInteger(a, value(), 1, 100000000));
+    } else if (a == "--ms") {
+      const std::vector<int64_t> range = tools::parseIntegerList(a, value(), 0, 3600000);
+      if (range.size() != 2 || range[1] < range[0]) throw tools::UsageError("--ms takes MIN,MAX with MIN <= MAX");
+      o.minMs = static_cast<int>(range[0]);
+      o.maxMs = static_cast<int>(range[1]);
+    } else if (a == "--record") {
+      o.records.push_back(value());
+    } else if (a == "--seed") {
+      o.seed = static_cast<unsigned>(tools::parseInteger(a, value(), 0, 4294967295));
+    } else if (!a.empty() && a[0] == '-') {
+      throw tools::UsageError("unknown option " + a);
+    } else if (!o.file.empty()) {
+      throw tools::UsageError("more than one FILE");
+    } else {
+      o.file = a;
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return tools::runProgram("short_searches", USAGE, [&] {
+    const Options o = parse(argc, argv);
+    // Only positions with a move to find: a finished game's last may have none.
+    std::vector<GamePosition> positions;
+    for (GamePosition& p : readPositions(o)) {
+      GameState game(p.start);
+      for (Move m : p.moves) game.playMove(m);
+      MoveVector moves;
+      move_generator::listLegalMoves(game.state(), moves);
+      if (!moves.empty()) positions.push_back(std::move(p));
+    }
+    if (positions.empty()) throw tools::InputError("no positions with a legal move");
+#ifdef KIV_DATA_HOME
+    tools::useDataHome(KIV_DATA_HOME);
+#endif
+    tools::loadMoveRating();
+    bool allLegal = true;
+    for (const std::string& name : o.players) {
+      const std::unique_ptr<game_playing::ComputerPlayer> made = bench::makePlayer(name);
+      auto& player = dynamic_cast<game_playing::SearchPlayer&>(*made);
+      std::mt19937 random(o.seed);
+      const int tableSizes[] = {0, 1, 1000, 100000, 1000000};
+      int legal = 0, other = 0;
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < o.count; ++i) {
+        const GamePosition& p = positions[random() % positions.size()];
+        const int64_t ms = o.minMs + static_cast<int64_t>(random() % static_cast<unsigned>(o.maxMs - o.minMs + 1));
+        const int tableSize = tableSizes[random() % 5];
+        GameState game(p.start);
+        for (Move m : p.moves) game.playMove(m);
+        MoveVector moves;
+        move_generator::listLegalMoves(game.state(), moves);
+        player.setTableLimit(tableSize, 0);
+        const game_playing::SearchResult r = player.searchForSeconds(game, game_playing::TimeAssigned{ms, ms});
+        if (std::find(moves.begin(), moves.end(), r.move) != moves.end()) {
+          ++legal;
+        } else {
+          ++other;
+          std::cout << name << ": " << record::usi::moveToString(r.move) << " is not a legal move after "
+                    << game.movesPlayed() << " moves, " << ms << " ms, table " << tableSize << "\n";
+        }
+      }
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::cout << name << "\tsearches " << o.count << "\tbudgets " << o.minMs << "-" << o.maxMs << " ms\tlegal "
+                << legal << "\tother " << other << "\tseconds " << seconds << std::endl;
+      allLegal = allLegal && other == 0;
+    }
+    return allLegal ? 0 : 1;
+  });
+}

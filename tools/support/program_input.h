@@ -1,0 +1,83 @@
+// What every program of bench/ and tools/ reads the same way: numbers from
+// the command line, USI positions from the command line or a file, and the
+// data files of the data home. Bad input throws InputError, whose message
+// names the input (the option, FILE:LINE, the data file) and says why;
+// runProgram prints it on standard error and ends with a non-zero status, so
+// that nothing escapes main.
+#ifndef KIV_TOOLS_SUPPORT_PROGRAM_INPUT_H
+#define KIV_TOOLS_SUPPORT_PROGRAM_INPUT_H
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "state/num_effect_state.h"
+#include "state/playable_position.h"
+
+namespace kiv::tools {
+
+struct InputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// A command line that does not fit the program: the usage follows the message.
+struct UsageError : InputError {
+  using InputError::InputError;
+};
+
+// Runs `body` and returns its status. Any exception ends the program with
+// "NAME: message" on standard error, status 2 and the usage for a
+// UsageError, status 1 otherwise.
+int runProgram(const char* name, const char* usage, const std::function<int()>& body);
+
+// The value that follows the option argv[i]; i moves past it. A UsageError
+// when there is none.
+std::string optionValue(int argc, char** argv, int& i);
+
+// The whole of `text` as a decimal integer from min to max, else a
+// UsageError naming `what`.
+int64_t parseInteger(const std::string& what, const std::string& text, int64_t min, int64_t max);
+// The same, as a finite decimal number.
+double parseNumber(const std::string& what, const std::string& text, double min, double max);
+// Integers separated by commas; `word`, when given, stands for `wordValue`.
+std::vector<int64_t> parseIntegerList(const std::string& what, const std::string& text, int64_t min, int64_t max,
+                                      const char* word = nullptr, int64_t wordValue = 0);
+
+// A position read from USI text: the start, the moves of the list, and the
+// position after them.
+struct UsiPosition {
+  std::string where;  // FILE:LINE, or what the caller named
+  state::SimpleState start;
+  std::vector<Move> moves;
+  state::NumEffectState state;
+  std::string kind;  // of a JSON problem line; empty otherwise
+};
+
+// One USI position text ("sfen ..." or "startpos ...", with moves) read as a
+// search needs it: the reader's refusals, an illegal move of the list, and a
+// position that no game reaches (state::unplayableReason) throw InputError
+// "WHERE: why".
+UsiPosition readPosition(const std::string& text, const std::string& where,
+                         state::KingsRequired kings = state::KingsRequired::BOTH);
+
+// The positions of a file, one a line; blank lines and lines that begin with
+// '#' are skipped. `path` empty reads standard input. With `problems`, a line
+// that begins with '{' is a JSON problem line whose "sfen" and "kind" fields
+// are read. Throws InputError for a file that cannot be read and for the
+// first bad line.
+std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsRequired kings,
+                                          bool problems = false);
+
+// The build's data home, unless KAVREL_HOME or KIV_HOME names one.
+void useDataHome(const char* buildHome);
+// The evaluations' and the move rating's data from the data home; InputError
+// naming the data directory when they cannot be loaded (the loaders have
+// said which file and why on standard error before).
+void loadProgressEvaluation();
+void loadLearnedEvaluation();
+void loadMoveRating();
+
+}  // namespace kiv::tools
+
+#endif

@@ -54,6 +54,7 @@ struct Terms {
   StageValues standValue, standTurn[2], standY, combination, kingX[2], each[2], kingTable, noSupport, yy, three;
   StageValues rook, bishop, lance, filePair[2], total;
   King25Info info[2];
+  King25EffectEach::Cells eachCells[2];
   King25Effect::Value effect;
   bool flags[2] = {false, false};
   int counts[2] = {0, 0};
@@ -99,7 +100,7 @@ void evaluate(const NumEffectState& s, Terms& t) {
   RookMobility::eval(s, t.rook);
   BishopMobility::eval(s, t.bishop);
   LanceMobility::eval(s, t.lance);
-  King25EffectEach::eval(s, t.each);
+  King25EffectEach::eval(s, t.each, t.eachCells);
   King25Effect::countEffectAndPieces<WHITE>(s, t.info[1]);
   King25Effect::countEffectAndPieces<BLACK>(s, t.info[0]);
   StageValues a[2], b[2];
@@ -141,8 +142,9 @@ void evaluate(const NumEffectState& s, Terms& t) {
 
 template <Player P>
 void update(const NumEffectState& s, Move m, Terms& t) {
+  const BoardMask changed = changedSquares(s, m);
   bool refreshed[2];
-  King25Effect::updateInfo(s, m, t.info, refreshed);
+  King25Effect::updateInfo(s, changed, t.info, refreshed);
   if (refreshed[0]) t.filePair[0] = King25EffectFilePair::eval<BLACK>(s, t.info[0]);
   if (refreshed[1]) t.filePair[1] = King25EffectFilePair::eval<WHITE>(s, t.info[1]);
   if (m.isCapture()) {
@@ -156,7 +158,7 @@ void update(const NumEffectState& s, Move m, Terms& t) {
   if (s.longEffectChanged(38) || s.longEffectChanged(39)) RookMobility::eval(s, t.rook);
   if (s.longEffectChanged(36) || s.longEffectChanged(37)) BishopMobility::eval(s, t.bishop);
   KingXBlocked::evalWithUpdate(s, m, t.kingX);
-  King25EffectEach::evalWithUpdate(s, m, t.each);
+  King25EffectEach::evalWithUpdate(s, changed, t.each, t.eachCells);
   t.kingTable = KingTableValue::evalWithUpdate<P>(s, m, t.kingTable);
   PiecePairKing::evalWithUpdate<P>(s, m, t.pairKing);
   PieceStandTurn::evalWithUpdate<P>(s, m, t.standTurn);

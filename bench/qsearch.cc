@@ -10,15 +10,14 @@
 //
 // The table's minimum record limit decides whether nodes allocate records
 // (-16: every node at depth limit 8; 1: the table only looks up).
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "checkmate/dual_dfpn.h"
 #include "container/table_full.h"
 #include "eval/ml_open_mid_ending_eval.h"
@@ -29,18 +28,6 @@
 #include "search/quiescence_progress.h"
 #include "state/num_effect_state.h"
 #include "support/program_input.h"
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -96,7 +83,7 @@ void run(const char* name, const char* set, const std::vector<Sample>& positions
     search::SearchState2 state(p.state, dfpn);
     E eval(p.state);
     search::QuiescenceSearch<E> q(state, table);
-    const uint64_t a0 = allocations.load();
+    const uint64_t a0 = bench::allocations();
     const auto t0 = std::chrono::steady_clock::now();
     try {
       q.searchFullWindow(p.state.turn(), eval, p.last, depth);
@@ -104,7 +91,7 @@ void run(const char* name, const char* set, const std::vector<Sample>& positions
       ++full;
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    allocated += allocations.load() - a0;
+    allocated += bench::allocations() - a0;
     nodes += static_cast<uint64_t>(q.nodeCount());
   }
   hits += table.cacheHit();

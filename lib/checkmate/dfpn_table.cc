@@ -1,9 +1,11 @@
 #include "checkmate/dfpn_table.h"
 
 #include <algorithm>
+#include <bit>
+#include <memory>
+#include <type_traits>
 #include <iostream>
 #include <new>
-#include <vector>
 
 #include "checkmate/proof_pieces.h"
 #include "misc/config.h"
@@ -34,57 +36,67 @@ uint32_t defaultMaxEntries() {
 
 }  // namespace
 
-// Boards by open addressing; each board's entries in a list, newest last.
+struct DfpnTable::BoardSlot {
+  BoardKey key;
+  uint32_t head;  // the newest entry's number plus 1; 0 for a free slot
+};
+
+// Boards by open addressing, each with the head of its list of entries,
+// newest first; the entries themselves are in the table's pool. The first
+// slots of all sub-tables are one block of the table, the later ones come
+// from its chunks of board slots.
 struct DfpnTable::SubTable {
-  using List = std::vector<DfpnTableEntry>;
-  struct Slot {
-    BoardKey key;
-    uint32_t list;  // index into lists plus 1; 0 for a free slot
-  };
+  using Slot = BoardSlot;
+  static constexpr uint32_t INITIAL_SLOTS = 256;
   mutable misc::SpinLock lock;
-  std::vector<Slot> slots;
-  std::vector<List> lists;
+  uint32_t boards = 0;
+  uint32_t slotCount = INITIAL_SLOTS;
+  Slot* slots = nullptr;
 
-  size_t boards() const { return lists.size(); }
-  const List* find(const BoardKey& key) const {
-    if (slots.empty()) return nullptr;
-    const size_t mask = slots.size() - 1;
+  // The slot of the key's board, or the free slot where it would go.
+  Slot& probe(const BoardKey& key) const {
+    const size_t mask = slotCount - 1;
     for (size_t i = mix(key) >> 40 & mask;; i = (i + 1) & mask) {
-      const Slot& s = slots[i];
-      if (s.list == 0) return nullptr;
-      if (s.key == key) return &lists[s.list - 1];
+      Slot& s = slots[i];
+      if (s.head == 0 || s.key == key) return s;
     }
-  }
-  List* find(const BoardKey& key) { return const_cast<List*>(static_cast<const SubTable*>(this)->find(key)); }
-  List& insert(const BoardKey& key) {
-    if ((lists.size() + 1) * 2 > slots.size()) grow();
-    lists.emplace_back();
-    place(key, static_cast<uint32_t>(lists.size()));
-    return lists.back();
-  }
-  void clear() {
-    lists.clear();
-    std::fill(slots.begin(), slots.end(), Slot{});
-  }
-
- private:
-  void place(const BoardKey& key, uint32_t list) {
-    const size_t mask = slots.size() - 1;
-    size_t i = mix(key) >> 40 & mask;
-    while (slots[i].list != 0) i = (i + 1) & mask;
-    slots[i] = Slot{key, list};
-  }
-  void grow() {
-    std::vector<Slot> old(std::max<size_t>(64, slots.size() * 2));
-    old.swap(slots);
-    for (const Slot& s : old)
-      if (s.list != 0) place(s.key, s.list);
   }
 };
 
-DfpnTable::DfpnTable() : tables_(new SubTable[SUBTABLES]), maxEntries_(defaultMaxEntries()) {}
+DfpnTable::DfpnTable()
+    : tables_(new SubTable[SUBTABLES]),
+      initialSlots_(std::make_unique<BoardSlot[]>(size_t{SUBTABLES} * SubTable::INITIAL_SLOTS)),
+      maxEntries_(defaultMaxEntries()) {
+  static_assert(std::is_trivially_destructible_v<Node> && std::is_trivially_destructible_v<BoardSlot>);
+  for (int i = 0; i < SUBTABLES; ++i) tables_[i].slots = &initialSlots_[size_t{SubTable::INITIAL_SLOTS} * i];
+  nodes_.make(0);
+}
 DfpnTable::DfpnTable(Player attacker) : DfpnTable() { attacker_ = attacker; }
 DfpnTable::~DfpnTable() = default;
+
+DfpnTable::BoardSlot* DfpnTable::takeBoardSlots(uint32_t count) {
+  using Slots = decltype(boardSlots_);
+  uint64_t cursor = slotCursor_.load(std::memory_order_relaxed), first;
+  do {
+    // An array lies within one chunk: it starts at the next chunk that has room.
+    int c = Slots::chunkOf(cursor);
+    first = cursor;
+    while (first + count > Slots::start(c + 1)) first = Slots::start(++c);
+  } while (!slotCursor_.compare_exchange_weak(cursor, first + count, std::memory_order_relaxed));
+  BoardSlot* slots = boardSlots_.make(first);
+  std::fill_n(slots, count, BoardSlot{});
+  return slots;
+}
+
+void DfpnTable::reserveBoard(SubTable& t) {
+  if ((t.boards + 1) * 2 <= t.slotCount) return;
+  BoardSlot* const old = t.slots;
+  const uint32_t oldCount = t.slotCount;
+  t.slots = takeBoardSlots(oldCount * 2);
+  t.slotCount = oldCount * 2;
+  for (uint32_t i = 0; i < oldCount; ++i)
+    if (old[i].head != 0) t.probe(old[i].key) = old[i];
+}
 
 namespace {
 
@@ -122,11 +134,12 @@ DfpnTableEntry DfpnTable::probe(const hash::HashKey& key, PieceStand whiteHand) 
   DfpnTableEntry result(key.blackStand(), whiteHand);
   const SubTable& t = tables_[subTableIndex(key)];
   misc::SpinLock::Guard guard(t.lock);
-  const SubTable::List* list = t.find(boardKey(key));
-  if (!list) return result;
   uint32_t proofBound = 1, disproofBound = 1;
   const PieceStand attacker = attackerHand(result);
-  for (auto e = list->rbegin(); e != list->rend(); ++e) {
+  for (uint32_t i = t.probe(boardKey(key)).head; i != 0;) {
+    const Node& n = *nodes_.at(i - 1);
+    i = n.next;
+    const DfpnTableEntry* e = &n.entry;
     if (e->samePosition(result)) {
       result = *e;
       if (e->isSolved()) break;
@@ -161,22 +174,33 @@ void DfpnTable::store(const hash::HashKey& key, const DfpnTableEntry& entry) {
   // of defences is proven on that set again at every visit).
   const bool keep = solved || entry.allDefenses != 0;
   const uint32_t n = size();
-  try {
-    SubTable::List* list = t.find(boardKey(key));
-    if (list) {
-      for (DfpnTableEntry& e : *list)
-        if (e.samePosition(entry)) {
-          if (e.isSolved() && !solved) return;
-          e = entry;
-          return;
-        }
-    }
-    if (n >= maxEntries_ && (!keep || n >= maxEntries_ + maxEntries_ / 4)) {
-      dropped_.fetch_add(1, std::memory_order_relaxed);
+  const BoardKey board = boardKey(key);
+  SubTable::Slot* slot = &t.probe(board);
+  for (uint32_t i = slot->head; i != 0;) {
+    Node& stored = *nodes_.at(i - 1);
+    if (stored.entry.samePosition(entry)) {
+      if (stored.entry.isSolved() && !solved) return;
+      stored.entry = entry;
       return;
     }
-    if (!list) list = &t.insert(boardKey(key));
-    list->push_back(entry);
+    i = stored.next;
+  }
+  if (n >= maxEntries_ && (!keep || n >= maxEntries_ + maxEntries_ / 4)) {
+    dropped_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  try {
+    const bool newBoard = slot->head == 0;
+    if (newBoard) reserveBoard(t);
+    const uint32_t number = used_.fetch_add(1, std::memory_order_relaxed);
+    Node* fresh = nodes_.make(number);
+    if (newBoard) {
+      slot = &t.probe(board);
+      slot->key = board;
+      ++t.boards;
+    }
+    new (fresh) Node{entry, slot->head};
+    slot->head = number + 1;
     size_.fetch_add(1, std::memory_order_relaxed);
   } catch (const std::bad_alloc&) {
     dropped_.fetch_add(1, std::memory_order_relaxed);
@@ -188,22 +212,28 @@ DfpnTableEntry DfpnTable::findProvenEntry(const hash::HashKey& key, PieceStand w
   const DfpnTableEntry current = result;
   const SubTable& t = tables_[subTableIndex(key)];
   misc::SpinLock::Guard guard(t.lock);
-  const SubTable::List* list = t.find(boardKey(key));
-  if (!list) return result;
-  for (auto e = list->rbegin(); e != list->rend(); ++e) {
-    if (!e->numbers.isProven() || !settles(*e, current)) continue;
-    result.copyResult(*e);
-    if (e->enteringMove == move) break;
+  for (uint32_t i = t.probe(boardKey(key)).head; i != 0;) {
+    const Node& n = *nodes_.at(i - 1);
+    i = n.next;
+    if (!n.entry.numbers.isProven() || !settles(n.entry, current)) continue;
+    result.copyResult(n.entry);
+    if (n.entry.enteringMove == move) break;
   }
   return result;
 }
 
 void DfpnTable::clear() {
   size_.store(0, std::memory_order_relaxed);
+  used_.store(0, std::memory_order_relaxed);
   dropped_.store(0, std::memory_order_relaxed);
+  slotCursor_.store(0, std::memory_order_relaxed);
   for (int i = 0; i < SUBTABLES; ++i) {
-    misc::SpinLock::Guard guard(tables_[i].lock);
-    tables_[i].clear();
+    SubTable& t = tables_[i];
+    misc::SpinLock::Guard guard(t.lock);
+    t.boards = 0;
+    t.slotCount = SubTable::INITIAL_SLOTS;
+    t.slots = &initialSlots_[size_t{SubTable::INITIAL_SLOTS} * i];
+    std::fill_n(t.slots, t.slotCount, BoardSlot{});
   }
 }
 
@@ -212,7 +242,7 @@ void DfpnTable::printSizes() const {
   std::cerr << "total " << size() << "\n";
   for (int i = 0; i < SUBTABLES; ++i) {
     misc::SpinLock::Guard guard(tables_[i].lock);
-    std::cerr << "DfpnTable " << i << " " << tables_[i].boards() << "\n";
+    std::cerr << "DfpnTable " << i << " " << tables_[i].boards << "\n";
   }
 }
 

@@ -12,6 +12,8 @@
 #define KIV_CHECKMATE_DFPN_TABLE_H
 
 #include <atomic>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -95,9 +97,68 @@ class DfpnTable {
 
  private:
   struct SubTable;
+  struct BoardSlot;
+  // Elements that never move, in chunks of doubling size: chunk c holds
+  // FIRST << c of them, numbers FIRST * (2^c - 1) on. A chunk is made when
+  // an element in it is first needed, by whichever thread gets there first,
+  // and kept until the table goes; so the table allocates a few times in
+  // its life, not per entry or per board.
+  template <class T, uint32_t FIRST, int COUNT>
+  class Chunks {
+    std::atomic<T*> chunks_[COUNT] = {};
+
+   public:
+    static int chunkOf(uint64_t n) { return std::bit_width(n / FIRST + 1) - 1; }
+    static uint64_t start(int c) { return uint64_t{FIRST} * ((uint64_t{1} << c) - 1); }
+    static size_t size(int c) { return size_t{FIRST} << c; }
+    Chunks() = default;
+    Chunks(const Chunks&) = delete;
+    Chunks& operator=(const Chunks&) = delete;
+    ~Chunks() {
+      for (int c = 0; c < COUNT; ++c)
+        if (T* chunk = chunks_[c].load(std::memory_order_relaxed)) std::allocator<T>().deallocate(chunk, size(c));
+    }
+    // Element n of a chunk already made.
+    T* at(uint64_t n) const {
+      const int c = chunkOf(n);
+      return chunks_[c].load(std::memory_order_acquire) + (n - start(c));
+    }
+    // Element n, making its chunk when needed; may throw std::bad_alloc.
+    T* make(uint64_t n) {
+      const int c = chunkOf(n);
+      T* chunk = chunks_[c].load(std::memory_order_acquire);
+      if (!chunk) {
+        T* made = std::allocator<T>().allocate(size(c));
+        if (chunks_[c].compare_exchange_strong(chunk, made, std::memory_order_acq_rel)) chunk = made;
+        else std::allocator<T>().deallocate(made, size(c));
+      }
+      return chunk + (n - start(c));
+    }
+  };
+
+  // The entries of every sub-table, each linked to the older entry of its
+  // board.
+  struct Node {
+    DfpnTableEntry entry;
+    uint32_t next;  // the older entry's number plus 1; 0 at the end
+  };
+  // A sub-table's board slots beyond its first ones: a sub-table that
+  // doubles its slots takes a fresh array here and leaves the old one
+  // unused until clear.
+  BoardSlot* takeBoardSlots(uint32_t count);
+  // Room for one more board in t; may move its slots.
+  void reserveBoard(SubTable& t);
+
   std::unique_ptr<SubTable[]> tables_;
+  std::unique_ptr<BoardSlot[]> initialSlots_;
+  Chunks<Node, (1u << 14), 19> nodes_;
+  Chunks<BoardSlot, (1u << 16), 24> boardSlots_;
+  // Board slots handed out since the last clear.
+  std::atomic<uint64_t> slotCursor_{0};
   Player attacker_ = BLACK;
   std::atomic<uint32_t> size_{0};
+  // Entry numbers handed out since the last clear.
+  std::atomic<uint32_t> used_{0};
   std::atomic<uint64_t> dropped_{0};
   uint32_t maxEntries_;
 };

@@ -69,14 +69,14 @@ DualDfpn::AreaKey DualDfpn::kingAreaKey(const state::NumEffectState& state, Play
 int DualDfpn::oracleCount(Player attacker, const AreaKey& key) const {
   const OracleMap& m = shared->oracles[playerToIndex(attacker)];
   misc::SpinLock::Guard guard(m.lock);
-  const auto it = m.map.find(key);
-  return it == m.map.end() ? 0 : it->second.count;
+  const OracleList* list = m.find(key);
+  return list ? list->count : 0;
 }
 
 size_t DualDfpn::oracleKeys(Player attacker) const {
   const OracleMap& m = shared->oracles[playerToIndex(attacker)];
   misc::SpinLock::Guard guard(m.lock);
-  return m.map.size();
+  return m.size();
 }
 
 template <Player P>
@@ -88,11 +88,11 @@ void DualDfpn::recordOracle(const state::NumEffectState& state, const hash::Hash
   oracle.provedKey = key;
   oracle.whiteStand = PieceStand(WHITE, state);
   oracle.proofPieces = proofPieces;
-  oracle.serial = static_cast<uint32_t>(m.map.size());
+  oracle.serial = m.size();
   oracle.inCheck = state.inCheck();
   try {
     for (const AreaKey& k : {wide, narrow}) {
-      OracleList& list = m.map[k];
+      OracleList& list = m.insert(k);
       if (list.count < 2) list.entries[list.count++] = oracle;
       else list.entries[1] = oracle;
     }
@@ -113,9 +113,9 @@ bool DualDfpn::findCheckmateMove(int limit, const state::NumEffectState& state, 
     const AreaKey wide = kingAreaKey(state, alt(P), true), narrow = kingAreaKey(state, alt(P), false);
     const OracleMap& m = shared->oracles[playerToIndex(P)];
     misc::SpinLock::Guard guard(m.lock);
-    auto it = m.map.find(wide);
-    if (it == m.map.end()) it = m.map.find(narrow);
-    if (it != m.map.end()) oracles = it->second;
+    const OracleList* list = m.find(wide);
+    if (!list) list = m.find(narrow);
+    if (list) oracles = *list;
   }
   const PieceStand attackerHand = P == BLACK ? key.blackStand() : PieceStand(WHITE, state);
   int undecided = 0;
@@ -227,7 +227,7 @@ void DualDfpn::clear() {
   for (int i = 0; i < 2; ++i) {
     shared->tables[i].clear();
     misc::SpinLock::Guard guard(shared->oracles[i].lock);
-    shared->oracles[i].map.clear();
+    shared->oracles[i].clear();
   }
 }
 

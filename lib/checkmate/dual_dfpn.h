@@ -9,11 +9,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "checkmate/dfpn.h"
 #include "checkmate/dfpn_table.h"
+#include "checkmate/oracle_map.h"
 #include "container/move_stack.h"
 #include "hash/hash_key.h"
 #include "misc/spin_lock.h"
@@ -72,7 +72,7 @@ class DualDfpn {
 
   // The keys of the pieces around `defender`'s king: the 5-by-3 block
   // (wide) and the 3-by-3 block (narrow), shifted inward at the edges.
-  using AreaKey = std::array<uint32_t, 6>;
+  using AreaKey = OracleMap::Key;
   static AreaKey kingAreaKey(const state::NumEffectState& state, Player defender, bool wide);
   // Oracles filed under a key (0 to 2) for attacker P.
   int oracleCount(Player attacker, const AreaKey& key) const;
@@ -86,17 +86,7 @@ class DualDfpn {
   int workAreas() const;
 
  private:
-  struct AreaKeyHash {
-    size_t operator()(const AreaKey& k) const { return k[4]; }
-  };
-  struct OracleList {
-    DfpnOracle entries[2];
-    int count = 0;
-  };
-  struct OracleMap {
-    mutable misc::SpinLock lock;
-    std::unordered_map<AreaKey, OracleList, AreaKeyHash> map;
-  };
+  using OracleList = OracleMap::List;
   struct Shared {
     DfpnTable tables[2]{DfpnTable(BLACK), DfpnTable(WHITE)};
     OracleMap oracles[2];

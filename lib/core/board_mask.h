@@ -4,6 +4,7 @@
 #ifndef KIV_CORE_BOARD_MASK_H
 #define KIV_CORE_BOARD_MASK_H
 
+#include <bit>
 #include <cstdint>
 #include <iosfwd>
 
@@ -37,6 +38,23 @@ class BoardMask {
   }
   constexpr bool intersects(const BoardMask& o) const {
     return ((words_[0] & o.words_[0]) | (words_[1] & o.words_[1]) | (words_[2] & o.words_[2])) != 0;
+  }
+  constexpr BoardMask operator&(const BoardMask& o) const {
+    BoardMask r;
+    for (int i = 0; i < 3; ++i) r.words_[i] = words_[i] & o.words_[i];
+    return r;
+  }
+  constexpr bool any() const { return (words_[0] | words_[1] | words_[2]) != 0; }
+  // Calls f with each square of a set of board squares, in index order.
+  template <class F>
+  constexpr void forEachSquare(F&& f) const {
+    for (int w = 0; w < 3; ++w)
+      for (uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
+        // Square (x, y) has index 12 x + y + 1.
+        const int i = 64 * w + std::countr_zero(bits);
+        const int x = (i - 2) / 12;
+        f(Position(x, i - 12 * x - 1));
+      }
   }
   constexpr bool operator==(const BoardMask&) const = default;
   // Nine lines, rank 1 first, files 9 to 1 as 0/1 digits.

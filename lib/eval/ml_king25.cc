@@ -111,11 +111,16 @@ void King25Effect::countEffectAndPieces(const state::NumEffectState& state, King
   out.supportedAttackPieces = std::min(16, out.supportedAttackers.countBit());
 }
 
-void King25Effect::updateInfo(const state::NumEffectState& state, Move moved, King25Info info[2], bool refreshed[2]) {
+BoardMask changedSquares(const state::NumEffectState& state, Move moved) {
   BoardMask changed = state.changedEffectsOf(BLACK);
   changed.merge(state.changedEffectsOf(WHITE));
   if (!moved.isDrop()) changed.set(moved.from());
   changed.set(moved.to());
+  return changed;
+}
+
+void King25Effect::updateInfo(const state::NumEffectState& state, const BoardMask& changed, King25Info info[2],
+                              bool refreshed[2]) {
   for (Player p : {BLACK, WHITE}) {
     const int i = playerToIndex(p);
     King25Info& r = info[i];
@@ -211,43 +216,75 @@ void King25EffectEach::setUp3(const Weights& w) {
 }
 
 namespace {
+// The entry of square (x, y) of the area of P's king on k.
 template <Player P>
-StageValues eachValue(const state::NumEffectState& state) {
+int eachCell(const state::NumEffectState& state, const KingFrame& f, Position k, int x, int y) {
+  const Position sq(x, y);
+  const Piece piece = state.pieceAt(sq);
+  const int a = piece.isEmpty() ? 0 : piece.owner() == P ? 1 : 2;
+  const EffectSet es = state.effectSetAt(sq);
+  const int own = es.countEffect<P>(), opp = es.countEffect<alt(P)>();
+  assert(own < 16 && opp < 16);
+  // Offsets in the owner's frame: dx towards the king's left, dy backwards.
+  const int dx = P == BLACK ? x - k.x() : k.x() - x;
+  const int dy = P == BLACK ? y - k.y() : k.y() - y;
+  const int c = f.X <= 5 ? 2 - dx : 2 + dx;
+  return (c * 5 + dy + 2) * 24 + effectClass[own + 16 * opp] + a;
+}
+
+int cellSlot(Position k, int x, int y) { return (x - k.x() + 2) * 5 + (y - k.y() + 2); }
+
+template <Player P>
+StageValues eachValue(const state::NumEffectState& state, King25EffectEach::Cells& cells) {
   const KingFrame f(state, P);
   const Position k = state.kingSquare(P);
   const StageValues* table = eachFinal + f.Y * 3000 + f.K * 600;
+  cells.king = k;
   StageValues sum;
   for (int x = std::max(1, k.x() - 2); x <= std::min(9, k.x() + 2); ++x)
     for (int y = std::max(1, k.y() - 2); y <= std::min(9, k.y() + 2); ++y) {
-      const Position sq(x, y);
-      const Piece piece = state.pieceAt(sq);
-      const int a = piece.isEmpty() ? 0 : piece.owner() == P ? 1 : 2;
-      const EffectSet es = state.effectSetAt(sq);
-      const int own = es.countEffect<P>(), opp = es.countEffect<alt(P)>();
-      assert(own < 16 && opp < 16);
-      // Offsets in the owner's frame: dx towards the king's left, dy backwards.
-      const int dx = P == BLACK ? x - k.x() : k.x() - x;
-      const int dy = P == BLACK ? y - k.y() : k.y() - y;
-      const int c = f.X <= 5 ? 2 - dx : 2 + dx;
-      sum += table[(c * 5 + dy + 2) * 24 + effectClass[own + 16 * opp] + a];
+      const int cell = eachCell<P>(state, f, k, x, y);
+      cells.cells[cellSlot(k, x, y)] = static_cast<uint16_t>(cell);
+      sum += table[cell];
     }
+  return sum;
+}
+
+// The value of P's king area after a move that changed `changed`, from
+// the value before it.
+template <Player P>
+StageValues eachUpdate(const state::NumEffectState& state, const BoardMask& changed, const StageValues& value,
+                       King25EffectEach::Cells& cells) {
+  const Position k = state.kingSquare(P);
+  if (k != cells.king) return eachValue<P>(state, cells);
+  const KingFrame f(state, P);
+  const StageValues* table = eachFinal + f.Y * 3000 + f.K * 600;
+  StageValues sum = value;
+  (changed & boardMaskTable5x5().mask(k)).forEachSquare([&](Position sq) {
+    const int cell = eachCell<P>(state, f, k, sq.x(), sq.y());
+    uint16_t& old = cells.cells[cellSlot(k, sq.x(), sq.y())];
+    if (cell == old) return;
+    sum += table[cell] - table[old];
+    old = static_cast<uint16_t>(cell);
+  });
   return sum;
 }
 }  // namespace
 
-void King25EffectEach::eval(const state::NumEffectState& state, StageValues out[2]) {
-  out[0] = eachValue<BLACK>(state);
-  out[1] = -eachValue<WHITE>(state);
+void King25EffectEach::eval(const state::NumEffectState& state, StageValues out[2], Cells cells[2]) {
+  out[0] = eachValue<BLACK>(state, cells[0]);
+  out[1] = -eachValue<WHITE>(state, cells[1]);
 }
 
-void King25EffectEach::evalWithUpdate(const state::NumEffectState& state, Move moved, StageValues out[2]) {
-  if (moved.isPass()) return;
-  BoardMask changed = state.changedEffectsOf(BLACK);
-  changed.merge(state.changedEffectsOf(WHITE));
-  if (!moved.isDrop()) changed.set(moved.from());
-  changed.set(moved.to());
-  if (changed.intersects(boardMaskTable5x5().mask(state.kingSquare(BLACK)))) out[0] = eachValue<BLACK>(state);
-  if (changed.intersects(boardMaskTable5x5().mask(state.kingSquare(WHITE)))) out[1] = -eachValue<WHITE>(state);
+void King25EffectEach::eval(const state::NumEffectState& state, StageValues out[2]) {
+  Cells cells[2];
+  eval(state, out, cells);
+}
+
+void King25EffectEach::evalWithUpdate(const state::NumEffectState& state, const BoardMask& changed,
+                                      StageValues out[2], Cells cells[2]) {
+  out[0] = eachUpdate<BLACK>(state, changed, out[0], cells[0]);
+  out[1] = -eachUpdate<WHITE>(state, changed, -out[1], cells[1]);
 }
 
 // ------------------------------------------------------------ king mobility

@@ -2,6 +2,9 @@
 #ifndef KIV_EVAL_ML_KING25_H
 #define KIV_EVAL_ML_KING25_H
 
+#include <cstdint>
+
+#include "core/board_mask.h"
 #include "eval/ml_weights.h"
 
 namespace kiv::eval::ml {
@@ -18,14 +21,19 @@ struct King25Info {
   bool operator==(const King25Info&) const = default;
 };
 
+// The squares whose pieces or effects the move just made changed: the
+// changed effects of both players, the destination and the origin.
+BoardMask changedSquares(const state::NumEffectState& after, Move moved);
+
 class King25Effect {
  public:
   // Fills `out` for the king of P (attacker alt(P)).
   template <Player P>
   static void countEffectAndPieces(const state::NumEffectState& state, King25Info& out);
-  // Refills the records whose area or support relation the move changed;
-  // refreshed[i] tells which (BLACK first).
-  static void updateInfo(const state::NumEffectState& state, Move moved, King25Info info[2], bool refreshed[2]);
+  // Refills the records whose area or support relation the move changed
+  // (changed: as changedSquares gives it); refreshed[i] tells which (BLACK first).
+  static void updateInfo(const state::NumEffectState& state, const BoardMask& changed, King25Info info[2],
+                         bool refreshed[2]);
 
   static void setUp(const Weights& w);
   static void setUpY(const Weights& w);
@@ -45,13 +53,23 @@ class King25Effect {
 
 class King25EffectEach {
  public:
+  // The table entry each square of a king's area added, by its place in
+  // the area ((dx + 2) * 5 + dy + 2 from the king), with the king's square:
+  // a move then replaces the entries of the squares it changed only.
+  struct Cells {
+    Position king;
+    uint16_t cells[25];
+  };
   template <int Stage>
   static void setUp(const Weights& w);
   static void setUp2(const Weights& w);
   static void setUp3(const Weights& w);
   // out[0] BLACK's king, out[1] minus WHITE's king.
+  static void eval(const state::NumEffectState& state, StageValues out[2], Cells cells[2]);
   static void eval(const state::NumEffectState& state, StageValues out[2]);
-  static void evalWithUpdate(const state::NumEffectState& state, Move moved, StageValues out[2]);
+  // changed: as changedSquares gives it.
+  static void evalWithUpdate(const state::NumEffectState& state, const BoardMask& changed, StageValues out[2],
+                             Cells cells[2]);
 };
 
 class KingMobility {

@@ -82,22 +82,47 @@ void OpenMidEndingEval::progressTerms() {
                         ProgressGroupAll::eval(step[0], step[1], step[2], step[3]);
 }
 
-void OpenMidEndingEval::recalculate(const state::NumEffectState& s) {
-  const King25Effect::Value area = King25Effect::eval(s, king25[0], king25[1]);
-  progress_pair_value += area.integer;
+// The inputs of the king-line terms: each king's square and line ends, and
+// whether its opponent holds a rook and a bishop.
+OpenMidEndingEval::KingLines OpenMidEndingEval::kingLines(const state::NumEffectState& s) {
+  KingLines k;
+  k.squaresAndHands = 0;
+  for (Player p : {BLACK, WHITE}) {
+    const int i = playerToIndex(p);
+    uint64_t ends = 0;
+    for (int d = 0; d < 8; ++d) ends |= uint64_t{s.kingLineEnd(p, d).uintValue()} << (8 * d);
+    k.ends[i] = ends;
+    const Player q = alt(p);
+    k.squaresAndHands |= (s.kingSquare(p).uintValue() | (s.hasPieceOnStand(q, ROOK) ? 0x100u : 0u) |
+                          (s.hasPieceOnStand(q, BISHOP) ? 0x200u : 0u))
+                         << (16 * i);
+  }
+  return k;
+}
+
+void OpenMidEndingEval::recalculate(const state::NumEffectState& s, const Changed& c) {
+  if (c.kingAreas || c.hands) king25_area = King25Effect::eval(s, king25[0], king25[1]);
+  progress_pair_value += king25_area.integer;
   StageValues& r = recalculated_stage_value;
-  r = area.stages;
+  r = king25_area.stages;
   r += king_rook_bishop[0] - king_rook_bishop[1];
   r += KingXBlockedSide::eval(s) + knight_blocked + SilverRetreat::eval(s) + GoldRetreat::eval(s);
   r += AllGold::eval(black_gold_count) + AllMajor::eval(black_major_count);
   r += AnagumaEmpty::eval(s) + king_x_blocked[0] + king_x_blocked[1];
   r += NoPawnOnStand::eval(s, black_pawn_count);
   r += StandExceptPawn::eval(non_pawn_stand_count[0], non_pawn_stand_count[1]) + LongPieceToKing::eval(s);
-  r += KingMobility::eval(s) + KingMobilityWithRookBishop::eval(s);
-  r += GoldSilverNearKing::eval(s, gold_silver_near_king) + PtypeCombination::eval(ptype_counts.ptypeOMask);
-  r += PieceStandCombinationBoth::eval(s);
+  if (const KingLines lines = kingLines(s); !(lines == king_lines)) {
+    king_lines = lines;
+    king_line_value = KingMobility::eval(s) + KingMobilityWithRookBishop::eval(s);
+  }
+  r += king_line_value;
+  if (c.nearKing) near_king_value = GoldSilverNearKing::eval(s, gold_silver_near_king);
+  r += near_king_value + PtypeCombination::eval(ptype_counts.ptypeOMask);
+  if (c.hands) stand_combination_value = PieceStandCombinationBoth::eval(s);
+  r += stand_combination_value;
   r += king25_effect_file_pair[0] - king25_effect_file_pair[1];
-  r += King25EffectCountCombination::eval(s, king25[0], king25[1]);
+  if (c.kingAreas) count_combination_value = King25EffectCountCombination::eval(s, king25[0], king25[1]);
+  r += count_combination_value;
   r += King25PieceEffect::eval(s, king25[0], king25[1]) + BishopBishop::eval(s) + RookRookY::eval(s) +
        RookRook::eval(s) + King25PieceCount::eval(s, king25[0], king25[1]);
 }
@@ -122,7 +147,7 @@ OpenMidEndingEval::OpenMidEndingEval(const state::NumEffectState& s)
   knight_blocked = KnightBlocked::eval(s);
   rook_effect = RookEffect::eval(s);
   bishop_effect = BishopEffect::eval(s);
-  King25EffectEach::eval(s, king25_effect_each);
+  King25EffectEach::eval(s, king25_effect_each, king25_each_cells);
   King25Effect::countEffectAndPieces<WHITE>(s, king25[1]);
   King25Effect::countEffectAndPieces<BLACK>(s, king25[0]);
   KingXBothBlocked::eval(s, king_x_blocked);
@@ -134,7 +159,7 @@ OpenMidEndingEval::OpenMidEndingEval(const state::NumEffectState& s)
   for (int k = 0; k < 2; ++k) king_x_blocked[k] += y[k] + x[k];
   king25_effect_file_pair[0] = King25EffectFilePair::eval<BLACK>(s, king25[0]);
   king25_effect_file_pair[1] = King25EffectFilePair::eval<WHITE>(s, king25[1]);
-  recalculate(s);
+  recalculate(s, Changed());
   king_table_value = KingTableValue::eval(s);
   pawn_drop = PawnDrop::eval(s);
   ptypex = PtypeX::eval(s);
@@ -209,6 +234,33 @@ void OpenMidEndingEval::update(const state::NumEffectState& s, Move m) {
   else updateAfterMove<WHITE>(s, m);
 }
 
+// The pawn-drop term is a sum over the files, each file's part depending on
+// the two players' pawns there, their pawns in hand and the kings. A king
+// move, and a change of the mover's having pawns in hand, change every
+// file; otherwise at most the one file whose pawns the move changed.
+template <Player P>
+void OpenMidEndingEval::updatePawnDrop(const state::NumEffectState& s, Move m) {
+  const bool pawnDrop = m.isDrop() && m.ptype() == PAWN;
+  const bool pawnTaken = m.isCapture() && unpromote(m.capturePtype()) == PAWN;
+  const int inHand = s.countPiecesOnStand(P, PAWN);
+  if (m.ptype() == KING || (pawnDrop && inHand == 0) || (pawnTaken && inHand == 1)) {
+    pawn_drop = PawnDrop::eval(s);
+    return;
+  }
+  const bool promotedPawn = m.isPromotion() && m.oldPtype() == PAWN;
+  const bool unpromotedPawnTaken = m.capturePtype() == PAWN;
+  if (!pawnDrop && !promotedPawn && !unpromotedPawnTaken) return;
+  // Drops and promotions are on the to-file and from-file; a pawn moves
+  // straight, so a promoting pawn that captures changes one file only.
+  const int file = m.to().x();
+  bool before[2] = {s.isPawnMaskSet(BLACK, file), s.isPawnMaskSet(WHITE, file)};
+  constexpr int ip = P == BLACK ? 0 : 1;
+  if (pawnDrop) before[ip] = false;
+  if (promotedPawn) before[ip] = true;
+  if (unpromotedPawnTaken) before[1 - ip] = true;
+  pawn_drop += PawnDrop::fileContribution(s, file) - PawnDrop::fileContribution(s, file, before[0], before[1]);
+}
+
 template <Player P>
 void OpenMidEndingEval::updateAfterMove(const state::NumEffectState& s, Move m) {
   constexpr Player O = alt(P);
@@ -242,8 +294,9 @@ void OpenMidEndingEval::updateAfterMove(const state::NumEffectState& s, Move m) 
     else pawn_rank[ip][to.x() - 1] = to.y();
   }
   // 5: king-area records.
+  const BoardMask changedArea = changedSquares(s, m);
   bool refreshed[2];
-  King25Effect::updateInfo(s, m, king25, refreshed);
+  King25Effect::updateInfo(s, changedArea, king25, refreshed);
   if (refreshed[1]) king25_effect_file_pair[1] = King25EffectFilePair::eval<WHITE>(s, king25[1]);
   if (refreshed[0]) king25_effect_file_pair[0] = King25EffectFilePair::eval<BLACK>(s, king25[0]);
   // 6-9.
@@ -274,20 +327,22 @@ void OpenMidEndingEval::updateAfterMove(const state::NumEffectState& s, Move m) 
   // 11-19.
   KingXBlocked::evalWithUpdate(s, m, king_x_blocked);
   progressTerms();
-  King25EffectEach::evalWithUpdate(s, m, king25_effect_each);
+  King25EffectEach::evalWithUpdate(s, changedArea, king25_effect_each, king25_each_cells);
   const bool majors = unpromote(m.ptype()) == BISHOP || unpromote(m.ptype()) == ROOK || b == BISHOP || b == ROOK;
   if (majors || (kingMove && P == BLACK)) king_rook_bishop[0] = KingRookBishop::eval<BLACK>(s);
   if (majors || (kingMove && P == WHITE)) king_rook_bishop[1] = KingRookBishop::eval<WHITE>(s);
   // The kind combination of the total reads the presence mask this keeps.
   PtypeCountValue::evalWithUpdate<P>(s, m, ptype_counts, ptype_count_value);
-  recalculate(s);
+  Changed changed;
+  changed.kingAreas = refreshed[0] || refreshed[1];
+  changed.hands = m.isDrop() || m.isCapture();
+  changed.nearKing = kingMove || goldOrSilver(m.ptype()) || b == GOLD || b == SILVER;
+  recalculate(s, changed);
   // 20-29.
   king_table_value = KingTableValue::evalWithUpdate<P>(s, m, king_table_value);
   piece_pair_value = PiecePair::evalWithUpdate(s, m, piece_pair_value);
   PiecePairKing::evalWithUpdate<P>(s, m, piece_pair_king_value);
-  // The pawn-drop term changes only with the pawn files, the pawns in hand and the kings.
-  if (kingMove || (m.isDrop() && m.ptype() == PAWN) || b == PAWN || (m.isPromotion() && m.oldPtype() == PAWN))
-    pawn_drop = PawnDrop::eval(s);
+  updatePawnDrop<P>(s, m);
   ptypex = PtypeX::evalWithUpdate<P>(s, m, ptypex);
   ptypey = PtypeY::evalWithUpdate<P>(s, m, ptypey);
   const bool checks[2] = {kingThreatened(s, BLACK), kingThreatened(s, WHITE)};

@@ -5,6 +5,7 @@
 #define KIV_EVAL_ML_OPEN_MID_ENDING_EVAL_H
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "eval/ml_attacked.h"
@@ -76,6 +77,7 @@ class alignas(16) OpenMidEndingEval {
   bool neutral_ = false;
   PieceMask pinned[2];
   King25Info king25[2];  // pieces, supported attackers, attacked and free squares, counts
+  King25EffectEach::Cells king25_each_cells[2];
   int piece_value = 0, progress_pair_value = 0, piece_pair_value = 0, piece_pair_king_value[2] = {0, 0};
   StageValues ptypey, ptypex, king_table_value, piece_stand_value, recalculated_stage_value, pawn_advance,
       rook_mobility, bishop_mobility, lance_mobility, king_x_blocked[2], king25_effect_each[2],
@@ -94,10 +96,29 @@ class alignas(16) OpenMidEndingEval {
   AttackerRecord non_pawn_attackers;
   PtypeCounts ptype_counts{};
 
+  // Parts of recalculated_stage_value kept between moves, each rebuilt only
+  // when a move can have changed what it reads.
+  struct KingLines {
+    uint64_t ends[2] = {~uint64_t(0), ~uint64_t(0)};  // no position has these
+    uint32_t squaresAndHands = 0;
+    bool operator==(const KingLines&) const = default;
+  };
+  KingLines king_lines;
+  King25Effect::Value king25_area;
+  StageValues king_line_value, near_king_value, stand_combination_value, count_combination_value;
+
+  // What a move may have changed of the inputs of the kept parts.
+  struct Changed {
+    bool kingAreas = true, hands = true, nearKing = true;
+  };
+
+  static KingLines kingLines(const state::NumEffectState& state);
   void countPieces(const state::NumEffectState& state);
   void progressTerms();
   // The terms rebuilt into recalculated_stage_value after every move.
-  void recalculate(const state::NumEffectState& state);
+  void recalculate(const state::NumEffectState& state, const Changed& changed);
+  template <Player P>
+  void updatePawnDrop(const state::NumEffectState& after, Move moved);
 };
 
 }  // namespace kiv::eval::ml

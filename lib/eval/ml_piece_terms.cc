@@ -142,9 +142,9 @@ int PawnDrop::opponentKingFileIndex(Piece king, int file) {
   return 5 * (j - 1) + (k - 1);
 }
 
-StageValues PawnDrop::fileContribution(const state::NumEffectState& state, int i) {
+StageValues PawnDrop::fileContribution(const state::NumEffectState& state, int i, bool blackPawn, bool whitePawn) {
   StageValues v;
-  const bool has[2] = {state.isPawnMaskSet(BLACK, i), state.isPawnMaskSet(WHITE, i)};
+  const bool has[2] = {blackPawn, whitePawn};
   for (Player p : {BLACK, WHITE}) {
     const Player o = alt(p);
     const Piece ownKing = state.kingPiece(p), oppKing = state.kingPiece(o);
@@ -168,6 +168,10 @@ StageValues PawnDrop::fileContribution(const state::NumEffectState& state, int i
     v += signedFor(p, part);
   }
   return v;
+}
+
+StageValues PawnDrop::fileContribution(const state::NumEffectState& state, int i) {
+  return fileContribution(state, i, state.isPawnMaskSet(BLACK, i), state.isPawnMaskSet(WHITE, i));
 }
 
 StageValues PawnDrop::eval(const state::NumEffectState& state) {

@@ -49,7 +49,9 @@ class PawnDrop {
   static void setUp7(const Weights& w);             // 30 one side's pawn on the file
   static void setUp8(const Weights& w);             // 108 presence by own king distance
   static StageValues eval(const state::NumEffectState& state);
-  // The contribution of board file i (1 to 9).
+  // The contribution of board file i (1 to 9), with the players' pawns on
+  // that file as given (BLACK's, WHITE's) and the rest from the state.
+  static StageValues fileContribution(const state::NumEffectState& state, int file, bool blackPawn, bool whitePawn);
   static StageValues fileContribution(const state::NumEffectState& state, int file);
   // Index f(K, i) into a king-file table's opponent half, and 45 + f(K, i).
   static int opponentKingFileIndex(Piece king, int file);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <iomanip>
 #include <iostream>
@@ -740,13 +741,11 @@ int AlphaBeta2Tree<E>::searchAfterMove(const MoveLogProb& move, int alpha, int b
   const uint64_t before = nodeCount_;
   const int d = curDepth();
   pv[d].clear();
-  std::unique_ptr<SimpleHashRecord> temporary;
+  // Below the table's minimum record limit a node keeps its record here.
+  std::optional<SimpleHashRecord> temporary;
   SimpleHashRecord* record = table->findOrAllocate(currentHash(), curLimit);
   const bool fromTable = record != nullptr;
-  if (!record) {
-    temporary = std::make_unique<SimpleHashRecord>();
-    record = temporary.get();
-  }
+  if (!record) record = &temporary.emplace();
   recordStack.setTop(record);
   record->inCheck = state.inCheck(Q);
   ++nodeCount_;
@@ -855,13 +854,10 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
   this->checkmateSearcher->enablePlayerFlags(P);
   AlphaBeta2Parallel<E>* const parallel = this->parallel.get();
   if (parallel) parallel->startThreads();
-  std::unique_ptr<SimpleHashRecord> temporary;
+  std::optional<SimpleHashRecord> temporary;
   SimpleHashRecord* record = this->table->findOrAllocate(this->currentHash(), limit);
   const bool fromTable = record != nullptr;
-  if (!record) {
-    temporary = std::make_unique<SimpleHashRecord>();
-    record = temporary.get();
-  }
+  if (!record) record = &temporary.emplace();
   this->recordStack.setTop(record);
   record->inCheck = this->state.inCheck(P);
   const int alpha = P == BLACK ? low : high;

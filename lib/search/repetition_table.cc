@@ -1,5 +1,6 @@
 #include "search/repetition_table.h"
 
+#include <algorithm>
 #include <cassert>
 #include <iostream>
 #include <stdexcept>
@@ -20,27 +21,72 @@ std::ostream& operator<<(std::ostream& os, Sennichite s) {
 }
 
 RepetitionTable::RepetitionTable() {
-  history_.reserve(256);
+  history_.reserve(RESERVE);
+  previous.reserve(RESERVE);
+  index.resize(2 * RESERVE);
   clear();
 }
 
 RepetitionTable::RepetitionTable(const state::NumEffectState& root) : RepetitionTable() { push(root); }
 
+RepetitionTable::RepetitionTable(const RepetitionTable& other) : index(other.index), entries(other.entries) {
+  const auto copy = [](auto& to, const auto& from) {
+    to.reserve(std::max(RESERVE, from.capacity()));
+    to = from;
+  };
+  copy(previous, other.previous);
+  copy(checkCounts[0], other.checkCounts[0]);
+  copy(checkCounts[1], other.checkCounts[1]);
+  copy(history_, other.history_);
+}
+
 void RepetitionTable::clear() {
-  table.clear();
+  std::fill(index.begin(), index.end(), Slot{});
+  entries = 0;
+  previous.clear();
   for (auto& counts : checkCounts) {
     counts.clear();
-    counts.reserve(256);
+    counts.reserve(RESERVE);
   }
   history_.clear();
   checkCounts[0].push_back(0);
   checkCounts[1].push_back(0);
 }
 
+uint32_t RepetitionTable::probe(const hash::HashKey& key) const {
+  const uint32_t mask = static_cast<uint32_t>(index.size()) - 1;
+  for (uint32_t i = key.signature() & mask;; i = (i + 1) & mask) {
+    const Slot& s = index[i];
+    if (s.latest < 0 || (s.signature == key.signature() && history_[s.latest] == key)) return i;
+  }
+}
+
+void RepetitionTable::rebuildSlots() {
+  // In history order, so that every key's entry is made where a push would
+  // have made it.
+  std::fill(index.begin(), index.end(), Slot{});
+  for (size_t i = 0; i < history_.size(); ++i) {
+    Slot& s = index[probe(history_[i])];
+    s.signature = history_[i].signature();
+    s.latest = static_cast<int32_t>(i);
+  }
+}
+
 void RepetitionTable::push(const hash::HashKey& key, bool inCheck) {
   std::vector<int>& counts = checkCounts[countIndex(key)];
   counts.push_back(inCheck ? counts.back() + 1 : 0);
-  table[key].push_front(static_cast<int>(history_.size()));
+  const int32_t at = static_cast<int32_t>(history_.size());
+  uint32_t i = probe(key);
+  if (index[i].latest < 0) {
+    if (2 * (entries + 1) > index.size()) {
+      index.resize(2 * index.size());
+      rebuildSlots();
+      i = probe(key);
+    }
+    ++entries;
+  }
+  previous.push_back(index[i].latest);
+  index[i] = Slot{key.signature(), at};
   history_.push_back(key);
 }
 
@@ -57,38 +103,35 @@ void RepetitionTable::pushAfterMove(const state::NumEffectState& state, Move m) 
 void RepetitionTable::pop() {
   assert(!history_.empty());
   const hash::HashKey key = history_.back();
+  Slot& s = index[probe(key)];
+  assert(s.latest == static_cast<int32_t>(history_.size()) - 1);
+  s.latest = previous.back();
+  if (s.latest < 0) --entries;
+  previous.pop_back();
   history_.pop_back();
   checkCounts[countIndex(key)].pop_back();
-  const auto it = table.find(key);
-  assert(it != table.end());
-  it->second.pop_front();
-  if (it->second.empty()) table.erase(it);
 }
 
 int RepetitionTable::firstOccurrence(const hash::HashKey& key) const {
-  const auto it = table.find(key);
-  if (it == table.end()) return -1;
-  int last = -1;
-  for (int i : it->second) last = i;
-  return last;
+  int first = index[probe(key)].latest;
+  if (first < 0) return -1;
+  while (previous[first] >= 0) first = previous[first];
+  return first;
 }
 
-int RepetitionTable::lastOccurrence(const hash::HashKey& key) const {
-  const auto it = table.find(key);
-  return it == table.end() ? -1 : it->second.front();
-}
+int RepetitionTable::lastOccurrence(const hash::HashKey& key) const { return index[probe(key)].latest; }
 
 int RepetitionTable::countOccurrences(const hash::HashKey& key) const {
-  const auto it = table.find(key);
-  if (it == table.end()) return 0;
   int n = 0;
-  for ([[maybe_unused]] int i : it->second) ++n;
+  for (int i = index[probe(key)].latest; i >= 0; i = previous[i]) ++n;
   return n;
 }
 
 RepetitionTable::OccurrenceList RepetitionTable::occurrenceList(const hash::HashKey& key) const {
-  const auto it = table.find(key);
-  return it == table.end() ? OccurrenceList() : it->second;
+  OccurrenceList list;
+  auto end = list.before_begin();
+  for (int i = index[probe(key)].latest; i >= 0; i = previous[i]) end = list.insert_after(end, i);
+  return list;
 }
 
 Sennichite RepetitionTable::verdict(int first) const {
@@ -111,27 +154,20 @@ Sennichite RepetitionTable::isSennichiteAfter(const state::NumEffectState& state
 }
 
 void RepetitionTable::printOccurrences(const hash::HashKey& key) const {
-  const auto it = table.find(key);
-  if (it == table.end()) return;
-  for (int i : it->second) std::cerr << i << " ";
+  const int latest = index[probe(key)].latest;
+  if (latest < 0) return;
+  for (int i = latest; i >= 0; i = previous[i]) std::cerr << i << " ";
   std::cerr << "\n";
 }
 
 bool RepetitionTable::checkConsistency() const {
-  std::vector<hash::HashKey> keys = history_;
-  auto map = table;
-  std::vector<int> counts[2] = {checkCounts[0], checkCounts[1]};
-  while (!keys.empty()) {
-    const hash::HashKey key = keys.back();
-    keys.pop_back();
-    if (!counts[countIndex(key)].empty()) counts[countIndex(key)].pop_back();
-    const auto it = map.find(key);
-    if (it == map.end()) {
+  RepetitionTable copy(*this);
+  while (!copy.history_.empty()) {
+    if (copy.lastOccurrence(copy.history_.back()) < 0) {
       std::cerr << "oops, " << static_cast<const void*>(this) << "\n";
       return false;
     }
-    it->second.pop_front();
-    if (it->second.empty()) map.erase(it);
+    copy.pop();
   }
   return true;
 }

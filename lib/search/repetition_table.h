@@ -6,7 +6,8 @@
 
 #include <forward_list>
 #include <iosfwd>
-#include <unordered_map>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -37,14 +38,14 @@ std::ostream& operator<<(std::ostream& os, Sennichite s);
 
 class RepetitionTable {
  public:
-  struct KeyHash {
-    std::size_t operator()(const hash::HashKey& k) const { return k.signature(); }
-  };
   // History indices, newest first.
   using OccurrenceList = std::forward_list<int>;
 
   RepetitionTable();
   explicit RepetitionTable(const state::NumEffectState& root);
+  // A copy keeps at least the room of a new table.
+  RepetitionTable(const RepetitionTable& other);
+  RepetitionTable& operator=(const RepetitionTable& other) = default;
 
   void clear();
   // inCheck: the side to move in that position stands in check.
@@ -72,12 +73,27 @@ class RepetitionTable {
   static bool sameHistory(const RepetitionTable& a, const RepetitionTable& b);
 
  private:
+  static constexpr size_t RESERVE = 256;
   // The count vector a key's position feeds: that of the side not to move there.
   static int countIndex(const hash::HashKey& key) { return key.playerBit() ? 0 : 1; }
 
-  std::unordered_map<hash::HashKey, OccurrenceList, KeyHash> table;
+  // Open addressing over the keys that occur: the newest history index of
+  // each, -1 in a free slot. Entries come and go in stack order (a key's
+  // entry is made by its oldest occurrence and removed with it), so a pop
+  // frees its slot without disturbing any other key's probe.
+  struct Slot {
+    uint32_t signature = 0;
+    int32_t latest = -1;
+  };
+  std::vector<Slot> index;
+  uint32_t entries = 0;
+  // Per history index, the previous occurrence of its key, or -1.
+  std::vector<int32_t> previous;
   std::vector<int> checkCounts[2];
   std::vector<hash::HashKey> history_;
+
+  uint32_t probe(const hash::HashKey& key) const;
+  void rebuildSlots();
 };
 
 }  // namespace kiv

@@ -1,6 +1,10 @@
 #include "search/simple_hash_table.h"
 
 #include <algorithm>
+#include <bit>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <iostream>
 #include <vector>
 
@@ -10,30 +14,71 @@ namespace kiv::search {
 
 using Guard = misc::SpinLock::Guard;
 
-SimpleHashTable::Storage::Storage(uint32_t capacity) : capacity_(capacity) {
-  const std::size_t buckets = std::min<uint32_t>(capacity, 3000000) / DIV_SIZE;
-  for (int i = 0; i < DIV_SIZE; ++i) {
-    tables[i].rehash(buckets);
-    counts[i].store(0, std::memory_order_relaxed);
+namespace {
+// The index bits for n records at a load of one half or less.
+uint32_t slotBitsFor(uint32_t n) { return std::bit_width(std::max(n, 1u) - 1) + 1; }
+}  // namespace
+
+SimpleHashTable::Storage::Storage(uint32_t capacity) : capacity_(capacity), share_(capacity / DIV_SIZE) {
+  static_assert(std::is_trivially_destructible_v<Entry>);
+  const uint32_t blocks = (share_ + BLOCK_SIZE - 1) / BLOCK_SIZE;
+  for (SubTable& t : tables) {
+    t.blocks = std::make_unique<Entry*[]>(std::max(blocks, 1u));
+    if (blocks > 0) t.blocks[0] = std::allocator<Entry>().allocate(blockSize(0));
+    t.slotBits = slotBitsFor(std::min(share_, BLOCK_SIZE));
+    t.index = std::make_unique<Slot[]>(t.slotCount());
   }
 }
 
-SimpleHashRecord* SimpleHashTable::Storage::allocate(const hash::HashKey& key) {
-  const int i = subTableIndex(key);
-  Guard g(locks[i]);
-  Map& table = tables[i];
-  if (table.size() < capacity_ / DIV_SIZE) {
-    const auto [it, inserted] = table.try_emplace(key);
-    if (inserted)
-      counts[i].store(static_cast<uint32_t>(table.size()), std::memory_order_relaxed);
-    else
-      cacheHit_.fetch_add(1, std::memory_order_relaxed);
-    return &it->second;
+SimpleHashTable::Storage::~Storage() {
+  const uint32_t blocks = (share_ + BLOCK_SIZE - 1) / BLOCK_SIZE;
+  for (SubTable& t : tables)
+    for (uint32_t b = 0; b < blocks; ++b)
+      if (t.blocks[b]) std::allocator<Entry>().deallocate(t.blocks[b], blockSize(b));
+}
+
+uint32_t SimpleHashTable::Storage::SubTable::probe(const hash::HashKey& key) const {
+  const uint32_t mask = slotCount() - 1;
+  for (uint32_t i = home(key);; i = (i + 1) & mask) {
+    const Slot s = index[i];
+    if (s.entry == 0 || (s.signature == key.signature() && entry(s.entry - 1)->key == key)) return i;
   }
-  const auto it = table.find(key);
-  if (it != table.end()) {
+}
+
+SimpleHashRecord* SimpleHashTable::Storage::lookup(const SubTable& t, const hash::HashKey& key) {
+  const Slot s = t.index[t.probe(key)];
+  return s.entry == 0 ? nullptr : &t.entry(s.entry - 1)->record;
+}
+
+void SimpleHashTable::Storage::makeRoom(SubTable& t) {
+  const uint32_t n = t.count.load(std::memory_order_relaxed);
+  if ((n & (BLOCK_SIZE - 1)) == 0 && !t.blocks[n >> BLOCK_BITS])
+    t.blocks[n >> BLOCK_BITS] = std::allocator<Entry>().allocate(blockSize(n >> BLOCK_BITS));
+  if (uint64_t{n + 1} * 2 <= t.slotCount()) return;
+  auto index = std::make_unique<Slot[]>(size_t{1} << (t.slotBits + 1));
+  index.swap(t.index);
+  ++t.slotBits;
+  // Entries in the order of their insertion.
+  for (uint32_t e = 0; e < n; ++e) t.index[t.probe(t.entry(e)->key)] = Slot{t.entry(e)->key.signature(), e + 1};
+}
+
+SimpleHashRecord* SimpleHashTable::Storage::allocate(const hash::HashKey& key) {
+  SubTable& t = tables[subTableIndex(key)];
+  Guard g(t.lock);
+  uint32_t i = t.probe(key);
+  if (t.index[i].entry != 0) {
     cacheHit_.fetch_add(1, std::memory_order_relaxed);
-    return &it->second;
+    return &t.entry(t.index[i].entry - 1)->record;
+  }
+  const uint32_t n = t.count.load(std::memory_order_relaxed);
+  if (n < share_) {
+    const uint32_t index = t.slotCount();
+    makeRoom(t);
+    if (t.slotCount() != index) i = t.probe(key);
+    Entry* e = new (t.entry(n)) Entry{key, SimpleHashRecord()};
+    t.index[i] = Slot{key.signature(), n + 1};
+    t.count.store(n + 1, std::memory_order_relaxed);
+    return &e->record;
   }
   if (capacity_ == 0) return nullptr;
   if (capacity_ > 10000) std::cerr << "table full " << size() << " " << capacity_ << "\n";
@@ -42,23 +87,29 @@ SimpleHashRecord* SimpleHashTable::Storage::allocate(const hash::HashKey& key) {
 }
 
 SimpleHashRecord* SimpleHashTable::Storage::find(const hash::HashKey& key) {
-  const int i = subTableIndex(key);
-  Guard g(locks[i]);
-  const auto it = tables[i].find(key);
-  if (it == tables[i].end()) return nullptr;
-  cacheHit_.fetch_add(1, std::memory_order_relaxed);
-  return &it->second;
+  const SubTable& t = tables[subTableIndex(key)];
+  Guard g(t.lock);
+  SimpleHashRecord* r = lookup(t, key);
+  if (r) cacheHit_.fetch_add(1, std::memory_order_relaxed);
+  return r;
 }
 
 SimpleHashRecord* SimpleHashTable::Storage::findWithoutLock(int subTable, const hash::HashKey& key) {
-  const auto it = tables[subTable].find(key);
-  return it == tables[subTable].end() ? nullptr : &it->second;
+  return lookup(tables[subTable], key);
 }
 
 void SimpleHashTable::Storage::clear() {
-  for (int i = 0; i < DIV_SIZE; ++i) {
-    tables[i].clear();
-    counts[i].store(0, std::memory_order_relaxed);
+  for (SubTable& t : tables) {
+    const uint32_t n = t.count.load(std::memory_order_relaxed);
+    const uint32_t mask = t.slotCount() - 1;
+    if (uint64_t{n} * 8 >= t.slotCount()) {
+      std::fill_n(t.index.get(), t.slotCount(), Slot{});
+    } else {
+      // Each entry's run of index from its home on, which holds its own slot.
+      for (uint32_t e = 0; e < n; ++e)
+        for (uint32_t i = t.home(t.entry(e)->key); t.index[i].entry != 0; i = (i + 1) & mask) t.index[i] = Slot{};
+    }
+    t.count.store(0, std::memory_order_relaxed);
   }
   cacheHit_.store(0, std::memory_order_relaxed);
   tableFull_.store(0, std::memory_order_relaxed);
@@ -66,7 +117,7 @@ void SimpleHashTable::Storage::clear() {
 
 uint32_t SimpleHashTable::Storage::size() const {
   uint32_t sum = 0;
-  for (const auto& c : counts) sum += c.load(std::memory_order_relaxed);
+  for (const SubTable& t : tables) sum += t.count.load(std::memory_order_relaxed);
   return sum;
 }
 

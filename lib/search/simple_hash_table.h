@@ -6,10 +6,10 @@
 #ifndef KIV_SEARCH_SIMPLE_HASH_TABLE_H
 #define KIV_SEARCH_SIMPLE_HASH_TABLE_H
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 
 #include "container/move_vector.h"
 #include "container/table_full.h"
@@ -24,22 +24,21 @@ class SearchState2Core;
 class SimpleHashTable {
  public:
   static constexpr int DIV_SIZE = 16;
-  struct KeyHash {
-    std::size_t operator()(const hash::HashKey& k) const { return k.signature(); }
-  };
-  using Map = std::unordered_map<hash::HashKey, SimpleHashRecord, KeyHash>;
 
+  // Each sub-table keeps its records in blocks of entries that never move,
+  // with an open-addressing index of entry numbers. The blocks for the
+  // first BLOCK_SIZE records of a sub-table (all of them, for capacities up
+  // to 16 * BLOCK_SIZE) and an index big enough for them are allocated at
+  // construction, so the search allocates nothing; beyond that a sub-table
+  // adds one block and doubles its index when it needs to.
   class Storage {
-    misc::SpinLock locks[DIV_SIZE];
-    Map tables[DIV_SIZE];
-    // Sizes of the sub-tables, for readers that take no lock.
-    std::atomic<uint32_t> counts[DIV_SIZE];
-    uint32_t capacity_;
-    std::atomic<uint64_t> cacheHit_{0};
-    std::atomic<uint64_t> tableFull_{0};
-
    public:
+    static constexpr uint32_t BLOCK_BITS = 17, BLOCK_SIZE = 1u << BLOCK_BITS;
+
     explicit Storage(uint32_t capacity);
+    ~Storage();
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
     SimpleHashRecord* allocate(const hash::HashKey& key);
     SimpleHashRecord* find(const hash::HashKey& key);
     // No lock: only while no search uses the table.
@@ -49,6 +48,45 @@ class SimpleHashTable {
     uint32_t capacity() const { return capacity_; }
     uint64_t cacheHit() const { return cacheHit_.load(std::memory_order_relaxed); }
     uint64_t tableFull() const { return tableFull_.load(std::memory_order_relaxed); }
+
+   private:
+    struct Entry {
+      hash::HashKey key;
+      SimpleHashRecord record;
+    };
+    // The key's signature, and its entry number plus 1 (0 for a free slot).
+    struct Slot {
+      uint32_t signature;
+      uint32_t entry;
+    };
+    struct alignas(64) SubTable {
+      mutable misc::SpinLock lock;
+      // Records held, for readers that take no lock.
+      std::atomic<uint32_t> count{0};
+      uint32_t slotBits = 0;
+      std::unique_ptr<Slot[]> index;
+      // Entry n is blocks[n >> BLOCK_BITS][n & (BLOCK_SIZE - 1)]; null until needed.
+      std::unique_ptr<Entry*[]> blocks;
+
+      uint32_t slotCount() const { return 1u << slotBits; }
+      Entry* entry(uint32_t n) const { return blocks[n >> BLOCK_BITS] + (n & (BLOCK_SIZE - 1)); }
+      uint32_t home(const hash::HashKey& key) const {
+        return static_cast<uint32_t>((uint64_t{key.signature()} * 0x9E3779B97F4A7C15ull) >> (64 - slotBits));
+      }
+      // The slot of the key, or the free slot where it would go.
+      uint32_t probe(const hash::HashKey& key) const;
+    };
+
+    SubTable tables[DIV_SIZE];
+    uint32_t capacity_;
+    uint32_t share_;  // capacity / 16, the records a sub-table may hold
+    std::atomic<uint64_t> cacheHit_{0};
+    std::atomic<uint64_t> tableFull_{0};
+
+    uint32_t blockSize(uint32_t block) const { return std::min(BLOCK_SIZE, share_ - block * BLOCK_SIZE); }
+    static SimpleHashRecord* lookup(const SubTable& t, const hash::HashKey& key);
+    // Room for one more record in a sub-table below its share.
+    void makeRoom(SubTable& t);
   };
 
   SimpleHashTable(uint32_t capacity, int minimumRecordLimit = 0, int verbose = 0);

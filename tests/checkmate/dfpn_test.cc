@@ -249,6 +249,59 @@ TEST(DfpnTable, StoreRulesClearAndBudget) {
   EXPECT_GT(table.droppedStores(), 0u);
 }
 
+// Boards spread over the sub-tables, three hands each: every entry is found
+// again after the table's storage has grown several times, and clear
+// empties it for reuse.
+TEST(DfpnTable, ManyEntriesStayFoundAsTheTableGrows) {
+  constexpr uint32_t BOARDS = 70000;
+  DfpnTable table(BLACK);
+  const auto keyOf = [](uint32_t board, uint32_t pawns) {
+    hash::HashKey k;
+    k.setSignature(board * 2654435761u);
+    k.setWord(1, board);
+    k.setBlackStand(PieceStand(pawns << PieceStand::shift(PAWN)));
+    return k;
+  };
+  const auto numbers = [](uint32_t board, uint32_t pawns) { return PDP(2 + (board + pawns) % 7, 3 + board % 5); };
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t pawns = 0; pawns < 3; ++pawns)
+      for (uint32_t b = 0; b < BOARDS; ++b) {
+        const hash::HashKey k = keyOf(b, pawns);
+        DfpnTableEntry e(k.blackStand(), PieceStand());
+        e.numbers = numbers(b, pawns);
+        table.store(k, e);
+      }
+    ASSERT_EQ(table.size(), 3 * BOARDS);
+    for (uint32_t b = 0; b < BOARDS; ++b)
+      for (uint32_t pawns = 0; pawns < 3; ++pawns)
+        ASSERT_EQ(table.probe(keyOf(b, pawns), PieceStand()).numbers, numbers(b, pawns)) << b << " " << pawns;
+    table.clear();
+    EXPECT_EQ(table.probe(keyOf(5, 1), PieceStand()).numbers, PDP(1, 1));
+  }
+}
+
+// Of two proven entries that both settle a position, the older one is the
+// answer unless the newer one was entered by the asked move.
+TEST(DfpnTable, ProvenEntryPrefersTheEnteringMove) {
+  const hash::HashKey key(fromSfen("4k4/9/9/9/9/9/9/9/9 b 2G 1"));
+  DfpnTable table(BLACK);
+  const Move older = Move::makeDirect(0x1234u), newer = Move::makeDirect(0x2345u);
+  for (int i = 0; i < 2; ++i) {
+    hash::HashKey k = key;
+    k.setBlackStand(PieceStand((1u + i) << PieceStand::shift(GOLD)));
+    DfpnTableEntry e(k.blackStand(), PieceStand());
+    e.numbers = PDP::Checkmate();
+    e.pieces = PieceStand(1u << PieceStand::shift(GOLD));
+    e.bestMove = e.enteringMove = i == 0 ? older : newer;
+    table.store(k, e);
+  }
+  hash::HashKey probe = key;
+  probe.setBlackStand(PieceStand(3u << PieceStand::shift(GOLD)));
+  EXPECT_EQ(table.findProvenEntry(probe, PieceStand(), MOVE_INVALID).bestMove, older);
+  EXPECT_EQ(table.findProvenEntry(probe, PieceStand(), newer).bestMove, newer);
+  EXPECT_EQ(table.findProvenEntry(probe, PieceStand(), older).bestMove, older);
+}
+
 TEST(Dfpn, SearchWithinATinyTableBudgetStaysSound) {
   for (const auto& p : problems()) {
     if (p.kind != "mate" || p.plies > 9) continue;
@@ -535,6 +588,33 @@ TEST(DualDfpn, OracleReplaysAResemblingProof) {
   EXPECT_TRUE(again.findCheckmateMove(20, second, hash::HashKey(second), {}, best, MOVE_INVALID));
   EXPECT_EQ(again.sharedTable(BLACK).size(), size);
   EXPECT_TRUE(test::bruteMoveMates(second, best, 7));
+}
+
+// Keys that share their hashed word or differ in it, past several
+// doublings of the slots: each keeps its own list, and clear forgets all.
+TEST(OracleMap, KeysKeepTheirListsAsTheMapGrows) {
+  OracleMap map;
+  const auto keyOf = [](uint32_t n) { return OracleMap::Key{n, 7, n % 3, 0, n / 4, 1}; };
+  constexpr uint32_t KEYS = 2000;
+  for (uint32_t n = 0; n < KEYS; ++n) {
+    OracleMap::List& list = map.insert(keyOf(n));
+    ASSERT_EQ(list.count, 0) << n;
+    list.entries[list.count++].serial = n;
+  }
+  EXPECT_EQ(map.size(), KEYS);
+  EXPECT_EQ(&map.insert(keyOf(17)), map.find(keyOf(17)));
+  EXPECT_EQ(map.size(), KEYS);
+  for (uint32_t n = 0; n < KEYS; ++n) {
+    const OracleMap::List* list = map.find(keyOf(n));
+    ASSERT_NE(list, nullptr) << n;
+    EXPECT_EQ(list->count, 1);
+    EXPECT_EQ(list->entries[0].serial, n);
+  }
+  EXPECT_EQ(map.find(keyOf(KEYS)), nullptr);
+  map.clear();
+  EXPECT_EQ(map.size(), 0u);
+  EXPECT_EQ(map.find(keyOf(3)), nullptr);
+  EXPECT_EQ(map.insert(keyOf(3)).count, 0);
 }
 
 TEST(Threatmate, RulesAndModel) {

@@ -77,5 +77,33 @@ TEST(DfpnThreads, ConcurrentStoresNeverReplaceAProof) {
   EXPECT_EQ(table.size(), static_cast<uint32_t>(KEYS));
 }
 
+// Threads store entries of their own boards at once, so that they reach
+// the table's new storage together; every entry is found afterwards.
+TEST(DfpnThreads, ConcurrentStoresAsTheTableGrows) {
+  constexpr uint32_t PER_THREAD = 15000;
+  DfpnTable table(BLACK);
+  const auto keyOf = [](uint32_t n) {
+    hash::HashKey k;
+    k.setSignature(n * 2654435761u);
+    k.setWord(2, n);
+    return k;
+  };
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (uint32_t i = 0; i < PER_THREAD; ++i) {
+        const hash::HashKey k = keyOf(i * 4 + t);
+        DfpnTableEntry e(k.blackStand(), PieceStand());
+        e.numbers = ProofDisproofPair(2 + i % 9, 2 + t);
+        table.store(k, e);
+        if (i % 16 == 0) (void)table.probe(keyOf(i * 4 + (t + 1) % 4), PieceStand());
+      }
+    });
+  for (auto& th : threads) th.join();
+  ASSERT_EQ(table.size(), 4 * PER_THREAD);
+  for (uint32_t n = 0; n < 4 * PER_THREAD; ++n)
+    ASSERT_EQ(table.probe(keyOf(n), PieceStand()).numbers, ProofDisproofPair(2 + (n / 4) % 9, 2 + n % 4)) << n;
+}
+
 }  // namespace
 }  // namespace kiv::checkmate

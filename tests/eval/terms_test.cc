@@ -284,19 +284,24 @@ struct KingRelative {
 TEST_F(TermTest, KingRelativeTermsFollowEveryMove) { test::checkTerm<KingRelative>(); }
 
 // ---------------------------------------------------------- king area terms
+// The update replaces the entries of the changed squares only.
 struct EffectEach {
-  using Value = std::array<StageValues, 2>;
+  struct Value {
+    StageValues each[2];
+    King25EffectEach::Cells cells[2];
+    bool operator==(const Value& o) const { return each[0] == o.each[0] && each[1] == o.each[1]; }
+  };
   static Value full(const NumEffectState& s) {
     Value v;
-    King25EffectEach::eval(s, v.data());
+    King25EffectEach::eval(s, v.each, v.cells);
     return v;
   }
   static Value update(const NumEffectState&, const NumEffectState& after, Move m, Value v) {
-    King25EffectEach::evalWithUpdate(after, m, v.data());
+    King25EffectEach::evalWithUpdate(after, changedSquares(after, m), v.each, v.cells);
     return v;
   }
-  static std::vector<int> terms(const Value& v) { return lanes({v[0], v[1]}); }
-  static std::vector<int> reversedTerms(const Value& v) { return swappedNegated(v[0], v[1]); }
+  static std::vector<int> terms(const Value& v) { return lanes({v.each[0], v.each[1]}); }
+  static std::vector<int> reversedTerms(const Value& v) { return swappedNegated(v.each[0], v.each[1]); }
 };
 
 struct KingLines : Fresh<KingLines, std::array<StageValues, 2>> {
@@ -331,7 +336,7 @@ struct AreaRecords {
   }
   static Value update(const NumEffectState&, const NumEffectState& after, Move m, Value v) {
     bool refreshed[2];
-    King25Effect::updateInfo(after, m, v.info, refreshed);
+    King25Effect::updateInfo(after, changedSquares(after, m), v.info, refreshed);
     if (refreshed[0]) v.filePair[0] = King25EffectFilePair::eval<BLACK>(after, v.info[0]);
     if (refreshed[1]) v.filePair[1] = King25EffectFilePair::eval<WHITE>(after, v.info[1]);
     readRecords(after, v);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "search/search_state2.h"
 #include "search/search_test_util.h"
@@ -112,6 +113,44 @@ TEST(SimpleHashTable, StatisticsLineOnlyWhenVerboseAndNotEmpty) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected) << c.verbose;
   }
+}
+
+// Keys are told apart by all six words, and a record allocated after clear
+// starts afresh even where an earlier record lay.
+TEST(SimpleHashTable, FullKeysAndFreshRecordsAfterClear) {
+  SimpleHashTable t(1000);
+  hash::HashKey a = key(3, 5), b = a;
+  b.setWord(5, 1);
+  SimpleHashRecord* ra = t.allocate(a);
+  SimpleHashRecord* rb = t.allocate(b);
+  ASSERT_NE(ra, rb);
+  EXPECT_EQ(t.find(b), rb);
+  ra->setAbsoluteValue(MoveLogProb(MOVE_DECLARE_WIN, 100), 77, 300);
+  ra->addNodeCount(5);
+  t.clear();
+  EXPECT_EQ(t.find(a), nullptr);
+  EXPECT_EQ(t.find(b), nullptr);
+  const SimpleHashRecord* fresh = t.allocate(b);
+  EXPECT_FALSE(fresh->hasLowerBound());
+  EXPECT_FALSE(fresh->hasUpperBound());
+  EXPECT_EQ(fresh->nodeCount, 0u);
+  EXPECT_EQ(fresh->bestMove().move, MOVE_INVALID);
+}
+
+// A sub-table that outgrows the storage made at construction adds a block
+// and a larger index; every record keeps its address and stays found.
+TEST(SimpleHashTable, RecordsBeyondTheFirstBlockKeepTheirAddresses) {
+  constexpr uint32_t n = SimpleHashTable::Storage::BLOCK_SIZE + 500;
+  SimpleHashTable t(16 * (n + 10));
+  std::vector<SimpleHashRecord*> records;
+  for (uint32_t i = 0; i < n; ++i) records.push_back(t.allocate(key(7, i)));
+  EXPECT_EQ(t.size(), n);
+  for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(t.find(key(7, i)), records[i]) << i;
+  EXPECT_EQ(t.find(key(7, n)), nullptr);
+  t.clear();
+  EXPECT_EQ(t.find(key(7, 1)), nullptr);
+  for (uint32_t i = 0; i < n; i += 97) EXPECT_NE(t.allocate(key(7, i)), nullptr);
+  EXPECT_EQ(t.size(), (n + 96) / 97);
 }
 
 class PrincipalVariation : public testing::Test {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 #include "search/repetition_table.h"
 #include "search/search_test_util.h"
@@ -187,6 +188,45 @@ TEST(RepetitionTable, RealGame) {
   }
   EXPECT_EQ(t.history(), keys);
   EXPECT_TRUE(t.checkConsistency());
+}
+
+// A long line with keys coming back at several distances, pushed past the
+// room a table starts with and popped back to empty: at every step the
+// occurrences are those counted from the history itself.
+TEST(RepetitionTable, LongLinesAgreeWithTheirHistory) {
+  RepetitionTable t;
+  std::vector<hash::HashKey> line;
+  const auto check = [&](const hash::HashKey& k) {
+    std::vector<int> at;
+    for (int i = static_cast<int>(line.size()) - 1; i >= 0; --i)
+      if (line[i] == k) at.push_back(i);
+    ASSERT_EQ(t.countOccurrences(k), static_cast<int>(at.size()));
+    ASSERT_EQ(t.lastOccurrence(k), at.empty() ? -1 : at.front());
+    ASSERT_EQ(t.firstOccurrence(k), at.empty() ? -1 : at.back());
+    ASSERT_EQ(t.occurrenceList(k), RepetitionTable::OccurrenceList(at.begin(), at.end()));
+  };
+  // From ply 40 on, each fifth key repeats the key seven or forty plies back.
+  for (uint32_t n = 0; n < 900; ++n) {
+    const hash::HashKey k = n % 5 == 4 && n >= 40 ? line[line.size() - (n % 2 ? 7 : 40)] : key(1000 + n, n % 2);
+    line.push_back(k);
+    t.push(k, false);
+    if (n % 97 == 0) check(k);
+  }
+  for (uint32_t n = 0; n < 900; n += 13) check(line[n]);
+  EXPECT_TRUE(t.checkConsistency());
+  const RepetitionTable copy(t);
+  while (!line.empty()) {
+    const hash::HashKey k = line.back();
+    t.pop();
+    line.pop_back();
+    if (line.size() % 89 == 0) {
+      check(k);
+      if (!line.empty()) check(line.back());
+    }
+  }
+  EXPECT_EQ(t.firstOccurrence(copy.history()[5]), -1);
+  EXPECT_EQ(copy.countOccurrences(copy.history()[899]), 2);
+  EXPECT_TRUE(copy.checkConsistency());
 }
 
 TEST(Sennichite, TextAndWinner) {

@@ -31,14 +31,29 @@ inline const RawWeights& cellWeights() {
   return w;
 }
 
+inline int cell(int block, unsigned i) { return cellWeights().cell(block, i); }
+// Lane s from value s × n + i of one block.
+inline eval::ml::StageValues thirds(int block, unsigned n, unsigned i) { return cellWeights().thirds(block, n, i); }
+// Lane s from the stage blocks first, first + 25, first + 50.
+inline eval::ml::StageValues stages(int first, unsigned i) { return cellWeights().stageBlocks(first, i); }
+
+// The first piece number of each basic kind.
+inline int firstNumber(Ptype basic) {
+  switch (basic) {
+    case PAWN: return 0;
+    case KNIGHT: return 18;
+    case SILVER: return 22;
+    case GOLD: return 26;
+    case LANCE: return 32;
+    case BISHOP: return 36;
+    case ROOK: return 38;
+    default: ADD_FAILURE() << basic; return 0;
+  }
+}
+
 class CellTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { eval::ml::applyWeights(cellWeights().values()); }
-  static int cell(int block, unsigned i) { return cellWeights().cell(block, i); }
-  // Lane s from value s × n + i of one block.
-  static eval::ml::StageValues thirds(int block, unsigned n, unsigned i) { return cellWeights().thirds(block, n, i); }
-  // Lane s from the stage blocks first, first + 25, first + 50.
-  static eval::ml::StageValues stages(int first, unsigned i) { return cellWeights().stageBlocks(first, i); }
 };
 
 // Coordinates as the owner sees the board (turned by 180 degrees for WHITE).

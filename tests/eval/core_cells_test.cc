@@ -24,7 +24,7 @@ using state::NumEffectState;
 using test::attacked;
 using test::attackers;
 
-StageValues stages(int first, unsigned i) { return test::cellWeights().stageBlocks(first, i); }
+using test::stages;
 
 class CoreCells : public test::CellTest {
  protected:

@@ -18,25 +18,12 @@ using test::folded;
 using test::ownX;
 using test::ownY;
 
-// The first piece number of each basic kind.
-int firstNumber(Ptype basic) {
-  switch (basic) {
-    case PAWN: return 0;
-    case KNIGHT: return 18;
-    case SILVER: return 22;
-    case GOLD: return 26;
-    case LANCE: return 32;
-    case BISHOP: return 36;
-    case ROOK: return 38;
-    default: ADD_FAILURE() << basic; return 0;
-  }
-}
-
 class PieceTermCells : public test::CellTest {};
 
-StageValues thirds(int block, unsigned n, unsigned i) { return test::cellWeights().thirds(block, n, i); }
-StageValues stages(int first, unsigned i) { return test::cellWeights().stageBlocks(first, i); }
-int cell(int block, unsigned i) { return test::cellWeights().cell(block, i); }
+using test::cell;
+using test::firstNumber;
+using test::stages;
+using test::thirds;
 using test::attacked;
 using test::attackers;
 

@@ -24,9 +24,10 @@ using test::cellWeights;
 using test::effectFrom;
 using test::folded;
 
-StageValues thirds(int block, unsigned n, unsigned i) { return cellWeights().thirds(block, n, i); }
-StageValues stages(int first, unsigned i) { return cellWeights().stageBlocks(first, i); }
-int cell(int block, unsigned i) { return cellWeights().cell(block, i); }
+using test::cell;
+using test::firstNumber;
+using test::stages;
+using test::thirds;
 
 class TermCells : public test::CellTest {};
 
@@ -156,17 +157,6 @@ TEST_F(TermCells, PiecePairKing) {
 
 // ---------------------------------------------------------- pieces in hand
 constexpr Ptype HAND_KINDS[7] = {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN};
-int firstNumber(Ptype t) {
-  switch (t) {
-    case PAWN: return 0;
-    case KNIGHT: return 18;
-    case SILVER: return 22;
-    case GOLD: return 26;
-    case LANCE: return 32;
-    case BISHOP: return 36;
-    default: return 38;
-  }
-}
 // f(holder, entry first(t) + i) for every piece in hand.
 template <class F>
 StageValues overHands(const NumEffectState& s, F f) {

@@ -436,7 +436,6 @@ int threatmate(const NumEffectState& s, Move m, const RatingContext& c) {
 }
 
 // ---- check and add-support features
-int unitTowards(int from, int to) { return sgn(to - from); }
 // The unit step (dx, dy) from a to b on a common rank, file or diagonal.
 std::optional<std::pair<int, int>> lineBetween(Position a, Position b) {
   const int dx = b.x() - a.x(), dy = b.y() - a.y();

@@ -97,7 +97,8 @@ std::string readerError(const std::string& where, const std::exception& e, bool 
 }  // namespace
 
 UsiPosition readPosition(const std::string& text, const std::string& where, state::KingsRequired kings) {
-  UsiPosition p{where, {}, {}, {}, {}};
+  UsiPosition p;
+  p.where = where;
   MoveVector moves;
   try {
     record::usi::parsePosition(text, p.start, moves);

@@ -23,6 +23,7 @@ namespace {
 
 using network_test::CsaPeer;
 using network_test::Prompts;
+using network_test::WAIT_MS;
 
 const QString kPassword = QStringLiteral("Vw-9c7e1f-secret");
 
@@ -45,7 +46,7 @@ class RawClient {
           received += socket.readAll();
           return received.contains(text);
         },
-        10000);
+        WAIT_MS);
   }
   QTcpSocket socket;
   QByteArray received;
@@ -64,7 +65,7 @@ class LivePeer : public ::testing::Test {
 
   NetworkClient* client() { return tab.networkClient(); }
   QString shown() { return client()->messages()->toPlainText(); }
-  bool waitShown(const QString& text, int ms = 10000) {
+  bool waitShown(const QString& text, int ms = WAIT_MS) {
     return QTest::qWaitFor([&] { return shown().contains(text); }, ms);
   }
 
@@ -90,7 +91,7 @@ class LivePeer : public ::testing::Test {
           }
           return !id.isEmpty();
         },
-        15000);
+        WAIT_MS);
     return id;
   }
 
@@ -119,7 +120,7 @@ TEST_F(LivePeer, LogsInListsGamesAndUsersAndShowsAGameAsCsaText) {
   EXPECT_TRUE(id.startsWith(QStringLiteral("test+testgame-600-0+alice+bob+")));
 
   // The user list names every user with the digest of the password.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->users()->count() >= 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->users()->count() >= 3; }, WAIT_MS));
   QStringList users;
   for (int i = 0; i < client()->users()->count(); ++i) users << client()->users()->itemText(i);
   const QString digest = QString::fromLatin1(QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Md5).toHex());
@@ -131,7 +132,7 @@ TEST_F(LivePeer, LogsInListsGamesAndUsersAndShowsAGameAsCsaText) {
   QSignalSpy boards(client(), &NetworkClient::gotBoard);
   client()->games()->setCurrentText(id);
   client()->show_game();
-  ASSERT_TRUE(boards.wait(5000));
+  ASSERT_TRUE(boards.wait(WAIT_MS));
   const QString expected = QStringLiteral("'ID ") + id + QStringLiteral(
       "\nN+alice\nN-bob\n"
       "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY\nP2 * -HI *  *  *  *  * -KA * \nP3-FU-FU-FU-FU-FU-FU-FU-FU-FU\n"
@@ -145,14 +146,14 @@ TEST_F(LivePeer, LogsInListsGamesAndUsersAndShowsAGameAsCsaText) {
   // user is told.
   const kiv::state::SimpleState shownBefore = tab.getState();
   client()->show(QStringLiteral("no-such-game"));
-  ASSERT_TRUE(waitShown(QStringLiteral("The server sent no game for no-such-game"), 5000)) << shown().toStdString();
+  ASSERT_TRUE(waitShown(QStringLiteral("The server sent no game for no-such-game"))) << shown().toStdString();
   EXPECT_EQ(boards.count(), 1);
   EXPECT_EQ(tab.getState(), shownBefore);
   // The server never answers the monitoring of one: the box is unticked.
   client()->games()->addItem(QStringLiteral("no-such-game"));
   client()->games()->setCurrentText(QStringLiteral("no-such-game"));
   client()->monitorCheckBox()->click();
-  ASSERT_TRUE(waitShown(QStringLiteral("The server has no game no-such-game to monitor"), 5000)) << shown().toStdString();
+  ASSERT_TRUE(waitShown(QStringLiteral("The server has no game no-such-game to monitor"))) << shown().toStdString();
   EXPECT_FALSE(client()->monitorCheckBox()->isChecked());
 
   client()->closeConnection();
@@ -179,7 +180,7 @@ TEST_F(LivePeer, ShowsAGameInProgressWithItsSideToMoveAndPiecesIntact) {
         text = boards.last().first().toString();
         return !text.endsWith(QStringLiteral("'LAST "));
       },
-      15000);
+      WAIT_MS);
   const QString expected = QStringLiteral("'ID ") + id + QStringLiteral(
       "\nN+alice\nN-bob\n"
       "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY\nP2 * -HI *  *  *  *  * -KA * \nP3-FU-FU-FU-FU-FU-FU-FU-FU-FU\n"
@@ -203,7 +204,7 @@ TEST_F(LivePeer, RefusedLoginsCloseTheConnection) {
   client()->setUsername(QStringLiteral("bad+name"));
   client()->setPassword(kPassword);
   client()->openConnection();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.texts.isEmpty(); }, 10000)) << shown().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.texts.isEmpty(); }, WAIT_MS)) << shown().toStdString();
   EXPECT_EQ(prompts.texts[0], QStringLiteral("Login failed: Login failed: got'LOGIN:incorrect'"));
   EXPECT_FALSE(client()->isConnected());
   EXPECT_EQ(client()->openCloseButton()->text(), QStringLiteral(" OPEN "));
@@ -214,7 +215,7 @@ TEST_F(LivePeer, RefusedLoginsCloseTheConnection) {
   client()->setUsername(QStringLiteral("taken"));
   client()->setPassword(kPassword);
   client()->openConnection();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.texts.size() == 2; }, 10000)) << shown().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.texts.size() == 2; }, WAIT_MS)) << shown().toStdString();
   EXPECT_FALSE(client()->isConnected());
   EXPECT_FALSE(shown().contains(QStringLiteral("Login as")));
 

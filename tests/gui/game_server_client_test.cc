@@ -31,6 +31,7 @@ namespace {
 
 using network_test::FakeServer;
 using network_test::Prompts;
+using network_test::WAIT_MS;
 
 const char* const kPosition[] = {
     "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY", "P2 * -HI *  *  *  *  * -KA * ", "P3-FU-FU-FU-FU-FU-FU-FU-FU-FU",
@@ -102,7 +103,7 @@ class LoggedIn : public ::testing::Test {
     client()->monitorCheckBox()->click();
     ASSERT_TRUE(server.waitFor("%%MONITORON " + id + "\n"));
   }
-  bool waitShown(const QString& text) { return QTest::qWaitFor([&] { return shown().contains(text); }, 5000); }
+  bool waitShown(const QString& text) { return QTest::qWaitFor([&] { return shown().contains(text); }, WAIT_MS); }
 
   Prompts prompts;
   FakeServer server;
@@ -233,7 +234,7 @@ TEST_F(LoggedIn, ClassifiesChatRepliesAndOtherLines) {
       "##[CHAT][alice] hello\n##[ERROR] busy\n##[FOO] bar\n##[LIST]\nplain line\n"
       "##[WHO] alice\n##[WHO] bob\r\n##[WHO] +OK\r\n##[LIST] +OK\n");
   ASSERT_TRUE(waitShown(QStringLiteral("SYSTEM:plain line")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->games()->count() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->games()->count() == 0; }, WAIT_MS));
   EXPECT_EQ(chats.count(), 1);
   const QString text = shown();
   const QRegularExpression chat(QStringLiteral("\\n\\d\\d:\\d\\d:\\d\\d alice  hello\\n"));
@@ -249,7 +250,7 @@ TEST_F(LoggedIn, FollowsAMonitoredGameAndDropsMovesThatDoNotFit) {
   monitor(id);
   server.send(monitorBlock(id, "", "+"));
   server.send(monitorBlock(id, "+7776FU,T2", "-"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 1; }, WAIT_MS));
   EXPECT_EQ(tab.getState(), after({"+7776FU"}));
   EXPECT_EQ(tab.moveNumber(), 1);
 
@@ -259,7 +260,7 @@ TEST_F(LoggedIn, FollowsAMonitoredGameAndDropsMovesThatDoNotFit) {
   server.send(monitorBlock(id, "+33", "+"));
   server.send(monitorBlock(id, "-3334FU,T0", "+"));
   ASSERT_TRUE(waitShown(QStringLiteral("bob  still here")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 2; }, WAIT_MS));
   EXPECT_EQ(shown().count(QStringLiteral("does not fit the game")), 2) << shown().toStdString();
   EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU"}));
 
@@ -279,7 +280,7 @@ TEST_F(LoggedIn, MonitoringFromTheMiddleOfAGameNumbersAndTimesItsMoves) {
   const QByteArray prefix = "##[MONITOR][" + id + "] ";
   server.send(boardBlock(prefix, id, played, 2, "-3334FU,T4"));
   server.send(boardBlock(prefix, id, after({"+7776FU", "-3334FU", "+8822UM"}), 3, "+8822UM,T11"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 1; }, WAIT_MS));
   EXPECT_EQ(tab.moveNumber(), 3);
   EXPECT_EQ(tab.moves()->timeAt(0), 11);
   const QString line = tab.moves()->item(0)->text();
@@ -295,7 +296,7 @@ TEST_F(LoggedIn, AShowOfAGameTheServerDoesNotHaveKeepsTheGameShown) {
   const kiv::state::SimpleState played = after({"+7776FU", "-3334FU"});
   client()->show(QStringLiteral("test+g-600-0+alice+bob+3"));
   server.send(boardBlock("##[SHOW] ", "test+g-600-0+alice+bob+3", played, 2, "-3334FU,T4"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.getState() == played; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.getState() == played; }, WAIT_MS));
   tab.receive_last_move(QStringLiteral("+8822UM,T1"));
   // A finished game: the server answers with an empty block.
   client()->show(QStringLiteral("test+old-600-0+alice+bob+1"));
@@ -309,7 +310,7 @@ TEST_F(LoggedIn, AShowOfAGameTheServerDoesNotHaveKeepsTheGameShown) {
 TEST_F(LoggedIn, TheMonitorBoxAndTheListsShowWhatIsTrue) {
   // The lists asked for at the login.
   server.send("##[LIST] +OK\n##[WHO] +OK\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->games()->count() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->games()->count() == 0; }, WAIT_MS));
   // A game the server does not have: it never answers the MONITORON, and the
   // game list asked for after it does not hold the game.
   client()->games()->clear();
@@ -327,7 +328,7 @@ TEST_F(LoggedIn, TheMonitorBoxAndTheListsShowWhatIsTrue) {
   client()->monitorCheckBox()->click();
   ASSERT_TRUE(server.waitFor("%%MONITORON test+live-600-0+a+b+2\n%%LIST\n%%WHO\n"));
   server.send("##[LIST] test+live-600-0+a+b+2\n##[LIST] +OK\n##[WHO] a x1 game\n##[WHO] +OK\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->users()->currentText() == QStringLiteral("a x1 game"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->users()->currentText() == QStringLiteral("a x1 game"); }, WAIT_MS));
   EXPECT_TRUE(client()->monitorCheckBox()->isChecked());
   EXPECT_EQ(shown().count(QStringLiteral("to monitor")), 1);
 
@@ -391,7 +392,7 @@ TEST_F(LoggedIn, DropsAHugeLineAndGoesOn) {
 
 TEST_F(LoggedIn, ServerClosingInsideABlockLosesNothingAndTheNextConnectionStartsClean) {
   server.send("##[LIST] a\n##[LIST] +OK\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->games()->currentText() == QStringLiteral("a"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->games()->currentText() == QStringLiteral("a"); }, WAIT_MS));
   server.send("##[LIST] stale\n");
   QTest::qWait(50);
   server.dropClient();
@@ -409,7 +410,7 @@ TEST_F(LoggedIn, ServerClosingInsideABlockLosesNothingAndTheNextConnectionStarts
   ASSERT_TRUE(server.waitForClient(2));
   ASSERT_TRUE(server.waitFor("LOGIN viewer"));
   server.send("##[LOGIN] +OK x1\n##[LIST] b\n##[LIST] +OK\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->games()->currentText() == QStringLiteral("b"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client()->games()->currentText() == QStringLiteral("b"); }, WAIT_MS));
   EXPECT_EQ(client()->games()->count(), 1);
 }
 
@@ -426,7 +427,7 @@ TEST(GameServerLogin, ARefusedLoginClosesTheConnection) {
     ASSERT_TRUE(server.waitFor("LOGIN viewer pw x1\n"));
     server.send(refusal);
     ASSERT_TRUE(server.clientGone()) << refusal.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.texts.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.texts.isEmpty(); }, WAIT_MS));
     EXPECT_TRUE(prompts.texts[0].startsWith(QStringLiteral("Login failed: Login failed: got'"))) << prompts.all().toStdString();
     EXPECT_FALSE(client.isConnected());
     EXPECT_EQ(client.openCloseButton()->text(), QStringLiteral(" OPEN "));
@@ -441,7 +442,7 @@ TEST(GameServerLogin, ARefusedConnectionLeavesThePanelReadyForAnotherTry) {
   client.setUsername(QStringLiteral("viewer"));
   client.setPassword(QStringLiteral("pw"));
   client.openConnection();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !client.isConnected(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !client.isConnected(); }, WAIT_MS));
   EXPECT_TRUE(client.messages()->toPlainText().contains(QStringLiteral("Socket error 0")));
   EXPECT_EQ(client.openCloseButton()->text(), QStringLiteral(" OPEN "));
 }

@@ -22,6 +22,7 @@ namespace {
 
 using network_test::HttpStub;
 using network_test::Prompts;
+using network_test::WAIT_MS;
 
 QByteArray readAll(const QString& name) {
   QFile f(name);
@@ -43,7 +44,7 @@ class Download : public ::testing::Test {
   void fetch(HttpWindow& window, const QString& url) {
     window.urlField()->setText(url);
     window.downloadFile();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isDownloading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isDownloading(); }, WAIT_MS));
   }
   QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
 
@@ -209,7 +210,7 @@ TEST_F(Download, CancelStopsARunningDownloadAndRemovesThePartialFile) {
     ASSERT_TRUE(window.isDownloading());
     EXPECT_FALSE(window.openButton()->isEnabled());
     const int before = http.requests.size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return http.requests.size() > before; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return http.requests.size() > before; }, WAIT_MS));
     QTest::qWait(100);
     if (fromProgress)
       window.cancelDownload();
@@ -219,7 +220,7 @@ TEST_F(Download, CancelStopsARunningDownloadAndRemovesThePartialFile) {
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
     QPointer<QTcpSocket> served = http.sockets.last();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !served || served->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !served || served->state() == QAbstractSocket::UnconnectedState; }, WAIT_MS));
   }
   EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.all().toStdString();
 }

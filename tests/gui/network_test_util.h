@@ -46,6 +46,11 @@ struct Prompts {
   QString all() const { return texts.join(QLatin1Char('\n')); }
 };
 
+// How long a test waits for something that must happen (a line, a
+// connection, a list): a pass returns as soon as it happens, so the bound
+// only has to hold on a loaded machine under the sanitizers.
+constexpr int WAIT_MS = 60000;
+
 // A port on 127.0.0.1 that was free a moment ago.
 inline quint16 freePort() {
   QTcpServer probe;
@@ -72,16 +77,16 @@ class FakeServer {
   quint16 port() const { return server.serverPort(); }
   QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
   bool waitForClient(int count = 1) {
-    return QTest::qWaitFor([&] { return connections >= count && client; }, 5000);
+    return QTest::qWaitFor([&] { return connections >= count && client; }, WAIT_MS);
   }
-  bool waitFor(const QByteArray& text) { return QTest::qWaitFor([&] { return received.contains(text); }, 5000); }
+  bool waitFor(const QByteArray& text) { return QTest::qWaitFor([&] { return received.contains(text); }, WAIT_MS); }
   void send(const QByteArray& bytes) {
     if (!client) return;
     client->write(bytes);
     client->flush();
   }
   bool clientGone() {
-    return QTest::qWaitFor([&] { return !client || client->state() == QAbstractSocket::UnconnectedState; }, 5000);
+    return QTest::qWaitFor([&] { return !client || client->state() == QAbstractSocket::UnconnectedState; }, WAIT_MS);
   }
   void dropClient() {
     if (client) client->disconnectFromHost();

@@ -213,7 +213,7 @@ class CsaPeer {
             probe.connectToHost(QHostAddress::LocalHost, port);
             return probe.waitForConnected(200);
           },
-          10000);
+          WAIT_MS);
       if (up && server.state() == QProcess::Running) return true;
       if (server.state() == QProcess::Running) stop(&server);
       if (server.exitCode() != 3) break;  // 3: the port was taken meanwhile

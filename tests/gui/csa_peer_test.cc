@@ -32,7 +32,7 @@ class RawClient {
  public:
   bool login(quint16 port, const QByteArray& name) {
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000)) return false;
+    if (!socket.waitForConnected(WAIT_MS)) return false;
     send("LOGIN " + name + " other-pass x1\n");
     return waitFor("##[LOGIN] +OK x1\n");
   }
@@ -160,7 +160,7 @@ TEST_F(LivePeer, LogsInListsGamesAndUsersAndShowsAGameAsCsaText) {
   EXPECT_TRUE(waitShown(QStringLiteral("Connection closed")));
   expectPasswordOnlyInLogin(QStringLiteral("viewer"));
   EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.all().toStdString();
-  ASSERT_TRUE(players->waitForFinished(30000));
+  ASSERT_TRUE(players->waitForFinished(WAIT_MS));
   EXPECT_EQ(players->exitCode(), 0);
 }
 
@@ -244,7 +244,7 @@ TEST_F(LivePeer, FollowsALiveGameMoveByMoveAndChatsBothWays) {
   EXPECT_TRUE(waitShown(QStringLiteral(" talker  hi viewer")));
   EXPECT_TRUE(talker.waitFor("##[CHAT][viewer] hello talker\n"));
 
-  ASSERT_TRUE(players->waitForFinished(40000));
+  ASSERT_TRUE(players->waitForFinished(WAIT_MS));
   EXPECT_EQ(players->exitCode(), 0);
   ASSERT_TRUE(waitShown(QStringLiteral("Game over: %TORYO"))) << shown().toStdString();
   EXPECT_FALSE(client()->monitorCheckBox()->isChecked());

@@ -202,7 +202,7 @@ class CsaPeer {
       server.setProcessEnvironment(env);
       server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
       server.start(QStringLiteral("sh"), {directory() + QStringLiteral("/start.sh"), QString::number(port)});
-      if (!server.waitForStarted(5000)) {
+      if (!server.waitForStarted(WAIT_MS)) {
         *error = QStringLiteral("start.sh did not start: ") + server.errorString();
         return false;
       }

@@ -285,6 +285,20 @@ TEST_F(SearchPlayersTest, CheckmateNodeLimitReachesTheCheckmateSearcher) {
   }
 }
 
+// Every legal move of BLACK lets WHITE drop its gold on 1h, defended by the
+// silver on 2g, with 2h and 2i covered: the player still plays one. (The
+// AlphaBeta2 players resign such a position once their search proves it lost.)
+TEST_F(SearchPlayersTest, AlphaBeta3PlayerMovesInALostPosition) {
+  if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
+  const GameState game(test::fromSfen("k8/9/9/9/9/9/PPP3ns1/9/4G3K b g 1"));
+  ASSERT_TRUE(test::bruteEveryMoveAllowsAMateInOne(test::BruteBoard(game.state().simpleState())));
+  AlphaBeta3OpenMidEndingEvalPlayer player;
+  player.setDepthLimit(400, 200, 200);
+  const SearchResult r = player.searchForSeconds(game, TimeAssigned{60000, 60000});
+  EXPECT_TRUE(isLegal(game, r.move)) << r.move;
+  EXPECT_LT(r.value, 0);
+}
+
 TEST_F(SearchPlayersTest, ApproveMoveAcceptsAnyMove) {
   AlphaBeta2ProgressEvalPlayer player;
   const auto game = recordGame("floodgate-2017.csa", 0);

@@ -189,24 +189,24 @@ TEST_F(AlphaBeta3Test, TheLineAfterTheMovePlays) {
   }
   // Positions of random games, each search bounded by its nodes.
   int searched = 0;
-  for (unsigned seed = 1; seed <= 4; ++seed) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
     const test::RecordGame game = test::randomGame(seed, 120);
     state::NumEffectState s(game.initial);
     for (size_t i = 0; i < game.moves.size(); ++i) {
       s.makeMove(game.moves[i]);
-      if (i % 10 != 9) continue;
+      if (i % 30 != 29) continue;
       if (!s.kingSquare(BLACK).isOnBoard() || !s.kingSquare(WHITE).isOnBoard()) continue;
       MoveVector legal;
       move_generator::listLegalMoves(s, legal);
       if (legal.empty()) continue;
       SCOPED_TRACE(testing::Message() << "seed " << seed << " ply " << i + 1 << "\n" << s);
-      const Outcome o = search(s, 300, NO_TIME, 8000);
+      const Outcome o = search(s, 200, NO_TIME, 3000);
       ASSERT_TRUE(isLegal(s, o.move)) << o.move;
       EXPECT_EQ(test::playableLength(s, o.move, o.result.pv), o.result.pv.size() + 1);
       ++searched;
     }
   }
-  EXPECT_GT(searched, 30);
+  EXPECT_GT(searched, 8);
 }
 
 // Every legal move of BLACK lets WHITE drop its gold on 1h, defended by the

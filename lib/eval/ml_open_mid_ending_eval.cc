@@ -20,7 +20,7 @@
 
 namespace kiv::eval::ml {
 
-bool OpenMidEndingEval::initialized_ = false;
+bool OpenMidEndingEval::weightsLoaded_ = false;
 
 namespace {
 int maxProgress() { return progress::NewProgress::maxProgress(); }
@@ -518,9 +518,9 @@ int OpenMidEndingEval::expect(const state::NumEffectState&, Move m) const {
 
 bool OpenMidEndingEval::setUp() { return setUp(weightsFilePath()); }
 bool OpenMidEndingEval::setUp(const std::string& path) {
-  if (!initialized_) initialized_ = loadWeights(path);
-  const bool progressLoaded = progress::NewProgress::setUp();
-  return initialized_ && progressLoaded;
+  if (!weightsLoaded_) weightsLoaded_ = loadWeights(path);
+  progress::NewProgress::setUp();  // reads nothing once loaded
+  return initialized();
 }
 
 }  // namespace kiv::eval::ml

@@ -62,16 +62,19 @@ class alignas(16) OpenMidEndingEval {
   // material the move changes; `state` is not read.
   int expect(const state::NumEffectState& state, Move moved) const;
 
-  // Loads the weights file (once per process) and the progress weights.
+  // Loads the weights file and the progress weights, each until it has
+  // loaded once; true when both are loaded.
   static bool setUp();
   static bool setUp(const std::string& weightsPath);
-  static bool initialized() { return initialized_; }
+  // Ready to evaluate: the weights and the progress weights, which mix the
+  // stages and scale the values, are loaded.
+  static bool initialized() { return weightsLoaded_ && progress::NewProgress::initialized(); }
 
   // Every figure that enters the score, for comparisons.
   bool sameFigures(const OpenMidEndingEval& o) const;
 
  private:
-  static bool initialized_;
+  static bool weightsLoaded_;
   mutable int value_cache;
   progress::NewProgress progress_;
   bool neutral_ = false;

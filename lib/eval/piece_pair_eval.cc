@@ -6,6 +6,7 @@
 
 #include "core/startup.h"
 #include "core/piece_value_table.h"
+#include "core/tables.h"
 #include "misc/config.h"
 #include "misc/data_file.h"
 
@@ -39,6 +40,18 @@ PtypeO handPtypeO(Piece p) { return newPtypeO(p.owner(), unpromote(p.ptype())); 
 
 std::string defaultFile() { return Config::home() + "/data/sibling-attack.pair"; }
 
+// The first piece number of the kind of a pair index's piece (pawns,
+// knights, silvers, golds, kings, lances, bishops, rooks, in this order);
+// -1 for the rows of no piece.
+int firstNumberOfKind(int pairIndex) {
+  const Ptype t = getPtype(static_cast<PtypeO>(pairIndex / 82 + PTYPEO_MIN));
+  return isPiece(t) ? ptypeTable.begin(t) : -1;
+}
+// Whether a (below b) is the row of the pair in the full value: its kind
+// comes first in the numbering. Two pieces of one kind come in either
+// order, as the position numbers them; the lower index is the row then.
+bool rowOfPair(int a, int b) { return firstNumberOfKind(a) <= firstNumberOfKind(b); }
+
 }  // namespace
 
 // ------------------------------------------------------------ raw table
@@ -71,15 +84,20 @@ bool PiecePairRawTable::readFile(PiecePairRawTable& table, const char* fileName)
         for (int tB = 0; tB < 32; ++tB)
           table.values[tA * 82 + iA][tB * 82 + iB] = static_cast<int8_t>(bytes[fileOffset(iA, tA, iB, tB)]);
   if (!complete) return false;
-  // Loaded as it stands; a move's difference then need not match the
-  // change of the full value.
+  // The full value reads a pair with its lower-numbered piece as the row,
+  // the move differences with the moved piece as the row: both orders of
+  // an asymmetric pair take the entry the full value reads, so that they
+  // agree.
   bool warned = false;
-  for (int a = 0; a < N && !warned; ++a)
-    for (int b = a + 1; b < N && !warned; ++b)
+  for (int a = 0; a < N; ++a)
+    for (int b = a + 1; b < N; ++b)
       if (table.values[a][b] != table.values[b][a]) {
-        std::cerr << "PiecePairRawTable: warning: " << fileName << " is not symmetric (entries " << a << ", " << b
-                  << ")\n";
+        if (!warned)
+          std::cerr << "PiecePairRawTable: warning: " << fileName << " is not symmetric (entries " << a << ", " << b
+                    << "); each pair of pieces reads the entry of its lower-numbered piece\n";
         warned = true;
+        const int8_t v = rowOfPair(a, b) ? table.values[a][b] : table.values[b][a];
+        table.values[a][b] = table.values[b][a] = v;
       }
   if (Config::verbose()) std::cerr << "done.\n";
   return true;
@@ -117,8 +135,8 @@ bool PiecePairRawTable::setUp(PiecePairRawTable& table, const char* fileName) {
 
 // ------------------------------------------------------------ pair sums
 // The differences read T[p][n] as T[n][p], one row of the moved piece,
-// which is faster than a column; for an asymmetric table neither would
-// match the change of the full value.
+// which is faster than a column; the loader makes the table symmetric, so
+// both match the change of the full value.
 
 namespace detail {
 

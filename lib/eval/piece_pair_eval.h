@@ -32,8 +32,10 @@ struct PiecePairRawTable {
   static LoadResult load(PiecePairRawTable& table, const char* fileName);
   // False (with the file and the reason on standard error) unless the
   // whole file was read; a longer file loads its first
-  // PIECE_PAIR_FILE_SIZE bytes, and an asymmetric table loads, each with
-  // one warning line.
+  // PIECE_PAIR_FILE_SIZE bytes, and an asymmetric table loads made
+  // symmetric (each pair of pieces keeps the entry whose row is its
+  // lower-numbered piece, as the full value reads it), each with one
+  // warning line.
   static bool readFile(PiecePairRawTable& table, const char* fileName);
   // Replaces the file as a whole (through a temporary file beside it), so
   // that a failed write leaves the old table; the reason goes to `error`.

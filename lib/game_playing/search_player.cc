@@ -11,6 +11,7 @@
 #include "game_playing/seed_table.h"
 #include "misc/milliseconds.h"
 #include "misc/non_block_delete.h"
+#include "move_generator/legal_moves.h"
 #include "progress/king_area_progress.h"
 #include "record/csa_notation.h"
 
@@ -212,6 +213,12 @@ namespace {
 
 void printCorruptPv(std::ostream& os) { os << "setPV failed (corrupt pv) "; }
 
+// A move of the side to move that the rules allow, its own king safe
+// included; one that does not fit the position says why on standard error.
+bool playable(const state::NumEffectState& s, Move m) {
+  return s.checkMoveValidity(m, true) && move_generator::isLegalMove(s, m);
+}
+
 // Plays the result's move and its PV from `walked` into the table; stops at
 // the first PV move that does not fit.
 void replayPv(const SearchResult& result, const state::NumEffectState& walked, const hash::HashKey& key,
@@ -221,7 +228,7 @@ void replayPv(const SearchResult& result, const state::NumEffectState& walked, c
   hash::HashKey k = key.afterMove(result.move);
   for (size_t i = 0; i < result.pv.size(); ++i) {
     const Move p = result.pv[i];
-    if (!(p == Move::PASS(t.turn()) || t.checkMoveValidity(p, true))) {
+    if (!(p == Move::PASS(t.turn()) || playable(t, p))) {
       printCorruptPv(std::cerr);
       std::cerr << i << ' ' << p << '\n';
       return;
@@ -260,7 +267,7 @@ void SearchPlayer::setPV(const PreviousResults& previousResults, const GameState
           for (Move p : result.pv) std::cerr << record::csa::toText(p);
           std::cerr << '\n';
         }
-        if (!result.move.isNormal() || !walked.checkMoveValidity(result.move, true)) {
+        if (!result.move.isNormal() || !playable(walked, result.move)) {
           printCorruptPv(std::cerr);
           std::cerr << result.move << '\n';
         } else {

@@ -1,5 +1,7 @@
 #include "move_generator/legal_moves.h"
 
+#include <algorithm>
+
 #include "move_generator/legal_attacker.h"
 #include "move_generator/drop.h"
 #include "move_generator/evasion.h"
@@ -62,6 +64,13 @@ void listLegal(const state::NumEffectState& state, MoveVector& out) {
 
 void listLegalMoves(const state::NumEffectState& state, MoveVector& out) {
   forPlayer(state.turn(), [&]<Player Q>() { listLegal<Q>(state, out); });
+}
+
+bool isLegalMove(const state::NumEffectState& state, Move m) {
+  if (!m.isNormal() || m.player() != state.turn()) return false;
+  MoveVector legal;
+  listLegalMoves(state, legal);
+  return std::find(legal.begin(), legal.end(), m) != legal.end();
 }
 
 template <Player P>

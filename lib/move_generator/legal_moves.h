@@ -12,6 +12,9 @@ namespace kiv::move_generator {
 // king-neighbourhood summary, so the position must not be shared with
 // another thread during the call.
 void listLegalMoves(const state::NumEffectState& state, MoveVector& out);
+// Whether m is one of those moves (by the list: for checks outside the
+// search's inner loops).
+bool isLegalMove(const state::NumEffectState& state, Move m);
 
 // Whether P, to move, has a legal move. Out of check the cheap signs of one
 // come first (a gold, silver, bishop or rook in hand, a king step to a square

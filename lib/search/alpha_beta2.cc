@@ -9,6 +9,7 @@
 #include <thread>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 
 #include "core/csa_text.h"
 #include "core/piece_value_table.h"
@@ -144,9 +145,16 @@ Move firstLegalMove(const MoveVector& legal, std::initializer_list<Move> candida
   return firstLegalOf(legal, candidates, order, [](Move m) { return m; });
 }
 
+int32_t pawnHundredths(int value, int pawnCapture) {
+  constexpr long double MOST = std::numeric_limits<int32_t>::max();
+  if (value == 0) return 0;
+  if (pawnCapture == 0) return value > 0 ? INT32_MAX : -INT32_MAX;
+  return static_cast<int32_t>(std::clamp(200.0L * value / pawnCapture, -MOST, MOST));
+}
+
 void AlphaBeta2Result::fill(Move m, int rootValue, int pawnCapture, const PvVector& line) {
   move = m;
-  value = static_cast<int32_t>(200.0L * rootValue / pawnCapture);
+  value = pawnHundredths(rootValue, pawnCapture);
   pv.clear();
   for (size_t i = 1; i < line.size(); ++i) pv.push_back(line[i]);
   filled = true;
@@ -1368,7 +1376,7 @@ void AlphaBeta2<E>::showPV(Player p, int value, Move move) {
     // USI has no pass: the engine line ends before the first one.
     for (size_t i = 0; i < this->pv[0].size() && !this->pv[0][i].isPass(); ++i) line.push_back(this->pv[0][i]);
     const double seconds = static_cast<double>(misc::nowMilliseconds() - this->limits().startTime) / 1000.0;
-    const int score = static_cast<int>(value * (200.0 / E::captureValue(newPtypeO(alt(p), PAWN))));
+    const int score = pawnHundredths(value, E::captureValue(newPtypeO(alt(p), PAWN)));
     SearchTimer::printInfoPV(this->rootLimit / 200, this->nodeCount_, seconds, score, move, line);
   }
   if (this->table->verbose() != 0) printRootPV(value, move, stable);
@@ -1378,7 +1386,7 @@ template <class E>
 void AlphaBeta2<E>::printRootPV(int value, Move /*best*/, bool stable) {
   const PvVector& line = this->pv[0];
   std::cerr << (stable ? " " : "*") << " " << std::setw(5)
-            << static_cast<int>(200.0 * value / E::captureValue(newPtypeO(WHITE, PAWN))) << " ";
+            << pawnHundredths(value, E::captureValue(newPtypeO(WHITE, PAWN))) << " ";
   for (size_t i = 0; i < line.size(); ++i) std::cerr << record::csa::toText(line[i]);
   std::cerr << std::endl;
   state::NumEffectState copy(this->state);
@@ -1400,8 +1408,8 @@ void AlphaBeta2<E>::printRootPV(int value, Move /*best*/, bool stable) {
 
 template <class E>
 void AlphaBeta2<E>::showFailLow(int value, Move move) const {
-  std::cerr << " <" << std::setw(5) << static_cast<int>(200.0 * value / E::captureValue(newPtypeO(WHITE, PAWN)))
-            << " " << record::csa::toText(move) << "\n";
+  std::cerr << " <" << std::setw(5) << pawnHundredths(value, E::captureValue(newPtypeO(WHITE, PAWN))) << " "
+            << record::csa::toText(move) << "\n";
 }
 
 // ---------------------------------------------------------------- PV check

@@ -70,6 +70,12 @@ struct AlphaBeta2Hooks {
   static bool (*winningByEnteringKing)(const state::NumEffectState& state);
 };
 
+// A value in an evaluation's units in hundredths of a pawn: 200 x value /
+// pawnCapture (the value of capturing a pawn), truncated toward zero and
+// kept within +-INT32_MAX. With a pawn worth nothing every value but 0 lies
+// beyond the range.
+int32_t pawnHundredths(int value, int pawnCapture);
+
 // What iterative deepening hands back besides the move; filled only when
 // a root search with moves ended.
 struct AlphaBeta2Result {

@@ -18,6 +18,7 @@
 #include "move_generator/drop.h"
 #include "move_generator/evasion.h"
 #include "move_generator/legal_moves.h"
+#include "move_generator/move_action.h"
 #include "move_generator/piece_moves.h"
 #include "move_generator/push_move.h"
 #include "move_generator/quiet_promotions.h"
@@ -342,7 +343,10 @@ Move AlphaBeta3::searchRoot(int limit) {
         continue;
     }
     const int v = makeMove<P>(m, 100);
-    if (!better<P>(v, bestValue)) continue;
+    // The first legal move is played even when it allows a mate (its value
+    // is then the initial one); a move that leaves the king capturable is not.
+    const bool first = !best.isNormal() && v != winFor<P>(-WIN);
+    if (!better<P>(v, bestValue) && !first) continue;
     PvVector::set(root.pv, m, nodes[ply + 1].pv);
     if (limit != 0 && verbose != 0) {
       std::cerr << "  " << record::csa::toText(m) << " " << std::setw(6) << v << " " << std::setw(3)
@@ -906,8 +910,12 @@ void AlphaBeta3::quiescenceReply() {
       node.moves.clear();
       PushBounded push(node.moves);
       CaptureOnSquare<Q>::generateAllVariants(state, p.square(), push);
-      if (node.moves.empty()) continue;
-      const Move c = node.moves[0];
+      // The first capture that keeps Q's king safe: the generator looks at no pins.
+      const Move* first = std::find_if(node.moves.begin(), node.moves.end(), [this](Move m) {
+        return move_generator::isSafeMove<Q>(state, m.from(), m.to(), m.ptype());
+      });
+      if (first == node.moves.end()) continue;
+      const Move c = *first;
       const int w = v + sign<Q>() * see(state, c) * scale;
       if (!better<Q>(w, best)) continue;
       if (node.pvsMark == 0) {

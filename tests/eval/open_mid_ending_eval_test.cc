@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "eval/ml_open_mid_ending_eval.h"
 #include "eval/ml_piece_pair.h"
 #include "eval/ml_weight_blocks.h"
+#include "misc/config.h"
 #include "progress/new_progress.h"
 #include "record/kakinoki.h"
 #include "state/simple_state.h"
@@ -241,6 +243,47 @@ TEST_F(LearnedEvaluation, PositionsWithoutBothKingsAreNeutral) {
   EXPECT_EQ(e.value(), 0);
   EXPECT_EQ(e.progressStage(), 0);
   EXPECT_EQ(NewProgress(state).total(), 0);
+}
+
+// ------------------------------------------------------ loading both files
+// The evaluation needs its weights and the progress weights: set-up answers
+// what the ready test says, and a file that has loaded is not read again.
+// Only where this process has not fixed its home directory or loaded the
+// files yet (each test runs in its own process under ctest).
+TEST(LearnedEvaluationSetUp, ReadyWithBothFilesEachReadUntilItLoads) {
+  if (OpenMidEndingEval::initialized() || NewProgress::initialized()) GTEST_SKIP() << "loaded already";
+  namespace fs = std::filesystem;
+  const fs::path home = fs::temp_directory_path() / ("kiv_learned_home_" + std::to_string(getpid()));
+  fs::create_directories(home / "data");
+  setenv("KAVREL_HOME", home.c_str(), 1);
+  if (Config::home() != home.string()) GTEST_SKIP() << "the home directory was fixed earlier in this process";
+  const std::string weights = (home / "data" / "test-eval.txt").string();
+  const std::string progressFile = (home / "data" / "test-progress.txt").string();
+  fs::copy_file(std::string(KIV_DATA_HOME) + "/data/test-eval.txt", weights);
+
+  // The weights load, the progress weights are missing.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(OpenMidEndingEval::setUp(weights));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Failed to load NewProgress data "), std::string::npos) << err;
+  EXPECT_EQ(err.find("OpenMidEndingEval"), std::string::npos) << err;
+  EXPECT_FALSE(OpenMidEndingEval::initialized());
+  // They arrive; the weights are not read again (their file is gone).
+  fs::copy_file(dataHomeProgress(), progressFile);
+  fs::remove(weights);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(OpenMidEndingEval::setUp(weights));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(OpenMidEndingEval::initialized());
+  // Complete: nothing is read at all.
+  fs::remove(progressFile);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(OpenMidEndingEval::setUp());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // Without the progress weights it is not ready again.
+  NewProgress::reset();
+  EXPECT_FALSE(OpenMidEndingEval::initialized());
+  fs::remove_all(home);
 }
 
 // ------------------------------------------------------ the progress file

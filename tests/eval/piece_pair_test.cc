@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <fstream>
 #include <memory>
@@ -129,24 +131,73 @@ TEST(PiecePairFile, AFailedWriteKeepsTheOldFile) {
   std::filesystem::remove(file);
 }
 
-// An asymmetric table loads as it stands, with one warning line; the
-// progress evaluation then counts as set up.
-TEST(PiecePairFile, AsymmetricFileLoadsWithAWarning) {
-  auto t = std::make_unique<PiecePairRawTable>();
-  fillRandom(*t, 6);
-  const int a = eval::piecePairIndex(newPtypeO(BLACK, ROOK), Position(2, 8));
-  const int b = eval::piecePairIndex(newPtypeO(WHITE, KING), Position(5, 1));
-  t->values[a][b] = static_cast<int8_t>(t->values[b][a] + 1);
-  t->values[b + 1][a] = static_cast<int8_t>(t->values[a][b + 1] - 1);
+// An asymmetric table loads with one warning line and is made symmetric:
+// each pair keeps, for both orders, the entry the full value reads, the one
+// whose row is the piece of the lower number (two pieces of one kind, whose
+// numbers the position decides, keep the entry whose row is the lower pair
+// index). The progress evaluation then counts as set up, and its update
+// follows a fresh evaluation at every ply.
+TEST(PiecePairFile, AsymmetricFileLoadsSymmetricWithAWarning) {
+  auto written = std::make_unique<PiecePairRawTable>();
+  std::mt19937 rng(6);
+  for (int a = 0; a < N; ++a)
+    for (int b = 0; b < N; ++b)
+      if (a % 82 != 0 && b % 82 != 0) written->values[a][b] = static_cast<int8_t>(int(rng() % 201) - 100);
+  // The first pair out of order, as the loader scans.
+  int firstA = -1, firstB = -1;
+  for (int a = 0; a < N && firstA < 0; ++a)
+    for (int b = a + 1; b < N; ++b)
+      if (written->values[a][b] != written->values[b][a]) {
+        firstA = a;
+        firstB = b;
+        break;
+      }
+  ASSERT_GE(firstA, 0);
   const std::string file = tempFile("asymmetric");
-  ASSERT_TRUE(PiecePairRawTable::writeFile(*t, file.c_str()));
+  ASSERT_TRUE(PiecePairRawTable::writeFile(*written, file.c_str()));
   auto read = std::make_unique<PiecePairRawTable>();
   testing::internal::CaptureStderr();
   EXPECT_TRUE(PiecePairRawTable::readFile(*read, file.c_str()));
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "PiecePairRawTable: warning: " + file + " is not symmetric (entries " + std::to_string(std::min(a, b)) +
-                     ", " + std::to_string(std::max(a, b)) + ")\n");
-  EXPECT_EQ(std::memcmp(t->values, read->values, sizeof(read->values)), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "PiecePairRawTable: warning: " + file + " is not symmetric (entries " + std::to_string(firstA) + ", " +
+                std::to_string(firstB) + "); each pair of pieces reads the entry of its lower-numbered piece\n");
+  for (int a = 0; a < N; ++a)
+    for (int b = 0; b < N; ++b) ASSERT_EQ(read->values[a][b], read->values[b][a]) << a << " " << b;
+
+  // Every pair of pieces on the board along the games: the file's entry
+  // with the lower piece number as the row.
+  std::memcpy(eval::piecePairRawTable.values, read->values, sizeof(read->values));
+  PiecePairEval::convertTable(*read, PiecePairEval::table);
+  int pairs = 0, plies = 0;
+  for (const test::RecordGame& g : test::testGames(KIV_TEST_DATA "/record")) {
+    SCOPED_TRACE(g.name);
+    NumEffectState state(g.initial);
+    eval::ProgressEval e(state);
+    for (Move m : g.moves) {
+      state.makeMove(m);
+      e.update(state, m);
+      const eval::ProgressEval fresh(state);
+      ASSERT_EQ(e.value(), fresh.value()) << m;
+      ASSERT_TRUE(e.sameTerms(fresh)) << m;
+      ++plies;
+      for (int n = 0; n < 40; ++n) {
+        const Piece p = state.pieceOf(n);
+        if (!p.isOnBoard()) continue;
+        for (int k = n + 1; k < 40; ++k) {
+          const Piece q = state.pieceOf(k);
+          if (!q.isOnBoard()) continue;
+          const int i = eval::piecePairIndex(p.ptypeO(), p.square());
+          const int j = eval::piecePairIndex(q.ptypeO(), q.square());
+          const bool oneKind = unpromote(p.ptype()) == unpromote(q.ptype());
+          const int8_t expected = oneKind ? written->values[std::min(i, j)][std::max(i, j)] : written->values[i][j];
+          ASSERT_EQ(read->values[i][j], expected) << n << " " << k;
+          ++pairs;
+        }
+      }
+    }
+  }
+  EXPECT_GT(plies, 300);
+  EXPECT_GT(pairs, 100000);
   // In a process of its own: a process loads one piece-pair file.
   EXPECT_EXIT(
       std::exit(eval::ProgressEval::setUp(file.c_str()) && eval::ProgressEval::initialized() ? 0 : 1),

@@ -5,22 +5,28 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "eval/ml_open_mid_ending_eval.h"
 #include "eval/piece_pair_eval.h"
 #include "eval/progress_eval.h"
 #include "game_playing/entering_king.h"
 #include "game_playing/game_state.h"
+#include "misc/config.h"
+#include "progress/new_progress.h"
 #include "game_test_util.h"
 #include "search_players_test_util.h"
 #include "move_generator/legal_moves.h"
 #include "search/alpha_beta3.h"
 #include "record/csa_record.h"
 #include "search/move_generator.h"
+#include "support/brute_force.h"
 #include "support/legal_move.h"
 #include "support/record_games.h"
 
@@ -109,18 +115,7 @@ void expectLegalMovesForShortBudgets(SearchPlayer& player, unsigned seed) {
     EXPECT_TRUE(test::isLegalMove(game.state(), r.move))
         << r.move << " after " << game.movesPlayed() << " moves in " << ms << " ms, table " << tableSize;
     // Any line reported goes on legally after the move.
-    if (!r.pv.empty()) {
-      state::NumEffectState line(game.state());
-      line.makeMove(r.move);
-      for (Move m : r.pv) {
-        if (m.isPass()) {
-          line.changeTurn();
-          continue;
-        }
-        ASSERT_TRUE(test::isLegalMove(line, m)) << m;
-        line.makeMove(m);
-      }
-    }
+    if (!r.pv.empty()) EXPECT_EQ(test::playableLength(game.state(), r.move, r.pv), r.pv.size() + 1);
   }
   testing::internal::GetCapturedStderr();
 }
@@ -290,6 +285,20 @@ TEST_F(SearchPlayersTest, CheckmateNodeLimitReachesTheCheckmateSearcher) {
   }
 }
 
+// Every legal move of BLACK lets WHITE drop its gold on 1h, defended by the
+// silver on 2g, with 2h and 2i covered: the player still plays one. (The
+// AlphaBeta2 players resign such a position once their search proves it lost.)
+TEST_F(SearchPlayersTest, AlphaBeta3PlayerMovesInALostPosition) {
+  if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
+  const GameState game(test::fromSfen("k8/9/9/9/9/9/PPP3ns1/9/4G3K b g 1"));
+  ASSERT_TRUE(test::bruteEveryMoveAllowsAMateInOne(test::BruteBoard(game.state().simpleState())));
+  AlphaBeta3OpenMidEndingEvalPlayer player;
+  player.setDepthLimit(400, 200, 200);
+  const SearchResult r = player.searchForSeconds(game, TimeAssigned{60000, 60000});
+  EXPECT_TRUE(isLegal(game, r.move)) << r.move;
+  EXPECT_LT(r.value, 0);
+}
+
 TEST_F(SearchPlayersTest, ApproveMoveAcceptsAnyMove) {
   AlphaBeta2ProgressEvalPlayer player;
   const auto game = recordGame("floodgate-2017.csa", 0);
@@ -318,6 +327,39 @@ TEST(SearchPlayersWithoutData, AlphaBeta3PlayerSaysWhatIsMissing) {
     EXPECT_STREQ(e.what(), "evaluation function not initialized");
   }
   EXPECT_FALSE(player.isSearching());
+}
+
+// The learned evaluation mixes its stages by the progress weights: with its
+// weights loaded but no progress weights in the home directory it is not
+// ready, and its players say so instead of searching.
+TEST(SearchPlayersWithoutData, LearnedPlayersNeedTheProgressWeights) {
+  if (eval::ml::OpenMidEndingEval::initialized() || progress::NewProgress::initialized())
+    GTEST_SKIP() << "the learned evaluation's data are loaded already";
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("kiv-players-home-" + std::to_string(getpid()));
+  std::filesystem::create_directories(home / "data");
+  std::filesystem::create_directory_symlink(std::filesystem::path(KIV_DATA_HOME) / "data" / "rating",
+                                            home / "data" / "rating");
+  setenv("KAVREL_HOME", home.c_str(), 1);
+  if (Config::home() != home.string()) GTEST_SKIP() << "the home directory was fixed earlier in this process";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(eval::ml::OpenMidEndingEval::setUp(std::string(KIV_DATA_HOME) + "/data/test-eval.txt"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Failed to load NewProgress data "), std::string::npos) << err;
+  EXPECT_FALSE(eval::ml::OpenMidEndingEval::initialized());
+  const auto game = test::recordGameState("floodgate-2017.csa", 10);
+  AlphaBeta2OpenMidEndingEvalPlayer learned;
+  AlphaBeta3OpenMidEndingEvalPlayer alphaBeta3;
+  for (SearchPlayer* player : {static_cast<SearchPlayer*>(&learned), static_cast<SearchPlayer*>(&alphaBeta3)}) {
+    try {
+      const SearchResult r = player->searchForSeconds(*game, TimeAssigned{200, 200});
+      ADD_FAILURE() << "no exception without the progress weights: " << r.move << " value " << r.value;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "evaluation function not initialized");
+    }
+    EXPECT_FALSE(player->isSearching());
+  }
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace kiv::game_playing

@@ -189,6 +189,39 @@ TEST_F(SetPvTest, CorruptPvSeedsTheMovesBeforeTheBadOne) {
   ASSERT_NE(table.find(game.hashHistory()[3]), nullptr);
 }
 
+// A move that leaves its own king attacked is no move of the line: BLACK's
+// gold on 5h is pinned by WHITE's rook on 5c. What comes before it is seeded.
+TEST(SetPv, AMoveThatExposesItsKingEndsTheLine) {
+  struct Case {
+    const char* move;
+    std::vector<std::string> pv;
+    const char* message;
+    size_t seeded;
+  };
+  const Case cases[] = {{"+9796FU", {"-1314FU", "+5848KI"}, "setPV failed (corrupt pv) 1 ", 1},
+                        {"+5848KI", {"-1314FU"}, "setPV failed (corrupt pv) ", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.move);
+    GameState game(test::fromSfen("k8/9/4r3p/9/9/9/P8/4G4/4K4 b - 1"));
+    test::playCsa(game, {"+9796FU", "-1314FU"});
+    state::NumEffectState s(game.initialState());
+    SearchPlayer::PreviousResults ring;
+    SearchResult& r = ring[0];
+    r.key = hash::HashKey(s);
+    r.move = test::csaMove(s.simpleState(), c.move);
+    for (const std::string& text : c.pv) {
+      s.makeMove(r.pv.empty() ? r.move : r.pv.back());
+      r.pv.push_back(test::csaMove(s.simpleState(), text));
+    }
+    search::SimpleHashTable table(10000);
+    testing::internal::CaptureStderr();
+    SearchPlayer::setPV(ring, game, table);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+    EXPECT_EQ(table.size(), c.seeded);
+  }
+}
+
 TEST_F(SetPvTest, GameWithAPassEndsTheWalk) {
   game.playMove(Move::PASS(BLACK), 0);
   game.playMove(test::csaMove(game.state(), "-8485FU"), 0);

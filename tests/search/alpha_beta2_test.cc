@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <map>
 #include <regex>
@@ -117,17 +118,31 @@ void expectShortMates(const std::vector<test::MateProblem>& problems,
       EXPECT_TRUE(record::usi::moveToString(o.move) == p.first || test::bruteMoveMates(probe, o.move, p.plies))
           << record::usi::moveToString(o.move);
     // The expected line replays legally after the move.
-    state::NumEffectState line(s);
-    line.makeMove(o.move);
-    for (Move m : o.result.pv) {
-      MoveVector legal;
-      move_generator::listLegalMoves(line, legal);
-      ASSERT_TRUE(m.isPass() || std::find(legal.begin(), legal.end(), m) != legal.end()) << m;
-      if (m.isPass())
-        line.changeTurn();
-      else
-        line.makeMove(m);
-    }
+    EXPECT_EQ(test::playableLength(s, o.move, o.result.pv), o.result.pv.size() + 1);
+  }
+}
+
+// The reported value is the root value in hundredths of a pawn, truncated
+// toward zero, whatever the pawn is worth: with a pawn worth nothing (weights
+// that give it no value) any value but 0 is beyond every scale, and so is a
+// mate over a tiny pawn; both saturate at the largest int.
+TEST(AlphaBeta2ResultTest, TheValueIsDefinedForAnyPawnValue) {
+  constexpr int32_t MOST = std::numeric_limits<int32_t>::max();
+  struct Case {
+    int root, pawn;
+    int32_t expected;
+  };
+  const Case cases[] = {{1000, 256, 781},         {-1000, 256, -781},         {1000, -256, -781},
+                        {0, 256, 0},              {0, 0, 0},                  {5000, 0, MOST},
+                        {-5000, 0, -MOST},        {199999998, 2, MOST},       {-199999998, 2, -MOST},
+                        {199999998, 4096, 9765624}, {-199999998, 4096, -9765624}};
+  for (const Case& c : cases) {
+    AlphaBeta2Result r;
+    PvVector line;
+    line.push_back(MOVE_INVALID);
+    r.fill(MOVE_INVALID, c.root, c.pawn, line);
+    EXPECT_EQ(r.value, c.expected) << c.root << " / " << c.pawn;
+    EXPECT_TRUE(r.filled);
   }
 }
 

@@ -14,6 +14,8 @@
 #include "record/usi.h"
 #include "search/alpha_beta2_test_util.h"
 #include "search/mate_problems_util.h"
+#include "support/brute_force.h"
+#include "support/legal_move.h"
 #include "support/record_games.h"
 
 namespace kiv::search {
@@ -173,6 +175,55 @@ TEST_F(AlphaBeta3Test, PathsNeverLeaveTheNodeRecords) {
   }
 }
 
+// The answer and its line play from the root: the move is legal and so is
+// every move of the line after it. In the first position WHITE's tokin on
+// 1f is pinned to its king on 1h by the rook on 1c; the reply estimated
+// after 2c3c was its capture of the pawn on 2g.
+TEST_F(AlphaBeta3Test, TheLineAfterTheMovePlays) {
+  {
+    const state::NumEffectState s(
+        test::fromSfen("3+l2+n2/K4P3/1gP2+pL+PR/3p2+p2/2G4+P1/n7+p/7P1/8k/1b2+n4 w RB2G3SL6Psnl3p 1"));
+    const Outcome o = search(s, 200, NO_TIME, SearchTimerCommon::NO_NODE_LIMIT, 60000);
+    ASSERT_TRUE(o.result.filled);
+    EXPECT_EQ(test::playableLength(s, o.move, o.result.pv), o.result.pv.size() + 1) << o.move;
+  }
+  // Positions of random games, each search bounded by its nodes.
+  int searched = 0;
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    const test::RecordGame game = test::randomGame(seed, 120);
+    state::NumEffectState s(game.initial);
+    for (size_t i = 0; i < game.moves.size(); ++i) {
+      s.makeMove(game.moves[i]);
+      if (i % 30 != 29) continue;
+      if (!s.kingSquare(BLACK).isOnBoard() || !s.kingSquare(WHITE).isOnBoard()) continue;
+      MoveVector legal;
+      move_generator::listLegalMoves(s, legal);
+      if (legal.empty()) continue;
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " ply " << i + 1 << "\n" << s);
+      const Outcome o = search(s, 200, NO_TIME, 3000);
+      ASSERT_TRUE(isLegal(s, o.move)) << o.move;
+      EXPECT_EQ(test::playableLength(s, o.move, o.result.pv), o.result.pv.size() + 1);
+      ++searched;
+    }
+  }
+  EXPECT_GT(searched, 8);
+}
+
+// Every legal move of BLACK lets WHITE drop its gold on 1h, defended by the
+// silver on 2g, with 2h and 2i covered: the search still plays one of them.
+TEST_F(AlphaBeta3Test, ALostPositionStillGetsALegalMove) {
+  const state::NumEffectState s(test::fromSfen("k8/9/9/9/9/9/PPP3ns1/9/4G3K b g 1"));
+  ASSERT_TRUE(test::bruteEveryMoveAllowsAMateInOne(test::BruteBoard(s.simpleState())));
+  for (int limit : {0, 100, 300}) {
+    const Outcome o = search(s, limit);
+    EXPECT_TRUE(isLegal(s, o.move)) << limit << " " << o.move;
+    ASSERT_TRUE(o.result.filled) << limit;
+    EXPECT_EQ(o.result.move, o.move);
+    EXPECT_EQ(test::playableLength(s, o.move, o.result.pv), o.result.pv.size() + 1) << limit;
+    EXPECT_LT(o.result.value, 0) << limit;
+  }
+}
+
 hash::HashKey keyOf(uint32_t signature, uint32_t other) {
   hash::HashKey k;
   k.setWord(0, other);
@@ -270,16 +321,7 @@ TEST_F(AlphaBeta3Test, TheResultHoldsTheValueAndLineOfTheLastIteration) {
     EXPECT_EQ(o.result.value, static_cast<int>(200.0L * o.value / pawn));
     // The line goes on after the move and replays legally.
     EXPECT_FALSE(o.result.pv.empty());
-    state::NumEffectState line(s);
-    line.makeMove(o.move);
-    for (Move m : o.result.pv) {
-      if (m.isPass()) {
-        line.changeTurn();
-        continue;
-      }
-      ASSERT_TRUE(isLegal(line, m)) << m;
-      line.makeMove(m);
-    }
+    EXPECT_EQ(test::playableLength(s, o.move, o.result.pv), o.result.pv.size() + 1);
   }
   // The players' result type gets the same.
   const state::NumEffectState s = recordPositions(1).front();

@@ -231,6 +231,27 @@ inline std::vector<Move> bruteLegalMoves(const BruteBoard& b) {
 }
 inline std::vector<Move> bruteLegalMoves(const state::SimpleState& s) { return bruteLegalMoves(BruteBoard(s)); }
 
+// Whether the side to move has a legal move and every one of them lets the
+// opponent mate at once.
+inline bool bruteEveryMoveAllowsAMateInOne(const BruteBoard& b) {
+  const std::vector<Move> moves = bruteLegalMoves(b);
+  for (Move m : moves) {
+    BruteBoard after = b;
+    brutePlay(after, m);
+    bool mated = false;
+    for (Move reply : bruteLegalMoves(after)) {
+      BruteBoard next = after;
+      brutePlay(next, reply);
+      if (bruteInCheck(next, b.turn) && !bruteHasLegalMove(next)) {
+        mated = true;
+        break;
+      }
+    }
+    if (!mated) return false;
+  }
+  return !moves.empty();
+}
+
 }  // namespace kiv::test
 
 #endif

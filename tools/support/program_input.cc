@@ -212,12 +212,12 @@ std::vector<UsiPosition> readRecordPositions(const std::string& path, const std:
   std::ifstream file;
   openInput(path, file);
   record::Record record;
-  state::NumEffectState state;
+  state::NumEffectState position;
   try {
     const QuietLibrary quiet;
     record::csa::InputStream reader(file);
     reader.readRecord(&record);
-    state = record.initialEffectState();
+    position = record.initialEffectState();
   } catch (const std::exception& e) {
     throw InputError(path + ": " + e.what());
   }
@@ -231,14 +231,14 @@ std::vector<UsiPosition> readRecordPositions(const std::string& path, const std:
     const std::string where = path + "@" + std::to_string(ply);
     if (ply < 0 || static_cast<size_t>(ply) > moves.size() || static_cast<size_t>(ply) < played)
       throw InputError(where + ": the plies must rise and the record has " + std::to_string(moves.size()) + " moves");
-    for (; played < static_cast<size_t>(ply); ++played) state.makeMove(moves[played]);
-    if (const std::string why = state::unplayableReason(state, kings); !why.empty())
+    for (; played < static_cast<size_t>(ply); ++played) position.makeMove(moves[played]);
+    if (const std::string why = state::unplayableReason(position, kings); !why.empty())
       throw InputError(where + ": " + why);
     UsiPosition p;
     p.where = where;
     p.start = record.getInitialState();
     p.moves.assign(moves.begin(), moves.begin() + ply);
-    p.state = state;
+    p.state = position;
     out.push_back(std::move(p));
   }
   return out;

@@ -293,31 +293,24 @@ TEST(Programs, ReadPositionsFromStandardInputAndSkipBlankAndCommentLines) {
 
 // ------------------------------------------------------------ records
 // The programs that read CSA records with --record, and how.
-struct RecordProgram {
-  const char* name;
-  std::function<std::vector<std::string>(const std::string& file, const std::string& plies)> args;
-};
-
-const RecordProgram RECORD_PROGRAMS[] = {
+const PositionProgram RECORD_PROGRAMS[] = {
     {"search",
-     [](const std::string& f, const std::string& plies) {
-       return std::vector<std::string>{"--threads", "1", "--limit", "200", "--record", f, "--plies", plies};
+     [](const std::string& f) {
+       return std::vector<std::string>{"--threads", "1", "--limit", "200", "--record", f, "--plies", "3"};
      }},
     {"short_searches",
-     [](const std::string& f, const std::string&) {
+     [](const std::string& f) {
        return std::vector<std::string>{"--players", "progress", "--count", "1", "--ms", "1,1", "--record", f};
      }},
 };
 
-void PrintTo(const RecordProgram& p, std::ostream* os) { *os << p.name; }
-
-class RecordPrograms : public testing::TestWithParam<RecordProgram> {};
+class RecordPrograms : public testing::TestWithParam<PositionProgram> {};
 
 // A record that cannot be read, or one with a position no game reaches: the
 // message names the file (and the ply) and why, once, on one line; the
 // reader's own diagnostics appear in verbose runs only.
 TEST_P(RecordPrograms, NameTheRecordAndWhy) {
-  const RecordProgram& p = GetParam();
+  const PositionProgram& p = GetParam();
   if (!built(p.name)) GTEST_SKIP() << "the benchmarks are not built";
   const Scratch scratch;
   const std::string missing = (scratch.dir() / "missing.csa").string(), directory = scratch.dir().string();
@@ -328,20 +321,20 @@ TEST_P(RecordPrograms, NameTheRecordAndWhy) {
                                             "+5958OU\n-1555HI\n+5857OU\n-5554HI\n")
                                   .string();
   struct Case {
-    std::string file, plies, message;
+    std::string file, message;
   } cases[] = {
-      {missing, "1", "cannot read " + missing + ": No such file or directory"},
-      {directory, "1", directory + " is a directory"},
-      {wrongSide, "1", wrongSide + ": illegal move +3334FU"},
-      {inCheck, "3", inCheck + "@3: the side not to move (black) is in check"},
+      {missing, "cannot read " + missing + ": No such file or directory"},
+      {directory, directory + " is a directory"},
+      {wrongSide, wrongSide + ": illegal move +3334FU"},
+      {inCheck, inCheck + "@3: the side not to move (black) is in check"},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> args = p.args(c.file, c.plies);
+    const std::vector<std::string> args = p.args(c.file);
     const Outcome r = run(scratch, p.name, args);
     expectRefused(r, describe(p.name, args), std::string(p.name) + ": " + c.message);
     EXPECT_EQ(r.err, std::string(p.name) + ": " + c.message + "\n") << describe(p.name, args);
   }
-  std::vector<std::string> verbose = p.args(wrongSide, "1");
+  std::vector<std::string> verbose = p.args(wrongSide);
   verbose.insert(verbose.begin(), "--verbose");
   const Outcome r = run(scratch, p.name, verbose);
   expectRefused(r, describe(p.name, verbose), std::string(p.name) + ": " + wrongSide + ": illegal move +3334FU");
@@ -352,8 +345,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, RecordPrograms, testing::ValuesIn(RECORD_PROG
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ arguments
-// An empty or malformed argument is a usage error that names it.
-TEST(Programs, RefuseEmptyAndMalformedArguments) {
+// A bad number, an empty or malformed argument: a usage error that names it.
+TEST(Programs, RefuseBadArgumentsNamingThem) {
   const Scratch scratch;
   const std::string positions = scratch.write("one.usi", "startpos\n").string();
   struct Case {
@@ -362,6 +355,37 @@ TEST(Programs, RefuseEmptyAndMalformedArguments) {
     const char* message;
   };
   const Case cases[] = {
+      {"search", {"--limit", "-5", positions}, "--limit: \"-5\" is not a whole number from 0 to 100000"},
+      {"search", {"--limit", "1e3", positions}, "--limit: \"1e3\" is not a whole number"},
+      {"search", {"--initial", "99999999999999999999", positions}, "--initial: \"99999999999999999999\" is not"},
+      {"search", {"--step", "x", positions}, "--step: \"x\" is not"},
+      {"search", {"--seconds", "inf", positions}, "--seconds: \"inf\" is not a number from 0.001 to 1e+06"},
+      {"search", {"--seconds", "1e300", positions}, "--seconds: \"1e300\" is not a number"},
+      {"search", {"--seconds", "nan", positions}, "--seconds: \"nan\" is not a number"},
+      {"search", {"--seconds", "-1", positions}, "--seconds: \"-1\" is not a number"},
+      {"search", {"--table", "-1", positions}, "--table: \"-1\" is not"},
+      {"search", {"--threads", "0", positions}, "--threads: \"0\" is not a whole number from 1 to 16"},
+      {"search", {"--threads", "1,,2", positions}, "--threads: \"\" is not"},
+      {"search", {"--threads", "1,99", positions}, "--threads: \"99\" is not"},
+      {"search", {"--limit"}, "--limit needs a value"},
+      {"search", {"--eval", "other", positions}, "--eval: unknown evaluation other"},
+      {"search", {"--bogus", positions}, "unknown option --bogus"},
+      {"search", {"--record", positions}, "--record and --plies go together"},
+      {"mate", {"dfpn", "abc", positions}, "NODES: \"abc\" is not a whole number"},
+      {"mate", {"dfpn", "99999999999999999999999", positions}, "NODES: \"99999999999999999999999\" is not"},
+      {"mate", {"dfpn", "-5", positions}, "NODES: \"-5\" is not"},
+      {"mate", {"other", "100", positions}, "unknown solver other"},
+      {"mate", {"dfpn"}, "needs SOLVER and NODES"},
+      {"perft", {"0"}, "DEPTH: \"0\" is not a whole number from 1 to 32"},
+      {"perft", {"two"}, "DEPTH: \"two\" is not"},
+      {"qsearch", {positions, "deep"}, "DEPTH: \"deep\" is not"},
+      {"qsearch", {positions, "8", "1e9"}, "MINIMUM_RECORD_LIMIT: \"1e9\" is not"},
+      {"match", {"--games", "x"}, "--games: \"x\" is not"},
+      {"match", {"--ms", "0"}, "--ms: \"0\" is not"},
+      {"match", {"--first", "nobody"}, "unknown player nobody"},
+      {"kiv_data", {"eval", "random", "abc"}, "SEED: \"abc\" is not a whole number from 0 to 4294967295"},
+      {"kiv_data", {"pair", "random", "99999999999"}, "SEED: \"99999999999\" is not"},
+      {"kiv_data", {"pair", "random", "-1"}, "SEED: \"-1\" is not"},
       {"kiv_data", {"eval", "zero", ""}, "argument 3 is empty"},
       {"kiv_data", {"home", ""}, "argument 2 is empty"},
       {"kiv_data", {"rating", ""}, "argument 2 is empty"},
@@ -404,55 +428,6 @@ TEST(Programs, RefuseEmptyAndMalformedArguments) {
     const Outcome r = run(scratch, "movegen_bench", {"--benchmark_list_tests"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(r.out.empty());
-  }
-}
-
-// ------------------------------------------------------------ numbers
-TEST(Programs, RefuseBadNumbersNamingTheArgument) {
-  const Scratch scratch;
-  const std::string positions = scratch.write("one.usi", "startpos\n").string();
-  struct Case {
-    const char* program;
-    std::vector<std::string> args;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"search", {"--limit", "-5", positions}, "--limit: \"-5\" is not a whole number from 0 to 100000"},
-      {"search", {"--limit", "1e3", positions}, "--limit: \"1e3\" is not a whole number"},
-      {"search", {"--initial", "99999999999999999999", positions}, "--initial: \"99999999999999999999\" is not"},
-      {"search", {"--step", "x", positions}, "--step: \"x\" is not"},
-      {"search", {"--seconds", "inf", positions}, "--seconds: \"inf\" is not a number from 0.001 to 1e+06"},
-      {"search", {"--seconds", "1e300", positions}, "--seconds: \"1e300\" is not a number"},
-      {"search", {"--seconds", "nan", positions}, "--seconds: \"nan\" is not a number"},
-      {"search", {"--seconds", "-1", positions}, "--seconds: \"-1\" is not a number"},
-      {"search", {"--table", "-1", positions}, "--table: \"-1\" is not"},
-      {"search", {"--threads", "0", positions}, "--threads: \"0\" is not a whole number from 1 to 16"},
-      {"search", {"--threads", "1,,2", positions}, "--threads: \"\" is not"},
-      {"search", {"--threads", "1,99", positions}, "--threads: \"99\" is not"},
-      {"search", {"--limit"}, "--limit needs a value"},
-      {"search", {"--eval", "other", positions}, "--eval: unknown evaluation other"},
-      {"search", {"--bogus", positions}, "unknown option --bogus"},
-      {"search", {"--record", positions}, "--record and --plies go together"},
-      {"mate", {"dfpn", "abc", positions}, "NODES: \"abc\" is not a whole number"},
-      {"mate", {"dfpn", "99999999999999999999999", positions}, "NODES: \"99999999999999999999999\" is not"},
-      {"mate", {"dfpn", "-5", positions}, "NODES: \"-5\" is not"},
-      {"mate", {"other", "100", positions}, "unknown solver other"},
-      {"mate", {"dfpn"}, "needs SOLVER and NODES"},
-      {"perft", {"0"}, "DEPTH: \"0\" is not a whole number from 1 to 32"},
-      {"perft", {"two"}, "DEPTH: \"two\" is not"},
-      {"qsearch", {positions, "deep"}, "DEPTH: \"deep\" is not"},
-      {"qsearch", {positions, "8", "1e9"}, "MINIMUM_RECORD_LIMIT: \"1e9\" is not"},
-      {"match", {"--games", "x"}, "--games: \"x\" is not"},
-      {"match", {"--ms", "0"}, "--ms: \"0\" is not"},
-      {"match", {"--first", "nobody"}, "unknown player nobody"},
-      {"kiv_data", {"eval", "random", "abc"}, "SEED: \"abc\" is not a whole number from 0 to 4294967295"},
-      {"kiv_data", {"pair", "random", "99999999999"}, "SEED: \"99999999999\" is not"},
-      {"kiv_data", {"pair", "random", "-1"}, "SEED: \"-1\" is not"},
-  };
-  for (const Case& c : cases) {
-    if (!built(c.program)) continue;
-    expectRefused(run(scratch, c.program, c.args), describe(c.program, c.args),
-                  std::string(c.program) + ": " + c.message, 2);
   }
 }
 

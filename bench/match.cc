@@ -95,7 +95,7 @@ const char* const USAGE =
     "usage: match [--first P] [--second P] [--games N] [--ms T] [--plies N] [--positions FILE] [--out DIR]\n";
 
 int main(int argc, char** argv) {
-  return tools::runProgram("match", USAGE, [&] {
+  return tools::runProgram("match", USAGE, argc, argv, [&] {
     Options o;
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];

@@ -123,7 +123,7 @@ std::string usage() {
 
 int main(int argc, char** argv) {
   const std::string usageText = usage();
-  return kiv::tools::runProgram("mate", usageText.c_str(), [&] {
+  return kiv::tools::runProgram("mate", usageText.c_str(), argc, argv, [&] {
     if (argc < 3 || argc > 4) throw kiv::tools::UsageError("needs SOLVER and NODES");
     if (!solvers().count(argv[1])) throw kiv::tools::UsageError(std::string("unknown solver ") + argv[1]);
     const Solver solver = solvers()[argv[1]];

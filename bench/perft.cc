@@ -45,7 +45,7 @@ uint64_t perft(NumEffectState& state, int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return kiv::tools::runProgram("perft", "usage: perft DEPTH [USI position text]\n", [&] {
+  return kiv::tools::runProgram("perft", "usage: perft DEPTH [USI position text]\n", argc, argv, [&] {
     if (argc < 2) throw kiv::tools::UsageError("needs DEPTH");
     const int depth = static_cast<int>(kiv::tools::parseInteger("DEPTH", argv[1], 1, 32));
     std::string text;

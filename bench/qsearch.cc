@@ -108,7 +108,7 @@ void run(const char* name, const char* set, const std::vector<Sample>& positions
 const char* const USAGE = "usage: qsearch [FILE] [DEPTH, default 8] [MINIMUM_RECORD_LIMIT, default -16]\n";
 
 int main(int argc, char** argv) {
-  return tools::runProgram("qsearch", USAGE, [&] {
+  return tools::runProgram("qsearch", USAGE, argc, argv, [&] {
     if (argc > 4) throw tools::UsageError("too many arguments");
     const std::string file = argc > 1 ? argv[1] : sourceDirectory() + "/tests/data/checkmate/positions.txt";
     const int depth = argc > 2 ? static_cast<int>(tools::parseInteger("DEPTH", argv[2], 0, 32)) : 8;

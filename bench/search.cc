@@ -13,6 +13,7 @@
 //   --threads N,N,...     thread counts to run in turn, "all" for every core
 //                         (default all); with several, the speed-up of each
 //                         against the first is printed
+//   --verbose             the library's own diagnostics on standard error
 #include <chrono>
 #include <cstdint>
 #include <iomanip>
@@ -26,11 +27,9 @@
 #include "eval/ml_open_mid_ending_eval.h"
 #include "eval/progress_eval.h"
 #include "misc/config.h"
-#include "record/csa_record.h"
 #include "record/usi.h"
 #include "search/alpha_beta2.h"
 #include "state/num_effect_state.h"
-#include "state/playable_position.h"
 #include "support/program_input.h"
 
 namespace {
@@ -51,7 +50,7 @@ struct Options {
 
 const char* const USAGE =
     "usage: search [--eval progress|learned] [--limit N] [--initial N] [--step N] [--seconds S] [--table N]\n"
-    "              [--threads N,N,...] [--record FILE --plies P,P,...] [FILE]\n";
+    "              [--threads N,N,...] [--record FILE --plies P,P,...] [--verbose] [FILE]\n";
 
 // The limits as the viewer's search dialog allows them.
 Options parse(int argc, char** argv) {
@@ -81,6 +80,8 @@ Options parse(int argc, char** argv) {
       o.record = value();
     } else if (a == "--plies") {
       for (int64_t p : kiv::tools::parseIntegerList(a, value(), 0, 100000)) o.plies.push_back(static_cast<int>(p));
+    } else if (a == "--verbose") {
+      kiv::tools::setVerbose(true);
     } else if (!a.empty() && a[0] == '-') {
       throw UsageError("unknown option " + a);
     } else if (!o.file.empty()) {
@@ -96,18 +97,7 @@ Options parse(int argc, char** argv) {
 std::vector<std::pair<std::string, NumEffectState>> positions(const Options& o) {
   std::vector<std::pair<std::string, NumEffectState>> out;
   if (!o.record.empty()) {
-    const auto record = kiv::record::csa::CsaFile(o.record).record();
-    const auto moves = record.mainLineMoves();
-    NumEffectState s(record.getInitialState());
-    size_t played = 0;
-    for (int ply : o.plies) {
-      const std::string name = o.record + "@" + std::to_string(ply);
-      if (static_cast<size_t>(ply) > moves.size() || static_cast<size_t>(ply) < played)
-        throw InputError(name + ": the plies must rise and the record has " + std::to_string(moves.size()) + " moves");
-      for (; played < static_cast<size_t>(ply); ++played) s.makeMove(moves[played]);
-      if (const std::string why = kiv::state::unplayableReason(s); !why.empty()) throw InputError(name + ": " + why);
-      out.emplace_back(name, s);
-    }
+    for (auto& p : kiv::tools::readRecordPositions(o.record, o.plies)) out.emplace_back(p.where, p.state);
     return out;
   }
   int number = 0;
@@ -174,7 +164,7 @@ void runAll(const Options& o, const std::vector<std::pair<std::string, NumEffect
 }  // namespace
 
 int main(int argc, char** argv) {
-  return kiv::tools::runProgram("search", USAGE, [&] {
+  return kiv::tools::runProgram("search", USAGE, argc, argv, [&] {
     const Options o = parse(argc, argv);
     const auto list = positions(o);
 #ifdef KIV_DATA_HOME

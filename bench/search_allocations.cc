@@ -154,7 +154,7 @@ void quiescence(const char* name, const Options& o, const std::vector<state::Num
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tools::runProgram("search_allocations", USAGE, [&] {
+  return tools::runProgram("search_allocations", USAGE, argc, argv, [&] {
     const Options o = parse(argc, argv);
     const std::vector<state::NumEffectState> list = positions(o.file), quiescenceList = positions(o.quiescenceFile);
 #ifdef KIV_DATA_HOME

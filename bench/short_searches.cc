@@ -11,13 +11,13 @@
 //   --ms MIN,MAX        budget range in milliseconds (default 1,50)
 //   --record FILE       every ply of a CSA record (may be repeated)
 //   --seed N            of the budgets, sizes and positions (default 1)
+//   --verbose           the library's own diagnostics on standard error
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,7 +25,6 @@
 #include "game_playing/game_state.h"
 #include "game_playing/search_players.h"
 #include "move_generator/legal_moves.h"
-#include "record/csa_record.h"
 #include "record/usi.h"
 #include "support/program_input.h"
 #include "players.h"
@@ -49,21 +48,10 @@ struct GamePosition {
   std::vector<Move> moves;
 };
 
-std::vector<std::string> split(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) out.push_back(item);
-  return out;
-}
-
 std::vector<GamePosition> readPositions(const Options& o) {
   std::vector<GamePosition> out;
-  for (const std::string& path : o.records) {
-    const record::csa::CsaFile csa(path);
-    const std::vector<Move> moves = csa.record().mainLineMoves();
-    for (size_t ply = 0; ply < moves.size(); ++ply)
-      out.push_back({csa.record().getInitialState(), std::vector<Move>(moves.begin(), moves.begin() + ply)});
-  }
+  for (const std::string& path : o.records)
+    for (const tools::UsiPosition& p : tools::readRecordPositions(path, {})) out.push_back({p.start, p.moves});
   if (!o.records.empty() && o.file.empty()) return out;
   for (const tools::UsiPosition& p : tools::readPositionFile(o.file, state::KingsRequired::BOTH))
     out.push_back({p.start, p.moves});
@@ -71,7 +59,8 @@ std::vector<GamePosition> readPositions(const Options& o) {
 }
 
 const char* const USAGE =
-    "usage: short_searches [--players P,P,...] [--count N] [--ms MIN,MAX] [--record CSA]... [--seed N] [FILE]\n";
+    "usage: short_searches [--players P,P,...] [--count N] [--ms MIN,MAX] [--record CSA]... [--seed N] [--verbose]\n"
+    "                      [FILE]\n";
 
 Options parse(int argc, char** argv) {
   Options o;
@@ -79,10 +68,10 @@ Options parse(int argc, char** argv) {
     const std::string a = argv[i];
     auto value = [&] { return tools::optionValue(argc, argv, i); };
     if (a == "--players") {
-      o.players = split(value());
+      o.players = tools::splitList(value());
       for (const std::string& name : o.players)
         if (name != "progress" && name != "learned" && name != "AlphaBeta3")
-          throw tools::UsageError("--players: " + name + " is not a search player (progress, learned, AlphaBeta3)");
+          throw tools::UsageError("--players: \"" + name + "\" is not a search player (progress, learned, AlphaBeta3)");
     } else if (a == "--count") {
       o.count = static_cast<int>(tools::parseInteger(a, value(), 1, 100000000));
     } else if (a == "--ms") {
@@ -94,6 +83,8 @@ Options parse(int argc, char** argv) {
       o.records.push_back(value());
     } else if (a == "--seed") {
       o.seed = static_cast<unsigned>(tools::parseInteger(a, value(), 0, 4294967295));
+    } else if (a == "--verbose") {
+      tools::setVerbose(true);
     } else if (!a.empty() && a[0] == '-') {
       throw tools::UsageError("unknown option " + a);
     } else if (!o.file.empty()) {
@@ -108,7 +99,7 @@ Options parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tools::runProgram("short_searches", USAGE, [&] {
+  return tools::runProgram("short_searches", USAGE, argc, argv, [&] {
     const Options o = parse(argc, argv);
     // Only positions with a move to find: a finished game's last may have none.
     std::vector<GamePosition> positions;

@@ -15,6 +15,7 @@
 
 #include "gui_bench_env.h"
 #include "support/program_input.h"
+#include "support/run_benchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,20 +115,21 @@ BENCHMARK(BM_OpenBestItem)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   setUpGuiBenchEnvironment();
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  return kiv::tools::runProgram("analysis_tree_bench", "usage: analysis_tree_bench [--seconds=S] [FILE]\n", [&] {
-    std::string file = KIV_BENCH_DATA "/middle_game.usi";
-    for (int i = 1; i < argc; ++i) {
-      if (std::strncmp(argv[i], "--seconds=", 10) == 0)
-        searchSeconds = static_cast<int>(kiv::tools::parseInteger("--seconds", argv[i] + 10, 1, 86400));
-      else
-        file = argv[i];
-    }
+  std::string file = KIV_BENCH_DATA "/middle_game.usi";
+  const auto own = [&](const std::string& a) {
+    if (a.rfind("--seconds=", 0) == 0)
+      searchSeconds = static_cast<int>(kiv::tools::parseInteger("--seconds", a.substr(10), 1, 86400));
+    else if (a[0] == '-')
+      return false;
+    else
+      file = a;
+    return true;
+  };
+  const auto prepare = [&] {
     const auto positions = kiv::tools::readPositionFile(file, kiv::state::KingsRequired::BOTH);
     if (positions.empty()) throw kiv::tools::InputError(file + " holds no position");
     searchedPosition = positions.front();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-  });
+  };
+  return kiv::bench::runBenchmarks(argc, argv, "usage: analysis_tree_bench [--seconds=S] [--benchmark_...] [FILE]\n",
+                                   own, prepare);
 }

@@ -13,6 +13,7 @@
 #include "tabs/kifu_viewer.h"
 
 #include "gui_bench_env.h"
+#include "support/run_benchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,8 +87,5 @@ BENCHMARK(BM_StepWithAllDialogsOpen)
 int main(int argc, char** argv) {
   setUpGuiBenchEnvironment();
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kiv::bench::runBenchmarks(argc, argv);
 }

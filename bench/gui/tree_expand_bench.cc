@@ -20,6 +20,7 @@
 #include "record/kifu_file.h"
 
 #include "gui_bench_env.h"
+#include "support/run_benchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -173,8 +174,5 @@ int main(int argc, char** argv) {
     std::cerr << "the evaluation data could not be read\n";
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kiv::bench::runBenchmarks(argc, argv);
 }

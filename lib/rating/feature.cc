@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +90,15 @@ void Group::printTop(std::ostream& os, int nameWidth, FeatureRange range, const 
 
 std::string Group::fileName(const std::string& directory) const { return directory + "/" + name_ + ".txt"; }
 
+namespace {
+// A word of a file for a message: up to the next white space, cut short.
+std::string wordAt(const char* p) {
+  size_t n = 0;
+  while (p[n] && !std::isspace(static_cast<unsigned char>(p[n]))) ++n;
+  return n > 40 ? std::string(p, 40) + "..." : std::string(p, n);
+}
+}  // namespace
+
 bool Group::load(const std::string& directory, FeatureRange range, std::vector<double>& weights,
                  std::string* reason) const {
   const std::string path = fileName(directory);
@@ -97,23 +107,35 @@ bool Group::load(const std::string& directory, FeatureRange range, std::vector<d
     if (reason) *reason = error;
     return false;
   }
-  // The numbers as "%lf" reads them.
+  // The numbers as "%lf" reads them. A weight without a rating (not
+  // positive, not finite) keeps the weight it had; the rest are read on.
+  bool ok = true;
+  const auto fail = [&](const std::string& why) {
+    if (ok && reason) *reason = why;
+    ok = false;
+  };
   const char* p = text.c_str();
+  int line = 1;
   for (int i = range.begin; i < range.end; ++i) {
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    for (; std::isspace(static_cast<unsigned char>(*p)); ++p)
+      if (*p == '\n') ++line;
+    const std::string where = path + ":" + std::to_string(line) + ": weight " + std::to_string(i - range.begin + 1);
     char* end = nullptr;
+    errno = 0;
     const double value = std::strtod(p, &end);
     if (end == p) {
-      if (reason)
-        *reason = path + (*p ? ": number " + std::to_string(i - range.begin + 1) + " is not a number"
-                             : ": only " + std::to_string(i - range.begin) + " of " +
-                                   std::to_string(range.end - range.begin) + " numbers");
+      fail(*p ? where + " is not a number: " + wordAt(p)
+              : path + ": only " + std::to_string(i - range.begin) + " of " + std::to_string(range.end - range.begin) +
+                    " numbers");
       return false;
     }
-    weights[static_cast<size_t>(i)] = value;
+    if (isUsableWeight(value))
+      weights[static_cast<size_t>(i)] = value;
+    else
+      fail(where + (errno == ERANGE ? " is out of range: " : " is not a positive finite number: ") + wordAt(p));
     p = end;
   }
-  return true;
+  return ok;
 }
 
 bool Group::save(const std::string& directory, FeatureRange range, const std::vector<double>& weights) const {

@@ -1,6 +1,8 @@
 #include "rating/feature_set.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -103,22 +105,59 @@ struct StatisticsRecord {
 };
 
 // The records up to the first one that cannot be read. A file that cannot
-// be read gives an empty table, and a record whose numbers cannot be
-// statistics of ratings ends the table; both with the reason in `error`.
+// be read gives an empty table, and a record whose numbers cannot be read,
+// or cannot be statistics of ratings, ends the table; both with the reason
+// (the file, the line and the word) in `error`.
 std::map<std::string, StatisticsRecord> readStatistics(const std::string& path, std::string& error) {
   std::map<std::string, StatisticsRecord> table;
   std::string text;
   if (!misc::readDataFile(path, text, error)) return table;
-  std::istringstream is(text);
-  std::string name;
-  double mean, sd, ignored1, ignored2, probability;
-  for (int record = 1; is >> name >> mean >> sd >> ignored1 >> ignored2 >> probability; ++record) {
-    constexpr double LIMIT = 1e6;  // far beyond any rating
-    if (!(std::abs(mean) <= LIMIT && std::abs(sd) <= LIMIT && probability >= 0 && probability <= 1)) {
-      error = path + ": record " + std::to_string(record) + " (" + name + ") holds numbers out of range";
-      break;
+  size_t at = 0;
+  int line = 1, tokenLine = 1;
+  const auto next = [&](std::string& token) {
+    for (; at < text.size() && std::isspace(static_cast<unsigned char>(text[at])); ++at)
+      if (text[at] == '\n') ++line;
+    if (at == text.size()) return false;
+    const size_t begin = at;
+    while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    token = text.substr(begin, at - begin);
+    tokenLine = line;
+    return true;
+  };
+  constexpr double LIMIT = 1e6;  // far beyond any rating
+  std::string name, token;
+  for (int record = 1; next(name); ++record) {
+    const auto where = [&] {
+      return path + ":" + std::to_string(tokenLine) + ": record " + std::to_string(record) + " (" + name + ")";
+    };
+    const auto shown = [&] { return token.size() > 40 ? token.substr(0, 40) + "..." : token; };
+    double values[5];
+    for (int k = 0; k < 5; ++k) {
+      if (!next(token)) {
+        error = where() + " ends after " + std::to_string(k) + " of its 5 numbers";
+        return table;
+      }
+      // As stream extraction reads a number: decimal, with an optional sign.
+      const char* begin = token.data() + (token.size() > 1 && token[0] == '+' && token[1] != '-' ? 1 : 0);
+      const char* end = token.data() + token.size();
+      double v = 0;
+      const auto [stop, failure] = std::from_chars(begin, end, v, std::chars_format::general);
+      if ((failure != std::errc() && failure != std::errc::result_out_of_range) || stop != end || std::isnan(v)) {
+        error = where() + ": " + shown() + " is not a number";
+        return table;
+      }
+      // Columns 1 and 2 are a mean and a deviation of ratings, column 5 a
+      // probability; columns 3 and 4 are not used.
+      const bool inRange = failure == std::errc() && (k == 4   ? v >= 0 && v <= 1
+                                                      : k < 2 ? std::abs(v) <= LIMIT
+                                                              : std::isfinite(v));
+      if (!inRange) {
+        error = where() + ": " + shown() + " is out of range";
+        return table;
+      }
+      values[k] = v;
     }
-    table[name] = {mean, sd * sd, probability};
+    table[name] = {values[0], values[1] * values[1], values[4]};
   }
   return table;
 }
@@ -128,25 +167,12 @@ bool FeatureSet::tryLoad(const std::string& directory) {
   bool ok = true;
   for (size_t g = 0; g < groups_.size(); ++g) {
     const FeatureRange range = featureRanges_[g];
-    const std::vector<double> previous(weights_.begin() + range.begin, weights_.begin() + range.end);
     std::string reason;
     const bool loaded = groups_[g]->load(directory, range, weights_, &reason);
     if (!loaded && ok)
       std::cerr << "warning: rating load failed " << groups_[g]->name() << " " << g << " in " << directory << ": "
                 << reason << "\n";
     ok = ok && loaded;
-    // A weight without a logarithm has no rating: keep the old one.
-    int bad = -1;
-    for (int i = range.begin; i < range.end; ++i)
-      if (!isUsableWeight(weights_[static_cast<size_t>(i)])) {
-        if (bad < 0) bad = i - range.begin;
-        weights_[static_cast<size_t>(i)] = previous[static_cast<size_t>(i - range.begin)];
-      }
-    if (bad >= 0) {
-      std::cerr << "warning: rating weight not positive in " << groups_[g]->name() << " " << g << " feature " << bad
-                << " in " << groups_[g]->fileName(directory) << "\n";
-      ok = false;
-    }
   }
   for (size_t i = 0; i < weights_.size(); ++i) ratings_[i] = ratingOfWeight(weights_[i]);
 

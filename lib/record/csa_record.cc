@@ -84,8 +84,8 @@ void InputStream::readRecord(Record* record) {
   movesSeen = false;
   resultSeen = false;
 
-  // A record keeps at most MAX_RECORD_MOVES moves: reading stops at the
-  // line with the move after them, where parsing will stop too.
+  // Reading stops at the line with the move after MAX_RECORD_MOVES, where
+  // parsing will stop too.
   std::vector<std::string> lines;
   int moveStatements = 0;
   for (std::string line; moveStatements <= MAX_RECORD_MOVES && std::getline(is, line);) {

@@ -18,9 +18,10 @@ class NumEffectState;
 
 namespace kiv::record::csa {
 
-// Longest main line a CSA record may hold, and the longest principal
-// variation kept from an analysis comment.
-constexpr int MAX_RECORD_MOVES = 600;
+// A record is read however long its game: this bound, far beyond any game
+// played, only keeps a text without end from being read for ever.
+constexpr int MAX_RECORD_MOVES = 100000;
+// The longest principal variation kept from an analysis comment.
 constexpr int MAX_ANALYSIS_MOVES = 600;
 
 class InputStream : public IRecordStream {

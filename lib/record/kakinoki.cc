@@ -48,6 +48,12 @@ encoding::Encoding chooseEncoding(const std::vector<std::string>& lines, bool bo
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// "０" to "９", the file of a square.
+bool startsWithFileDigit(const std::string& word) {
+  return word.size() >= 2 && static_cast<unsigned char>(word[0]) == 0xa3 &&
+         static_cast<unsigned char>(word[1]) >= 0xb0 && static_cast<unsigned char>(word[1]) <= 0xb9;
+}
+
 // How a game ends, written in the move list in place of a move: whether the
 // side to move loses, wins or the game is drawn.
 // NO_RESULT: the list ends there and the result stays as it is.
@@ -243,9 +249,10 @@ void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std:
     throw KakinokiIOError(e.what() + where() + encoding::excerpt(line));
   }
   if (!m.isNormal()) {
-    // A numbered line is a move: skipping it would give the next move to
-    // the wrong side.
-    if (const std::string move = written(); !move.empty())
+    // A line without a move ("パス", "宣言勝ち", "同" before any move) is
+    // passed over. A word that begins with a file digit was meant as a
+    // move: passing it over would lose that move.
+    if (const std::string move = written(); startsWithFileDigit(move))
       throw KakinokiIOError("no move can be read" + where() + encoding::excerpt(move));
     return;
   }

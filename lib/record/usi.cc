@@ -302,7 +302,9 @@ void parsePosition(const std::string& text, state::SimpleState& state, MoveVecto
   if (word != "moves") throw ParseError(word);
   state::NumEffectState current(state);
   while (is >> word) {
-    if (moves.size() == moves.capacity()) throw ParseError(word);
+    if (moves.size() == moves.capacity())
+      throw MoveListTooLong("the move list is longer than the " + std::to_string(moves.capacity()) +
+                            " moves a position keeps");
     const Move m = strToMove(word, current);
     if (isPawnDropCheckmate(current, m)) throw ParseError("illegal move " + word + ": a pawn drop may not checkmate");
     current.makeMove(m);

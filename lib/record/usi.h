@@ -21,6 +21,11 @@ class ParseError : public std::invalid_argument {
  public:
   explicit ParseError(const std::string& message) : std::invalid_argument(message) {}
 };
+// A position text with more moves than a MoveVector holds.
+class MoveListTooLong : public ParseError {
+ public:
+  using ParseError::ParseError;
+};
 
 // "7g7f", "8h2b+", "P*5e"; nothing is checked.
 std::string moveToUsi(Move m);
@@ -52,8 +57,8 @@ void parseBoard(const std::string& board, state::SimpleState& state);
 // Reads the argument of the position command: the position before the
 // moves into `state`, the moves into `moves`. Throws ParseError (also for
 // a move that is not legal: one that leaves the mover's king attacked, a
-// pawn drop that mates), and csa::CsaIOError for two unpromoted pawns of
-// one side on one file.
+// pawn drop that mates; MoveListTooLong past the vector's capacity), and
+// csa::CsaIOError for two unpromoted pawns of one side on one file.
 void parsePosition(const std::string& text, state::SimpleState& state, MoveVector& moves);
 // parsePosition, then plays the moves on `state`.
 void applyPosition(const std::string& text, state::SimpleState& state);

@@ -502,6 +502,38 @@ TEST_F(ViewerTest, SaveThenReadBackAndExport) {
   EXPECT_TRUE(warnings.texts[0].startsWith("Save: Cannot write"));
 }
 
+// A KIF game longer than the 600 moves a move list of the generators holds,
+// saved as CSA, opens again with every move.
+TEST_F(ViewerTest, ALongGameSavedAsCsaOpensAgain) {
+  // Both rooks step aside and back.
+  const char* kif[] = {"３八飛(28)", "７二飛(82)", "２八飛(38)", "８二飛(72)"};
+  const char* csa[] = {"+2838HI", "-8272HI", "+3828HI", "-7282HI"};
+  constexpr int MOVES = 700;
+  std::string text = "手合割：平手\n手数----指手---------消費時間--\n";
+  kiv::state::SimpleState s(kiv::state::HIRATE);
+  kiv::stl::vector<kiv::Move> expected;
+  for (int i = 0; i < MOVES; ++i) {
+    text += "  " + std::to_string(i + 1) + " " + kif[i % 4] + "\n";
+    expected.push_back(kiv::record::csa::strToMove(csa[i % 4], s));
+    s.makeMove(expected.back());
+  }
+  writeFile(path("long.kif"), text);
+  Viewer viewer;
+  viewer.openFileNamed(path("long.kif"));
+  ASSERT_EQ(viewer.recordTab()->moves()->size(), MOVES);
+  viewer.toLastState();
+  Viewer::setSaveFileAsker([&](QWidget*) { return path("long.csa"); });
+  viewer.saveMovesToCurrent();
+  viewer.openFileNamed(path("long.csa"));
+  ASSERT_TRUE(warnings.texts.empty()) << warnings.texts[0].toStdString();
+  EXPECT_EQ(viewer.currentFileName(), "long.csa");
+  KifuViewer* tab = viewer.recordTab();
+  ASSERT_EQ(tab->moves()->size(), MOVES);
+  for (int i = 0; i < MOVES; ++i) ASSERT_EQ(tab->moves()->moveAt(static_cast<unsigned>(i)), expected[static_cast<size_t>(i)]) << i;
+  viewer.toLastState();
+  EXPECT_TRUE(tab->getState() == s);
+}
+
 TEST_F(ViewerTest, ClipboardHoldsThePositionOrTheStartAndMoves) {
   Viewer viewer;
   viewer.openCsaFile(KifuFile::toPath(game()));

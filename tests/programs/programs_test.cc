@@ -22,6 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/csa_error.h"
+#include "record/usi.h"
+#include "support/program_input.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -87,6 +91,8 @@ Outcome run(const Scratch& scratch, const std::string& name, const std::vector<s
   words.insert(words.end(), args.begin(), args.end());
   const pid_t pid = fork();
   if (pid == 0) {
+    // Whatever a program writes beside it lands in the scratch directory.
+    if (chdir(scratch.dir().c_str()) != 0) _exit(126);
     for (const auto& [key, value] : options.env) {
       if (value.empty()) unsetenv(key.c_str());
       else setenv(key.c_str(), value.c_str(), 1);
@@ -154,6 +160,15 @@ struct BadPosition {
   const char* checkmateReason = nullptr;
 };
 
+// The kings step back and forth for `plies` moves.
+std::string kingWalk(int plies) {
+  std::string text = "sfen 4k4/9/9/9/9/9/9/9/4K4 b - 1 moves";
+  const char* cycle[] = {" 5i5h", " 5a5b", " 5h5i", " 5b5a"};
+  for (int i = 0; i < plies; ++i) text += cycle[i % 4];
+  return text;
+}
+const std::string MOVES_600 = kingWalk(600), MOVES_601 = kingWalk(601);
+
 const BadPosition BAD_POSITIONS[] = {
     {"sfen 4k4/4R4/9/9/9/9/9/9/4K4 b - 1", "the side not to move (white) is in check"},
     {"sfen 4k4/9/9/9/9/9/9/4r4/4K4 w - 1", "the side not to move (black) is in check"},
@@ -172,6 +187,7 @@ const BadPosition BAD_POSITIONS[] = {
     {"sfen 4k4/9/9/9/9/9/9/9/4K4 b 19p 1", "not a USI position (at \"19p\")"},
     {"position startpos", "not a USI position (at \"position\")"},
     {"sfen", "not a USI position (at \"sfen\")"},
+    {MOVES_601.c_str(), "the move list is longer than the 600 moves a position keeps"},
 };
 
 // Each program with a file of positions, and what it is called with.
@@ -234,17 +250,32 @@ TEST(Perft, RefusesEveryBadPosition) {
   }
 }
 
+TEST(Perft, ReadsAMoveListOfSixHundred) {
+  if (!built("perft")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  std::istringstream words(MOVES_600);
+  std::vector<std::string> args{"1"};
+  for (std::string w; words >> w;) args.push_back(w);
+  const Outcome r = run(scratch, "perft", args);
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST(Programs, TheCheckmateProgramTakesProblemsWithoutTheAttackersKing) {
   if (!built("mate")) GTEST_SKIP() << "the benchmarks are not built";
   const Scratch scratch;
   const std::string file = scratch.write("problems.jsonl",
                                          "{\"sfen\": \"4k4/9/4P4/9/9/9/9/9/9 b G 1\", \"kind\": \"mate\"}\n"
-                                         "sfen 3rkr3/3p1p3/4G4/9/9/9/9/9/9 b P 1\n")
+                                         "sfen 3rkr3/3p1p3/4G4/9/9/9/9/9/9 b P 1\n"
+                                         // The field may hold the whole position text.
+                                         "{\"sfen\": \"sfen 4k4/9/4P4/9/9/9/9/9/9 b G 1\", \"kind\": \"mate\"}\n")
                                .string();
   const Outcome r = run(scratch, "mate", {"dfpn", "10000", file});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("Checkmate G*5b", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("positions 2 solved 1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("positions 3 solved 2"), std::string::npos) << r.out;
+  // A field that is no position says why.
+  const std::string bad = scratch.write("bad.jsonl", "{\"sfen\": \"startpos\"}\n").string();
+  expectRefused(run(scratch, "mate", {"dfpn", "10000", bad}), "mate " + bad, bad + ":1: not a USI position");
 }
 
 TEST(Programs, ReadPositionsFromStandardInputAndSkipBlankAndCommentLines) {
@@ -260,8 +291,62 @@ TEST(Programs, ReadPositionsFromStandardInputAndSkipBlankAndCommentLines) {
                 "search: standard input:2: the side not to move (white) is in check");
 }
 
-// ------------------------------------------------------------ numbers
-TEST(Programs, RefuseBadNumbersNamingTheArgument) {
+// ------------------------------------------------------------ records
+// The programs that read CSA records with --record, and how.
+const PositionProgram RECORD_PROGRAMS[] = {
+    {"search",
+     [](const std::string& f) {
+       return std::vector<std::string>{"--threads", "1", "--limit", "200", "--record", f, "--plies", "3"};
+     }},
+    {"short_searches",
+     [](const std::string& f) {
+       return std::vector<std::string>{"--players", "progress", "--count", "1", "--ms", "1,1", "--record", f};
+     }},
+};
+
+class RecordPrograms : public testing::TestWithParam<PositionProgram> {};
+
+// A record that cannot be read, or one with a position no game reaches: the
+// message names the file (and the ply) and why, once, on one line; the
+// reader's own diagnostics appear in verbose runs only.
+TEST_P(RecordPrograms, NameTheRecordAndWhy) {
+  const PositionProgram& p = GetParam();
+  if (!built(p.name)) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  const std::string missing = (scratch.dir() / "missing.csa").string(), directory = scratch.dir().string();
+  const std::string wrongSide = scratch.write("wrong-side.csa", "PI\n+\n+7776FU\n+3334FU\n").string();
+  // Black's king steps along the rook's file and stays in check.
+  const std::string inCheck = scratch.write("in-check.csa",
+                                            "P1 *  *  *  * -OU\nP5 *  *  *  *  *  *  *  * -HI\nP9 *  *  *  * +OU\n+\n"
+                                            "+5958OU\n-1555HI\n+5857OU\n-5554HI\n")
+                                  .string();
+  struct Case {
+    std::string file, message;
+  } cases[] = {
+      {missing, "cannot read " + missing + ": No such file or directory"},
+      {directory, directory + " is a directory"},
+      {wrongSide, wrongSide + ": illegal move +3334FU"},
+      {inCheck, inCheck + "@3: the side not to move (black) is in check"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> args = p.args(c.file);
+    const Outcome r = run(scratch, p.name, args);
+    expectRefused(r, describe(p.name, args), std::string(p.name) + ": " + c.message);
+    EXPECT_EQ(r.err, std::string(p.name) + ": " + c.message + "\n") << describe(p.name, args);
+  }
+  std::vector<std::string> verbose = p.args(wrongSide);
+  verbose.insert(verbose.begin(), "--verbose");
+  const Outcome r = run(scratch, p.name, verbose);
+  expectRefused(r, describe(p.name, verbose), std::string(p.name) + ": " + wrongSide + ": illegal move +3334FU");
+  EXPECT_NE(r.err.find("invalid player move"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RecordPrograms, testing::ValuesIn(RECORD_PROGRAMS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ arguments
+// A bad number, an empty or malformed argument: a usage error that names it.
+TEST(Programs, RefuseBadArgumentsNamingThem) {
   const Scratch scratch;
   const std::string positions = scratch.write("one.usi", "startpos\n").string();
   struct Case {
@@ -301,11 +386,48 @@ TEST(Programs, RefuseBadNumbersNamingTheArgument) {
       {"kiv_data", {"eval", "random", "abc"}, "SEED: \"abc\" is not a whole number from 0 to 4294967295"},
       {"kiv_data", {"pair", "random", "99999999999"}, "SEED: \"99999999999\" is not"},
       {"kiv_data", {"pair", "random", "-1"}, "SEED: \"-1\" is not"},
+      {"kiv_data", {"eval", "zero", ""}, "argument 3 is empty"},
+      {"kiv_data", {"home", ""}, "argument 2 is empty"},
+      {"kiv_data", {"rating", ""}, "argument 2 is empty"},
+      {"kiv_data", {"eval", "bogus"}, "eval: unknown weights bogus (zero, material, random SEED)"},
+      {"kiv_data", {"pair", "zero", "a", "b"}, "pair: unexpected argument b"},
+      {"kiv_data", {"bogus"}, "unknown subcommand bogus"},
+      {"search", {""}, "argument 1 is empty"},
+      {"search", {"--record", "", "--plies", "1"}, "argument 2 is empty (after --record)"},
+      {"search", {"--seconds", "0x10", positions}, "--seconds: \"0x10\" is not a number from 0.001 to 1e+06"},
+      {"search", {"--seconds", " 1", positions}, "--seconds: \" 1\" is not a number"},
+      {"qsearch", {""}, "argument 1 is empty"},
+      {"qsearch", {positions, ""}, "argument 2 is empty"},
+      {"mate", {"dfpn", "100", ""}, "argument 3 is empty"},
+      {"perft", {"1", "startpos", ""}, "argument 3 is empty"},
+      {"match", {"--out", ""}, "argument 2 is empty (after --out)"},
+      {"match", {"--positions", ""}, "argument 2 is empty (after --positions)"},
+      {"short_searches", {"--players", ""}, "argument 2 is empty (after --players)"},
+      {"short_searches", {"--players", "progress,"}, "--players: \"\" is not a search player"},
+      {"short_searches", {"--record", ""}, "argument 2 is empty (after --record)"},
+      {"initial_position", {"extra"}, "unexpected argument extra"},
+      {"initial_position", {"--help"}, "unexpected argument --help"},
+      {"movegen_bench", {"--bogus"}, "unknown argument --bogus"},
+      {"movegen_bench", {"--benchmark_repetitions=x"}, "unknown argument --benchmark_repetitions=x"},
+      {"movegen_bench", {""}, "argument 1 is empty"},
+      {"debug_dialogs_bench", {"--bogus"}, "unknown argument --bogus"},
+      {"tree_expand_bench", {"--bogus"}, "unknown argument --bogus"},
+      {"analysis_tree_bench", {"--bogus"}, "unknown argument --bogus"},
   };
   for (const Case& c : cases) {
     if (!built(c.program)) continue;
-    expectRefused(run(scratch, c.program, c.args), describe(c.program, c.args),
-                  std::string(c.program) + ": " + c.message, 2);
+    const Outcome r = run(scratch, c.program, c.args);
+    expectRefused(r, describe(c.program, c.args), std::string(c.program) + ": " + c.message, 2);
+    EXPECT_NE(r.err.find("usage"), std::string::npos) << describe(c.program, c.args) << "\n" << r.err;
+  }
+  // Nothing was written in the place of an empty name.
+  EXPECT_FALSE(fs::exists(scratch.dir() / "data"));
+  EXPECT_FALSE(fs::exists(scratch.dir() / ".part"));
+  // Google Benchmark's own flags still work.
+  if (built("movegen_bench")) {
+    const Outcome r = run(scratch, "movegen_bench", {"--benchmark_list_tests"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(r.out.empty());
   }
 }
 
@@ -348,7 +470,7 @@ const DamagedFile DAMAGED_FILES[] = {
     {"truncated rating file", [](const fs::path& d) { writeText(d / "rating/TakeBack.txt", "1\n"); },
      "rating/TakeBack.txt", "only 1 of 2 numbers", DamagedFile::RATING},
     {"non-numeric rating file", [](const fs::path& d) { writeText(d / "rating/TakeBack.txt", "1 one\n"); },
-     "rating/TakeBack.txt", "number 2 is not a number", DamagedFile::RATING},
+     "rating/TakeBack.txt", "TakeBack.txt:1: weight 2 is not a number: one", DamagedFile::RATING},
     {"a directory for a rating file",
      [](const fs::path& d) { fs::remove(d / "rating/TakeBack.txt"), fs::create_directory(d / "rating/TakeBack.txt"); },
      "rating/TakeBack.txt", "is a directory", DamagedFile::RATING},
@@ -358,18 +480,27 @@ const DamagedFile DAMAGED_FILES[] = {
        fs::create_symlink(d / "rating/TakeBack.txt", d / "rating/TakeBack.txt");
      },
      "rating/TakeBack.txt", "Too many levels of symbolic links", DamagedFile::RATING},
-    {"NaN weight", [](const fs::path& d) { writeText(d / "rating/TakeBack.txt", "1 nan\n"); }, "rating/TakeBack.txt",
-     "rating weight not positive", DamagedFile::RATING},
+    {"NaN weight", [](const fs::path& d) { writeText(d / "rating/TakeBack.txt", "1\nnan\n"); }, "rating/TakeBack.txt",
+     "TakeBack.txt:2: weight 2 is not a positive finite number: nan", DamagedFile::RATING},
     {"infinite weight", [](const fs::path& d) { writeText(d / "rating/TakeBack.txt", "inf 1\n"); },
-     "rating/TakeBack.txt", "rating weight not positive", DamagedFile::RATING},
+     "rating/TakeBack.txt", "TakeBack.txt:1: weight 1 is not a positive finite number: inf", DamagedFile::RATING},
+    {"overflowing weight", [](const fs::path& d) { writeText(d / "rating/TakeBack.txt", "1e400 1\n"); },
+     "rating/TakeBack.txt", "TakeBack.txt:1: weight 1 is out of range: 1e400", DamagedFile::RATING},
     {"zero weight", [](const fs::path& d) { writeText(d / "rating/TakeBack.txt", "0 1\n"); }, "rating/TakeBack.txt",
-     "rating weight not positive", DamagedFile::RATING},
-    {"negative weight", [](const fs::path& d) { writeText(d / "rating/TakeBack.txt", "1 -2\n"); },
-     "rating/TakeBack.txt", "rating weight not positive", DamagedFile::RATING},
+     "TakeBack.txt:1: weight 1 is not a positive finite number: 0", DamagedFile::RATING},
+    {"negative weight", [](const fs::path& d) { writeText(d / "rating/TakeBack.txt", "\n\n1 -2\n"); },
+     "rating/TakeBack.txt", "TakeBack.txt:3: weight 2 is not a positive finite number: -2", DamagedFile::RATING},
     {"missing statistics", [](const fs::path& d) { fs::remove(d / "rating/statistics.txt"); },
      "rating/statistics.txt", "No such file or directory", DamagedFile::RATING},
+    // replaceWord writes one word a line: word 7 is on line 8.
     {"damaged statistics", [](const fs::path& d) { replaceWord(d / "rating/statistics.txt", 7, "1e300"); },
-     "rating/statistics.txt", "holds numbers out of range", DamagedFile::RATING},
+     "rating/statistics.txt", "statistics.txt:8: record 2 (PositionY): 1e300 is out of range", DamagedFile::RATING},
+    {"a bad first statistics record",
+     [](const fs::path& d) {
+       const std::string text = readAll(d / "rating/statistics.txt");
+       writeText(d / "rating/statistics.txt", "Capture zero" + text.substr(text.find(' ', 8)));
+     },
+     "rating/statistics.txt", "statistics.txt:1: record 1 (Capture): zero is not a number", DamagedFile::RATING},
     {"missing rating directory", [](const fs::path& d) { fs::remove_all(d / "rating"); }, "rating/Capture.txt",
      "No such file or directory", DamagedFile::RATING},
     {"missing data directory", [](const fs::path& d) { fs::remove_all(d); }, "rating/Capture.txt",
@@ -489,3 +620,43 @@ TEST(Programs, AFailedWriteOfTheDataGeneratorKeepsTheOldFile) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ the reader's reasons
+namespace kiv::tools {
+namespace {
+
+// Every refusal of the USI reader reaches the user with its reason; only
+// the two that the reader words tersely are put in other words.
+TEST(ProgramInput, AUsiPositionRefusedByTheReaderSaysWhy) {
+  struct Case {
+    std::function<void()> refuse;
+    std::string message;
+  } cases[] = {
+      {[] { throw record::csa::CsaIOError("2FU!"); }, "W: two unpromoted pawns of one side on a file"},
+      {[] { throw record::csa::CsaIOError("kiv::SimpleState::setPiece! maybe too many pieces PAWN"); },
+       "W: kiv::SimpleState::setPiece! maybe too many pieces PAWN"},
+      {[] { throw record::usi::ParseError("illegal move 5h4h: it leaves the mover's king in check"); },
+       "W: illegal move 5h4h: it leaves the mover's king in check"},
+      {[] { throw record::usi::ParseError("19p"); }, "W: not a USI position (at \"19p\")"},
+      {[] { throw record::usi::ParseError(""); }, "W: not a USI position"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.refuse();
+    } catch (const std::exception& e) {
+      EXPECT_EQ(usiReaderError("W", e), c.message);
+    }
+  }
+  // The reader's own text for a list it cannot keep.
+  try {
+    state::SimpleState s;
+    MoveVector moves;
+    record::usi::parsePosition(MOVES_601, s, moves);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(usiReaderError("W", e), "W: the move list is longer than the 600 moves a position keeps");
+  }
+}
+
+}  // namespace
+}  // namespace kiv::tools

@@ -224,9 +224,9 @@ TEST_F(RatingFiles, ShortAndMissingFilesWarnOnceAndKeepWhatWasRead) {
   EXPECT_EQ(set.rating(4), 0);
 }
 
-TEST_F(RatingFiles, WeightWithoutLogarithmFailsNamingGroupAndIndex) {
+TEST_F(RatingFiles, WeightWithoutLogarithmFailsNamingFileLineAndValue) {
   write("A.txt", "2 1\n");
-  write("B.txt", "1 0 -3\n");
+  write("B.txt", "1\n0 -3\n");
   write("C.txt", "nan\n");
   writeStatistics();
   FeatureSet set;
@@ -234,12 +234,9 @@ TEST_F(RatingFiles, WeightWithoutLogarithmFailsNamingGroupAndIndex) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(set.tryLoad(dir.string()));
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("warning: rating weight not positive in B 1 feature 1 in " + (dir / "B.txt").string()),
-            std::string::npos)
-      << err;
-  EXPECT_NE(err.find("warning: rating weight not positive in C 2 feature 0 in " + (dir / "C.txt").string()),
-            std::string::npos)
-      << err;
+  // The first failing group only, as for every other failure.
+  EXPECT_EQ(err, "warning: rating load failed B 1 in " + dir.string() + ": " + (dir / "B.txt").string() +
+                     ":2: weight 2 is not a positive finite number: 0\n");
   // The unusable weights keep the weight they had, 1.0.
   for (int i = 2; i < 6; ++i) EXPECT_EQ(set.rating(i), 0) << i;
   EXPECT_EQ(set.rating(0), 120);
@@ -310,7 +307,11 @@ TEST_F(RatingFiles, DamagedFilesAreNamedWithTheReason) {
       {"missing", [](const auto& p) { std::filesystem::remove(p); }, "cannot read " + a + ": No such file or directory"},
       {"empty", [](const auto& p) { std::ofstream(p).close(); }, a + ": only 0 of 2 numbers"},
       {"truncated", [](const auto& p) { std::ofstream(p) << "1.5"; }, a + ": only 1 of 2 numbers"},
-      {"not numbers", [](const auto& p) { std::ofstream(p) << "1 x"; }, a + ": number 2 is not a number"},
+      {"not numbers", [](const auto& p) { std::ofstream(p) << "1 x"; }, a + ":1: weight 2 is not a number: x"},
+      {"overflow", [](const auto& p) { std::ofstream(p) << "1\n\n  1e400\n"; }, a + ":3: weight 2 is out of range: 1e400"},
+      {"underflow", [](const auto& p) { std::ofstream(p) << "1e-400 1"; }, a + ":1: weight 1 is out of range: 1e-400"},
+      {"infinite", [](const auto& p) { std::ofstream(p) << "1 -inf"; },
+       a + ":1: weight 2 is not a positive finite number: -inf"},
       {"a directory", [](const auto& p) { std::filesystem::remove(p), std::filesystem::create_directory(p); },
        a + " is a directory"},
       {"a link to itself",
@@ -338,12 +339,15 @@ TEST_F(RatingFiles, DamagedFilesAreNamedWithTheReason) {
     write(std::string(g) + ".txt", "1 1 1");
   }
   const std::string statistics = (dir / "statistics.txt").string();
-  const std::string outOfRange = "warning: rating statistics not read: " + statistics + ": record 2 (B) holds numbers out of range\n";
+  const std::string notRead = "warning: rating statistics not read: " + statistics;
   const std::pair<std::string, std::string> damaged[] = {
-      {"A 1 2 0 0 0.5\nB nan 20 0 0 0.5\nC 100 10 0 0 1\n", "warning: rating statistics missing for B in " + statistics + "\n"},
-      {"A 1 2 0 0 0.5\nB 1e300 20 0 0 0.5\nC 100 10 0 0 1\n", outOfRange},
-      {"A 1 2 0 0 0.5\nB 1 -1e300 0 0 0.5\nC 100 10 0 0 1\n", outOfRange},
-      {"A 1 2 0 0 0.5\nB 1 20 0 0 7\nC 100 10 0 0 1\n", outOfRange},
+      {"A 1 2 0 0 0.5\nB nan 20 0 0 0.5\nC 100 10 0 0 1\n", notRead + ":2: record 2 (B): nan is not a number\n"},
+      {"A 1 2 0 0 0.5\nB 1e300 20 0 0 0.5\nC 100 10 0 0 1\n", notRead + ":2: record 2 (B): 1e300 is out of range\n"},
+      {"A 1 2 0 0 0.5\nB 1 -1e300 0 0 0.5\nC 100 10 0 0 1\n", notRead + ":2: record 2 (B): -1e300 is out of range\n"},
+      {"A 1 2 0 0 0.5\nB 1 20 0 0 7\nC 100 10 0 0 1\n", notRead + ":2: record 2 (B): 7 is out of range\n"},
+      {"A x 2 0 0 0.5\nB 10 20 0 0 0.5\nC 100 10 0 0 1\n", notRead + ":1: record 1 (A): x is not a number\n"},
+      {"A 1 2 0 0\nB 10 20 0 0 0.5\nC 100 10 0 0 1\n", notRead + ":2: record 1 (A): B is not a number\n"},
+      {"A 1 2 0 0 0.5\nB 10 20\n0 0\n", notRead + ":3: record 2 (B) ends after 4 of its 5 numbers\n"},
   };
   for (const auto& [text, warning] : damaged) {
     write("statistics.txt", text);

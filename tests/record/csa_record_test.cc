@@ -212,21 +212,12 @@ TEST(CsaRecordTest, FormatErrorsNameTheLine) {
                                                                                           << errorOf(c.text);
 }
 
-TEST(CsaRecordTest, MoveLimit) {
-  // Kings walking back and forth: 600 moves read, the 601st refused.
-  std::string text = "P1 *  *  *  * -OU\nP9 *  *  *  * +OU\n+\n";
-  const char* cycle[] = {"+5958OU", "-5152OU", "+5859OU", "-5251OU"};
-  for (int i = 0; i < 600; ++i) text += std::string(cycle[i % 4]) + "\n";
-  EXPECT_EQ(readCsa(text).record.moveRecordCount(), 600);
-  EXPECT_NE(errorOf(text + "+5958OU\n").find("too many moves at line 604"), std::string::npos);
-}
-
 // A position, then king walks (joined by "," every other line) up to
-// 4 MB, counting the bytes handed out.
+// 8 MB, counting the bytes handed out.
 class EndlessMoves : public std::streambuf {
   std::string chunk;
   int_type underflow() override {
-    if (handedOut > (4u << 20)) return traits_type::eof();  // "without end" for a reader that never stops
+    if (handedOut > (8u << 20)) return traits_type::eof();  // "without end" for a reader that never stops
     if (handedOut > 0) chunk = "+5958OU\n-5152OU,T1,+5859OU\n-5251OU\n";
     handedOut += chunk.size();
     setg(chunk.data(), chunk.data(), chunk.data() + chunk.size());
@@ -238,6 +229,8 @@ class EndlessMoves : public std::streambuf {
   EndlessMoves() : chunk("P1 *  *  *  * -OU\nP9 *  *  *  * +OU\n+\n") {}
 };
 
+// A record may be of any length a game reaches; a text without end is
+// refused at the move after the bound, where reading stops.
 TEST(CsaRecordTest, ReadingStopsAtTheMoveLimit) {
   EndlessMoves moves;
   std::istream input(&moves);
@@ -247,9 +240,13 @@ TEST(CsaRecordTest, ReadingStopsAtTheMoveLimit) {
     reader.readRecord(&r);
     FAIL() << "no error";
   } catch (const CsaIOError& e) {
-    EXPECT_NE(std::string(e.what()).find("too many moves at line 454"), std::string::npos) << e.what();
+    // Three lines of four moves follow the three lines of the position.
+    const int line = 3 + 3 * (MAX_RECORD_MOVES / 4) + 1;
+    EXPECT_NE(std::string(e.what()).find("too many moves at line " + std::to_string(line)), std::string::npos)
+        << e.what();
   }
-  EXPECT_LT(moves.handedOut, 20u * 1000);
+  EXPECT_EQ(r.moveRecordCount(), MAX_RECORD_MOVES);
+  EXPECT_LT(moves.handedOut, 2u << 20);
 }
 
 TEST(CsaRecordTest, LongLinesAreQuotedShort) {

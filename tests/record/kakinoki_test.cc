@@ -127,8 +127,9 @@ TEST(KakinokiTest, MoveTimes) {
 }
 
 TEST(KakinokiTest, SameSquareFirstAndPromotedPieces) {
-  // "同" as the first move has no square: the line is refused, not skipped.
-  EXPECT_EQ(errorOf(sjis("   1 同　歩(77)\n")), euc("no move can be read at line 1: 同　歩(77)"));
+  // "同" as the first move has no square: the line holds no move and is
+  // passed over.
+  EXPECT_EQ(readKif(sjis("   1 同　歩(77)\n")).moveRecordCount(), 0);
   // "王" names the king; "同" directly followed by the piece works too.
   const Record r = readKif(sjis("   1 ５八王(59)\n   2 ３四歩(33)\n   3 ５九玉(58)\n   4 ３五歩(34)\n"
                                 "   5 ３六歩(37)\n   6 同歩(35)\n"));
@@ -202,27 +203,67 @@ TEST(KakinokiTest, BrokenMovesAreErrors) {
   EXPECT_EQ(r.moveRecordCount(), 1);
 }
 
-// A numbered line that holds no move is an error naming that line, not a
-// line to skip (the next move would go to the wrong side); the endings
-// without a result still end the list quietly.
-TEST(KakinokiTest, NumberedLinesWithoutAMoveAreErrors) {
+// A numbered line that holds no move (a word in place of the move, "同"
+// before any move) is passed over, with the moves before it kept; the side
+// to move stays, so a move after it that the other side made is refused.
+// A move word that begins with a square's digit but cannot be read, and a
+// move that cannot be played, are errors naming the line.
+TEST(KakinokiTest, NumberedLinesWithoutAMoveArePassedOver) {
+  struct Ending {
+    const char* lines;  // after "   1 ７六歩(77)"
+    int moves;
+    int result;
+  } endings[] = {
+      {"   2 宣言勝ち\n", 1, Record::UNKNOWN},
+      {"   2 時間切れ\n", 1, Record::UNKNOWN},
+      {"   2 宣言勝ち   ( 0:03/00:00:04)\nまで1手で後手の勝ち\n", 1, Record::UNKNOWN},
+      {"   2 ３四歩(33)\n   3 パス\n", 2, Record::UNKNOWN},
+      {"   2 パス\n   3 パス\n", 1, Record::UNKNOWN},
+      {"   2 パス\n   3 ３四歩(33)\n   4 投了\n", 2, Record::WHITE_WIN},
+      {"   2 中断\n", 1, Record::UNKNOWN},
+      {"   2 入玉勝ち\n", 1, Record::UNKNOWN},
+      {"   2 不詰\n", 1, Record::UNKNOWN},
+      {"   2 \n", 1, Record::UNKNOWN},
+      {"   2 xy\n", 1, Record::UNKNOWN},
+      {"   2 詰み\n", 1, Record::BLACK_WIN},
+      {"    \n  * \n", 1, Record::UNKNOWN},
+  };
+  for (const Ending& e : endings) {
+    const std::string text = "   1 ７六歩(77)\n" + std::string(e.lines);
+    Record r;
+    try {
+      r = readKif(sjis(text));
+    } catch (const KakinokiIOError& error) {
+      ADD_FAILURE() << text << " -> " << error.what();
+      continue;
+    }
+    EXPECT_EQ(r.moveRecordCount(), e.moves) << text;
+    EXPECT_EQ(r.result, e.result) << text;
+    EXPECT_EQ(csa::toText(r.mainLineMoves().front()), "+7776FU") << text;
+  }
+  // "同" with no move before it, then the first move.
+  const Record same = readKif(sjis("   1 同　歩(77)\n   1 ７六歩(77)\n"));
+  ASSERT_EQ(same.moveRecordCount(), 1);
+  EXPECT_EQ(csa::toText(same.mainLineMoves()[0]), "+7776FU");
+
   struct Case {
     const char* text;
     const char* message;
-  } cases[] = {
+  } errors[] = {
       {"   1 ７六歩(77)\n   2 ３十歩(33)\n   3 ２六歩(27)\n", "no move can be read at line 2: ３十歩(33)"},
-      {"   1 ７六歩(77)\n   2 \n", "no move can be read at line 2: 2"},
-      {"   1 ７六歩(77)\n   2 xy\n", "no move can be read at line 2: xy"},
+      {"   1 ７六歩(77)\n   2 ０四歩(33)\n", "no move can be read at line 2: ０四歩(33)"},
       {"   1 ７六歩(77)\n   2 ３四(33)\n", "unknown piece"},
+      {"   1 ７六歩(77)\n   2 パス\n   3 ２六歩(27)\n",
+       "illegal move at line 3: ２六歩(27): no piece of the side to move on the origin square"},
+      {"   1 同　歩(77)\n   2 ３四歩(33)\n",
+       "illegal move at line 2: ３四歩(33): no piece of the side to move on the origin square"},
   };
-  for (const Case& c : cases) EXPECT_NE(errorOf(sjis(c.text)).find(euc(c.message)), std::string::npos) << c.text;
-  for (const char* ending : {"中断", "入玉勝ち", "不詰"}) {
-    const Record r = readKif(sjis("   1 ７六歩(77)\n   2 " + std::string(ending) + "\n"));
-    EXPECT_EQ(r.moveRecordCount(), 1) << ending;
-    EXPECT_EQ(r.result, Record::UNKNOWN) << ending;
+  for (const Case& c : errors) {
+    testing::internal::CaptureStderr();
+    const std::string message = errorOf(sjis(c.text));
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find(euc(c.message)), std::string::npos) << c.text << " -> " << message;
   }
-  // Lines that begin with a blank but no number are not moves.
-  EXPECT_EQ(readKif(sjis("   1 ７六歩(77)\n    \n  * \n")).moveRecordCount(), 1);
 }
 
 // Names with the extension kanji Windows programs write read alike from

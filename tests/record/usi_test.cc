@@ -300,7 +300,9 @@ TEST(Usi, RefusesMoreThanTheListHolds) {
   usi::parsePosition(text, s, moves);
   EXPECT_EQ(moves.size(), 600u);
   text += cycle[0];
-  EXPECT_EQ(parseErrorOf([&] { usi::parsePosition(text, s, moves); }), "5i5h");
+  EXPECT_EQ(parseErrorOf([&] { usi::parsePosition(text, s, moves); }),
+            "the move list is longer than the 600 moves a position keeps");
+  EXPECT_THROW(usi::parsePosition(text, s, moves), usi::MoveListTooLong);
 }
 
 TEST(Usi, EscapesToOneWord) {

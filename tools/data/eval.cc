@@ -6,6 +6,7 @@
 
 #include "eval/ml_weight_blocks.h"
 #include "generator.h"
+#include "support/program_input.h"
 
 namespace kiv::data {
 namespace {
@@ -26,18 +27,16 @@ int run(int argc, char** argv) {
     m = WeightsMode::Zero;
   } else if (mode == "material") {
     m = WeightsMode::Material;
-  } else if (mode == "random" && argc > 2) {
+  } else if (mode == "random") {
+    if (argc < 3) throw tools::UsageError("eval random needs SEED");
     m = WeightsMode::Random;
     seed = parseSeed(argv[2]);
     next = 3;
   } else {
-    std::cerr << "usage: kiv_data eval zero|material|random SEED [FILE]\n";
-    return 2;
+    throw tools::UsageError(mode.empty() ? "eval needs zero, material or random SEED"
+                                         : "eval: unknown weights " + mode + " (zero, material, random SEED)");
   }
-  if (argc > next + 1) {
-    std::cerr << "usage: kiv_data eval zero|material|random SEED [FILE]\n";
-    return 2;
-  }
+  if (argc > next + 1) throw tools::UsageError(std::string("eval: unexpected argument ") + argv[next + 1]);
   return writeWeights(m, seed, argc > next ? argv[next] : FILE_NAME);
 }
 

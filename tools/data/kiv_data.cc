@@ -2,6 +2,7 @@
 // kiv_data home DIR: writes every data file of the data home DIR (into DIR/data).
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <iostream>
 #include <vector>
 
@@ -16,12 +17,12 @@ std::vector<Subcommand>& subcommands() {
   return all;
 }
 
-int usage() {
-  std::cerr << "usage: kiv_data home DIR\n";
-  for (const Subcommand& s : subcommands())
-    std::cerr << "       kiv_data " << s.name << ' ' << s.usage << '\n';
-  return 2;
+std::string usageText() {
+  std::string text = "usage: kiv_data home DIR\n";
+  for (const Subcommand& s : subcommands()) text += std::string("       kiv_data ") + s.name + ' ' + s.usage + '\n';
+  return text;
 }
+
 
 int writeHome(const std::filesystem::path& home) {
   const std::filesystem::path data = home / "data";
@@ -62,14 +63,16 @@ uint32_t parseSeed(const char* text) {
 
 int main(int argc, char** argv) {
   using namespace kiv::data;
-  return kiv::tools::runProgram("kiv_data", nullptr, [&] {
-    if (argc < 2) return usage();
+  const std::string usageLines = usageText();
+  return kiv::tools::runProgram("kiv_data", usageLines.c_str(), argc, argv, [&] {
+    if (argc < 2) throw kiv::tools::UsageError("needs a subcommand");
     if (std::strcmp(argv[1], "home") == 0) {
-      if (argc != 3) return usage();
+      if (argc < 3) throw kiv::tools::UsageError("home needs DIR");
+      if (argc > 3) throw kiv::tools::UsageError(std::string("home: unexpected argument ") + argv[3]);
       return writeHome(argv[2]);
     }
     for (const Subcommand& s : subcommands())
       if (std::strcmp(argv[1], s.name) == 0) return s.run(argc - 1, argv + 1);
-    return usage();
+    throw kiv::tools::UsageError(std::string("unknown subcommand ") + argv[1]);
   });
 }

@@ -13,6 +13,7 @@
 
 #include "eval/piece_pair_eval.h"
 #include "generator.h"
+#include "support/program_input.h"
 
 namespace kiv::data {
 namespace {
@@ -45,20 +46,14 @@ int run(int argc, char** argv) {
   int next = 2;
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "random") {
-    if (argc < 3) {
-      std::cerr << "usage: kiv_data pair zero|random SEED [FILE]\n";
-      return 2;
-    }
+    if (argc < 3) throw tools::UsageError("pair random needs SEED");
     fillRandom(*table, parseSeed(argv[2]));
     next = 3;
   } else if (mode != "zero") {
-    std::cerr << "usage: kiv_data pair zero|random SEED [FILE]\n";
-    return 2;
+    throw tools::UsageError(mode.empty() ? "pair needs zero or random SEED"
+                                         : "pair: unknown table " + mode + " (zero, random SEED)");
   }
-  if (argc > next + 1) {
-    std::cerr << "usage: kiv_data pair zero|random SEED [FILE]\n";
-    return 2;
-  }
+  if (argc > next + 1) throw tools::UsageError(std::string("pair: unexpected argument ") + argv[next + 1]);
   return write(*table, argc > next ? argv[next] : FILE_NAME);
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "generator.h"
+#include "support/program_input.h"
 
 namespace kiv::data {
 namespace {
@@ -72,10 +73,7 @@ int write(const std::string& path) {
 }
 
 int run(int argc, char** argv) {
-  if (argc > 2) {
-    std::cerr << "usage: kiv_data progress [FILE]\n";
-    return 2;
-  }
+  if (argc > 2) throw tools::UsageError(std::string("progress: unexpected argument ") + argv[2]);
   return write(argc > 1 ? argv[1] : FILE_NAME);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "generator.h"
+#include "support/program_input.h"
 #include "rating/standard_feature_set.h"
 
 namespace kiv::data {
@@ -34,10 +35,8 @@ int writeRating(const std::string& directory) {
 }
 
 int run(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: kiv_data rating DIR\n";
-    return 2;
-  }
+  if (argc < 2) throw tools::UsageError("rating needs DIR");
+  if (argc > 2) throw tools::UsageError(std::string("rating: unexpected argument ") + argv[2]);
   return writeRating(argv[1]);
 }
 

@@ -15,13 +15,18 @@
 #include "eval/progress_eval.h"
 #include "misc/config.h"
 #include "rating/standard_feature_set.h"
+#include "record/csa_record.h"
 #include "record/usi.h"
 #include "search/move_generator.h"
 
 namespace kiv::tools {
 
-int runProgram(const char* name, const char* usage, const std::function<int()>& body) {
+int runProgram(const char* name, const char* usage, int argc, char** argv, const std::function<int()>& body) {
   try {
+    for (int i = 1; i < argc; ++i)
+      if (argv[i][0] == '\0')
+        throw UsageError("argument " + std::to_string(i) + " is empty" +
+                         (i > 1 && argv[i - 1][0] == '-' ? std::string(" (after ") + argv[i - 1] + ")" : ""));
     return body();
   } catch (const UsageError& e) {
     std::cerr << name << ": " << e.what() << "\n";
@@ -51,6 +56,8 @@ std::string optionValue(int argc, char** argv, int& i) {
   return argv[++i];
 }
 
+void setVerbose(bool verbose) { Config::setVerbose(verbose); }
+
 int64_t parseInteger(const std::string& what, const std::string& text, int64_t min, int64_t max) {
   int64_t value = 0;
   const char* end = text.data() + text.size();
@@ -61,40 +68,43 @@ int64_t parseInteger(const std::string& what, const std::string& text, int64_t m
 }
 
 double parseNumber(const std::string& what, const std::string& text, double min, double max) {
-  char* end = nullptr;
-  errno = 0;
-  const double value = text.empty() || std::isspace(static_cast<unsigned char>(text[0]))
-                           ? std::nan("")
-                           : std::strtod(text.c_str(), &end);
-  if (!end || *end != '\0' || errno != 0 || !std::isfinite(value) || value < min || value > max)
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
+  if (text.empty() || error != std::errc() || at != end || !std::isfinite(value) || value < min || value > max)
     throw UsageError(what + ": \"" + text + "\" is not a number from " + show(min) + " to " + show(max));
   return value;
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> items;
+  size_t begin = 0;
+  for (;;) {
+    const size_t comma = text.find(',', begin);
+    items.push_back(text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin));
+    if (comma == std::string::npos) return items;
+    begin = comma + 1;
+  }
 }
 
 std::vector<int64_t> parseIntegerList(const std::string& what, const std::string& text, int64_t min, int64_t max,
                                       const char* word, int64_t wordValue) {
   std::vector<int64_t> values;
-  size_t begin = 0;
-  for (;;) {
-    const size_t comma = text.find(',', begin);
-    const std::string item = text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+  for (const std::string& item : splitList(text))
     values.push_back(word && item == word ? wordValue : parseInteger(what, item, min, max));
-    if (comma == std::string::npos) return values;
-    begin = comma + 1;
-  }
+  return values;
 }
 
-namespace {
-
-// Why the USI reader refused a text, in words.
-std::string readerError(const std::string& where, const std::exception& e, bool usi) {
+std::string usiReaderError(const std::string& where, const std::exception& e) {
   const std::string message = e.what();
-  if (!usi) return where + ": two unpromoted pawns of one side on a file";
-  if (message.rfind("illegal move ", 0) == 0) return where + ": " + message;
+  // The position's own refusal ("2FU!" from the hand recount, or another).
+  if (dynamic_cast<const record::csa::CsaIOError*>(&e))
+    return where + ": " + (message == "2FU!" ? "two unpromoted pawns of one side on a file" : message);
+  if (message.rfind("illegal move ", 0) == 0 || dynamic_cast<const record::usi::MoveListTooLong*>(&e))
+    return where + ": " + message;
+  // The reader names the word or field it could not read.
   return where + ": not a USI position" + (message.empty() ? std::string() : " (at \"" + message + "\")");
 }
-
-}  // namespace
 
 UsiPosition readPosition(const std::string& text, const std::string& where, state::KingsRequired kings) {
   UsiPosition p;
@@ -102,10 +112,8 @@ UsiPosition readPosition(const std::string& text, const std::string& where, stat
   MoveVector moves;
   try {
     record::usi::parsePosition(text, p.start, moves);
-  } catch (const record::csa::CsaIOError& e) {
-    throw InputError(readerError(where, e, false));
   } catch (const std::exception& e) {
-    throw InputError(readerError(where, e, true));
+    throw InputError(usiReaderError(where, e));
   }
   p.state = state::NumEffectState(p.start);
   if (const std::string why = state::unplayableReason(p.state, kings); !why.empty())
@@ -137,6 +145,14 @@ bool jsonField(const std::string& line, const std::string& key, std::string& val
   return true;
 }
 
+// Opens the file to read, or throws InputError naming it and why.
+void openInput(const std::string& path, std::ifstream& file) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw InputError(path + " is a directory");
+  file.open(path, std::ios::binary);
+  if (!file) throw InputError("cannot read " + path + ": " + std::strerror(errno));
+}
+
 }  // namespace
 
 std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsRequired kings, bool problems) {
@@ -144,10 +160,7 @@ std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsR
   std::istream* in = &std::cin;
   const std::string name = path.empty() ? "standard input" : path;
   if (!path.empty()) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw InputError(path + " is a directory");
-    file.open(path);
-    if (!file) throw InputError("cannot read " + path + ": " + std::strerror(errno));
+    openInput(path, file);
     in = &file;
   }
   std::vector<UsiPosition> out;
@@ -161,12 +174,73 @@ std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsR
       std::string sfen;
       if (!jsonField(line, "sfen", sfen)) throw InputError(where + ": a problem line without a \"sfen\" field");
       jsonField(line, "kind", kind);
-      text = "sfen " + sfen;
+      // The field holds the SFEN fields, or the whole "sfen ..." text.
+      text = sfen.rfind("sfen ", 0) == 0 ? sfen : "sfen " + sfen;
     }
     out.push_back(readPosition(text, where, kings));
     out.back().kind = kind;
   }
   if (in->bad()) throw InputError("cannot read " + name);
+  return out;
+}
+
+namespace {
+
+// While it lives, what the library writes on standard error (the reader's
+// diagnostics before it throws) is dropped, unless the run is verbose.
+class QuietLibrary {
+  struct Discard : std::streambuf {
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  } discard;
+  std::streambuf* saved = nullptr;
+
+ public:
+  QuietLibrary() {
+    if (!Config::verbose()) saved = std::cerr.rdbuf(&discard);
+  }
+  ~QuietLibrary() {
+    if (saved) std::cerr.rdbuf(saved);
+  }
+  QuietLibrary(const QuietLibrary&) = delete;
+  QuietLibrary& operator=(const QuietLibrary&) = delete;
+};
+
+}  // namespace
+
+std::vector<UsiPosition> readRecordPositions(const std::string& path, const std::vector<int>& plies,
+                                             state::KingsRequired kings) {
+  std::ifstream file;
+  openInput(path, file);
+  record::Record record;
+  state::NumEffectState position;
+  try {
+    const QuietLibrary quiet;
+    record::csa::InputStream reader(file);
+    reader.readRecord(&record);
+    position = record.initialEffectState();
+  } catch (const std::exception& e) {
+    throw InputError(path + ": " + e.what());
+  }
+  const std::vector<Move> moves = record.mainLineMoves();
+  std::vector<int> wanted = plies;
+  if (plies.empty())
+    for (size_t ply = 0; ply < moves.size(); ++ply) wanted.push_back(static_cast<int>(ply));
+  std::vector<UsiPosition> out;
+  size_t played = 0;
+  for (const int ply : wanted) {
+    const std::string where = path + "@" + std::to_string(ply);
+    if (ply < 0 || static_cast<size_t>(ply) > moves.size() || static_cast<size_t>(ply) < played)
+      throw InputError(where + ": the plies must rise and the record has " + std::to_string(moves.size()) + " moves");
+    for (; played < static_cast<size_t>(ply); ++played) position.makeMove(moves[played]);
+    if (const std::string why = state::unplayableReason(position, kings); !why.empty())
+      throw InputError(where + ": " + why);
+    UsiPosition p;
+    p.where = where;
+    p.start = record.getInitialState();
+    p.moves.assign(moves.begin(), moves.begin() + ply);
+    p.state = position;
+    out.push_back(std::move(p));
+  }
   return out;
 }
 

@@ -28,18 +28,24 @@ struct UsageError : InputError {
 
 // Runs `body` and returns its status. Any exception ends the program with
 // "NAME: message" on standard error, status 2 and the usage for a
-// UsageError, status 1 otherwise.
-int runProgram(const char* name, const char* usage, const std::function<int()>& body);
+// UsageError, status 1 otherwise. An empty argument is a UsageError before
+// `body` runs.
+int runProgram(const char* name, const char* usage, int argc, char** argv, const std::function<int()>& body);
 
 // The value that follows the option argv[i]; i moves past it. A UsageError
 // when there is none.
 std::string optionValue(int argc, char** argv, int& i);
 
+// Whether the run shows the library's own diagnostics (--verbose).
+void setVerbose(bool verbose);
+
 // The whole of `text` as a decimal integer from min to max, else a
 // UsageError naming `what`.
 int64_t parseInteger(const std::string& what, const std::string& text, int64_t min, int64_t max);
-// The same, as a finite decimal number.
+// The same, as a finite decimal number ("2.5", "1e3"; no hexadecimal).
 double parseNumber(const std::string& what, const std::string& text, double min, double max);
+// The items of a list separated by commas, empty ones included.
+std::vector<std::string> splitList(const std::string& text);
 // Integers separated by commas; `word`, when given, stands for `wordValue`.
 std::vector<int64_t> parseIntegerList(const std::string& what, const std::string& text, int64_t min, int64_t max,
                                       const char* word = nullptr, int64_t wordValue = 0);
@@ -60,6 +66,8 @@ struct UsiPosition {
 // "WHERE: why".
 UsiPosition readPosition(const std::string& text, const std::string& where,
                          state::KingsRequired kings = state::KingsRequired::BOTH);
+// Why the USI reader refused a text, in words: "WHERE: why".
+std::string usiReaderError(const std::string& where, const std::exception& e);
 
 // The positions of a file, one a line; blank lines and lines that begin with
 // '#' are skipped. `path` empty reads standard input. With `problems`, a line
@@ -68,6 +76,15 @@ UsiPosition readPosition(const std::string& text, const std::string& where,
 // first bad line.
 std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsRequired kings,
                                           bool problems = false);
+
+// Positions of a game of a CSA record file, the start and the moves played
+// to them: after each of `plies` (which must rise and stay within the
+// game), or before each move of the game when `plies` is empty. Each is
+// named FILE@PLY and checked as readPosition checks its positions. Throws
+// InputError naming the file and why, for a file that cannot be read as a
+// record too; the reader's own diagnostics are shown in verbose runs only.
+std::vector<UsiPosition> readRecordPositions(const std::string& path, const std::vector<int>& plies,
+                                             state::KingsRequired kings = state::KingsRequired::BOTH);
 
 // The build's data home, unless KAVREL_HOME or KIV_HOME names one.
 void useDataHome(const char* buildHome);

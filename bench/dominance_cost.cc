@@ -1,4 +1,4 @@
-// dominance_cost [--nodes N,N,...] [FILE]: the cost of the dominance
+// dominance_cost [--nodes N,N,...] [--seconds S] [FILE]: the cost of the dominance
 // checkmate searcher against its node budget. For every position (of FILE,
 // "sfen ..." or JSON problem lines, else bench/data/dominance_nomate.usi,
 // positions without a mate) and
@@ -8,11 +8,15 @@
 // time, the peak resident memory and what the search grew on it (above the
 // process's size before the search), the records and boards of the table,
 // the loop entries (twins) of all records and the entries of the path map.
+// With --seconds, a search still running after S seconds is stopped and
+// reported as such.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -72,15 +76,22 @@ void measure(const kiv::state::NumEffectState& start, unsigned nodes, int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* usage = "usage: dominance_cost [--nodes N,N,...] [FILE]\n";
+  const char* usage = "usage: dominance_cost [--nodes N,N,...] [--seconds S] [FILE]\n";
   return kiv::tools::runProgram("dominance_cost", usage, [&] {
     std::vector<int64_t> budgets = {25000, 50000, 100000, 200000, 400000};
     std::string file = KIV_BENCH_DATA "/dominance_nomate.usi";
+    unsigned seconds = 0;
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
-      if (a == "--nodes") budgets = kiv::tools::parseIntegerList("--nodes", kiv::tools::optionValue(argc, argv, i), 1, 0x7fffffff);
-      else if (!a.empty() && a[0] == '-') throw kiv::tools::UsageError("unknown option " + a);
-      else file = a;
+      if (a == "--nodes")
+        budgets = kiv::tools::parseIntegerList("--nodes", kiv::tools::optionValue(argc, argv, i), 1, 0x7fffffff);
+      else if (a == "--seconds")
+        seconds = static_cast<unsigned>(
+            kiv::tools::parseInteger("--seconds", kiv::tools::optionValue(argc, argv, i), 1, 1000000));
+      else if (!a.empty() && a[0] == '-')
+        throw kiv::tools::UsageError("unknown option " + a);
+      else
+        file = a;
     }
     const auto positions = kiv::tools::readPositionFile(file, kiv::state::KingsRequired::DEFENDER, true);
     std::cout << "position budget answer nodes ms peak_mb grown_mb records boards twins longest_twins path_entries\n";
@@ -93,6 +104,7 @@ int main(int argc, char** argv) {
         if (child < 0) throw std::runtime_error("fork failed");
         if (child == 0) {
           close(fds[0]);
+          if (seconds) alarm(seconds);
           measure(positions[i].state, static_cast<unsigned>(n), fds[1]);
           close(fds[1]);
           _exit(0);
@@ -105,8 +117,14 @@ int main(int argc, char** argv) {
         int status = 0;
         rusage usage{};
         wait4(child, &status, 0, &usage);
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+          std::printf("%zu %ld stopped after %u s, peak %.1f MB\n", i + 1, static_cast<long>(n), seconds,
+                      usage.ru_maxrss / 1024.0);
+          continue;
+        }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-          std::cout << i + 1 << " " << n << " failed (status " << status << ")\n";
+          std::printf("%zu %ld failed (%s), peak %.1f MB\n", i + 1, static_cast<long>(n),
+                      WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "non-zero status", usage.ru_maxrss / 1024.0);
           continue;
         }
         std::istringstream is(text);

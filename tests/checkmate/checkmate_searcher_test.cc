@@ -157,10 +157,11 @@ TEST(CheckmateSearcher, ShortOfMemoryTheSearchStopsUnknown) {
 }
 
 // The rook chases the lone king over the board and never mates: positions
-// come back on ever new paths, so loop entries pile up. Each node of the
-// search, and each node of a twin replay (charged a quarter), adds at most
-// one loop entry, a twin or a marked path, so both stay within five per
-// node of the budget.
+// come back on ever new paths, so loop entries (twins and marked paths)
+// pile up, about one for a node of the search or of a twin replay. Replays
+// are charged a quarter of their nodes, so five entries per node of the
+// budget is a generous bound; a replay that walks millions of paths for
+// nothing breaks it.
 TEST(CheckmateSearcher, LoopEntriesGrowInStepWithTheNodes) {
   state::NumEffectState s(test::fromSfen("8k/9/9/9/5+R3/9/9/5K3/9 b P 1"));
   for (const unsigned budget : {20000u, 100000u}) {

@@ -27,6 +27,7 @@ void CheckMovePool::newChunk(size_t n) {
   chunks = c;
   current = c;
   used = 0;
+  capacity_ += n;
 }
 
 void CheckMovePool::clear() {
@@ -37,6 +38,7 @@ void CheckMovePool::clear() {
   }
   current = nullptr;
   used = CHUNK_SIZE;
+  capacity_ = 0;
 }
 
 CheckMove* CheckMovePool::take(size_t n) {
@@ -76,6 +78,16 @@ void CheckHashRecord::pushTwin(const search::MovePathHash& path, CheckHashRecord
                                CheckHashRecord* loopTo) {
   twins = new PathTwin{path, record, move, loopTo, twins};
   ++twinCount;
+  if (twinTally) ++twinTally->twins;
+  if (twinIndex) {
+    const size_t before = twinIndex->size();
+    (*twinIndex)[path.value] = twins;
+    if (twinTally) twinTally->indexEntries += twinIndex->size() - before;
+  } else if (twinCount > INDEXED_TWINS) {
+    twinIndex = std::make_unique<std::unordered_map<uint64_t, const PathTwin*>>();
+    for (const PathTwin* t = twins; t; t = t->next) twinIndex->try_emplace(t->path.value, t);
+    if (twinTally) twinTally->indexEntries += twinIndex->size();
+  }
 }
 
 void CheckHashRecord::addTwin(const search::MovePathHash& path, const CheckMove& entry, CheckHashRecord* loopTo) {
@@ -84,6 +96,11 @@ void CheckHashRecord::addTwin(const search::MovePathHash& path, const CheckMove&
 }
 
 void CheckHashRecord::clearTwins() {
+  if (twinTally) {
+    twinTally->twins -= twinCount;
+    if (twinIndex) twinTally->indexEntries -= twinIndex->size();
+  }
+  twinIndex.reset();
   while (twins) {
     PathTwin* next = twins->next;
     delete twins;
@@ -93,6 +110,10 @@ void CheckHashRecord::clearTwins() {
 }
 
 const PathTwin* CheckHashRecord::findTwin(const search::MovePathHash& path) const {
+  if (twinIndex) {
+    const auto it = twinIndex->find(path.value);
+    return it == twinIndex->end() ? nullptr : it->second;
+  }
   for (const PathTwin* t = twins; t; t = t->next)
     if (t->path.value == path.value) return t;
   return nullptr;

@@ -12,6 +12,7 @@
 #include <forward_list>
 #include <iosfwd>
 #include <memory>
+#include <unordered_map>
 
 #include "checkmate/proof_disproof.h"
 #include "core/basic_type.h"
@@ -71,6 +72,11 @@ class CheckMovePool {
   size_t usedInChunk() const { return used; }
   size_t chunkCount() const;
   size_t currentChunkSize() const { return current ? current->size : 0; }
+  // Entries of all chunks, handed out or not.
+  size_t capacity() const { return capacity_; }
+
+ private:
+  size_t capacity_ = 0;
 };
 
 class CheckMoveList {
@@ -110,6 +116,13 @@ struct LoopHit {
 
 using BoardList = std::forward_list<CheckHashRecord>;
 
+// The twins of the records of one table, kept by the table for its memory
+// bound: twin nodes, and the entries of the path indexes of long lists.
+struct TwinTally {
+  size_t twins = 0;
+  size_t indexEntries = 0;
+};
+
 class CheckHashRecord {
  public:
   ProofDisproofPair pdp{1, 1};
@@ -121,6 +134,11 @@ class CheckHashRecord {
   BoardList* boardList = nullptr;
   PathTwin* twins = nullptr;
   uint32_t twinCount = 0;
+  // Path value -> the first twin carrying it, once the list is longer than
+  // INDEXED_TWINS: a position met on ever new paths gathers thousands.
+  std::unique_ptr<std::unordered_map<uint64_t, const PathTwin*>> twinIndex;
+  // The table's tally of twins, or null for a record outside a table.
+  TwinTally* twinTally = nullptr;
   PieceStand blackHand;
   PieceStand whiteHand;
   PieceStand pieces;
@@ -131,6 +149,8 @@ class CheckHashRecord {
   bool separateKingEscapes = false;
   bool kingEscapesConverge = false;
   uint8_t proof_pieces_type = 0;
+
+  static constexpr uint32_t INDEXED_TWINS = 16;
 
   CheckHashRecord() = default;
   CheckHashRecord(PieceStand black, PieceStand white) : blackHand(black), whiteHand(white) {}

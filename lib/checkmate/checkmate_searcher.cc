@@ -6,7 +6,6 @@
 #include "checkmate/checkmate_recorder.h"
 #include "checkmate/oracle_prover.h"
 #include "checkmate/proof_pieces.h"
-#include "misc/config.h"
 
 namespace kiv::checkmate {
 
@@ -28,14 +27,8 @@ uint32_t childThreshold(uint32_t limit, uint32_t second, unsigned average, int8_
 }
 }  // namespace
 
-size_t CheckmateSearcher::defaultRecordLimit() {
-  // An eighth of the memory limit, at about 400 bytes per record with its
-  // list node, move entries and board-map share.
-  return static_cast<size_t>(std::max<uint64_t>(Config::memoryUseLimit / 8 / 400, 10000));
-}
-
-CheckmateSearcher::CheckmateSearcher(Player a, DominanceTable& t, int totalNodeLimit, size_t recordLimit)
-    : table_(&t), totalNodeLimit_(totalNodeLimit), attacker(a), recordLimit_(recordLimit) {
+CheckmateSearcher::CheckmateSearcher(Player a, DominanceTable& t, int totalNodeLimit)
+    : table_(&t), totalNodeLimit_(totalNodeLimit), attacker(a) {
   setUp.table = &t;
 }
 
@@ -84,7 +77,7 @@ ProofDisproofPair CheckmateSearcher::hasNoEscape(state::NumEffectState& s, const
 template <Player P>
 ProofDisproofPair CheckmateSearcher::findCheckmateMove(Move& bestMove) {
   const unsigned limit = nodeLimit;
-  outOfRecords_ = false;
+  outOfMemory_ = false;
   CheckHashRecord* record = rootOfSearch();
   if (record->isFinal()) {
     if (record->bestMove) bestMove = record->bestMove->move;
@@ -104,7 +97,7 @@ ProofDisproofPair CheckmateSearcher::findCheckmateMove(Move& bestMove) {
       return PDP::LoopDetection();
     }
     if (record->isFinal() || exceedsLimit(record->proof()) || isResult(record->pdp) || stall > 99 ||
-        recordsExhausted())
+        outOfMemory())
       break;
     stall = table_->size() == size ? stall + 1 : 0;
   }
@@ -116,7 +109,7 @@ ProofDisproofPair CheckmateSearcher::findCheckmateMove(Move& bestMove) {
 template <Player P>
 ProofDisproofPair CheckmateSearcher::hasNoEscape(Move lastMove) {
   const unsigned limit = nodeLimit;
-  outOfRecords_ = false;
+  outOfMemory_ = false;
   auto answer = [&](PDP r) { return r == PDP::NoEscape() && isPawnDropMove(lastMove) ? PDP::PawnCheckmate() : r; };
   if (!table_->find(key)) {
     CheckHashRecord* root = table_->rootRecord();
@@ -139,7 +132,7 @@ ProofDisproofPair CheckmateSearcher::hasNoEscape(Move lastMove) {
       return PDP::LoopDetection();
     }
     if (record->isFinal() || exceedsLimit(record->proof()) || isResult(record->pdp) || stall > 99 ||
-        recordsExhausted())
+        outOfMemory())
       break;
     stall = table_->size() == size ? stall + 1 : 0;
   }
@@ -194,6 +187,9 @@ bool CheckmateSearcher::nodeStart(CheckHashRecord* parent, CheckHashRecord* reco
     const unsigned cap = std::min<unsigned>(16, record->twinCount);
     for (const PathTwin* t = record->twins; t && static_cast<unsigned>(entry.mark) < cap; t = t->next) {
       OracleDisprover disprover(*table_);
+      // Charged a quarter of its nodes, a replay may spend four times what
+      // is left of the budget.
+      disprover.setNodeLimit(static_cast<unsigned>(std::min<uint64_t>(uint64_t(nodesLeft()) * 4, ~0u)));
       bool ok;
       if constexpr (Attack) {
         ok = disprover.proveNoCheckmate<P>(*state, key, path, AttackOracle{record, t->path});
@@ -216,8 +212,11 @@ bool CheckmateSearcher::nodeStart(CheckHashRecord* parent, CheckHashRecord* reco
         Move best;
         ok = disprover.proveEscape<P>(*state, key, path, o, best, last);
       }
-      if (ok) return false;
       nodeCount += disprover.nodeCount() / 4;
+      if (ok) return false;
+      // A replay cut short by the budget or the memory limit is no answer:
+      // the path keeps its replays for a later search.
+      if (disprover.outOfBudget()) break;
       entry.mark = static_cast<int32_t>(static_cast<unsigned>(entry.mark) + 1);
     }
   }
@@ -269,7 +268,7 @@ void CheckmateSearcher::attack(uint32_t proofLimit, uint32_t disproofLimit, Chec
     }
     if (!proven) {
       if (minProof >= proofLimit || disproofSum >= disproofLimit || disproofSum == 0 || exceedsLimit(minProof) ||
-          recordsExhausted()) {
+          outOfMemory()) {
         record->pdp = PDP(minProof, disproofSum);
         return;
       }
@@ -388,7 +387,7 @@ void CheckmateSearcher::defense(uint32_t proofLimit, uint32_t disproofLimit, Che
       record->addTwin(path, *best, l.loopTo);
       return;
     }
-    if (minDisproof >= disproofLimit || proofSum >= proofLimit || exceedsLimit(proofSum) || recordsExhausted()) {
+    if (minDisproof >= disproofLimit || proofSum >= proofLimit || exceedsLimit(proofSum) || outOfMemory()) {
       record->pdp = PDP(proofSum, minDisproof);
       return;
     }
@@ -453,6 +452,7 @@ void CheckmateSearcher::disproveSiblingDrops(CheckHashRecord* record, CheckMove&
     CheckHashRecord* child = childOf(e, record, childKey, childPath);
     const DefenseOracle oracle = siblingDefenseOracle<P>(solved.record);
     OracleDisprover disprover(*table_);
+    disprover.setNodeLimit(nodesLeft());
     bool ok = false;
     withMove<P>(e.move, childKey, childPath, [&] {
       Move best;
@@ -477,6 +477,7 @@ void CheckmateSearcher::disproveNonPromotion(CheckHashRecord* record, CheckMove&
   CheckHashRecord* child = childOf(*e, record, childKey, childPath);
   const DefenseOracle oracle = siblingDefenseOracle<P>(promoting.record);
   OracleDisprover disprover(*table_);
+  disprover.setNodeLimit(nodesLeft());
   bool ok = false;
   withMove<P>(e->move, childKey, childPath, [&] {
     Move best;

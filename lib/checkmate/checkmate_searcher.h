@@ -27,17 +27,13 @@ class CheckmateSearcher {
   int totalNodeLimit_;
   bool verbose_ = false;
   Player attacker;
-  size_t recordLimit_;
-  bool outOfRecords_ = false;
+  bool outOfMemory_ = false;
 
  public:
   static constexpr uint32_t ROOT_LIMIT = 0x4000000u;
-  // Records a table may hold before a search stops as undecided: a share
-  // of the configured memory limit.
-  static size_t defaultRecordLimit();
 
-  CheckmateSearcher(Player attacker, DominanceTable& table, int totalNodeLimit,
-                    size_t recordLimit = defaultRecordLimit());
+  // A search stops as undecided when the table reaches its memory limit.
+  CheckmateSearcher(Player attacker, DominanceTable& table, int totalNodeLimit);
   CheckmateSearcher(const CheckmateSearcher&) = delete;
   CheckmateSearcher& operator=(const CheckmateSearcher&) = delete;
   ~CheckmateSearcher();
@@ -54,10 +50,8 @@ class CheckmateSearcher {
   bool verbose() const { return verbose_; }
   void setVerbose(bool v) { verbose_ = v; }
   DominanceTable& table() { return *table_; }
-  size_t recordLimit() const { return recordLimit_; }
-  void setRecordLimit(size_t n) { recordLimit_ = n; }
-  // The last search stopped because the table reached its record limit.
-  bool stoppedByRecordLimit() const { return outOfRecords_; }
+  // The last search stopped because the table reached its memory limit.
+  bool stoppedByMemoryLimit() const { return outOfMemory_; }
   void flushNodeCount() {
     totalNodeCount_ += nodeCount;
     nodeCount = 0;
@@ -70,10 +64,12 @@ class CheckmateSearcher {
   ProofDisproofPair hasNoEscape(Move lastMove);
 
  private:
-  bool recordsExhausted() {
-    if (table_->recordCount() > recordLimit_) outOfRecords_ = true;
-    return outOfRecords_;
+  bool outOfMemory() {
+    if (table_->full()) outOfMemory_ = true;
+    return outOfMemory_;
   }
+  // The nodes left of the running search's budget.
+  unsigned nodesLeft() const { return nodeLimit > nodeCount ? nodeLimit - nodeCount : 0; }
   CheckHashRecord* rootOfSearch();
   template <Player P, bool Attack>
   bool nodeStart(CheckHashRecord* parent, CheckHashRecord* record);

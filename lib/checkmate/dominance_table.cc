@@ -4,11 +4,32 @@
 #include <iostream>
 
 #include "checkmate/proof_pieces.h"
+#include "misc/config.h"
 
 namespace kiv::checkmate {
 
 namespace {
 constexpr uint32_t INF = ProofDisproofPair::INFINITE_NUMBER;
+
+// What an element of a node-based container costs beyond itself: the
+// allocator's share of its node, and a hash map's bucket.
+constexpr size_t NODE_OVERHEAD = 16;
+constexpr size_t BUCKET = sizeof(void*);
+constexpr size_t RECORD_BYTES = sizeof(void*) + sizeof(CheckHashRecord) + NODE_OVERHEAD;
+constexpr size_t BOARD_BYTES = 2 * sizeof(void*) + 24 + sizeof(BoardList) + NODE_OVERHEAD + BUCKET;
+constexpr size_t PATH_ENTRY_BYTES = 3 * sizeof(void*) + sizeof(TwinEntry) + NODE_OVERHEAD + BUCKET;
+constexpr size_t TWIN_BYTES = sizeof(PathTwin) + NODE_OVERHEAD;
+constexpr size_t TWIN_INDEX_BYTES = 4 * sizeof(void*) + NODE_OVERHEAD + BUCKET;
+}  // namespace
+
+size_t DominanceTable::defaultMemoryLimit() {
+  return static_cast<size_t>(std::max<uint64_t>(Config::memoryUseLimit / 8, uint64_t(4) << 20));
+}
+
+size_t DominanceTable::memoryInUse() const {
+  return records * RECORD_BYTES + boards.size() * BOARD_BYTES + twinTable().entryCount() * PATH_ENTRY_BYTES +
+         twinTally.twins * TWIN_BYTES + twinTally.indexEntries * TWIN_INDEX_BYTES +
+         movePool().capacity() * sizeof(CheckMove);
 }
 
 void TwinTable::markOnPath(const search::MovePathHash& path, CheckHashRecord* record, Move move,
@@ -115,6 +136,7 @@ CheckHashRecord* DominanceTable::findOrCreate(const hash::HashKey& key, PieceSta
   ++records;
   CheckHashRecord* r = &list.front();
   r->boardList = &list;
+  r->twinTally = &twinTally;
   if (proofBound == 0) {
     adopt(r, true);
   } else if (disproofBound == 0) {

@@ -45,6 +45,7 @@ class TwinTableHolder : private TwinTable {
   TwinTable& twinTable() { return *this; }
   const TwinTable& twinTable() const { return *this; }
   CheckMovePool& movePool() { return pool; }
+  const CheckMovePool& movePool() const { return pool; }
   void clear() {
     pool.clear();
     clearEntries();
@@ -77,10 +78,13 @@ class DominanceTable : public TwinTableHolder, public VisitedCounter {
     return BoardKey{{key.word(0), key.word(1), key.word(2), key.word(3), key.word(4)}};
   }
 
+  // Before the boards: the records leave the tally as they are freed.
+  TwinTally twinTally;
   std::unordered_map<BoardKey, BoardList, BoardHasher> boards;
   Player attacker_;
   CheckHashRecord root;
   size_t records = 0;
+  size_t memoryLimit_ = defaultMemoryLimit();
 
  public:
   explicit DominanceTable(Player attacker);
@@ -105,6 +109,17 @@ class DominanceTable : public TwinTableHolder, public VisitedCounter {
   size_t size() const { return boards.size(); }
   // Records of all boards.
   size_t recordCount() const { return records; }
+  // Twins of all records.
+  size_t twinCount() const { return twinTally.twins; }
+  // Heap bytes held by the records, their twins, the boards, the path map
+  // and the move pool (counted by element, with the allocator's share).
+  size_t memoryInUse() const;
+  // The bytes at which the searches on this table stop as undecided.
+  size_t memoryLimit() const { return memoryLimit_; }
+  void setMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
+  bool full() const { return memoryInUse() > memoryLimit_; }
+  // An eighth of the configured memory limit, at least 4 MB.
+  static size_t defaultMemoryLimit();
   void clear();
   void confirmNoVisitedRecords() const;
   template <class F>

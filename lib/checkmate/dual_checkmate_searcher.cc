@@ -18,22 +18,25 @@ void printOracleStatistics(std::ostream& os, const SharedOracles& o) {
 }
 }  // namespace
 
-DualCheckmateSearcher::SideSearcher::SideSearcher(Player attacker, int totalNodeLimit, size_t recordLimit,
+DualCheckmateSearcher::SideSearcher::SideSearcher(Player attacker, int totalNodeLimit, size_t memoryLimit,
                                                   std::shared_ptr<SharedOracles> shared)
     : mainTable(attacker),
-      mainSearcher(attacker, mainTable, totalNodeLimit, recordLimit),
+      mainSearcher(attacker, mainTable, totalNodeLimit),
       subTable(attacker),
-      subSearcher(attacker, subTable, totalNodeLimit, recordLimit),
+      subSearcher(attacker, subTable, totalNodeLimit),
       prover(mainTable),
       disprover(mainTable),
-      oracles(shared ? std::move(shared) : std::make_shared<SharedOracles>(attacker)) {}
+      oracles(shared ? std::move(shared) : std::make_shared<SharedOracles>(attacker)) {
+  mainTable.setMemoryLimit(memoryLimit);
+  subTable.setMemoryLimit(memoryLimit);
+}
 
-DualCheckmateSearcher::DualCheckmateSearcher(int totalNodeLimit, size_t recordLimit)
-    : black(BLACK, totalNodeLimit, recordLimit), white(WHITE, totalNodeLimit, recordLimit) {}
+DualCheckmateSearcher::DualCheckmateSearcher(int totalNodeLimit, size_t memoryLimit)
+    : black(BLACK, totalNodeLimit, memoryLimit), white(WHITE, totalNodeLimit, memoryLimit) {}
 
 DualCheckmateSearcher::DualCheckmateSearcher(const DualCheckmateSearcher& other, int totalNodeLimit)
-    : black(BLACK, totalNodeLimit, other.black.mainSearcher.recordLimit(), other.black.oracles),
-      white(WHITE, totalNodeLimit, other.white.mainSearcher.recordLimit(), other.white.oracles) {}
+    : black(BLACK, totalNodeLimit, other.black.mainTable.memoryLimit(), other.black.oracles),
+      white(WHITE, totalNodeLimit, other.white.mainTable.memoryLimit(), other.white.oracles) {}
 
 DualCheckmateSearcher::~DualCheckmateSearcher() {
   if (black.mainSearcher.verbose() && black.oracles->checkmatePool.keyCount() > 1) {

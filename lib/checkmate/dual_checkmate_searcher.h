@@ -31,7 +31,8 @@ class DualCheckmateSearcher {
     int clearCount = 0;
     std::shared_ptr<SharedOracles> oracles;
 
-    SideSearcher(Player attacker, int totalNodeLimit, size_t recordLimit,
+    // memoryLimit: of each of the two tables.
+    SideSearcher(Player attacker, int totalNodeLimit, size_t memoryLimit,
                  std::shared_ptr<SharedOracles> shared = nullptr);
     SideSearcher(const SideSearcher&) = delete;
     SideSearcher& operator=(const SideSearcher&) = delete;
@@ -47,7 +48,7 @@ class DualCheckmateSearcher {
   static int doubledNodeLimit(int limit) { return limit > INT32_MAX / 2 ? INT32_MAX : limit * 2; }
 
   explicit DualCheckmateSearcher(int totalNodeLimit = DEFAULT_TOTAL_NODE_LIMIT,
-                                 size_t recordLimit = CheckmateSearcher::defaultRecordLimit());
+                                 size_t memoryLimit = DominanceTable::defaultMemoryLimit());
   // A searcher of its own whose sides share the oracle stores of `other`.
   DualCheckmateSearcher(const DualCheckmateSearcher& other, int totalNodeLimit);
   DualCheckmateSearcher& operator=(const DualCheckmateSearcher&) = delete;

@@ -150,6 +150,7 @@ void OracleDisprover::markNoEscape(CheckHashRecord* record) {
 
 template <Player P>
 void OracleDisprover::defense(CheckHashRecord* r, const DefenseOracle& o) {
+  if (outOfBudget()) return;
   ++nodes;
   r->visited = true;
   const state::NumEffectState& s = *state;
@@ -255,6 +256,7 @@ const CheckMove* matchOracleEntry(const CheckHashRecord* oracle, Move m) {
 template <Player P>
 void OracleDisprover::attack(CheckHashRecord* r, const AttackOracle& o) {
   constexpr Player D = alt(P);
+  if (outOfBudget()) return;
   ++nodes;
   r->visited = true;
   if (!o.record) return;
@@ -304,6 +306,7 @@ void OracleDisprover::attack(CheckHashRecord* r, const AttackOracle& o) {
         if (!f) return;
         const DefenseOracle next = makeDefenseOracle<P>(o, *f);
         if (!c->isFinal()) descend<P>(m, c, childKey, childPath, [&] { defense<P>(c, next); });
+        if (outOfBudget() && !c->isFinal()) return;
       }
       if (c->isDisproven()) {
         mergeAttack(r->solvedBest, c->pdp);

@@ -30,10 +30,17 @@ class OracleDisprover {
   search::MovePathHash path;
   Player attacker;
   unsigned nodes = 0;
+  unsigned nodeLimit = ~0u;
 
  public:
   explicit OracleDisprover(DominanceTable& t) : table(&t), attacker(t.attacker()) {}
   unsigned nodeCount() const { return nodes; }
+  // Past this many nodes, or once the table is full, every node gives up as
+  // where the oracle has no answer. A replay of a record against itself at
+  // another path walks every path through its subtree, which may be many
+  // more than its records.
+  void setNodeLimit(unsigned n) { nodeLimit = n; }
+  bool outOfBudget() const { return nodes >= nodeLimit || table->full(); }
 
   template <Player P>
   bool proveNoCheckmate(state::NumEffectState& s, const hash::HashKey& k, const search::MovePathHash& p,

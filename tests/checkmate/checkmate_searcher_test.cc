@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checkmate/dual_checkmate_searcher.h"
 #include "record_proof_checker.h"
 
 namespace kiv::checkmate {
@@ -83,22 +84,97 @@ TEST(CheckmateSearcher, SearchesAgainAfterTheTableIsCleared) {
   EXPECT_EQ(table.rootRecord()->bestMove->move, drop);
 }
 
-TEST(CheckmateSearcher, RecordBudgetStopsAsUndecided) {
+TEST(CheckmateSearcher, MemoryLimitStopsAsUndecided) {
+  constexpr size_t limit = 800000;
   int stopped = 0;
   for (const auto& p : problems()) {
     if (p.kind != "mate" || p.plies < 15) continue;
     state::NumEffectState s(test::fromSfen(p.sfen));
     DominanceTable table(s.turn());
-    CheckmateSearcher searcher(s.turn(), table, 100000000, 2000);
+    table.setMemoryLimit(limit);
+    CheckmateSearcher searcher(s.turn(), table, 100000000);
     Move best;
     const PDP r = searcher.findCheckmateMove(s, hash::HashKey(s), rootPath(s), 10000000, best);
-    if (!searcher.stoppedByRecordLimit()) continue;
+    if (!searcher.stoppedByMemoryLimit()) continue;
     ++stopped;
     EXPECT_FALSE(r.isSolved()) << p.line;
-    // The table stays near the budget: one node's expansion past it at most.
-    EXPECT_LT(table.recordCount(), 2000u + 1000u) << p.line;
+    // The table stays near the limit: one node's expansion past it at most.
+    EXPECT_LT(table.memoryInUse(), limit + limit / 2) << p.line;
   }
   EXPECT_GT(stopped, 0);
+}
+
+// The table's measure counts what the search grows: at least the objects
+// themselves of every record, twin, path entry and pool entry.
+TEST(CheckmateSearcher, MemoryInUseCountsRecordsTwinsPathsAndMoves) {
+  state::NumEffectState s(test::fromSfen("8k/9/9/9/5+R3/9/9/5K3/9 b P 1"));
+  DominanceTable table(BLACK);
+  const size_t empty = table.memoryInUse();
+  CheckmateSearcher searcher(BLACK, table, 100000000);
+  Move best;
+  searcher.findCheckmateMove(s, hash::HashKey(s), rootPath(s), 30000, best);
+  uint64_t records = 0, twins = 0, moves = 0;
+  table.forEachRecord([&](CheckHashRecord& x) {
+    ++records;
+    twins += x.twinCount;
+    moves += x.moves.size();
+  });
+  EXPECT_EQ(records, table.recordCount());
+  EXPECT_EQ(twins, table.twinCount());
+  EXPECT_GT(twins, 0u);
+  EXPECT_GT(table.twinTable().entryCount(), 0u);
+  EXPECT_GE(table.memoryInUse(), empty + records * sizeof(CheckHashRecord) + twins * sizeof(PathTwin) +
+                                     table.twinTable().entryCount() * sizeof(TwinEntry) + moves * sizeof(CheckMove));
+  table.clear();
+  EXPECT_EQ(table.twinCount(), 0u);
+  EXPECT_EQ(table.memoryInUse(), empty);
+}
+
+// With little memory the search on a position without a mate stops with
+// its answer so far, unknown, whatever its node budget, and so does the
+// checkmate view's searcher; nothing is thrown.
+TEST(CheckmateSearcher, ShortOfMemoryTheSearchStopsUnknown) {
+  state::NumEffectState s(test::fromSfen("8k/9/9/9/5+R3/9/9/5K3/9 b P 1"));
+  const state::NumEffectState before(s);
+  constexpr size_t limit = 2 << 20;
+  DominanceTable table(BLACK);
+  table.setMemoryLimit(limit);
+  CheckmateSearcher searcher(BLACK, table, 100000000);
+  Move best;
+  const PDP r = searcher.findCheckmateMove(s, hash::HashKey(s), rootPath(s), 50000000, best);
+  EXPECT_FALSE(r.isSolved());
+  EXPECT_TRUE(searcher.stoppedByMemoryLimit());
+  EXPECT_LT(searcher.totalNodeCount(), 1000000u);
+  EXPECT_LT(table.memoryInUse(), limit + limit / 2);
+  EXPECT_TRUE(s == before);
+  table.confirmNoVisitedRecords();
+
+  DualCheckmateSearcher dual(100000000, limit);
+  EXPECT_FALSE(dual.findCheckmateMove(50000000, s, hash::HashKey(s), rootPath(s), best));
+  EXPECT_LT(dual.allNodeCount(), 1000000u);
+  EXPECT_LT(dual.mainTable(BLACK).memoryInUse(), limit + limit / 2);
+  EXPECT_TRUE(s == before);
+}
+
+// The rook chases the lone king over the board and never mates: positions
+// come back on ever new paths, so loop entries (twins and marked paths)
+// pile up, about one for a node of the search or of a twin replay. Replays
+// are charged a quarter of their nodes, so five entries per node of the
+// budget is a generous bound; a replay that walks millions of paths for
+// nothing breaks it.
+TEST(CheckmateSearcher, LoopEntriesGrowInStepWithTheNodes) {
+  state::NumEffectState s(test::fromSfen("8k/9/9/9/5+R3/9/9/5K3/9 b P 1"));
+  for (const unsigned budget : {20000u, 100000u}) {
+    DominanceTable table(BLACK);
+    CheckmateSearcher searcher(BLACK, table, 100000000);
+    Move best;
+    const PDP r = searcher.findCheckmateMove(s, hash::HashKey(s), rootPath(s), budget, best);
+    EXPECT_FALSE(r.isProven()) << budget;
+    uint64_t twins = 0;
+    table.forEachRecord([&](CheckHashRecord& x) { twins += x.twinCount; });
+    EXPECT_LE(searcher.totalNodeCount(), budget + budget / 10) << budget;
+    EXPECT_LE(table.twinTable().entryCount() + twins, 5 * uint64_t(budget)) << budget;
+  }
 }
 
 }  // namespace

@@ -218,6 +218,44 @@ TEST(DominanceTable, PropagationReachesTheRecordsOfTheBoard) {
   EXPECT_EQ(y->twinCount, 0u);
 }
 
+// Long twin lists are looked up through an index; the answer is the list
+// walk's: the first twin from the head that carries the path's value.
+TEST(CheckHashRecord, LongTwinListsAnswerAsTheListWalk) {
+  DominanceTable table(BLACK);
+  CheckHashRecord* r = table.findOrCreate(keyWith(PieceStand()), PieceStand(), pathOf(1));
+  CheckHashRecord* other = table.findOrCreate(keyWith(hand({{PAWN, 1}})), PieceStand(), pathOf(1));
+  other->pushTwin(pathOf(7), nullptr, MOVE_INVALID, nullptr);
+  auto walk = [&](uint64_t v) -> const PathTwin* {
+    for (const PathTwin* t = r->twins; t; t = t->next)
+      if (t->path.value == v) return t;
+    return nullptr;
+  };
+  for (int n = 1; n <= 60; ++n) {
+    // Values repeat every 23 twins, with other depths: later twins shadow earlier ones.
+    r->pushTwin(pathOf(1000 + n % 23, n), nullptr, Move(Position(n % 9 + 1, 5), PAWN, BLACK), nullptr);
+    EXPECT_EQ(r->twinCount, unsigned(n));
+    EXPECT_EQ(table.twinCount(), unsigned(n) + 1);
+    for (uint64_t v = 995; v < 1030; ++v) EXPECT_EQ(r->findTwin(pathOf(v)), walk(v)) << n << " " << v;
+  }
+  EXPECT_NE(r->twinIndex, nullptr);
+  r->clearTwins();
+  EXPECT_EQ(r->findTwin(pathOf(1001)), nullptr);
+  EXPECT_EQ(table.twinCount(), 1u);
+  // A disproof that reaches a record clears its long list too.
+  for (int n = 0; n < 40; ++n) r->pushTwin(pathOf(2000 + n), nullptr, MOVE_INVALID, nullptr);
+  other->pdp = PDP::NoCheckmate();
+  other->pieces = PieceStand();
+  other->proof_pieces_type = 2;
+  other->propagateDisproof<BLACK>();
+  EXPECT_TRUE(r->isDisproven());
+  EXPECT_EQ(r->findTwin(pathOf(2005)), nullptr);
+  EXPECT_EQ(table.twinCount(), 1u);
+  const size_t held = table.memoryInUse();
+  table.clear();
+  EXPECT_EQ(table.twinCount(), 0u);
+  EXPECT_LT(table.memoryInUse(), held);
+}
+
 TEST(TwinTable, MarksPathsByValue) {
   DominanceTable table(BLACK);
   TwinEntry& e = table.twinTable().findOrInsert(pathOf(42, 1));

@@ -299,6 +299,16 @@ TEST(OracleDisprover, NoChecksAndReplayedRefutations) {
     EXPECT_TRUE(table.find(hash::HashKey(b))->isDisproven());
     EXPECT_FALSE(test::bruteMates(b, 3)) << c[1];
     EXPECT_GT(d.nodeCount(), 1u);
+    // Short of the nodes the replay needs, it gives up undecided, and the
+    // position is as before.
+    DominanceTable short1(BLACK);
+    OracleDisprover cut(short1);
+    cut.setNodeLimit(d.nodeCount() - 1);
+    EXPECT_FALSE(cut.proveNoCheckmate<BLACK>(b, hash::HashKey(b), {}, AttackOracle{root, {}})) << c[1];
+    EXPECT_LE(cut.nodeCount(), d.nodeCount() - 1);
+    EXPECT_FALSE(short1.find(hash::HashKey(b))->isFinal());
+    EXPECT_TRUE(b == before);
+    short1.confirmNoVisitedRecords();
   }
   // A refutation never disproves a position with a mate.
   state::NumEffectState a(test::fromSfen(cases[0][0]));

@@ -203,6 +203,7 @@ const PositionProgram POSITION_PROGRAMS[] = {
     {"search", [](const std::string& f) { return std::vector<std::string>{"--threads", "1", "--limit", "400", f}; }},
     {"qsearch", [](const std::string& f) { return std::vector<std::string>{f, "2"}; }, true},
     {"mate", [](const std::string& f) { return std::vector<std::string>{"dfpn", "1000", f}; }, true},
+    {"dominance_cost", [](const std::string& f) { return std::vector<std::string>{"--nodes", "100", f}; }, true},
     {"match", [](const std::string& f) {
        return std::vector<std::string>{"--first", "random", "--second", "random", "--games", "1", "--positions", f};
      }},
@@ -376,6 +377,9 @@ TEST(Programs, RefuseBadArgumentsNamingThem) {
       {"mate", {"dfpn", "-5", positions}, "NODES: \"-5\" is not"},
       {"mate", {"other", "100", positions}, "unknown solver other"},
       {"mate", {"dfpn"}, "needs SOLVER and NODES"},
+      {"dominance_cost", {"--nodes", "100,0", positions}, "--nodes: \"0\" is not"},
+      {"dominance_cost", {"--nodes"}, "--nodes needs a value"},
+      {"dominance_cost", {"--bogus", positions}, "unknown option --bogus"},
       {"perft", {"0"}, "DEPTH: \"0\" is not a whole number from 1 to 32"},
       {"perft", {"two"}, "DEPTH: \"two\" is not"},
       {"qsearch", {positions, "deep"}, "DEPTH: \"deep\" is not"},

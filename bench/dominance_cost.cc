@@ -77,7 +77,7 @@ void measure(const kiv::state::NumEffectState& start, unsigned nodes, int fd) {
 
 int main(int argc, char** argv) {
   const char* usage = "usage: dominance_cost [--nodes N,N,...] [--seconds S] [FILE]\n";
-  return kiv::tools::runProgram("dominance_cost", usage, [&] {
+  return kiv::tools::runProgram("dominance_cost", usage, argc, argv, [&] {
     std::vector<int64_t> budgets = {25000, 50000, 100000, 200000, 400000};
     std::string file = KIV_BENCH_DATA "/dominance_nomate.usi";
     unsigned seconds = 0;

@@ -482,12 +482,14 @@ void GameServerConnection::showBlockComplete() {
                      .arg(id.isEmpty() ? QString() : QStringLiteral(" (") + shown(id) + QLatin1Char(')')));
     return;
   }
-  const QString game = showsDue.takeAt(asked);
   // A game the server does not have, or no longer has, gives an empty reply.
+  // Which SHOW it answers is a guess, so the game stays asked for: its
+  // board, should it come after all, is still shown.
   if (showBoard.text.isEmpty()) {
-    emit message(clientText("The server sent no game for %1\n").arg(shown(game)));
+    emit message(clientText("The server sent no game for %1\n").arg(shown(showsDue[asked])));
     return;
   }
+  showsDue.removeAt(asked);
   if (const QString why = boardProblem(block, true); !why.isEmpty()) {
     emit message(notShown(why));
     return;

@@ -860,9 +860,13 @@ TEST_F(LoggedIn, AShowReplyIsTakenForTheGameItAnswers) {
   ASSERT_TRUE(handledSoFar());
   EXPECT_TRUE(shown().contains(QStringLiteral("The server sent no game for ") + QString::fromLatin1(b))) << shown().toStdString();
   EXPECT_FALSE(shown().contains(QString::fromLatin1(a))) << shown().toStdString();
-  // a's board, when it comes, is shown as a's.
+  // a's board, when it comes, is shown as a's; so is b's, should the empty
+  // reply have been a's after all.
+  server.send(boardBlock("##[SHOW] ", a, after({"+7776FU"}), 1, "+7776FU,T4"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(tab.getState(), after({"+7776FU"}));
   const kiv::state::SimpleState played = after({"+7776FU", "-3334FU"});
-  server.send(boardBlock("##[SHOW] ", a, played, 2, "-3334FU,T4"));
+  server.send(boardBlock("##[SHOW] ", b, played, 2, "-3334FU,T4"));
   ASSERT_TRUE(handledSoFar());
   EXPECT_EQ(tab.getState(), played);
   // A board of a game nobody asked for is not.

@@ -635,7 +635,7 @@ TEST(GameServerPanel, RefusesAPortAboveTheLargestThereIs) {
 TEST_F(LoggedIn, ABoardWithAMoveCountNoGameReachesIsRefused) {
   QSignalSpy boards(client(), &NetworkClient::gotBoard);
   int game = 0;
-  for (const QByteArray turn : {QByteArray("2147483647"), QByteArray("2147483648"), QByteArray("-5"), QByteArray("x")}) {
+  for (const QByteArray& turn : {QByteArray("2147483647"), QByteArray("2147483648"), QByteArray("-5"), QByteArray("x")}) {
     const QByteArray id = "test+turn-600-0+alice+bob+" + QByteArray::number(++game);
     monitorAnew(id);
     const QByteArray prefix = "##[MONITOR][" + id + "] ";
@@ -764,8 +764,10 @@ TEST_F(LoggedIn, ImpossiblePositionsKeepTheShownBoard) {
     EXPECT_TRUE(shown().contains(QString::fromLatin1(c.reason))) << c.what << "\n" << shown().toStdString();
     EXPECT_EQ(tab.getState(), kiv::state::SimpleState(kiv::state::HIRATE)) << c.what;
     EXPECT_EQ(tab.moves()->size(), 0) << c.what;
-    for (const QChar ch : shown())
-      if (ch != QLatin1Char('\n')) EXPECT_NE(ch.category(), QChar::Other_Control) << c.what;
+    for (const QChar ch : shown()) {
+      if (ch == QLatin1Char('\n')) continue;  // between the lines
+      EXPECT_NE(ch.category(), QChar::Other_Control) << c.what;
+    }
   }
   // The same checks hold for a SHOW reply; the next sound board is shown.
   const QByteArray id = "test+bad-600-0+alice+bob+20";

@@ -128,7 +128,7 @@ class HttpStub {
     QByteArray body;
     bool stall = false;  // send the headers and body, then keep the connection open
     long long contentLength = -1;  // -1: the body's size
-    QByteArray login;  // "user:password" the request must carry, if any
+    QByteArray login = {};  // "user:password" the request must carry, if any
     // Instead of all the above: these bytes of a head that never ends, then
     // one more byte every `trickleMs` milliseconds (none when 0).
     QByteArray unfinishedHead = {};

@@ -73,6 +73,7 @@ class GameServerConnection : public QObject {
   // monitored game's later blocks are read as last moves once its board
   // is shown; the last move shown tells whose move comes next).
   void taken();
+
   // The password is used for the LOGIN line once connected and not kept.
   void open(const QString& host, quint16 port, const QString& userName, const QString& password);
   void logout();
@@ -149,7 +150,8 @@ class GameServerConnection : public QObject {
   bool monitoring = false;
   // The game whose monitor lines are being dropped, told once a block.
   QString droppedGame;
-  // The games asked for with SHOW, in order, whose replies are still due.
+  // The games asked for with SHOW, in order, whose boards have not come
+  // (the last few only).
   QStringList showsDue;
   // Game lists asked for and still due; the one asked for with MONITORON
   // tells whether the monitored game is there (the server does not answer

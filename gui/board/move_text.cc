@@ -51,4 +51,56 @@ int compareMoves(kiv::Move a, kiv::Move b) {
   return 0;
 }
 
+namespace {
+
+bool hidden(char32_t c) {
+  switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+      return true;
+    case QChar::Other_Format:
+      return c != 0x200c && c != 0x200d;  // the joiners
+    default:
+      return false;
+  }
+}
+
+QString escape(char32_t c) {
+  switch (c) {
+    case 0:
+      return QStringLiteral("\\0");
+    case '\t':
+      return QStringLiteral("\\t");
+    case '\n':
+      return QStringLiteral("\\n");
+    case '\r':
+      return QStringLiteral("\\r");
+    default:
+      if (c < 0x80) return QStringLiteral("\\x%1").arg(static_cast<uint>(c), 2, 16, QLatin1Char('0'));
+      if (c < 0x10000) return QStringLiteral("\\u%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'));
+      return QStringLiteral("\\U%1").arg(static_cast<uint>(c), 8, 16, QLatin1Char('0'));
+  }
+}
+
+}  // namespace
+
+QString visibleText(const QString& text) {
+  QString out;
+  qsizetype copied = 0;  // text before this index is in out, or needs no change
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t c = text[i].unicode();
+    const qsizetype at = i;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+      c = QChar::surrogateToUcs4(text[i], text[++i]);
+    if (!hidden(c)) continue;
+    out += QStringView(text).mid(copied, at - copied);
+    out += escape(c);
+    copied = i + 1;
+  }
+  if (copied == 0) return text;
+  out += QStringView(text).mid(copied);
+  return out;
+}
+
 }  // namespace kavrel::gui

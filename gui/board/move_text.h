@@ -27,6 +27,12 @@ int compareMoves(kiv::Move a, kiv::Move b);
 // EUC-JP bytes from the library as text; invalid bytes become U+FFFD.
 QString fromEucJp(const std::string& bytes);
 
+// Text from outside the program made fit to be shown on one line: every
+// control character, line or paragraph separator and invisible format
+// character (direction overrides and the like) is written as an escape
+// ("\0", "\r", "\x1b", "\u2028"); the joiners of composed characters stay.
+QString visibleText(const QString& text);
+
 }  // namespace kavrel::gui
 
 #endif

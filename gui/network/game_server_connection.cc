@@ -1,8 +1,11 @@
 #include "network/game_server_connection.h"
 
+#include "board/move_text.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
 #include <QtCore/QTime>
+#include <QtCore/QTimer>
 #include <QtNetwork/QTcpSocket>
 
 namespace {
@@ -11,17 +14,39 @@ QString clientText(const char* text) { return QCoreApplication::translate("Netwo
 
 const QString OK_LINE = QStringLiteral("+OK");
 
+// A shown game is never forged by what a server puts in its lines.
+QString shown(const QString& text) { return kavrel::gui::visibleText(text); }
+
+// A line is matched whole, whatever it holds.
+QRegularExpression linePattern(const char* pattern) {
+  return QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::DotMatchesEverythingOption);
+}
+
+// The side that moves next: "+" or "-"; empty for anything else.
+QString flipped(const QString& side) {
+  return side == QStringLiteral("+") ? QStringLiteral("-") : side == QStringLiteral("-") ? QStringLiteral("+") : QString();
+}
+
+const int MAX_SHOWS_DUE = 32;
+
 }  // namespace
 
 GameServerConnection::GameServerConnection(QObject* parent)
     : QObject(parent),
       socket(new QTcpSocket(this)),
-      chatPattern(QStringLiteral(R"(^##\[([A-Z]+)\]\[([A-z0-9@_\-.]+)\](.+))")),
-      monitorPattern(QStringLiteral(R"(^##\[([A-Z]+)\]\[([A-z0-9@_+\-.]+)\] (.+))")),
-      replyPattern(QStringLiteral(R"(^##\[([A-Z]+)\] (.+))")) {
+      sliceTimer(new QTimer(this)),
+      chatPattern(linePattern(R"(^##\[([A-Z]+)\]\[([A-z0-9@_\-.]+)\](.+))")),
+      monitorPattern(linePattern(R"(^##\[([A-Z]+)\]\[([A-z0-9@_+\-.]+)\] (.+))")),
+      replyPattern(linePattern(R"(^##\[([A-Z]+)\] (.+))")) {
+  socket->setReadBufferSize(READ_BUFFER_BYTES);
   connect(socket, &QTcpSocket::connected, this, &GameServerConnection::socketConnected);
   connect(socket, &QTcpSocket::disconnected, this, &GameServerConnection::socketDisconnected);
-  connect(socket, &QTcpSocket::readyRead, this, &GameServerConnection::socketReadyRead);
+  // The input is read from a timer of no delay, one slice each time: the
+  // window's input, painting and other timers come in between.
+  sliceTimer->setSingleShot(true);
+  sliceTimer->setInterval(0);
+  connect(sliceTimer, &QTimer::timeout, this, &GameServerConnection::readSlice);
+  connect(socket, &QTcpSocket::readyRead, this, &GameServerConnection::scheduleSlice);
   connect(socket, &QTcpSocket::errorOccurred, this, &GameServerConnection::socketError);
 }
 
@@ -34,9 +59,13 @@ bool GameServerConnection::splitHost(const QString& field, QString* host, quint1
   static const QRegularExpression pattern(QStringLiteral("^(.+):(.+)$"));
   const QRegularExpressionMatch m = pattern.match(field);
   if (!m.hasMatch()) return false;
-  if (host) *host = m.captured(1);
+  static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+  const QString number = m.captured(2);
   bool ok = false;
-  const uint value = m.captured(2).toUInt(&ok, 10);
+  const uint value = number.toUInt(&ok, 10);
+  // A number too large for a port is refused rather than wrapped.
+  if ((ok && value > 65535) || (!ok && digits.match(number).hasMatch())) return false;
+  if (host) *host = m.captured(1);
   if (port) *port = ok ? static_cast<quint16>(value) : 0;
   return true;
 }
@@ -83,6 +112,38 @@ bool GameServerConnection::isGameEnd(const QString& line) {
   return line.startsWith(QLatin1Char('%')) || line.startsWith(QLatin1Char('#'));
 }
 
+QString GameServerConnection::notShown(const QString& reason) {
+  return clientText("The board from the server was not shown: %1").arg(reason);
+}
+
+QString GameServerConnection::boardProblem(const BoardBlock& block, bool wholeBoard) {
+  static const QRegularExpression count(QStringLiteral("^[0-9]{1,9}$"));
+  const QString turn = block.field(QStringLiteral("Current_Turn")).trimmed();
+  const bool counted = block.fields.contains(QStringLiteral("Current_Turn"));
+  if (counted && (!count.match(turn).hasMatch() || turn.toInt() > MAX_GAME_MOVES))
+    return clientText("its Current_Turn %1 is not a move count from 0 to %2").arg(shown(turn), QString::number(MAX_GAME_MOVES));
+  if (!wholeBoard) return QString();
+  if (block.position.isEmpty()) return clientText("it holds no position");
+  // The side to move as the record reader takes it from the CSA text: the
+  // last line of a sign alone (trailing blanks do not count).
+  static const QRegularExpression sign(QStringLiteral("^([+-])\\s*$"));
+  QString side;
+  for (const QString& line : csaText(block).split(QLatin1Char('\n')))
+    if (const QRegularExpressionMatch m = sign.match(line); m.hasMatch()) side = m.captured(1);
+  if (side.isEmpty()) return clientText("it gives no side to move");
+  const QString last = block.field(QStringLiteral("Last_Move"));
+  if (last.startsWith(side))
+    return clientText("its Last_Move %1 was made by the side to move (%2)").arg(shown(last), side);
+  // To_Move is the side that moved first.
+  const QString first = block.field(QStringLiteral("To_Move")).trimmed();
+  if (counted && !flipped(first).isEmpty()) {
+    const QString expected = turn.toInt() % 2 == 0 ? first : flipped(first);
+    if (side != expected)
+      return clientText("its side to move %1 is not the one of To_Move %2 after %3 moves").arg(side, first, turn);
+  }
+  return QString();
+}
+
 // ---------------------------------------------------------------- commands
 void GameServerConnection::open(const QString& host, quint16 port, const QString& userName,
                                 const QString& secret) {
@@ -91,11 +152,14 @@ void GameServerConnection::open(const QString& host, quint16 port, const QString
   password = secret;
   who = Block();
   list = Block();
-  board = Block();
+  monitorBoard = Block();
+  showBoard = Block();
   showsDue.clear();
   listsDue = listsUntilMonitorCheck = 0;
   inbox.clear();
+  inboxStart = 0;
   discardingLine = false;
+  closedByServer = false;
   state_ = CONNECTING;
   emit message(clientText("Trying %1 at port %2...").arg(host).arg(port));
   emit opened();
@@ -118,11 +182,15 @@ void GameServerConnection::show(const QString& game) {
   if (socket->state() != QAbstractSocket::ConnectedState) return;
   send(("%%SHOW " + game + "\n").toUtf8());
   showsDue << game;
+  if (showsDue.size() > MAX_SHOWS_DUE) showsDue.removeFirst();
 }
 
 void GameServerConnection::monitorOn(const QString& game) {
   monitored = game;
   send(("%%MONITORON " + game + "\n").toUtf8());
+  monitoring = true;
+  monitorBoard = Block();
+  droppedGame.clear();
   boardShown = false;
   monitorAnswered = false;
   // The lists come after the game's first board, if the server has the game.
@@ -132,6 +200,13 @@ void GameServerConnection::monitorOn(const QString& game) {
 
 void GameServerConnection::monitorOff() {
   send(("%%MONITOROFF " + monitored + "\n").toUtf8());
+  stopMonitoring();
+}
+
+// Later lines of the game are dropped; the next MONITORON starts afresh.
+void GameServerConnection::stopMonitoring() {
+  monitoring = false;
+  monitorBoard = Block();
   boardShown = false;
   listsUntilMonitorCheck = 0;
 }
@@ -173,7 +248,23 @@ void GameServerConnection::socketConnected() {
 
 void GameServerConnection::socketDisconnected() {
   if (state_ == IDLE) return;
-  if (state_ != CLOSING) emit message(clientText("Connection closed by the server\n"));
+  if (state_ == CLOSING) {
+    closedHandling();
+    return;
+  }
+  // What the server sent before it closed is handled first, slice by slice.
+  inbox.append(socket->readAll());
+  if (inputWaits()) {
+    closedByServer = true;
+    scheduleSlice();
+    return;
+  }
+  serverClosed();
+}
+
+void GameServerConnection::serverClosed() {
+  closedByServer = false;
+  emit message(clientText("Connection closed by the server\n"));
   closedHandling();
 }
 
@@ -190,49 +281,76 @@ void GameServerConnection::closedHandling() {
   state_ = IDLE;
   password.clear();
   inbox.clear();
+  inboxStart = 0;
   discardingLine = false;
-  if (who.collecting || list.collecting || board.collecting)
+  closedByServer = false;
+  if (who.collecting || list.collecting || monitorBoard.collecting || showBoard.collecting)
     emit message(clientText("The connection ended inside a reply of the server; that reply is dropped\n"));
   who = Block();
   list = Block();
-  board = Block();
+  showBoard = Block();
+  stopMonitoring();
   emit closed();
   emit message(clientText("Connection closed\n"));
 }
 
-void GameServerConnection::socketReadyRead() {
-  if (reading) return;  // a slot of ours ran an event loop; the outer call goes on
+bool GameServerConnection::inputWaits() const {
+  return inbox.indexOf('\n', inboxStart) >= 0 || socket->bytesAvailable() > 0;
+}
+
+void GameServerConnection::scheduleSlice() {
+  if (!sliceTimer->isActive()) sliceTimer->start();
+}
+
+void GameServerConnection::readSlice() {
+  if (reading) return;  // a slot of ours ran an event loop; the outer slice goes on
   reading = true;
-  while (state_ != IDLE && socket->bytesAvailable() > 0) {
-    inbox.append(socket->readAll());
-    for (;;) {
-      const qsizetype end = inbox.indexOf('\n');
-      if (end < 0) {
-        if (inbox.size() > MAX_LINE_BYTES) {
-          if (!discardingLine)
-            emit message(clientText("A line from the server longer than %1 bytes was dropped\n").arg(MAX_LINE_BYTES));
-          discardingLine = true;
-          inbox.clear();
-        }
-        break;
-      }
-      QByteArray raw = inbox.left(end);
-      inbox.remove(0, end + 1);
-      if (discardingLine) {  // the tail of a dropped line
-        discardingLine = false;
+  int lines = 0;
+  qsizetype bytes = 0;
+  while (state_ != IDLE && lines < SLICE_LINES && bytes < SLICE_BYTES) {
+    const qsizetype end = inbox.indexOf('\n', inboxStart);
+    if (end < 0) {
+      inbox.remove(0, inboxStart);
+      inboxStart = 0;
+      if (inbox.size() > MAX_LINE_BYTES) {
+        if (!discardingLine)
+          emit message(clientText("A line from the server longer than %1 bytes was dropped\n").arg(MAX_LINE_BYTES));
+        discardingLine = true;
+        bytes += inbox.size();
+        inbox.clear();
         continue;
       }
-      if (raw.size() > MAX_LINE_BYTES) {
-        emit message(clientText("A line from the server longer than %1 bytes was dropped\n").arg(MAX_LINE_BYTES));
-        continue;
-      }
-      if (raw.endsWith('\r')) raw.chop(1);
-      handleLine(QString::fromUtf8(raw));
-      if (state_ == IDLE) break;
+      if (socket->bytesAvailable() <= 0) break;
+      inbox.append(socket->read(SLICE_BYTES));
+      continue;
     }
+    QByteArray raw = inbox.mid(inboxStart, end - inboxStart);
+    bytes += end + 1 - inboxStart;
+    inboxStart = end + 1;
+    if (discardingLine) {  // the tail of a dropped line
+      discardingLine = false;
+      continue;
+    }
+    if (raw.size() > MAX_LINE_BYTES) {
+      emit message(clientText("A line from the server longer than %1 bytes was dropped\n").arg(MAX_LINE_BYTES));
+      continue;
+    }
+    if (raw.endsWith('\r')) raw.chop(1);
+    ++lines;
+    handleLine(QString::fromUtf8(raw));
   }
-  if (state_ == IDLE) inbox.clear();
   reading = false;
+  if (state_ == IDLE) {
+    inbox.clear();
+    inboxStart = 0;
+    return;
+  }
+  inbox.remove(0, inboxStart);
+  inboxStart = 0;
+  if (inputWaits())
+    scheduleSlice();
+  else if (closedByServer)
+    serverClosed();
 }
 
 // ---------------------------------------------------------------- lines
@@ -240,13 +358,13 @@ void GameServerConnection::handleLine(const QString& line) {
   QRegularExpressionMatch m = chatPattern.match(line);
   if (m.hasMatch()) {
     emit message(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(' ') + m.captured(2) +
-                 QLatin1Char(' ') + m.captured(3));
+                 QLatin1Char(' ') + shown(m.captured(3)));
     emit chatReceived();
     return;
   }
   m = monitorPattern.match(line);
   if (m.hasMatch()) {
-    if (collect(board, m.captured(3))) monitorBlockComplete();
+    handleMonitorLine(m.captured(2), m.captured(3));
     return;
   }
   m = replyPattern.match(line);
@@ -254,14 +372,32 @@ void GameServerConnection::handleLine(const QString& line) {
     handleReply(m.captured(1), m.captured(2));
     return;
   }
-  emit message(clientText("SYSTEM:%1").arg(line));
+  emit message(clientText("SYSTEM:%1").arg(shown(line)));
   // This server refuses a login with a line of its own, not a tagged reply.
   if (state_ == AWAITING_LOGIN && line.startsWith(QStringLiteral("LOGIN:incorrect"))) refuseLogin(line);
 }
 
+// Only the monitored game's lines make its blocks; those of any other game,
+// or of any game while none is monitored, are dropped.
+void GameServerConnection::handleMonitorLine(const QString& game, const QString& text) {
+  if (monitoring && game == monitored) {
+    if (collect(monitorBoard, text)) monitorBlockComplete();
+    return;
+  }
+  if (game != droppedGame) {
+    droppedGame = game;
+    emit message(clientText("Monitor lines of %1 were dropped: %2\n")
+                     .arg(shown(game), monitoring ? clientText("the monitored game is %1").arg(shown(monitored))
+                                                  : clientText("no game is monitored")));
+  }
+  if (text == OK_LINE) droppedGame.clear();
+}
+
 void GameServerConnection::handleReply(const QString& type, const QString& text) {
   if (type == QStringLiteral("LOGIN")) {
-    if (text == QStringLiteral("+OK x1")) {
+    if (state_ != AWAITING_LOGIN) {
+      emit message(clientText("A login reply came while no login was pending and was ignored: %1\n").arg(shown(text)));
+    } else if (text == QStringLiteral("+OK x1")) {
       state_ = LOGGED_IN;
       emit message(clientText("Login as %1\n").arg(user));
       emit loggedIn();
@@ -270,15 +406,15 @@ void GameServerConnection::handleReply(const QString& type, const QString& text)
       refuseLogin(text);
     }
   } else if (type == QStringLiteral("ERROR")) {
-    emit message(clientText("ERROR %1").arg(text));
+    emit message(clientText("ERROR %1").arg(shown(text)));
   } else if (type == QStringLiteral("WHO")) {
     if (collect(who, text)) emit gotWho(who.text);
   } else if (type == QStringLiteral("LIST")) {
     if (collect(list, text)) listBlockComplete();
   } else if (type == QStringLiteral("SHOW")) {
-    if (collect(board, text)) showBlockComplete();
+    if (collect(showBoard, text)) showBlockComplete();
   } else {
-    emit message(clientText("UNKNOWN COMMAND '%1' with args '%2'").arg(type, text));
+    emit message(clientText("UNKNOWN COMMAND '%1' with args '%2'").arg(type, shown(text)));
   }
 }
 
@@ -308,29 +444,65 @@ bool GameServerConnection::collect(Block& block, const QString& line) {
   return false;
 }
 
-void GameServerConnection::passBoard(const BoardBlock& block) {
-  bool ok = false;
-  const int played = block.field(QStringLiteral("Current_Turn")).trimmed().toInt(&ok);
-  movesPlayed = ok && played > 0 ? played : 0;
+void GameServerConnection::offerBoard(const BoardBlock& block, Offer kind) {
+  movesPlayed = block.field(QStringLiteral("Current_Turn")).trimmed().toInt();
+  offered = kind;
+  offeredLastMove = block.field(QStringLiteral("Last_Move"));
   emit gotBoard(csaText(block));
+  offered = Offer::NONE;
 }
 
+void GameServerConnection::taken() {
+  switch (offered) {
+    case Offer::MONITORED_BOARD:
+      boardShown = true;
+      lastMove_ = offeredLastMove.isEmpty() ? QStringLiteral("*") : offeredLastMove;
+      break;
+    case Offer::SHOWN_BOARD:
+      // The monitored game's next block brings its whole board back.
+      boardShown = false;
+      break;
+    case Offer::MOVE:
+      lastMove_ = offeredLastMove;
+      break;
+    case Offer::NONE:
+      break;
+  }
+  offered = Offer::NONE;
+}
+
+// A reply names its game in Game_ID; one that names none (an empty reply
+// for a game the server does not have) answers the last SHOW sent.
 void GameServerConnection::showBlockComplete() {
-  const QString game = showsDue.isEmpty() ? QString() : showsDue.takeFirst();
-  const BoardBlock block = parseBoardBlock(board.text);
-  // A game the server does not have, or no longer has, gives an empty reply.
-  if (block.position.isEmpty()) {
-    emit message(clientText("The server sent no game for %1\n").arg(game));
+  const BoardBlock block = parseBoardBlock(showBoard.text);
+  const QString id = block.field(QStringLiteral("Game_ID"));
+  const qsizetype asked = id.isEmpty() ? showsDue.size() - 1 : showsDue.lastIndexOf(id);
+  if (asked < 0) {
+    emit message(clientText("A SHOW reply the client did not ask for was dropped%1\n")
+                     .arg(id.isEmpty() ? QString() : QStringLiteral(" (") + shown(id) + QLatin1Char(')')));
     return;
   }
-  passBoard(block);
+  // A game the server does not have, or no longer has, gives an empty reply.
+  // Which SHOW it answers is a guess, so the game stays asked for: its
+  // board, should it come after all, is still shown.
+  if (showBoard.text.isEmpty()) {
+    emit message(clientText("The server sent no game for %1\n").arg(shown(showsDue[asked])));
+    return;
+  }
+  showsDue.removeAt(asked);
+  if (const QString why = boardProblem(block, true); !why.isEmpty()) {
+    emit message(notShown(why));
+    return;
+  }
+  offerBoard(block, Offer::SHOWN_BOARD);
 }
 
 void GameServerConnection::listBlockComplete() {
   if (listsDue > 0) --listsDue;
   if (listsUntilMonitorCheck > 0 && --listsUntilMonitorCheck == 0 && !monitorAnswered &&
       !list.text.split(QLatin1Char('\n')).contains(monitored)) {
-    emit message(clientText("The server has no game %1 to monitor\n").arg(monitored));
+    emit message(clientText("The server has no game %1 to monitor\n").arg(shown(monitored)));
+    stopMonitoring();
     emit monitorStopped();
   }
   emit gotGames(list.text);
@@ -338,14 +510,14 @@ void GameServerConnection::listBlockComplete() {
 
 void GameServerConnection::monitorBlockComplete() {
   monitorAnswered = true;
-  const BoardBlock block = parseBoardBlock(board.text);
+  const BoardBlock block = parseBoardBlock(monitorBoard.text);
   const QString last = block.field(QStringLiteral("Last_Move"));
   if (block.position.isEmpty() && !block.fields.contains(QStringLiteral("Last_Move"))) {
     // No board: the game's result, after which nothing more comes.
-    for (const QString& line : board.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& line : monitorBoard.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
       if (!isGameEnd(line)) continue;
-      emit message(clientText("Game over: %1\n").arg(line));
-      boardShown = false;
+      emit message(clientText("Game over: %1\n").arg(shown(line)));
+      stopMonitoring();
       lastMove_ = QStringLiteral("*");
       emit gameEnded(line);
       emit monitorStopped();
@@ -354,22 +526,28 @@ void GameServerConnection::monitorBlockComplete() {
     emit message(clientText("A monitor reply without a board was ignored\n"));
     return;
   }
+  if (const QString why = boardProblem(block, !boardShown); !why.isEmpty()) {
+    emit message(notShown(why));
+    return;
+  }
   if (!boardShown) {
-    lastMove_ = last.isEmpty() ? QStringLiteral("*") : last;
-    boardShown = true;
-    passBoard(block);
+    offerBoard(block, Offer::MONITORED_BOARD);
     return;
   }
   const QChar side = last.isEmpty() ? QChar() : last[0];
   const QChar previous = lastMove_.isEmpty() ? QChar() : lastMove_[0];
   if (side != previous) {
-    lastMove_ = last;
+    offered = Offer::MOVE;
+    offeredLastMove = last;
     emit gotLastMove(last);
+    offered = Offer::NONE;
   } else {
-    // The same side seems to have moved twice: take the next block whole.
+    // The same side seems to have moved twice: the game is followed on
+    // from the next block, read whole.
+    emit message(clientText("The server sent two moves of the same side, %1 after %2: the next board is read whole\n")
+                     .arg(shown(last), shown(lastMove_)));
     boardShown = false;
     lastMove_ = QStringLiteral("*");
-    emit monitorStopped();
   }
 }
 

@@ -14,6 +14,7 @@
 #include <QtNetwork/QAbstractSocket>
 
 class QTcpSocket;
+class QTimer;
 
 class GameServerConnection : public QObject {
   Q_OBJECT
@@ -31,6 +32,14 @@ class GameServerConnection : public QObject {
   // Longer lines and replies are dropped with a message.
   static constexpr int MAX_LINE_BYTES = 64 * 1024;
   static constexpr int MAX_BLOCK_CHARS = 1024 * 1024;
+  // The server's lines are handled this many (or this many bytes) at a
+  // time, each batch from the event loop, so the window stays responsive
+  // whatever comes; the socket holds at most READ_BUFFER_BYTES unread.
+  static constexpr int SLICE_LINES = 500;
+  static constexpr int SLICE_BYTES = 32 * 1024;
+  static constexpr qint64 READ_BUFFER_BYTES = 1024 * 1024;
+  // No game runs longer: a board said to come after more moves is refused.
+  static constexpr int MAX_GAME_MOVES = 10000;
 
   explicit GameServerConnection(QObject* parent = nullptr);
   ~GameServerConnection() override;
@@ -48,7 +57,7 @@ class GameServerConnection : public QObject {
 
   // "host:port": the host is everything before the last colon with text
   // after it, the port that text as a decimal number (0 when it is not one).
-  // False when the text has no such colon.
+  // False when the text has no such colon, or its number is above 65535.
   static bool splitHost(const QString& field, QString* host, quint16* port);
   static BoardBlock parseBoardBlock(const QString& text);
   // The CSA record text of a board block: game id, names, position and the
@@ -56,6 +65,14 @@ class GameServerConnection : public QObject {
   static QString csaText(const BoardBlock& block);
   // Whether a line of a monitor block announces the end of the game.
   static bool isGameEnd(const QString& line);
+  // The message for a board from the server that is not shown, and why.
+  static QString notShown(const QString& reason);
+
+  // The network tab says so when it has shown the board or the move just
+  // passed on: only what it showed counts for the updates that follow (a
+  // monitored game's later blocks are read as last moves once its board
+  // is shown; the last move shown tells whose move comes next).
+  void taken();
 
   // The password is used for the LOGIN line once connected and not kept.
   void open(const QString& host, quint16 port, const QString& userName, const QString& password);
@@ -93,31 +110,48 @@ class GameServerConnection : public QObject {
     bool dropping = false;  // too long: skip to its end
     QString text;
   };
+  // What was passed on and waits for the tab's word that it was shown.
+  enum class Offer { NONE, MONITORED_BOARD, SHOWN_BOARD, MOVE };
 
   void socketConnected();
   void socketDisconnected();
   void socketError(QAbstractSocket::SocketError error);
-  void socketReadyRead();
+  // Handles one slice of the input, and asks for the next while more waits.
+  void readSlice();
+  bool inputWaits() const;
+  void scheduleSlice();
+  void serverClosed();
   void handleLine(const QString& line);
+  void handleMonitorLine(const QString& game, const QString& text);
   void handleReply(const QString& type, const QString& text);
   // True when the line ends the block.
   bool collect(Block& block, const QString& line);
   void monitorBlockComplete();
   void showBlockComplete();
   void listBlockComplete();
+  // Why a board block cannot be shown (empty when it can): its move count,
+  // and for a whole board its position part and side to move.
+  static QString boardProblem(const BoardBlock& block, bool wholeBoard);
   // Passes a board block on as CSA text.
-  void passBoard(const BoardBlock& block);
+  void offerBoard(const BoardBlock& block, Offer kind);
+  void stopMonitoring();
   void refuseLogin(const QString& reply);
   void closedHandling();
   void send(const QByteArray& bytes);
 
   QTcpSocket* socket;
+  QTimer* sliceTimer;
   State state_ = IDLE;
   QString user;
   QString password;  // only until the LOGIN line is sent
-  Block who, list, board;
+  Block who, list, monitorBoard, showBoard;
   QString monitored;
-  // The games asked for with SHOW, in order, whose replies are still due.
+  // MONITORON sent and neither MONITOROFF nor the game's end since.
+  bool monitoring = false;
+  // The game whose monitor lines are being dropped, told once a block.
+  QString droppedGame;
+  // The games asked for with SHOW, in order, whose boards have not come
+  // (the last few only).
   QStringList showsDue;
   // Game lists asked for and still due; the one asked for with MONITORON
   // tells whether the monitored game is there (the server does not answer
@@ -128,9 +162,15 @@ class GameServerConnection : public QObject {
   int movesPlayed = 0;
   bool boardShown = false;
   QString lastMove_ = QStringLiteral("*");
+  Offer offered = Offer::NONE;
+  QString offeredLastMove;
+  // Bytes read from the socket; those before inboxStart are handled.
   QByteArray inbox;
+  qsizetype inboxStart = 0;
   bool discardingLine = false;
   bool reading = false;
+  // The server closed the connection; what it sent before is handled first.
+  bool closedByServer = false;
   QRegularExpression chatPattern, monitorPattern, replyPattern;
 };
 

@@ -18,6 +18,7 @@
 #include <QtWidgets/QPushButton>
 
 QString HttpWindow::lastUrl = QStringLiteral("http://localhost/record.csa");
+int HttpWindow::transferTimeoutMs = 30000;
 
 HttpWindow::HttpWindow(QWidget* parent) : QDialog(parent) {
   setModal(true);
@@ -130,7 +131,7 @@ void HttpWindow::downloadFile() {
   QNetworkRequest request(target);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   // A server that stops sending ends the download.
-  request.setTransferTimeout(30000);
+  request.setTransferTimeout(transferTimeoutMs);
   aborted = false;
   reply = http->get(request);
   connect(reply, &QNetworkReply::metaDataChanged, this, &HttpWindow::readResponseHeader);
@@ -222,10 +223,23 @@ void HttpWindow::cancelDownload() {
   reject();
 }
 
+QString HttpWindow::failureReason(QNetworkReply* r) {
+  // Only the transfer timeout cancels a reply this window still holds.
+  if (r->error() == QNetworkReply::OperationCanceledError)
+    return tr("the transfer timed out (no data came for %1 s)").arg(transferTimeoutMs / 1000.0);
+  const QString text = r->errorString();
+  // Qt refuses compressed data that unpacks to far more than was sent
+  // without saying why.
+  if (r->error() == QNetworkReply::UnknownContentError && !r->rawHeader("Content-Encoding").isEmpty() &&
+      text.trimmed().endsWith(QLatin1Char(':')))
+    return tr("the compressed answer was refused: it would unpack to far more than was sent");
+  return text;
+}
+
 void HttpWindow::httpRequestFinished() {
   QNetworkReply* r = reply;
   if (!r) return;
-  readBody();
+  if (r->isOpen()) readBody();
   if (!reply) return;  // given up while reading the rest
   reply = nullptr;
   r->disconnect(this);
@@ -234,7 +248,7 @@ void HttpWindow::httpRequestFinished() {
   const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (r->error() != QNetworkReply::NoError || code != 200) {
     const QString reason = r->error() != QNetworkReply::NoError
-                               ? r->errorString()
+                               ? failureReason(r)
                                : r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     stopDownload();
     statusLabel->setText(tr("Download failed: %1.").arg(reason));

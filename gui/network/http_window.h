@@ -21,6 +21,8 @@ class HttpWindow : public QDialog {
  public:
   // Larger files are not records: the download stops there.
   static constexpr qint64 MAX_BYTES = 32 * 1024 * 1024;
+  // A download that gets no data for this long ends (tests shorten it).
+  static int transferTimeoutMs;
 
   explicit HttpWindow(QWidget* parent = nullptr);
   ~HttpWindow() override;
@@ -59,6 +61,8 @@ class HttpWindow : public QDialog {
   void stopDownload();
   void closeProgress();
   void fail(const QString& text);
+  // Why a transfer failed, for the user.
+  static QString failureReason(QNetworkReply* reply);
   void refuse(const QString& text);
 
   QLabel* statusLabel;

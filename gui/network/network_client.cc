@@ -1,5 +1,6 @@
 #include "network/network_client.h"
 
+#include "board/move_text.h"
 #include "network/game_server_connection.h"
 #include "network/prompts.h"
 
@@ -202,6 +203,11 @@ void NetworkClient::monitor_game() {
 }
 
 void NetworkClient::show_message(QString text) {
+  if (text.size() > MAX_MESSAGE_LINE_CHARS) {
+    qsizetype kept = MAX_MESSAGE_LINE_CHARS;
+    if (text[kept - 1].isHighSurrogate()) --kept;
+    text = text.left(kept) + tr(" [... %1 more characters not shown]").arg(text.size() - kept);
+  }
   // Server lines are shown as plain text: markup in them stays text.
   QScrollBar* bar = messageView->verticalScrollBar();
   const bool atBottom = bar->value() >= bar->maximum();
@@ -209,6 +215,13 @@ void NetworkClient::show_message(QString text) {
   QTextCursor cursor(document);
   cursor.movePosition(QTextCursor::End);
   if (!document->isEmpty()) cursor.insertBlock();
+  // A line too long for the view goes on indented, so that no part of it
+  // looks like a line of its own.
+  QTextBlockFormat hanging;
+  const qreal indent = 2 * messageView->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+  hanging.setLeftMargin(indent);
+  hanging.setTextIndent(-indent);
+  cursor.setBlockFormat(hanging);
   cursor.insertText(text);
   trimMessages();
   if (atBottom) bar->setValue(bar->maximum());
@@ -217,16 +230,31 @@ void NetworkClient::show_message(QString text) {
 // Only the last lines are kept, below a line that says so.
 void NetworkClient::trimMessages() {
   QTextDocument* document = messageView->document();
-  if (document->blockCount() - (messagesTrimmed ? 1 : 0) <= MAX_MESSAGE_LINES) return;
+  if (document->blockCount() - (messagesTrimmed ? 1 : 0) <= MAX_MESSAGE_LINES &&
+      document->characterCount() <= MAX_MESSAGE_CHARS)
+    return;
   if (!messagesTrimmed) {
     QTextCursor top(document);
-    top.insertText(tr("(Earlier messages were removed: the last %1 lines are kept.)").arg(MAX_MESSAGE_LINES));
+    top.insertText(tr("(Earlier messages were removed: at most the last %1 lines and %2 characters are kept.)")
+                       .arg(MAX_MESSAGE_LINES)
+                       .arg(MAX_MESSAGE_CHARS));
     top.insertBlock();
     messagesTrimmed = true;
   }
-  const int excess = document->blockCount() - 1 - MAX_MESSAGE_LINES;
-  QTextCursor old(document->findBlockByNumber(1));
-  old.setPosition(document->findBlockByNumber(1 + excess).position(), QTextCursor::KeepAnchor);
+  // The oldest lines go, below the note, until both bounds hold; the
+  // newest line always stays.
+  int lines = document->blockCount() - 1;
+  int characters = document->characterCount();
+  const QTextBlock first = document->findBlockByNumber(1);
+  QTextBlock end = first;
+  while (lines > 1 && (lines > MAX_MESSAGE_LINES || characters > MAX_MESSAGE_CHARS)) {
+    characters -= end.length();
+    --lines;
+    end = end.next();
+  }
+  if (end == first) return;
+  QTextCursor old(first);
+  old.setPosition(end.position(), QTextCursor::KeepAnchor);
   old.removeSelectedText();
 }
 
@@ -269,5 +297,5 @@ void NetworkClient::setLook(bool open) {
 }
 
 void NetworkClient::loginFailed(const QString& reply) {
-  prompts::warn(this, QStringLiteral("Login failed"), QStringLiteral("Login failed: got'%1'").arg(reply));
+  prompts::warn(this, QStringLiteral("Login failed"), QStringLiteral("Login failed: got'%1'").arg(kavrel::gui::visibleText(reply)));
 }

@@ -18,8 +18,11 @@ class QTextEdit;
 class NetworkClient : public QWidget {
   Q_OBJECT
  public:
-  // The message view keeps this many lines, the lists this many entries.
+  // The message view keeps this many lines and characters, a line is shown
+  // up to this many characters, the lists keep this many entries.
   static constexpr int MAX_MESSAGE_LINES = 2000;
+  static constexpr int MAX_MESSAGE_CHARS = 256 * 1024;
+  static constexpr int MAX_MESSAGE_LINE_CHARS = 1000;
   static constexpr int MAX_LIST_ENTRIES = 1000;
 
   explicit NetworkClient(QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "network/network_viewer.h"
 
+#include "board/move_text.h"
 #include "move_generator/legal_moves.h"
 #include "network/game_server_connection.h"
 #include "network/network_client.h"
@@ -7,6 +8,7 @@
 #include "record/csa_record.h"
 #include "record/kifu_file.h"
 #include "state/num_effect_state.h"
+#include "state/playable_position.h"
 #include "tabs/move_list.h"
 
 #include <QtCore/QRegularExpression>
@@ -86,6 +88,12 @@ void NetworkViewer::receive_board(QString text) {
   try {
     const kiv::record::csa::CsaText csa(bytes);
     const kiv::record::Record& record = csa.record();
+    // Checked as a record file is, and as a position a game can reach.
+    const kiv::state::NumEffectState position = record.initialEffectState();
+    if (const std::string why = kiv::state::unplayableReason(position); !why.empty()) {
+      client->show_message(GameServerConnection::notShown(QString::fromStdString(why)));
+      return;
+    }
     std::vector<kiv::Move> all;
     std::vector<int> times;
     record.collectMainLineMoves(all, times);
@@ -105,9 +113,10 @@ void NetworkViewer::receive_board(QString text) {
     moveList->setState(initialState, moves, kept, {}, movesBefore + 1);
     shownMoveCount = std::min(shownMoveCount, moveList->size());
     board->setState(initialState);
+    client->connection()->taken();
   } catch (const std::exception& e) {
     std::cerr << "receive_board " << e.what() << "\n" << bytes << "\n";
-    client->show_message(tr("The board from the server could not be read: %1").arg(KifuFile::describeError(e)));
+    client->show_message(GameServerConnection::notShown(KifuFile::describeError(e)));
   }
 }
 
@@ -121,7 +130,8 @@ void NetworkViewer::receive_last_move(QString text) {
     m = kiv::MOVE_INVALID;
   }
   if (!isLegal(last, m)) {
-    client->show_message(tr("A move from the server does not fit the game and was dropped: %1").arg(text));
+    client->show_message(
+        tr("A move from the server does not fit the game and was dropped: %1").arg(kavrel::gui::visibleText(text)));
     return;
   }
   // "+7776FU,T12": the seconds the move took.
@@ -129,6 +139,7 @@ void NetworkViewer::receive_last_move(QString text) {
   const QRegularExpressionMatch t = seconds.match(text);
   moveList->appendMove(m, t.hasMatch() ? t.captured(1).toInt() : 0);
   toLastState();
+  client->connection()->taken();
 }
 
 void NetworkViewer::paintEvent(QPaintEvent* event) {

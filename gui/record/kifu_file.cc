@@ -88,10 +88,15 @@ std::string KifuFile::toPath(const QString& name) { return RecordPath::fromName(
 
 QString KifuFile::describeError(const std::exception& e) {
   QString text = kavrel::gui::fromEucJp(kiv::record::encoding::excerpt(e.what(), 600));
-  // The CSA notation's own errors, as a person would say them.
+  // The CSA notation's own errors, as a person would say them.  A NUL in
+  // place of the owner is lost from the message, whose text ends there.
+  static const QRegularExpression owner(QStringLiteral("^not a csa PlayerCharacter (.?)(?= at line |$)"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+  if (const QRegularExpressionMatch m = owner.match(text); m.hasMatch()) {
+    const QString character = m.captured(1).isEmpty() ? QStringLiteral("\\0") : kavrel::gui::visibleText(m.captured(1));
+    text.replace(0, m.capturedEnd(), QStringLiteral("\"%1\" stands where + or - belongs").arg(character));
+  }
   static const std::pair<QRegularExpression, QString> words[] = {
-      {QRegularExpression(QStringLiteral("^not a csa PlayerCharacter (.)")),
-       QStringLiteral("\"\\1\" stands where + or - belongs")},
       {QRegularExpression(QStringLiteral("^unknown std::string in csa::strToPtype (\\S*)")),
        QStringLiteral("no piece is called \"\\1\"")},
       {QRegularExpression(QStringLiteral("^not a csa square in csa::strToPosition (\\S*)")),
@@ -100,7 +105,8 @@ QString KifuFile::describeError(const std::exception& e) {
        QStringLiteral("a line of no CSA kind")},
   };
   for (const auto& [pattern, replacement] : words) text.replace(pattern, replacement);
-  return text;
+  // The rest may quote the file's bytes: nothing of them breaks the line.
+  return kavrel::gui::visibleText(text);
 }
 
 void KifuFile::convertRecord(const kiv::record::Record& record) {

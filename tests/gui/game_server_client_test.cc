@@ -6,6 +6,7 @@
 #include "network/login_form.h"
 #include "network/network_client.h"
 #include "network/network_viewer.h"
+#include "gui_test_util.h"
 #include "network_test_util.h"
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -24,6 +27,8 @@
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QTextEdit>
 
+#include <algorithm>
+#include <iterator>
 #include <initializer_list>
 #include <sstream>
 
@@ -68,6 +73,29 @@ QByteArray boardBlock(const QByteArray& prefix, const QByteArray& id, const kiv:
   return out;
 }
 
+// The lines of a block, each tagged with the prefix ("##[MONITOR][id] " or
+// "##[SHOW] "), ended by "+OK".
+QByteArray tagged(const QByteArray& prefix, const QByteArray& lines) {
+  QByteArray out;
+  for (const QByteArray& line : lines.split('\n'))
+    if (!line.isEmpty()) out += prefix + line + "\n";
+  return out + prefix + "+OK\n";
+}
+
+QByteArray csaPosition(const kiv::state::SimpleState& position) {
+  std::ostringstream text;
+  text << position;
+  return QByteArray::fromStdString(text.str());
+}
+
+// A game summary with the header lines given and a position part of these
+// lines (none when empty).
+QByteArray summary(const QByteArray& id, const QByteArray& header, const QByteArray& position) {
+  QByteArray lines = "BEGIN Game_Summary\nGame_ID:" + id + "\nName+:alice\nName-:bob\n" + header;
+  if (!position.isEmpty()) lines += "BEGIN Position\n" + position + "END Position\n";
+  return lines + "END Game_Summary\n";
+}
+
 QString evenGameText() {
   QString text;
   for (const char* row : kPosition) text += QString::fromLatin1(row) + QLatin1Char('\n');
@@ -103,7 +131,26 @@ class LoggedIn : public ::testing::Test {
     client()->monitorCheckBox()->click();
     ASSERT_TRUE(server.waitFor("%%MONITORON " + id + "\n"));
   }
-  bool waitShown(const QString& text) { return QTest::qWaitFor([&] { return shown().contains(text); }, WAIT_MS); }
+  bool waitShown(const QString& text) {
+    return network_test::loopUntil([&] { return shown().contains(text); });
+  }
+  // Lines are handled in the order they come: once a chat line sent after
+  // them is shown, everything before it has been handled.
+  bool handledSoFar() {
+    const QByteArray mark = "mark " + QByteArray::number(++marks);
+    server.send("##[CHAT][alice] " + mark + "\n");
+    return waitShown(QStringLiteral(" alice  ") + QString::fromLatin1(mark));
+  }
+  // Monitoring of another game: off first when the box is ticked.
+  void monitorAnew(const QByteArray& id) {
+    if (client()->monitorCheckBox()->isChecked()) {
+      client()->monitorCheckBox()->click();
+      ASSERT_TRUE(server.waitFor("%%MONITOROFF "));
+    }
+    server.received.clear();
+    monitor(id);
+  }
+  int marks = 0;
 
   Prompts prompts;
   FakeServer server;
@@ -122,7 +169,9 @@ TEST(GameServerTexts, HostFieldsSplitAtTheLastColonWithTextAfterIt) {
     quint16 port;
   } cases[] = {{"localhost:4081", true, "localhost", 4081}, {"a:b:12", true, "a:b", 12},
                {"host:abc", true, "host", 0},              {"host", false, "", 0},
-               {":4081", false, "", 0},                    {"host:", false, "", 0}};
+               {":4081", false, "", 0},                    {"host:", false, "", 0},
+               {"host:65535", true, "host", 65535},        {"host:65536", false, "", 0},
+               {"host:70000", false, "", 0},               {"host:99999999999", false, "", 0}};
   for (const Case& c : cases) {
     QString host;
     quint16 port = 1;
@@ -257,7 +306,7 @@ TEST_F(LoggedIn, FollowsAMonitoredGameAndDropsMovesThatDoNotFit) {
   // Moves that do not fit, a short text and a chat line inside the stream.
   server.send(monitorBlock(id, "-1112FU,T1", "+"));
   server.send("##[CHAT][bob] still here\n");
-  server.send(monitorBlock(id, "+33", "+"));
+  server.send(monitorBlock(id, "-33", "+"));
   server.send(monitorBlock(id, "-3334FU,T0", "+"));
   ASSERT_TRUE(waitShown(QStringLiteral("bob  still here")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 2; }, WAIT_MS));
@@ -519,4 +568,329 @@ TEST(NetworkTab, TheLoginFormConnectsOnlyWhenConfirmed) {
   EXPECT_EQ(viewer.currentWidget(), tab);
   ASSERT_TRUE(server.waitForClient());
   EXPECT_TRUE(server.waitFor("LOGIN viewer pw x1\n"));
+}
+
+// ------------------------------------------------------------------ a hostile server
+
+// Chat arriving faster than it can be shown is handled a bounded piece at a
+// time: the window's own timers keep running. Measured in lines, which no
+// machine's speed changes: a timer that fires on every pass of the event
+// loop counts the chat lines handled between two of its ticks.
+TEST_F(LoggedIn, AChatFloodIsHandledInSlicesThatLetTheWindowRun) {
+  QByteArray flood;
+  int lines = 0;
+  while (flood.size() < 5 * 1024 * 1024) {
+    flood += "##[CHAT][alice] flood line " + QByteArray::number(lines) + "\n";
+    ++lines;
+  }
+  int handled = 0;
+  QObject::connect(client()->connection(), &GameServerConnection::chatReceived, [&] { ++handled; });
+  int atLastTick = 0;
+  int mostBetweenTicks = 0;
+  QTimer everyPass;
+  everyPass.setInterval(0);
+  QObject::connect(&everyPass, &QTimer::timeout, [&] {
+    mostBetweenTicks = std::max(mostBetweenTicks, handled - atLastTick);
+    atLastTick = handled;
+  });
+  QElapsedTimer clock;
+  qint64 lastTick = 0;
+  qint64 longestGap = 0;
+  int ticks = 0;
+  QTimer fifty;
+  fifty.setInterval(50);
+  QObject::connect(&fifty, &QTimer::timeout, [&] {
+    ++ticks;
+    longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+    lastTick = clock.elapsed();
+  });
+  clock.start();
+  everyPass.start();
+  fifty.start();
+  server.send(flood);
+  ASSERT_TRUE(network_test::loopUntil([&] { return handled == lines; })) << handled << " of " << lines;
+  EXPECT_LE(mostBetweenTicks, 2000) << lines << " lines";
+  // A 50 ms timer: no gap of a second, however loaded the machine.
+  EXPECT_LE(longestGap, 1000) << ticks << " ticks in " << clock.elapsed() << " ms";
+  EXPECT_TRUE(client()->isConnected());
+}
+
+TEST(GameServerPanel, RefusesAPortAboveTheLargestThereIs) {
+  Prompts prompts;
+  NetworkClient client;
+  client.setUsername(QStringLiteral("viewer"));
+  for (const char* host : {"127.0.0.1:65536", "127.0.0.1:70000", "127.0.0.1:99999999999"}) {
+    prompts.texts.clear();
+    client.setHostname(QString::fromLatin1(host));
+    client.setPassword(QStringLiteral("pw"));
+    client.openConnection();
+    EXPECT_EQ(prompts.all(), QStringLiteral("kavrel: Server should be given in host:port\n")) << host;
+    EXPECT_FALSE(client.isConnected()) << host;
+    client.closeConnection();
+  }
+}
+
+// A move count no game reaches: the block is refused, and so is the block
+// with one more move that follows it; the next sound board is shown.
+TEST_F(LoggedIn, ABoardWithAMoveCountNoGameReachesIsRefused) {
+  QSignalSpy boards(client(), &NetworkClient::gotBoard);
+  int game = 0;
+  for (const QByteArray& turn : {QByteArray("2147483647"), QByteArray("2147483648"), QByteArray("-5"), QByteArray("x")}) {
+    const QByteArray id = "test+turn-600-0+alice+bob+" + QByteArray::number(++game);
+    monitorAnew(id);
+    const QByteArray prefix = "##[MONITOR][" + id + "] ";
+    server.send(tagged(prefix, summary(id, "Current_Turn:" + turn + "\nLast_Move:+7776FU,T1\n",
+                                       csaPosition(after({"+7776FU"})))));
+    server.send(tagged(prefix, summary(id, "Current_Turn:" + turn + "\nLast_Move:-3334FU,T1\n",
+                                       csaPosition(after({"+7776FU", "-3334FU"})))));
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_EQ(shown().count(QStringLiteral("Current_Turn ") + QString::fromLatin1(turn)), 2) << shown().toStdString();
+    EXPECT_EQ(boards.count(), 0) << turn.toStdString();
+    EXPECT_EQ(tab.getState(), kiv::state::SimpleState(kiv::state::HIRATE));
+    EXPECT_EQ(tab.moveNumber(), 0);
+  }
+  const QByteArray id = "test+turn-600-0+alice+bob+9";
+  monitorAnew(id);
+  server.send(boardBlock("##[MONITOR][" + id + "] ", id, after({"+7776FU"}), 1, "+7776FU,T1"));
+  server.send(boardBlock("##[MONITOR][" + id + "] ", id, after({"+7776FU", "-3334FU"}), 2, "-3334FU,T1"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU"}));
+  EXPECT_EQ(tab.moveNumber(), 2);
+}
+
+// Lines of another game, of a game no longer monitored, or of no game
+// asked for, and SHOW replies nobody asked for, never reach the board.
+TEST_F(LoggedIn, BoardsNobodyAskedForAreDroppedWithAMessage) {
+  QSignalSpy boards(client(), &NetworkClient::gotBoard);
+  const QByteArray a = "test+a-600-0+alice+bob+1";
+  const QByteArray b = "test+b-600-0+carol+dave+1";
+  const QByteArray prefixB = "##[MONITOR][" + b + "] ";
+  const kiv::state::SimpleState other = after({"+2726FU", "-8384FU"});
+  // Nothing is monitored, nothing was asked for.
+  server.send(boardBlock(prefixB, b, other, 2, "-8384FU,T1"));
+  server.send(boardBlock("##[SHOW] ", b, other, 2, "-8384FU,T1"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(boards.count(), 0);
+  EXPECT_EQ(tab.getState(), kiv::state::SimpleState(kiv::state::HIRATE));
+  EXPECT_EQ(shown().count(QStringLiteral("no game is monitored")), 1) << shown().toStdString();
+  EXPECT_EQ(shown().count(QStringLiteral("SHOW reply the client did not ask for")), 1) << shown().toStdString();
+
+  // While a is monitored, b's lines are dropped, between a's blocks too.
+  monitor(a);
+  server.send(monitorBlock(a, "", "+"));
+  server.send(boardBlock(prefixB, b, other, 2, "-8384FU,T1"));
+  server.send(monitorBlock(a, "+7776FU,T2", "-"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(boards.count(), 1);
+  EXPECT_EQ(tab.getState(), after({"+7776FU"}));
+  EXPECT_EQ(tab.moves()->size(), 1);
+  EXPECT_TRUE(shown().contains(QStringLiteral("the monitored game is ") + QString::fromLatin1(a))) << shown().toStdString();
+
+  // After MONITOROFF the game's own lines are dropped too.
+  client()->monitorCheckBox()->click();
+  ASSERT_TRUE(server.waitFor("%%MONITOROFF " + a + "\n"));
+  server.send(monitorBlock(a, "-3334FU,T2", "+"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(tab.getState(), after({"+7776FU"}));
+  EXPECT_EQ(tab.moves()->size(), 1);
+  EXPECT_EQ(shown().count(QStringLiteral("no game is monitored")), 2) << shown().toStdString();
+}
+
+TEST_F(LoggedIn, AMoveThatDoesNotFitIsNotTakenAsTheLastOne) {
+  const QByteArray id = "test+fit-600-0+alice+bob+1";
+  monitor(id);
+  server.send(monitorBlock(id, "", "+"));
+  server.send(monitorBlock(id, "+7776FU,T1", "-"));
+  server.send(monitorBlock(id, "-9999XX,T1", "+"));
+  server.send(monitorBlock(id, "-3334FU,T1", "+"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(shown().count(QStringLiteral("does not fit the game")), 1) << shown().toStdString();
+  EXPECT_TRUE(client()->monitorCheckBox()->isChecked());
+  EXPECT_EQ(tab.moves()->size(), 2);
+  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU"}));
+
+  // A real second move of the same side: the box stays ticked, the user is
+  // told, and the next block is read as the whole board.
+  server.send(monitorBlock(id, "-4132KI,T1", "+"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_TRUE(shown().contains(QStringLiteral("two moves of the same side"))) << shown().toStdString();
+  EXPECT_TRUE(client()->monitorCheckBox()->isChecked());
+  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU"}));
+  const kiv::state::SimpleState third = after({"+7776FU", "-3334FU", "+8822UM"});
+  server.send(boardBlock("##[MONITOR][" + id + "] ", id, third, 3, "+8822UM,T1"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(tab.getState(), third);
+  EXPECT_EQ(tab.moveNumber(), 3);
+  EXPECT_TRUE(client()->monitorCheckBox()->isChecked());
+}
+
+// Positions no game can reach keep the shown board, with the reason.
+TEST_F(LoggedIn, ImpossiblePositionsKeepTheShownBoard) {
+  QByteArray even;
+  for (const char* row : kPosition) even += QByteArray(row) + "\n";
+  const QByteArray empty = " *  *  *  *  *  *  *  *  * \n";
+  const QByteArray ranks8 = even.left(even.lastIndexOf("P9"));
+  const QByteArray oneCell = "P1-KY\n" + even.mid(even.indexOf("P2"));
+  const QByteArray check = "P1 *  *  *  * -OU *  *  *  * \nP2" + empty + "P3" + empty + "P4" + empty +
+                           "P5 *  *  *  * +HI *  *  *  * \nP6" + empty + "P7" + empty + "P8" + empty +
+                           "P9 *  *  *  * +OU *  *  *  * \n";
+  const QByteArray nul = even.left(even.indexOf("P4")) + QByteArray("P4 * \0FU\n", 9) + even.mid(even.indexOf("P5"));
+  const QByteArray two = csaPosition(after({"+7776FU", "-3334FU"}));
+  struct Case {
+    const char* what;
+    QByteArray header;
+    QByteArray position;
+    const char* reason;
+  } cases[] = {
+      {"eight ranks", "", ranks8 + "+\n", "the black king is not on the board"},
+      {"a row of one cell", "", oneCell + "+\n", "the white king is not on the board"},
+      {"the side not to move in check", "", check + "+\n", "the side not to move (white) is in check"},
+      {"only the last move", "Last_Move:+7776FU,T1\n", "", "it holds no position"},
+      {"To_Move against the turn", "To_Move:-\nCurrent_Turn:0\n", even + "+\n", "To_Move"},
+      {"no side to move", "Current_Turn:2\nLast_Move:-3334FU,T1\n", two.left(two.size() - 2), "no side to move"},
+      {"the last mover to move", "Current_Turn:2\nLast_Move:-3334FU,T1\n", two.left(two.size() - 2) + "-\n",
+       "Last_Move"},
+      {"a NUL where an owner belongs", "", nul + "+\n", "\"\\0\" stands where + or - belongs"},
+  };
+  int game = 0;
+  for (const Case& c : cases) {
+    const QByteArray id = "test+bad-600-0+alice+bob+" + QByteArray::number(++game);
+    monitorAnew(id);
+    gui_test::errorOutput([&] {
+      server.send(tagged("##[MONITOR][" + id + "] ", summary(id, c.header, c.position)));
+      ASSERT_TRUE(handledSoFar());
+    });
+    EXPECT_TRUE(shown().contains(QStringLiteral("The board from the server was not shown: "))) << c.what;
+    EXPECT_TRUE(shown().contains(QString::fromLatin1(c.reason))) << c.what << "\n" << shown().toStdString();
+    EXPECT_EQ(tab.getState(), kiv::state::SimpleState(kiv::state::HIRATE)) << c.what;
+    EXPECT_EQ(tab.moves()->size(), 0) << c.what;
+    for (const QChar ch : shown()) {
+      if (ch == QLatin1Char('\n')) continue;  // between the lines
+      EXPECT_NE(ch.category(), QChar::Other_Control) << c.what;
+    }
+  }
+  // The same checks hold for a SHOW reply; the next sound board is shown.
+  const QByteArray id = "test+bad-600-0+alice+bob+20";
+  client()->show(QString::fromLatin1(id));
+  server.send(tagged("##[SHOW] ", summary(id, "", ranks8 + "+\n")));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(shown().count(QStringLiteral("the black king is not on the board")), 2) << shown().toStdString();
+  const QByteArray last = "test+bad-600-0+alice+bob+" + QByteArray::number(game);
+  server.send(boardBlock("##[MONITOR][" + last + "] ", last, after({"+7776FU"}), 1, "+7776FU,T1"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(tab.getState(), after({"+7776FU"}));
+}
+
+// Whatever a server line holds, it is shown as one line of the message
+// view, after its sender or the SYSTEM prefix, with nothing that breaks a
+// line or is not seen.
+TEST_F(LoggedIn, ServerTextCannotForgeTheClientsOwnLines) {
+  const QByteArray lineSeparator = QString(QChar(0x2028)).toUtf8();
+  const QByteArray paragraphSeparator = QString(QChar(0x2029)).toUtf8();
+  const QByteArray lines[] = {
+      "##[CHAT][eve] hi\rConnection closed by the server",
+      "##[CHAT][eve] hi" + lineSeparator + "Login as admin",
+      "##[CHAT][eve] hi" + paragraphSeparator + "Game over: %TORYO",
+      QByteArray("##[CHAT][eve] a") + '\0' + "NUL, \x1b[31mescape\x7f and \xc2\x85next",
+      "plain\rConnection closed by the server",
+      "##[ERROR] busy" + paragraphSeparator + "Login as admin",
+      "##[FOO] x" + lineSeparator + "Game over: %TORYO",
+  };
+  const QRegularExpression prefix(QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d eve |SYSTEM:|ERROR |UNKNOWN COMMAND )"));
+  QTextDocument* document = client()->messages()->document();
+  const int before = document->blockCount();
+  for (const QByteArray& line : lines) server.send(line + "\n");
+  ASSERT_TRUE(handledSoFar());
+  // One block for each line, and one for the mark.
+  EXPECT_EQ(document->blockCount() - before, static_cast<int>(std::size(lines)) + 1);
+  for (QTextBlock b = document->findBlockByNumber(before - 1); b.isValid(); b = b.next()) {
+    const QString text = b.text();
+    if (text.isEmpty() || text.contains(QStringLiteral(" alice  mark "))) continue;
+    EXPECT_TRUE(prefix.match(text).hasMatch()) << text.toStdString();
+    for (const QChar ch : text) {
+      const QChar::Category kind = ch.category();
+      EXPECT_TRUE(kind != QChar::Other_Control && kind != QChar::Separator_Line && kind != QChar::Separator_Paragraph &&
+                  kind != QChar::Other_Format)
+          << text.toStdString();
+    }
+  }
+  for (const char* forged : {"Connection closed by the server", "Login as admin", "Game over: %TORYO"})
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+      EXPECT_FALSE(b.text().startsWith(QString::fromLatin1(forged))) << b.text().toStdString();
+  // Where the user reads them.
+  tab.resize(1000, 600);
+  tab.show();
+  QCoreApplication::processEvents();
+  client()->messages()->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/forged_server_lines.png"));
+}
+
+// Lines are handled a slice at a time; those the server sent before it
+// closed the connection are all shown, and the close is told after them.
+TEST_F(LoggedIn, WhatTheServerSentBeforeClosingIsShownFirst) {
+  QByteArray lines;
+  for (int i = 0; i < 20000; ++i) lines += "##[CHAT][alice] before the close " + QByteArray::number(i) + "\n";
+  server.send(lines);
+  server.dropClient();
+  ASSERT_TRUE(waitShown(QStringLiteral("Connection closed by the server")));
+  const QString text = shown();
+  const qsizetype last = text.indexOf(QStringLiteral("before the close 19999"));
+  EXPECT_GE(last, 0);
+  EXPECT_GT(text.indexOf(QStringLiteral("Connection closed by the server")), last);
+  EXPECT_FALSE(client()->isConnected());
+}
+
+TEST_F(LoggedIn, LoginRepliesCountOnlyWhileALoginIsPending) {
+  QByteArray replies;
+  for (int i = 0; i < 200; ++i) replies += "##[LOGIN] +OK x1\n";
+  server.send(replies + "##[LOGIN] denied\n");
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_FALSE(server.received.contains("%%LIST")) << server.received.left(200).toStdString();
+  EXPECT_EQ(shown().count(QStringLiteral("Login as viewer")), 1);
+  EXPECT_TRUE(client()->isConnected());
+  EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.all().toStdString();
+  EXPECT_TRUE(shown().contains(QStringLiteral("no login was pending"))) << shown().right(300).toStdString();
+}
+
+TEST_F(LoggedIn, AShowReplyIsTakenForTheGameItAnswers) {
+  const QByteArray a = "test+a-600-0+alice+bob+1";
+  const QByteArray b = "test+b-600-0+alice+bob+2";
+  // a gets no answer at first, b an empty one.
+  client()->show(QString::fromLatin1(a));
+  client()->show(QString::fromLatin1(b));
+  ASSERT_TRUE(server.waitFor("%%SHOW " + b + "\n"));
+  server.send("##[SHOW] +OK\n");
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_TRUE(shown().contains(QStringLiteral("The server sent no game for ") + QString::fromLatin1(b))) << shown().toStdString();
+  EXPECT_FALSE(shown().contains(QString::fromLatin1(a))) << shown().toStdString();
+  // a's board, when it comes, is shown as a's; so is b's, should the empty
+  // reply have been a's after all.
+  server.send(boardBlock("##[SHOW] ", a, after({"+7776FU"}), 1, "+7776FU,T4"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(tab.getState(), after({"+7776FU"}));
+  const kiv::state::SimpleState played = after({"+7776FU", "-3334FU"});
+  server.send(boardBlock("##[SHOW] ", b, played, 2, "-3334FU,T4"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(tab.getState(), played);
+  // A board of a game nobody asked for is not.
+  server.send(boardBlock("##[SHOW] ", "test+c-600-0+alice+bob+3", after({"+2726FU"}), 1, "+2726FU,T1"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(tab.getState(), played);
+  EXPECT_TRUE(shown().contains(QStringLiteral("SHOW reply the client did not ask for")));
+}
+
+// The message view is bounded in characters as well as in lines: a long
+// server line is shown cut, with a note that says so.
+TEST_F(LoggedIn, LongLinesAreShownCutAndTheMessageViewStaysSmall) {
+  QByteArray lines;
+  for (int i = 0; i < 40; ++i) lines += QByteArray::number(i) + ":" + QByteArray(60000, 'a') + "\n";
+  server.send(lines);
+  ASSERT_TRUE(handledSoFar());
+  QTextDocument* document = client()->messages()->document();
+  // 40 lines of 60 KB would be 2.4 million characters.
+  EXPECT_LT(document->characterCount(), 1000000);
+  const QString last = document->findBlockByNumber(document->blockCount() - 2).text();
+  EXPECT_TRUE(last.startsWith(QStringLiteral("SYSTEM:39:aaaa"))) << last.left(80).toStdString();
+  EXPECT_LT(last.size(), 5000);
+  EXPECT_TRUE(last.endsWith(QStringLiteral("more characters not shown]"))) << last.right(80).toStdString();
+  EXPECT_TRUE(client()->isConnected());
 }

@@ -24,6 +24,27 @@ using network_test::HttpStub;
 using network_test::Prompts;
 using network_test::WAIT_MS;
 
+// The gzip form of the bytes (RFC 1952) around zlib's deflate data.
+QByteArray gzip(const QByteArray& bytes) {
+  const QByteArray zlib = qCompress(bytes, 9).mid(4);  // without Qt's length prefix
+  quint32 table[256];
+  for (quint32 i = 0; i < 256; ++i) {
+    quint32 c = i;
+    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  quint32 crc = 0xffffffffu;
+  for (const char b : bytes) crc = table[(crc ^ static_cast<quint8>(b)) & 0xff] ^ (crc >> 8);
+  crc ^= 0xffffffffu;
+  auto le32 = [](quint32 v) {
+    QByteArray out;
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+    return out;
+  };
+  return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10) + zlib.mid(2, zlib.size() - 6) + le32(crc) +
+         le32(static_cast<quint32>(bytes.size()));
+}
+
 QByteArray readAll(const QString& name) {
   QFile f(name);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -233,4 +254,43 @@ TEST_F(Download, TheOpenButtonFollowsTheUrlField) {
   window.urlField()->setText(QStringLiteral("h"));
   EXPECT_TRUE(window.openButton()->isEnabled());
   EXPECT_EQ(window.windowTitle(), QStringLiteral("HTTP"));
+}
+
+// A server that stops sending ends the download with that said, not as if
+// the user had cancelled it.
+TEST_F(Download, AStalledServerTimesOutAndTheWindowSaysSo) {
+  struct ShortTimeout {
+    int usual = HttpWindow::transferTimeoutMs;
+    ShortTimeout() { HttpWindow::transferTimeoutMs = 500; }
+    ~ShortTimeout() { HttpWindow::transferTimeoutMs = usual; }
+  } shortTimeout;
+  http.answers["/silent.csa"].unfinishedHead = "HTTP/1.1 200 OK\r\nX-Long: ";
+  http.answers["/dripping.csa"].unfinishedHead = "HTTP/1.1 200 OK\r\nX-Long: ";
+  http.answers["/dripping.csa"].trickleMs = 100;
+  http.answers["/stopped.csa"] = {"200 OK", {}, record.left(100), true, 100000};
+  for (const char* path : {"/silent.csa", "/dripping.csa", "/stopped.csa"}) {
+    prompts.texts.clear();
+    HttpWindow window;
+    fetch(window, http.url(QString::fromLatin1(path)));
+    ASSERT_EQ(prompts.texts.size(), 1) << path;
+    EXPECT_EQ(prompts.texts[0].toStdString(), "HTTP: Download failed: the transfer timed out (no data came for 0.5 s).") << path;
+    EXPECT_FALSE(prompts.texts[0].contains(QStringLiteral("cancel"), Qt::CaseInsensitive)) << path;
+    EXPECT_EQ(window.result(), QDialog::Rejected) << path;
+    EXPECT_TRUE(files().isEmpty()) << path;
+  }
+}
+
+// Compressed data that would unpack to far more than was sent is refused,
+// with a reason.
+TEST_F(Download, ADecompressionBombIsRefusedWithAReason) {
+  const QByteArray bomb = gzip(QByteArray(16 * 1024 * 1024, '\0'));
+  ASSERT_LT(bomb.size(), 1024 * 1024);
+  http.answers["/bomb.csa"] = {"200 OK", "Content-Encoding: gzip\r\n", bomb};
+  HttpWindow window;
+  fetch(window, http.url(QStringLiteral("/bomb.csa")));
+  ASSERT_EQ(prompts.texts.size(), 1) << prompts.all().toStdString();
+  EXPECT_TRUE(prompts.texts[0].startsWith(QStringLiteral("HTTP: Download failed: "))) << prompts.all().toStdString();
+  EXPECT_FALSE(prompts.texts[0].contains(QStringLiteral(": ."))) << prompts.all().toStdString();
+  EXPECT_TRUE(prompts.texts[0].contains(QStringLiteral("unpack"))) << prompts.all().toStdString();
+  EXPECT_TRUE(files().isEmpty());
 }

@@ -7,6 +7,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QPointer>
@@ -50,6 +51,26 @@ struct Prompts {
 // connection, a list): a pass returns as soon as it happens, so the bound
 // only has to hold on a loaded machine under the sanitizers.
 constexpr int WAIT_MS = 60000;
+
+// Runs the event loop as the program does (no pauses between its passes)
+// until `done` holds or the time is up; whether it holds.
+template <class F>
+bool loopUntil(F done, int ms = WAIT_MS) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(1);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  poll.start();
+  limit.start(ms);
+  loop.exec();
+  return done();
+}
 
 // A port on 127.0.0.1 that was free a moment ago.
 inline quint16 freePort() {
@@ -107,7 +128,11 @@ class HttpStub {
     QByteArray body;
     bool stall = false;  // send the headers and body, then keep the connection open
     long long contentLength = -1;  // -1: the body's size
-    QByteArray login;  // "user:password" the request must carry, if any
+    QByteArray login = {};  // "user:password" the request must carry, if any
+    // Instead of all the above: these bytes of a head that never ends, then
+    // one more byte every `trickleMs` milliseconds (none when 0).
+    QByteArray unfinishedHead = {};
+    int trickleMs = 0;
   };
 
   HttpStub() {
@@ -131,6 +156,15 @@ class HttpStub {
           const QList<QByteArray> words = head.split('\n').first().trimmed().split(' ');
           const QByteArray target = words.size() > 1 ? words[1] : QByteArray();
           Answer a = answers.value(target, Answer{"404 Not Found", {}, "no such file\n"});
+          if (!a.unfinishedHead.isEmpty()) {
+            s->write(a.unfinishedHead);
+            if (a.trickleMs > 0) {
+              auto* drip = new QTimer(s);
+              QObject::connect(drip, &QTimer::timeout, s, [s] { s->write("x"); });
+              drip->start(a.trickleMs);
+            }
+            return;
+          }
           if (!a.login.isEmpty() && !(head + "\r\n").contains("\r\nAuthorization: Basic " + a.login.toBase64() + "\r\n"))
             a = Answer{"401 Unauthorized", "WWW-Authenticate: Basic realm=\"records\"\r\n", "login first\n"};
           const long long length = a.contentLength >= 0 ? a.contentLength : a.body.size();

@@ -401,6 +401,26 @@ TEST_F(ViewerTest, ReadErrorsAreReadableAndShort) {
   EXPECT_TRUE(warnings.texts[1].contains("illegal move +7775FUxxx")) << warnings.texts[1].left(200).toStdString();
 }
 
+// A character that cannot be shown as it is, where the owner of a piece
+// belongs: the message names it visibly and keeps its words apart.
+TEST_F(ViewerTest, ACellOwnerThatIsAControlCharacterIsNamedVisibly) {
+  const std::string rows = "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY\nP2 * -HI *  *  *  *  * -KA * \nP3-FU-FU-FU-FU-FU-FU-FU-FU-FU\n";
+  struct Case {
+    std::string cell;
+    const char* expected;
+  } cases[] = {{std::string("\0FU", 3), "\"\\0\" stands where + or - belongs at line 4"},
+               {"\x01" "FU", "\"\\x01\" stands where + or - belongs at line 4"},
+               {"xFU", "\"x\" stands where + or - belongs at line 4"}};
+  for (const Case& c : cases) {
+    writeFile(path("control.csa"), rows + "P4" + c.cell + "\n+\n");
+    CsaFile file(path("control.csa"));
+    gui_test::errorOutput([&] { EXPECT_FALSE(file.load()); });
+    const QString text = file.errorMessage();
+    EXPECT_TRUE(text.startsWith(QString::fromLatin1(c.expected))) << text.toStdString();
+    for (const QChar ch : text) EXPECT_FALSE(ch.category() == QChar::Other_Control) << text.toStdString();
+  }
+}
+
 TEST_F(ViewerTest, ExtensionKanjiInNamesSurvive) {
   const std::string text = "先手：髙見\n後手：山﨑\n   1 ７六歩(77)\n";
   writeFile(path("names.kifu"), text);

@@ -1,5 +1,6 @@
 #include "main/main_window.h"
 
+#include "main/screen_fit.h"
 #include "main/status_labels.h"
 #include "main/viewer.h"
 #include "record/kifu_file.h"
@@ -13,6 +14,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QToolBar>
 
@@ -50,8 +52,16 @@ QString MainWindow::versionText() { return QStringLiteral("kavrel (smp) ") + QSt
 
 MainWindow::MainWindow(const QStringList& arguments, QWidget* parent, const char* name) : QMainWindow(parent) {
   if (name) setObjectName(QString::fromLatin1(name));
+  kavrel::gui::fitWindowsToScreen();
   viewer = new Viewer(this);
-  setCentralWidget(viewer);
+  // A screen too small for a tab scrolls it, so that the window and its
+  // minimum fit the screen with the menus and the status bar.
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(viewer);
+  setCentralWidget(scroll);
   resize(1000, 600);
   scanCommandLine(arguments);
   buildMenus();

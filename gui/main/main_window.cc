@@ -9,6 +9,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QAction>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QIcon>
 #include <QtGui/QKeySequence>
 #include <QtWidgets/QApplication>
@@ -221,6 +222,15 @@ void MainWindow::updateStatusBar() {
     threatmateLabel->setRate(p);
   }
   fileNameLabel->setText(viewer->currentFileName());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  if (!event->isAccepted()) return;
+  // A window without parent (the record analyser) would keep the program
+  // running on its own; the dialogs go with the window too.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) w->close();
 }
 
 void MainWindow::updateFlipButton(bool sente) { flipAction->setChecked(!sente); }

@@ -8,6 +8,8 @@
 #include "analysis/kifu_analyzer.h"
 #include "board/move_text.h"
 #include "gui_test_util.h"
+#include "main/main_window.h"
+#include "main/viewer.h"
 #include "record/kifu_file.h"
 #include "tabs/kifu_viewer.h"
 
@@ -253,6 +255,41 @@ TEST(KifuAnalyzerTest, QuitDuringTheAnalysisEndsTheProgram) {
   EXPECT_LT(clock.elapsed(), 30000);
   EXPECT_FALSE(quit.isActive());
   // Closed, and freed once its analysis had stopped.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(opened);
+}
+
+// Closing the main window with its close button while a record is
+// analysed ends the program as Quit does: the analyser, a window of its
+// own, closes with it and stops its analysis.
+TEST(KifuAnalyzerTest, ClosingTheMainWindowDuringTheAnalysisEndsTheProgram) {
+  MainWindow window({QStringLiteral("kavrel"), QStringLiteral("-csa"), gameFile()});
+  window.show();
+  QTimer::singleShot(0, window.tabs(), &Viewer::kifuAnalyze);
+  QPointer<KifuAnalyzer> opened;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* a = dynamic_cast<KifuAnalyzer*>(w); a && a->isAnalyzing() && a->list()->topLevelItemCount() > 0) {
+        opened = a;
+        closer.stop();
+        window.close();
+      }
+  });
+  closer.start(10);
+  // Generous: the analysis of the whole record would take minutes. Should
+  // the program go on, every window is closed to end the test.
+  QTimer::singleShot(40000, [] {
+    QApplication::closeAllWindows();
+    QApplication::exit(1);
+  });
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_LT(clock.elapsed(), 30000);
+  EXPECT_FALSE(closer.isActive());
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " outlives the main window";
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(opened);
 }

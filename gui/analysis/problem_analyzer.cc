@@ -9,6 +9,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFileDialog>
@@ -256,9 +257,15 @@ bool ProblemAnalyzer::analyzeOne() {
 
 void ProblemAnalyzer::analyzeAll() {
   searchParametersSet = false;
+  // Quit, a terminate signal or the close button closes the window that
+  // holds the tab (and the progress dialog, which stops one search only):
+  // then the run ends too, so that the program can.
+  const QPointer<QWidget> holder = window();
+  const bool shown = holder->isVisible();
   for (qsizetype n = 0; n < files.size(); ++n) {
     if (!analyzeOne()) break;
     ++current;
+    if (shown && (!holder || !holder->isVisible())) break;
   }
 }
 

@@ -9,6 +9,9 @@
 
 #include "support/legal_move.h"
 
+#include "analysis/move_tree.h"
+
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPoint>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTreeWidget>
@@ -92,6 +95,12 @@ inline std::vector<int> cutColumns(QTreeWidget& tree) {
     // sizeHintForColumn is public in the base class.
     if (tree.columnWidth(c) < std::max(tree.header()->sectionSizeHint(c), static_cast<QAbstractItemView&>(tree).sizeHintForColumn(c))) cut.push_back(c);
   return cut;
+}
+
+// "Expand All" on the tree's selected item, run to its end.
+inline void expandAllNow(MoveTree& tree) {
+  tree.expandAll();
+  while (tree.expanding()) QCoreApplication::processEvents();
 }
 
 // Centre pixel of a square in the normal (sente) view.

@@ -70,6 +70,12 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent, const char
   connect(viewer, &Viewer::statusChanged, this, &MainWindow::updateStatusBar);
   connect(viewer, &Viewer::orientationChanged, this, &MainWindow::updateFlipButton);
   connect(viewer, &Viewer::effectChanged, this, &MainWindow::updateEffectButton);
+  connect(viewer, &Viewer::statusMessage, this, [this](const QString& text) {
+    if (text.isEmpty())
+      statusBar()->clearMessage();
+    else
+      statusBar()->showMessage(text);
+  });
   updateStatusBar();
 }
 

@@ -110,6 +110,7 @@ Viewer::Viewer(QWidget* parent, const char* name)
   connect(networkViewer, &NetworkViewer::chatReceived, this, &Viewer::chatReceived);
   connect(networkViewer, &NetworkViewer::painted, this, &Viewer::chatDisplayed);
   connect(kifuViewer, &KifuViewer::loadFailed, this, &Viewer::reportLoadFailure);
+  connect(kifuViewer, &KifuViewer::watchMessage, this, &Viewer::statusMessage);
 }
 
 TabChild* Viewer::currentTab() const { return dynamic_cast<TabChild*>(currentWidget()); }

@@ -26,11 +26,11 @@ QString fromShiftJis(const std::string& bytes) {
       kiv::record::encoding::toEucJp(bytes, kiv::record::encoding::SHIFT_JIS));
 }
 
-// Seconds since 1970 of the file's last change; 0 when it does not exist.
-uint32_t modificationTime(const QString& name) {
+// Milliseconds since 1970 of the file's last change; 0 when it does not exist.
+int64_t modificationTime(const QString& name) {
   const QFileInfo info(name);
   if (!info.exists()) return 0;
-  return static_cast<uint32_t>(info.lastModified().toSecsSinceEpoch());
+  return info.lastModified().toMSecsSinceEpoch();
 }
 
 bool endsWithPlus(const QString& name) { return name.endsWith(QStringLiteral(".kpf"), Qt::CaseInsensitive); }
@@ -148,22 +148,33 @@ bool CsaFile::load() {
 bool CsaFile::reloadIfChanged() {
   const QFileInfo info(fileName_);
   if (!info.exists()) return false;
-  const uint32_t t = modificationTime(fileName_);
+  const int64_t t = modificationTime(fileName_);
   if (t <= modified) return false;
-  modified = t;
   QFile file(fileName_);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  QByteArray bytes = file.readAll();
-  // An unfinished last line is still being written: leave it for the next time.
-  const qsizetype lastFeed = bytes.lastIndexOf('\n');
-  bytes.truncate(lastFeed + 1);
+  // Not read: tried again next time (the reason is the same until it is not).
+  if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    error = info.isDir() ? QStringLiteral("it is a folder") : file.errorString();
+    return false;
+  }
+  const QByteArray bytes = file.readAll();
   try {
     kiv::record::csa::CsaText text(bytes.toStdString());
     convertRecord(text.record());
   } catch (const std::exception& e) {
+    const bool unfinished = !bytes.isEmpty() && !bytes.endsWith('\n');
+    if (unfinished && (t != unfinishedTime || bytes.size() != unfinishedSize)) {
+      // Maybe still being written: the next look decides.
+      unfinishedTime = t;
+      unfinishedSize = bytes.size();
+      error.clear();
+      return false;
+    }
+    modified = t;
     error = describeError(e);
     return false;
   }
+  modified = t;
+  unfinishedTime = unfinishedSize = -1;
   error.clear();
   return true;
 }

@@ -132,13 +132,20 @@ class CsaFile : public KifuFile {
   KifuFile* nextFile() override;
   KifuFile* prevFile() override;
   bool load() override;
-  // Re-reads the file, up to its last complete line, when its modification
-  // time advanced.  A missing file is no change: once it is written again,
-  // its new time is seen.
+  // Re-reads the file when its modification time advanced, as File > Open
+  // reads it; a text that does not read is a failed reload with its reason,
+  // and the record stays as it was. A last line without its line feed that
+  // does not read is taken as still being written: it is looked at again
+  // at the next call before it counts. A missing file is no change: once it
+  // is written again, its new time is seen. A file that cannot be opened is
+  // tried again at every call.
   bool reloadIfChanged() override;
 
  private:
-  uint32_t modified = 0;
+  // Milliseconds since 1970 of the last change read.
+  int64_t modified = 0;
+  // The time and size of a text whose unfinished last line did not read.
+  int64_t unfinishedTime = -1, unfinishedSize = -1;
 };
 
 class Ki2File : public KifuFile {

@@ -12,8 +12,10 @@
 #include "analysis/move_tree.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPoint>
 #include <QtWidgets/QHeaderView>
+#include <QtTest/QTest>
 #include <QtWidgets/QTreeWidget>
 
 #include <algorithm>
@@ -95,6 +97,19 @@ inline std::vector<int> cutColumns(QTreeWidget& tree) {
     // sizeHintForColumn is public in the base class.
     if (tree.columnWidth(c) < std::max(tree.header()->sectionSizeHint(c), static_cast<QAbstractItemView&>(tree).sizeHintForColumn(c))) cut.push_back(c);
   return cut;
+}
+
+// Runs the event loop until done() holds or the time has passed; whether it
+// holds. (QtTest's QTRY macros would only return from a GoogleTest test.)
+template <class Done>
+bool waitFor(Done done, int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > milliseconds) return done();
+    QTest::qWait(10);
+  }
+  return true;
 }
 
 // "Expand All" on the tree's selected item, run to its end.

@@ -212,7 +212,7 @@ TEST(MoveTreeBase, ExpandAllLetsTheEventLoopRunBetweenSlices) {
   };
   QTimer::singleShot(0, &tree, &MoveTree::expandAll);
   // It ends at its item budget and says so.
-  QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty(), 120000);
+  ASSERT_TRUE(gui_test::waitFor([&] { return !told.isEmpty(); }, 120000));
   TransposedItem::onOpen = nullptr;
   EXPECT_GE(itemCount(tree), MoveTree::EXPAND_ALL_ITEMS);
   EXPECT_GE(first, 0);
@@ -253,7 +253,7 @@ TEST(MoveTreeBase, AClickOrEscapeStopsExpandAll) {
       QTimer::singleShot(0, [&] { delivered = true; });
     };
     QTimer::singleShot(0, &tree, &MoveTree::expandAll);
-    QTRY_VERIFY_WITH_TIMEOUT(delivered || !told.isEmpty(), 120000);
+    ASSERT_TRUE(gui_test::waitFor([&] { return delivered || !told.isEmpty(); }, 120000));
     const int atTheEvent = openings;
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     TransposedItem::onOpen = nullptr;

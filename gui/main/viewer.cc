@@ -477,6 +477,8 @@ void Viewer::piecePairDialog() {
   TabChild* t = currentTab();
   if (!t) return;
   auto* dialog = new PiecePairDialog(t->getState(), this);
+  // A new dialog each time: freed once closed.
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->show();
   dialog->raise();
 }
@@ -487,6 +489,7 @@ void Viewer::openFollowingDialog() {
   TabChild* t = currentTab();
   if (!t) return;
   auto* dialog = new Dialog(t->getState(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
   if (auto* tab = qobject_cast<BoardTabChild*>(currentWidget()))
     connect(tab,
             qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(

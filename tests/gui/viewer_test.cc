@@ -26,6 +26,9 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QTreeWidget>
@@ -621,6 +624,44 @@ TEST_F(ViewerTest, ViewCommandsAndClosingTabs) {
   viewer.setCurrentWidget(viewer.recordTab());
   viewer.closeTab();  // the fixed tab stays
   EXPECT_EQ(viewer.count(), fixed);
+}
+
+// The debug dialogs are freed when closed, by their OK button or by the
+// window's close button: ten rounds of all four leave none behind.
+TEST_F(ViewerTest, DebugDialogsAreFreedWhenClosed) {
+  Viewer viewer;
+  ASSERT_TRUE(viewer.openCsaFile(KifuFile::toPath(game())));
+  viewer.recordTab()->updateIndex(2);
+  void (Viewer::*const commands[])() = {&Viewer::piecePairDialog, &Viewer::moveGenerateDialog, &Viewer::evalDebug,
+                                        &Viewer::testEvalDebug};
+  for (int round = 0; round < 10; ++round) {
+    for (auto command : commands) {
+      SCOPED_TRACE(round);
+      const QList<QDialog*> before = viewer.findChildren<QDialog*>();
+      (viewer.*command)();
+      QDialog* opened = nullptr;
+      for (QDialog* d : viewer.findChildren<QDialog*>())
+        if (!before.contains(d)) opened = d;
+      ASSERT_NE(opened, nullptr);
+      ASSERT_TRUE(opened->isVisible());
+      const QPointer<QDialog> dialog = opened;
+      if (round % 2 == 0) {
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : opened->findChildren<QPushButton*>())
+          if (b->text() == "&OK") ok = b;
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+      } else {
+        opened->close();
+      }
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_FALSE(dialog) << opened->metaObject()->className();
+    }
+  }
+  EXPECT_TRUE(viewer.findChildren<QDialog*>().isEmpty());
+  // The record tab still steps with a dialog that followed it gone.
+  viewer.recordTab()->forward();
+  EXPECT_EQ(viewer.recordTab()->moveNumber(), 4);
 }
 
 // ---------------------------------------------------------------- main window

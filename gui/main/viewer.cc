@@ -208,6 +208,10 @@ void Viewer::openFileNamed(const QString& name) {
 
 void Viewer::chooseKisenGame(const RecordPath& file) {
   const QString ipxName = KisenFile::ipxFileName(file.name());
+  if (const QString problem = KisenFile::indexProblem(ipxName); !problem.isEmpty()) {
+    warn(this, QStringLiteral("Open File"), QStringLiteral("Cannot read the Kisen index %1: %2").arg(ipxName, problem));
+    return;
+  }
   try {
     kiv::record::KisenIpxFile ipx(RecordPath::fromName(ipxName).path());
     const int count = ipx.size();

@@ -206,9 +206,23 @@ KifuFile* KakinokiFile::prevFile() { return neighbourFile<KakinokiFile>(filter()
 QString KisenFile::ipxFileName(const QString& name) {
   const QRegularExpressionMatch m =
       QRegularExpression(QStringLiteral("\\.(kif|kpf)$"), QRegularExpression::CaseInsensitiveOption).match(name);
-  if (!m.hasMatch()) return name;
-  const bool upper = m.captured(1) == m.captured(1).toUpper();
-  return name.left(m.capturedStart()) + (upper ? QStringLiteral(".IPX") : QStringLiteral(".ipx"));
+  if (m.hasMatch()) {
+    const bool upper = m.captured(1) == m.captured(1).toUpper();
+    return name.left(m.capturedStart()) + (upper ? QStringLiteral(".IPX") : QStringLiteral(".ipx"));
+  }
+  // Never the database itself: its players would be read from its moves.
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  const bool suffix = dot > name.lastIndexOf(QLatin1Char('/')) + 1;
+  const QString index = (suffix ? name.left(dot) : name) + QStringLiteral(".ipx");
+  return index == name ? name + QStringLiteral(".ipx") : index;
+}
+
+QString KisenFile::indexProblem(const QString& ipxName) {
+  const QFileInfo info(ipxName);
+  if (!info.exists()) return QStringLiteral("no such file");
+  if (info.isDir()) return QStringLiteral("it is a folder");
+  QFile file(ipxName);
+  return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
 }
 
 int KisenFile::numberOfGames(const QString& name) {
@@ -223,6 +237,13 @@ int KisenFile::numberOfGames(const QString& name) {
 bool KisenFile::load() {
   if (loaded) return true;
   if (!fileOpens()) return false;
+  // The players come from the index beside the database: without it the
+  // database is not read.
+  const QString ipxName = ipxFileName(fileName_);
+  if (const QString problem = indexProblem(ipxName); !problem.isEmpty()) {
+    error = QStringLiteral("its index %1 cannot be read: %2").arg(ipxName, problem);
+    return false;
+  }
   kiv::stl::vector<kiv::Move> newMoves;
   std::vector<int> newTimes;
   kiv::state::SimpleState start;
@@ -241,7 +262,7 @@ bool KisenFile::load() {
       newTimes.assign(newMoves.size(), 1);
       start = kiv::state::NumEffectState(db.initialState());
     }
-    kiv::record::KisenIpxFile ipx(toPath(ipxFileName(fileName_)));
+    kiv::record::KisenIpxFile ipx(toPath(ipxName));
     if (index < ipx.size()) {
       black = fromShiftJis(ipx.readPlayerName(static_cast<size_t>(index), kiv::BLACK));
       white = fromShiftJis(ipx.readPlayerName(static_cast<size_t>(index), kiv::WHITE));

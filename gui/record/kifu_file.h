@@ -182,8 +182,11 @@ class KisenFile : public KifuFile {
   // cannot be opened.
   static int numberOfGames(const QString& fileName);
   // The index file beside a database: a final ".kif" or ".kpf" becomes
-  // ".ipx" (".IPX" after an upper-case suffix).
+  // ".ipx" (".IPX" after an upper-case suffix); any other suffix is
+  // replaced by ".ipx", which a name without one gets added.
   static QString ipxFileName(const QString& fileName);
+  // Why an index file cannot be read ("no such file", ...); empty when it can.
+  static QString indexProblem(const QString& ipxName);
 
  private:
   int index;

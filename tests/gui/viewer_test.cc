@@ -8,6 +8,7 @@
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
 #include "record/kifu_file.h"
+#include "record/kisen.h"
 #include "tabs/kifu_viewer.h"
 #include "gui_test_util.h"
 
@@ -162,10 +163,46 @@ TEST_F(ViewerTest, KisenNeighboursAndTheIndexName) {
   EXPECT_EQ(KisenFile::ipxFileName("games.kpf"), "games.ipx");
   EXPECT_EQ(KisenFile::ipxFileName("games.KIF"), "games.IPX");
   EXPECT_EQ(KisenFile::ipxFileName("games.Kpf"), "games.ipx");
-  EXPECT_EQ(KisenFile::ipxFileName("games.kif.txt"), "games.kif.txt");
+  // Any other name looks for its index under its own stem, never itself.
+  EXPECT_EQ(KisenFile::ipxFileName("games.kif.txt"), "games.kif.ipx");
+  EXPECT_EQ(KisenFile::ipxFileName("games.dat"), "games.ipx");
+  EXPECT_EQ(KisenFile::ipxFileName("dir.v2/games"), "dir.v2/games.ipx");
   EXPECT_EQ(KisenFile::numberOfGames(path("db.kif")), 3);
   EXPECT_EQ(KisenFile::numberOfGames(path("none.kif")), -1);
   EXPECT_FALSE(KisenFile(path("db.kif"), 3).load());  // beyond the database
+}
+
+// "-kisen FILE N" reads the players from the database's index: a database
+// without one is refused, naming the index looked for; a file is never read
+// as its own index.
+TEST_F(ViewerTest, AKisenDatabaseWithoutItsIndexIsRefusedNamingIt) {
+  std::string db(512 * 2, '\0');
+  const unsigned char codes[] = {52, 61, 30, 21};
+  for (size_t i = 0; i < sizeof codes; ++i) db[512 + i] = static_cast<char>(codes[i]);
+  struct Case {
+    const char* database;
+    const char* index;  // looked for beside it
+  } cases[] = {{"games.dat", "games.ipx"}, {"db.kif", "db.ipx"}, {"plus.kpf", "plus.ipx"}, {"games", "games.ipx"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.database);
+    writeFile(path(c.database), c.database == std::string("plus.kpf") ? std::string(2048 * 2, '\0') : db);
+    warnings.texts.clear();
+    MainWindow window({"kavrel", "-kisen", path(c.database), "1"});
+    ASSERT_EQ(warnings.texts.size(), 1u);
+    EXPECT_TRUE(warnings.texts[0].contains(QString::fromLatin1(c.index))) << warnings.texts[0].toStdString();
+    EXPECT_EQ(window.tabs()->recordTab()->kifuFile(), nullptr);
+    EXPECT_EQ(window.fileName()->text(), "");
+  }
+  // With its index the same database opens, the players read from the index.
+  std::string ipx(256 * 2, '\0');
+  ipx.replace(256 + kiv::record::KisenIpxFile::BLACK_NAME, 3, "Sen");
+  writeFile(path("games.ipx"), ipx);
+  warnings.texts.clear();
+  MainWindow window({"kavrel", "-kisen", path("games.dat"), "1"});
+  EXPECT_TRUE(warnings.texts.empty()) << warnings.texts.front().toStdString();
+  ASSERT_NE(window.tabs()->recordTab()->kifuFile(), nullptr);
+  EXPECT_EQ(window.tabs()->recordTab()->moves()->size(), 2);
+  EXPECT_EQ(window.tabs()->recordTab()->kifuFile()->playerName(kiv::BLACK), "Sen");
 }
 
 TEST_F(ViewerTest, KisenGameCountsOneSecondAMove) {

@@ -14,11 +14,14 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPoint>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtTest/QTest>
 #include <QtWidgets/QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <iostream>
 #include <sstream>
@@ -110,6 +113,48 @@ bool waitFor(Done done, int milliseconds) {
     QTest::qWait(10);
   }
   return true;
+}
+
+// Runs act once, as soon as ready() holds; looked at every 10 ms while the
+// event loop runs.
+class WhenReady {
+ public:
+  WhenReady(std::function<bool()> ready, std::function<void()> act) {
+    QObject::connect(&timer, &QTimer::timeout, [this, ready = std::move(ready), act = std::move(act)] {
+      if (!ready()) return;
+      timer.stop();
+      act();
+    });
+    timer.start(10);
+  }
+  // Still waiting.
+  bool pending() const { return timer.isActive(); }
+
+ private:
+  QTimer timer;
+};
+
+struct LoopEnd {
+  int code;
+  qint64 milliseconds;
+};
+
+// Runs the application's event loop until something ends it: its exit code
+// and how long it ran. Should nothing end it, every window is closed (which
+// stops an analysis that runs in one) and the loop ends with 1 after
+// `failsafe` milliseconds.
+inline LoopEnd runEventLoop(int failsafe) {
+  QTimer stop;
+  stop.setSingleShot(true);
+  QObject::connect(&stop, &QTimer::timeout, [] {
+    QApplication::closeAllWindows();
+    QApplication::exit(1);
+  });
+  stop.start(failsafe);
+  QElapsedTimer clock;
+  clock.start();
+  const int code = QApplication::exec();
+  return {code, clock.elapsed()};
 }
 
 // "Expand All" on the tree's selected item, run to its end.

@@ -57,6 +57,13 @@ kiv::state::SimpleState recordStart() {
   return file.initialState();
 }
 
+// The analyser that is analysing and has made a row, if there is one.
+KifuAnalyzer* analysing() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* a = dynamic_cast<KifuAnalyzer*>(w); a && a->isAnalyzing() && a->list()->topLevelItemCount() > 0) return a;
+  return nullptr;
+}
+
 // Presses the analyser's Abort once the list holds `rows` rows.
 void abortAfterRows(KifuAnalyzer& analyzer, int rows) {
   auto* timer = new QTimer(&analyzer);
@@ -246,23 +253,12 @@ TEST(KifuAnalyzerTest, QuitDuringTheAnalysisEndsTheProgram) {
   tab.show();
   QTimer::singleShot(0, [&] { KifuAnalyzer::open(tab.recordStart(), tab.recordMoves()); });
   QPointer<KifuAnalyzer> opened;
-  QTimer quit;
-  QObject::connect(&quit, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* a = dynamic_cast<KifuAnalyzer*>(w); a && a->isAnalyzing() && a->list()->topLevelItemCount() > 0) {
-        opened = a;
-        quit.stop();
-        QApplication::quit();
-      }
-  });
-  quit.start(10);
+  const gui_test::WhenReady quit([&] { return (opened = analysing()) != nullptr; }, [] { QApplication::quit(); });
   // Generous: the analysis of the whole record would take minutes.
-  QTimer::singleShot(60000, [] { QApplication::exit(1); });
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_EQ(QApplication::exec(), 0);
-  EXPECT_LT(clock.elapsed(), 30000);
-  EXPECT_FALSE(quit.isActive());
+  const gui_test::LoopEnd end = gui_test::runEventLoop(60000);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_LT(end.milliseconds, 30000);
+  EXPECT_FALSE(quit.pending());
   // Closed, and freed once its analysis had stopped.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(opened);
@@ -276,27 +272,11 @@ TEST(KifuAnalyzerTest, ClosingTheMainWindowDuringTheAnalysisEndsTheProgram) {
   window.show();
   QTimer::singleShot(0, window.tabs(), &Viewer::kifuAnalyze);
   QPointer<KifuAnalyzer> opened;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* a = dynamic_cast<KifuAnalyzer*>(w); a && a->isAnalyzing() && a->list()->topLevelItemCount() > 0) {
-        opened = a;
-        closer.stop();
-        window.close();
-      }
-  });
-  closer.start(10);
-  // Generous: the analysis of the whole record would take minutes. Should
-  // the program go on, every window is closed to end the test.
-  QTimer::singleShot(40000, [] {
-    QApplication::closeAllWindows();
-    QApplication::exit(1);
-  });
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_EQ(QApplication::exec(), 0);
-  EXPECT_LT(clock.elapsed(), 30000);
-  EXPECT_FALSE(closer.isActive());
+  const gui_test::WhenReady close([&] { return (opened = analysing()) != nullptr; }, [&] { window.close(); });
+  const gui_test::LoopEnd end = gui_test::runEventLoop(40000);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_LT(end.milliseconds, 30000);
+  EXPECT_FALSE(close.pending());
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " outlives the main window";
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

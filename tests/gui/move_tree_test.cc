@@ -178,13 +178,25 @@ TEST(MoveTreeBase, ExpandAllOpensAPositionReachedAgainOnlyOnce) {
   }
 }
 
-TEST(MoveTreeBase, ExpandAllStopsAtItsItemBudgetAndSaysSo) {
+// A tree of 40 children an item, four levels deep, no two positions alike:
+// far more items than Expand All's budget. Its top item is selected; what
+// the tree tells is kept.
+struct WideTree {
   MoveTree tree;
   QStringList told;
-  tree.tell = [&](const QString& title, const QString& text) { told << title + "|" + text; };
-  auto* top = new TransposedItem(&tree, 0, 40, 4);
-  top->shared = false;
-  top->setSelected(true);
+  TransposedItem* top;
+  WideTree() {
+    tree.tell = [this](const QString& title, const QString& text) { told << title + "|" + text; };
+    top = new TransposedItem(&tree, 0, 40, 4);
+    top->shared = false;
+    top->setSelected(true);
+  }
+};
+
+TEST(MoveTreeBase, ExpandAllStopsAtItsItemBudgetAndSaysSo) {
+  WideTree wide;
+  MoveTree& tree = wide.tree;
+  const QStringList& told = wide.told;
   gui_test::expandAllNow(tree);
   const int count = itemCount(tree);
   EXPECT_GE(count, MoveTree::EXPAND_ALL_ITEMS);
@@ -196,12 +208,9 @@ TEST(MoveTreeBase, ExpandAllStopsAtItsItemBudgetAndSaysSo) {
 // Expand All on a large tree opens its items a slice at a time from the
 // event loop: timers and input are handled between the slices.
 TEST(MoveTreeBase, ExpandAllLetsTheEventLoopRunBetweenSlices) {
-  MoveTree tree;
-  QStringList told;
-  tree.tell = [&](const QString& title, const QString& text) { told << title + "|" + text; };
-  auto* top = new TransposedItem(&tree, 0, 40, 4);
-  top->shared = false;
-  top->setSelected(true);
+  WideTree wide;
+  MoveTree& tree = wide.tree;
+  const QStringList& told = wide.told;
   int ticks = 0, first = -1, last = -1;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
@@ -226,13 +235,13 @@ TEST(MoveTreeBase, ExpandAllLetsTheEventLoopRunBetweenSlices) {
 TEST(MoveTreeBase, AClickOrEscapeStopsExpandAll) {
   for (bool click : {true, false}) {
     SCOPED_TRACE(click ? "click" : "Escape");
-    MoveTree tree;
-    QStringList told;
-    tree.tell = [&](const QString& title, const QString& text) { told << title + "|" + text; };
-    auto* leaf = new TransposedItem(&tree, 4, 40, 4);
-    auto* top = new TransposedItem(&tree, 0, 40, 4);
-    top->shared = false;
-    top->setSelected(true);
+    WideTree wide;
+    MoveTree& tree = wide.tree;
+    const QStringList& told = wide.told;
+    TransposedItem* top = wide.top;
+    // A leaf above it, where the click goes.
+    auto* leaf = new TransposedItem(static_cast<QTreeWidget*>(nullptr), 4, 40, 4);
+    tree.insertTopLevelItem(0, leaf);
     tree.resize(400, 300);
     tree.show();
     QCoreApplication::processEvents();

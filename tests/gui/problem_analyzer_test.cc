@@ -17,6 +17,7 @@
 #include "main/viewer.h"
 
 #include "child_process.h"
+#include "gui_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -444,6 +445,12 @@ struct LongRun {
     });
     answerer.start(20);
   }
+  // Starts "Analyze All" from the event loop and runs act once the first
+  // search shows its progress.
+  gui_test::WhenReady whenSearching(std::function<void()> act) {
+    QTimer::singleShot(0, tab, &ProblemAnalyzer::analyzeAll);
+    return gui_test::WhenReady([this] { return tab->analysisTab()->progressDialog() != nullptr; }, std::move(act));
+  }
   // The run stopped with the problem being searched: the later ones were
   // never analysed.
   void expectStoppedAtTheFirst() {
@@ -460,20 +467,11 @@ struct LongRun {
 // problem is searched.
 TEST(ProblemTabQuit, QuitDuringAnalyzeAllEndsTheRunAndTheProgram) {
   LongRun run;
-  QTimer::singleShot(0, run.tab, &ProblemAnalyzer::analyzeAll);
-  QTimer quit;
-  QObject::connect(&quit, &QTimer::timeout, [&] {
-    if (!run.tab->analysisTab()->progressDialog()) return;
-    quit.stop();
-    QApplication::quit();
-  });
-  quit.start(20);
-  QTimer::singleShot(60000, [] { QApplication::exit(1); });
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_EQ(QApplication::exec(), 0);
-  EXPECT_LT(clock.elapsed(), 30000);
-  EXPECT_FALSE(quit.isActive());
+  const gui_test::WhenReady quit = run.whenSearching([] { QApplication::quit(); });
+  const gui_test::LoopEnd end = gui_test::runEventLoop(60000);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_LT(end.milliseconds, 30000);
+  EXPECT_FALSE(quit.pending());
   run.expectStoppedAtTheFirst();
 }
 
@@ -482,16 +480,9 @@ TEST(ProblemTabSignal, ChildProcess) {
   if (!gui_test::inChild()) GTEST_SKIP() << "run by TerminateDuringAnalyzeAllEndsTheProgram";
   kavrel::gui::quitOnTerminationSignals();
   LongRun run;
-  QTimer::singleShot(0, run.tab, &ProblemAnalyzer::analyzeAll);
-  QTimer searching;
-  QObject::connect(&searching, &QTimer::timeout, [&] {
-    if (!run.tab->analysisTab()->progressDialog()) return;
-    searching.stop();
-    std::cout << "searching the first problem" << std::endl;
-  });
-  searching.start(20);
+  const gui_test::WhenReady searching = run.whenSearching([] { std::cout << "searching the first problem" << std::endl; });
   kavrel::gui::setEventLoopRunning(true);
-  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(gui_test::runEventLoop(60000).code, 0);
   kavrel::gui::setEventLoopRunning(false);
   run.expectStoppedAtTheFirst();
 }

@@ -138,14 +138,11 @@ void MoveTree::expandAll() {
   expandTimer->start();
 }
 
-void MoveTree::stopExpandAll() { endExpansion(); }
-
 void MoveTree::endExpansion() {
   if (!expansion) return;
   expandTimer->stop();
   qApp->removeEventFilter(this);
   expansion.reset();
-  emit expandAllFinished();
 }
 
 void MoveTree::expandSlice() {

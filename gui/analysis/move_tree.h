@@ -80,15 +80,12 @@ class MoveTree : public QTreeWidget {
 
  signals:
   void moveGenerate();
-  // "Expand All" has ended: done, at its budget, or stopped.
-  void expandAllFinished();
 
  public slots:
   void expandBest();
   // Starts opening the selected item and every item after it; returns at
   // once. A click or Escape stops it.
   void expandAll();
-  void stopExpandAll();
   void closeAll();
 
  protected:

@@ -76,7 +76,9 @@ void timeExpandAll(benchmark::State& state, MoveTree* tree, Rebuild rebuild, int
     QElapsedTimer clock;
     clock.start();
     state.ResumeTiming();
+    // Expand All runs in slices from the event loop: to its end here.
     tree->expandAll();
+    while (tree->expanding()) QCoreApplication::processEvents();
     state.PauseTiming();
     ms += static_cast<double>(clock.nsecsElapsed()) / 1e6;
     items = itemCount(tree);

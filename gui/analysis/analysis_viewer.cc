@@ -142,7 +142,10 @@ bool AnalysisViewer::runSearch(const kiv::state::SimpleState& position, const ki
     return true;
   }
   if (playerName == PROGRESS_PLAYER) {
-    kavrel::gui::progressEvaluationReady();
+    if (const QString problem = kavrel::gui::progressEvaluationProblem(); !problem.isEmpty()) {
+      tell(QStringLiteral("Analyze"), QStringLiteral("Cannot search: %1").arg(problem));
+      return true;
+    }
     player = std::make_unique<kiv::game_playing::AlphaBeta2ProgressEvalPlayer>();
   } else if (playerName == LEARNED_PLAYER) {
     kavrel::gui::learnedEvaluationReady();

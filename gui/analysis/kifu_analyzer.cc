@@ -187,8 +187,11 @@ bool KifuAnalyzer::analyze() {
   const int n = static_cast<int>(moves.size());
   if (n == 0) return true;
 
-  // Loads the piece-pair table once; without it the search says why it fails.
-  kavrel::gui::progressEvaluationReady();
+  // Loads the piece-pair table once; without it nothing can be searched.
+  if (const QString problem = kavrel::gui::progressEvaluationProblem(); !problem.isEmpty()) {
+    tell(TITLE, QStringLiteral("Cannot analyze the record: %1").arg(problem));
+    return false;
+  }
   const std::unique_ptr<kiv::game_playing::SearchPlayer> player = createPlayer();
   player->setDepthLimit(1200, 600, 200);
   kiv::game_playing::GameState game(initial);

@@ -2,11 +2,15 @@
 
 #include "board/move_text.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <unordered_set>
@@ -45,6 +49,9 @@ MoveTree::MoveTree(QWidget* parent, const char* name) : QTreeWidget(parent) {
     if (auto* m = dynamic_cast<MoveTreeItem*>(item); m && m->childCount() == 0) m->setOpen(true);
   });
   tell = [this](const QString& title, const QString& text) { QMessageBox::information(this, title, text); };
+  expandTimer = new QTimer(this);
+  expandTimer->setInterval(0);
+  connect(expandTimer, &QTimer::timeout, this, &MoveTree::expandSlice);
 }
 
 void MoveTree::sortLevel(QTreeWidgetItem* parent) {
@@ -106,33 +113,84 @@ void MoveTree::expandBest() {
   }
 }
 
-void MoveTree::expandAll() {
+// Where "Expand All" goes on: the next item to visit, kept through the
+// model so that an item deleted meanwhile (the tree refilled) ends the run.
+struct MoveTree::Expansion {
+  QPersistentModelIndex next;
   // A position reached by several move orders is opened at its first item
   // only: the others would repeat its whole subtree, and a search's table
   // holds so many transpositions that the tree would have no end.
   std::unordered_set<const void*> opened;
   int made = 0;
-  MoveTreeItem* i = selectedMoveItem();
-  while (i) {
+};
+
+MoveTree::~MoveTree() {
+  if (expansion) qApp->removeEventFilter(this);
+}
+
+void MoveTree::expandAll() {
+  endExpansion();
+  MoveTreeItem* first = selectedMoveItem();
+  if (!first) return;
+  expansion = std::make_unique<Expansion>();
+  expansion->next = indexFromItem(first);
+  qApp->installEventFilter(this);
+  expandTimer->start();
+}
+
+void MoveTree::endExpansion() {
+  if (!expansion) return;
+  expandTimer->stop();
+  qApp->removeEventFilter(this);
+  expansion.reset();
+}
+
+void MoveTree::expandSlice() {
+  if (!expansion) return;
+  auto* i = dynamic_cast<MoveTreeItem*>(itemFromIndex(expansion->next));
+  QElapsedTimer clock;
+  clock.start();
+  for (int visited = 0; i; ++visited) {
+    if (visited >= EXPAND_SLICE_ITEMS || clock.elapsed() >= EXPAND_SLICE_MILLISECONDS) {
+      expansion->next = indexFromItem(i);
+      return;
+    }
     const void* key = i->subtreeKey();
-    if (key && opened.count(key)) {
+    if (key && expansion->opened.count(key)) {
       i = nextItemAfterSubtree(i);
       continue;
     }
-    if (made >= EXPAND_ALL_ITEMS) {
+    if (expansion->made >= EXPAND_ALL_ITEMS) {
+      const int made = expansion->made;
+      endExpansion();
       tell(QStringLiteral("Expand All"),
            QStringLiteral("Expand All stopped after %1 new items; open the rest item by item").arg(made));
       return;
     }
     const int before = i->childCount();
     i->setOpen(true);
-    made += i->childCount() - before;
-    if (key && i->childCount() > 0) opened.insert(key);
+    expansion->made += i->childCount() - before;
+    if (key && i->childCount() > 0) expansion->opened.insert(key);
     i = nextItem(i);
   }
+  endExpansion();
+}
+
+bool MoveTree::eventFilter(QObject* watched, QEvent* event) {
+  if (expansion) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      // The click goes on to do what it does.
+      endExpansion();
+    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      endExpansion();
+      return true;
+    }
+  }
+  return QTreeWidget::eventFilter(watched, event);
 }
 
 void MoveTree::closeAll() {
+  endExpansion();
   for (MoveTreeItem* i = selectedMoveItem(); i; i = nextItem(i)) i->setOpen(false);
 }
 

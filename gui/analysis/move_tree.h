@@ -10,8 +10,10 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 
 class QMenu;
+class QTimer;
 
 class MoveTreeItem : public QTreeWidgetItem {
  public:
@@ -46,8 +48,16 @@ class MoveTree : public QTreeWidget {
  public:
   // "Expand All" stops once it has made this many items.
   static constexpr int EXPAND_ALL_ITEMS = 20000;
+  // It opens items in slices from the event loop, each of at most this
+  // many items or this many milliseconds (one item at least).
+  static constexpr int EXPAND_SLICE_ITEMS = 128;
+  static constexpr int EXPAND_SLICE_MILLISECONDS = 30;
 
   explicit MoveTree(QWidget* parent = nullptr, const char* name = nullptr);
+  ~MoveTree() override;
+
+  // "Expand All" is still opening items.
+  bool expanding() const { return expansion != nullptr; }
 
   MoveTreeItem* selectedMoveItem() const;
   // Items in display order, descendants of closed items included.
@@ -73,6 +83,8 @@ class MoveTree : public QTreeWidget {
 
  public slots:
   void expandBest();
+  // Starts opening the selected item and every item after it; returns at
+  // once. A click or Escape stops it.
   void expandAll();
   void closeAll();
 
@@ -80,6 +92,16 @@ class MoveTree : public QTreeWidget {
   void contextMenuEvent(QContextMenuEvent* e) override;
   // Called after the base entries; subclasses append theirs.
   virtual void addContextMenuItems(QMenu*) {}
+  // While "Expand All" runs: a click anywhere, or Escape, stops it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Expansion;
+  void expandSlice();
+  void endExpansion();
+
+  std::unique_ptr<Expansion> expansion;
+  QTimer* expandTimer;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFileDialog>
@@ -17,6 +18,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QTreeWidget>
 
@@ -64,9 +66,15 @@ QString listVerdict(int result) {
 }  // namespace
 
 ProblemAnalyzer::ProblemAnalyzer(QWidget* parent, const char* name) : TabChild(parent, name) {
-  board = new kavrel::gui::Board(kiv::state::SimpleState(kiv::state::HIRATE), this);
+  // The problem's side scrolls when the tab is short, so that the list and
+  // its buttons stay in view.
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* problemSide = new QWidget(scroll);
+  board = new kavrel::gui::Board(kiv::state::SimpleState(kiv::state::HIRATE), problemSide);
   board->allowMoves = false;
-  analysisViewer = new AnalysisViewer(this);
+  analysisViewer = new AnalysisViewer(problemSide);
   resultTree = new QTreeWidget(this);
   resultTree->setHeaderLabels({QStringLiteral("Move"), QStringLiteral("Type")});
   resultTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -78,13 +86,15 @@ ProblemAnalyzer::ProblemAnalyzer(QWidget* parent, const char* name) : TabChild(p
   nextButton = new QPushButton(QStringLiteral("Next"), this);
   prevButton = new QPushButton(QStringLiteral("Prev"), this);
   showProblemButton = new QPushButton(QStringLiteral("Show Problem"), this);
-  commentView = new QTextBrowser(this);
+  commentView = new QTextBrowser(problemSide);
 
   auto* layout = new QHBoxLayout(this);
   auto* left = new QVBoxLayout();
-  auto* right = new QVBoxLayout();
+  auto* right = new QVBoxLayout(problemSide);
+  right->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(left, 0);
-  layout->addLayout(right, 1);
+  scroll->setWidget(problemSide);
+  layout->addWidget(scroll, 1);
   left->addWidget(resultTree, 0);
   left->addWidget(searchButton, 0);
   left->addWidget(nextButton, 0);
@@ -247,9 +257,15 @@ bool ProblemAnalyzer::analyzeOne() {
 
 void ProblemAnalyzer::analyzeAll() {
   searchParametersSet = false;
+  // Quit, a terminate signal or the close button closes the window that
+  // holds the tab (and the progress dialog, which stops one search only):
+  // then the run ends too, so that the program can.
+  const QPointer<QWidget> holder = window();
+  const bool shown = holder->isVisible();
   for (qsizetype n = 0; n < files.size(); ++n) {
     if (!analyzeOne()) break;
     ++current;
+    if (shown && (!holder || !holder->isVisible())) break;
   }
 }
 

@@ -3,6 +3,7 @@
 #include "board/move_text.h"
 
 #include "eval/ml_open_mid_ending_eval.h"
+#include "eval/piece_pair_eval.h"
 #include "eval/progress_eval.h"
 #include "progress/new_progress.h"
 
@@ -63,6 +64,13 @@ bool progressEvaluationReady() {
   static const bool tried = kiv::eval::ProgressEval::initialized() || kiv::eval::ProgressEval::setUp();
   (void)tried;
   return kiv::eval::ProgressEval::initialized();
+}
+
+QString progressEvaluationProblem() {
+  if (progressEvaluationReady()) return QString();
+  const std::string& reason = kiv::eval::PiecePairRawTable::lastError();
+  return QStringLiteral("the piece-pair table of the progress evaluation cannot be loaded: %1")
+      .arg(reason.empty() ? QStringLiteral("unknown reason") : QString::fromLocal8Bit(reason.c_str()));
 }
 
 bool learnedEvaluationReady() {

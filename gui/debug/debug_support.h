@@ -40,6 +40,9 @@ QString unfitMoveText(size_t index, kiv::Move move);
 // Loads the piece-pair table of the progress evaluation on the first call
 // (the viewer may have loaded it already); false while it cannot be read.
 bool progressEvaluationReady();
+// Why the progress evaluation cannot be used, naming its data file; empty
+// when it is ready.
+QString progressEvaluationProblem();
 // The same for the learned evaluation's weights and the progress weights.
 bool learnedEvaluationReady();
 

@@ -127,9 +127,12 @@ MoveGeneratorDialog::MoveGeneratorDialog(const kiv::state::SimpleState& state_,
 
 void MoveGeneratorDialog::setStatus(const kiv::state::SimpleState& state_, const kiv::stl::vector<kiv::Move>& moves_,
                                     int limit_, kiv::Move next) {
+  const int clamped = std::clamp(limit_, 0, MAX_LIMIT);
+  // A tab may tell the same position more than once: one table a position.
+  if (clamped == limit && next == next_move && moves_ == moves && state_ == state) return;
   state = state_;
   moves = moves_;
-  limit = std::clamp(limit_, 0, MAX_LIMIT);
+  limit = clamped;
   next_move = next;
   refreshWhenShown();
 }
@@ -165,17 +168,21 @@ bool MoveGeneratorDialog::generateCategories(MoveOrderModel::CategoryMoveList& o
 }
 
 void MoveGeneratorDialog::install(MoveOrderModel* model) {
-  // One model and one proxy at a time: the proxy owns the model, and the
-  // previous pair goes once the view shows the new one.
-  auto* next = new SortFilterProxyModel(this);
-  model->setParent(next);
-  next->setSortRole(MoveOrderModel::SortRole);
-  next->setSourceModel(model);
-  view_->setModel(next);
-  view_->resizeColumnsToContents();
-  delete proxy;
-  proxy = next;
+  // One model at a time, behind the one proxy that the view shows for the
+  // dialog's life: a new proxy would give the view and its two headers new
+  // selection models at every generation. The previous model goes once the
+  // proxy shows the new one.
+  if (!proxy) {
+    proxy = new SortFilterProxyModel(this);
+    proxy->setSortRole(MoveOrderModel::SortRole);
+    view_->setModel(proxy);
+  }
+  model->setParent(proxy);
+  MoveOrderModel* previous = model_;
+  proxy->setSourceModel(model);
+  delete previous;
   model_ = model;
+  view_->resizeColumnsToContents();
 }
 
 namespace {

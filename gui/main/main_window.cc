@@ -1,5 +1,6 @@
 #include "main/main_window.h"
 
+#include "main/screen_fit.h"
 #include "main/status_labels.h"
 #include "main/viewer.h"
 #include "record/kifu_file.h"
@@ -8,11 +9,13 @@
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QAction>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QIcon>
 #include <QtGui/QKeySequence>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QToolBar>
 
@@ -50,8 +53,16 @@ QString MainWindow::versionText() { return QStringLiteral("kavrel (smp) ") + QSt
 
 MainWindow::MainWindow(const QStringList& arguments, QWidget* parent, const char* name) : QMainWindow(parent) {
   if (name) setObjectName(QString::fromLatin1(name));
+  kavrel::gui::fitWindowsToScreen();
   viewer = new Viewer(this);
-  setCentralWidget(viewer);
+  // A screen too small for a tab scrolls it, so that the window and its
+  // minimum fit the screen with the menus and the status bar.
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(viewer);
+  setCentralWidget(scroll);
   resize(1000, 600);
   scanCommandLine(arguments);
   buildMenus();
@@ -59,6 +70,12 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent, const char
   connect(viewer, &Viewer::statusChanged, this, &MainWindow::updateStatusBar);
   connect(viewer, &Viewer::orientationChanged, this, &MainWindow::updateFlipButton);
   connect(viewer, &Viewer::effectChanged, this, &MainWindow::updateEffectButton);
+  connect(viewer, &Viewer::statusMessage, this, [this](const QString& text) {
+    if (text.isEmpty())
+      statusBar()->clearMessage();
+    else
+      statusBar()->showMessage(text);
+  });
   updateStatusBar();
 }
 
@@ -211,6 +228,15 @@ void MainWindow::updateStatusBar() {
     threatmateLabel->setRate(p);
   }
   fileNameLabel->setText(viewer->currentFileName());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  if (!event->isAccepted()) return;
+  // A window without parent (the record analyser) would keep the program
+  // running on its own; the dialogs go with the window too.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) w->close();
 }
 
 void MainWindow::updateFlipButton(bool sente) { flipAction->setChecked(!sente); }

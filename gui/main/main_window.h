@@ -40,6 +40,10 @@ class MainWindow : public QMainWindow {
   void updateFlipButton(bool sente);
   void updateEffectButton(bool on);
 
+ protected:
+  // Closing the window ends the program: every other window closes too.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void scanCommandLine(const QStringList& arguments);
   void buildMenus();

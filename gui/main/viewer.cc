@@ -110,6 +110,7 @@ Viewer::Viewer(QWidget* parent, const char* name)
   connect(networkViewer, &NetworkViewer::chatReceived, this, &Viewer::chatReceived);
   connect(networkViewer, &NetworkViewer::painted, this, &Viewer::chatDisplayed);
   connect(kifuViewer, &KifuViewer::loadFailed, this, &Viewer::reportLoadFailure);
+  connect(kifuViewer, &KifuViewer::watchMessage, this, &Viewer::statusMessage);
 }
 
 TabChild* Viewer::currentTab() const { return dynamic_cast<TabChild*>(currentWidget()); }
@@ -207,6 +208,10 @@ void Viewer::openFileNamed(const QString& name) {
 
 void Viewer::chooseKisenGame(const RecordPath& file) {
   const QString ipxName = KisenFile::ipxFileName(file.name());
+  if (const QString problem = KisenFile::indexProblem(ipxName); !problem.isEmpty()) {
+    warn(this, QStringLiteral("Open File"), QStringLiteral("Cannot read the Kisen index %1: %2").arg(ipxName, problem));
+    return;
+  }
   try {
     kiv::record::KisenIpxFile ipx(RecordPath::fromName(ipxName).path());
     const int count = ipx.size();
@@ -476,6 +481,8 @@ void Viewer::piecePairDialog() {
   TabChild* t = currentTab();
   if (!t) return;
   auto* dialog = new PiecePairDialog(t->getState(), this);
+  // A new dialog each time: freed once closed.
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->show();
   dialog->raise();
 }
@@ -486,6 +493,7 @@ void Viewer::openFollowingDialog() {
   TabChild* t = currentTab();
   if (!t) return;
   auto* dialog = new Dialog(t->getState(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
   if (auto* tab = qobject_cast<BoardTabChild*>(currentWidget()))
     connect(tab,
             qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(

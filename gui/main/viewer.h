@@ -67,6 +67,8 @@ class Viewer : public QTabWidget {
   void statusChanged();
   void orientationChanged(bool sente);
   void effectChanged(bool on);
+  // A note for the status bar; an empty text takes the last one away.
+  void statusMessage(const QString& text);
 
  public slots:
   void open();

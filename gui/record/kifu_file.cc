@@ -26,11 +26,11 @@ QString fromShiftJis(const std::string& bytes) {
       kiv::record::encoding::toEucJp(bytes, kiv::record::encoding::SHIFT_JIS));
 }
 
-// Seconds since 1970 of the file's last change; 0 when it does not exist.
-uint32_t modificationTime(const QString& name) {
+// Milliseconds since 1970 of the file's last change; 0 when it does not exist.
+int64_t modificationTime(const QString& name) {
   const QFileInfo info(name);
   if (!info.exists()) return 0;
-  return static_cast<uint32_t>(info.lastModified().toSecsSinceEpoch());
+  return info.lastModified().toMSecsSinceEpoch();
 }
 
 bool endsWithPlus(const QString& name) { return name.endsWith(QStringLiteral(".kpf"), Qt::CaseInsensitive); }
@@ -154,22 +154,33 @@ bool CsaFile::load() {
 bool CsaFile::reloadIfChanged() {
   const QFileInfo info(fileName_);
   if (!info.exists()) return false;
-  const uint32_t t = modificationTime(fileName_);
+  const int64_t t = modificationTime(fileName_);
   if (t <= modified) return false;
-  modified = t;
   QFile file(fileName_);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  QByteArray bytes = file.readAll();
-  // An unfinished last line is still being written: leave it for the next time.
-  const qsizetype lastFeed = bytes.lastIndexOf('\n');
-  bytes.truncate(lastFeed + 1);
+  // Not read: tried again next time (the reason is the same until it is not).
+  if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    error = info.isDir() ? QStringLiteral("it is a folder") : file.errorString();
+    return false;
+  }
+  const QByteArray bytes = file.readAll();
   try {
     kiv::record::csa::CsaText text(bytes.toStdString());
     convertRecord(text.record());
   } catch (const std::exception& e) {
+    const bool unfinished = !bytes.isEmpty() && !bytes.endsWith('\n');
+    if (unfinished && (t != unfinishedTime || bytes.size() != unfinishedSize)) {
+      // Maybe still being written: the next look decides.
+      unfinishedTime = t;
+      unfinishedSize = bytes.size();
+      error.clear();
+      return false;
+    }
+    modified = t;
     error = describeError(e);
     return false;
   }
+  modified = t;
+  unfinishedTime = unfinishedSize = -1;
   error.clear();
   return true;
 }
@@ -201,9 +212,23 @@ KifuFile* KakinokiFile::prevFile() { return neighbourFile<KakinokiFile>(filter()
 QString KisenFile::ipxFileName(const QString& name) {
   const QRegularExpressionMatch m =
       QRegularExpression(QStringLiteral("\\.(kif|kpf)$"), QRegularExpression::CaseInsensitiveOption).match(name);
-  if (!m.hasMatch()) return name;
-  const bool upper = m.captured(1) == m.captured(1).toUpper();
-  return name.left(m.capturedStart()) + (upper ? QStringLiteral(".IPX") : QStringLiteral(".ipx"));
+  if (m.hasMatch()) {
+    const bool upper = m.captured(1) == m.captured(1).toUpper();
+    return name.left(m.capturedStart()) + (upper ? QStringLiteral(".IPX") : QStringLiteral(".ipx"));
+  }
+  // Never the database itself: its players would be read from its moves.
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  const bool suffix = dot > name.lastIndexOf(QLatin1Char('/')) + 1;
+  const QString index = (suffix ? name.left(dot) : name) + QStringLiteral(".ipx");
+  return index == name ? name + QStringLiteral(".ipx") : index;
+}
+
+QString KisenFile::indexProblem(const QString& ipxName) {
+  const QFileInfo info(ipxName);
+  if (!info.exists()) return QStringLiteral("no such file");
+  if (info.isDir()) return QStringLiteral("it is a folder");
+  QFile file(ipxName);
+  return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
 }
 
 int KisenFile::numberOfGames(const QString& name) {
@@ -218,6 +243,13 @@ int KisenFile::numberOfGames(const QString& name) {
 bool KisenFile::load() {
   if (loaded) return true;
   if (!fileOpens()) return false;
+  // The players come from the index beside the database: without it the
+  // database is not read.
+  const QString ipxName = ipxFileName(fileName_);
+  if (const QString problem = indexProblem(ipxName); !problem.isEmpty()) {
+    error = QStringLiteral("its index %1 cannot be read: %2").arg(ipxName, problem);
+    return false;
+  }
   kiv::stl::vector<kiv::Move> newMoves;
   std::vector<int> newTimes;
   kiv::state::SimpleState start;
@@ -236,7 +268,7 @@ bool KisenFile::load() {
       newTimes.assign(newMoves.size(), 1);
       start = kiv::state::NumEffectState(db.initialState());
     }
-    kiv::record::KisenIpxFile ipx(toPath(ipxFileName(fileName_)));
+    kiv::record::KisenIpxFile ipx(toPath(ipxName));
     if (index < ipx.size()) {
       black = fromShiftJis(ipx.readPlayerName(static_cast<size_t>(index), kiv::BLACK));
       white = fromShiftJis(ipx.readPlayerName(static_cast<size_t>(index), kiv::WHITE));

@@ -132,13 +132,20 @@ class CsaFile : public KifuFile {
   KifuFile* nextFile() override;
   KifuFile* prevFile() override;
   bool load() override;
-  // Re-reads the file, up to its last complete line, when its modification
-  // time advanced.  A missing file is no change: once it is written again,
-  // its new time is seen.
+  // Re-reads the file when its modification time advanced, as File > Open
+  // reads it; a text that does not read is a failed reload with its reason,
+  // and the record stays as it was. A last line without its line feed that
+  // does not read is taken as still being written: it is looked at again
+  // at the next call before it counts. A missing file is no change: once it
+  // is written again, its new time is seen. A file that cannot be opened is
+  // tried again at every call.
   bool reloadIfChanged() override;
 
  private:
-  uint32_t modified = 0;
+  // Milliseconds since 1970 of the last change read.
+  int64_t modified = 0;
+  // The time and size of a text whose unfinished last line did not read.
+  int64_t unfinishedTime = -1, unfinishedSize = -1;
 };
 
 class Ki2File : public KifuFile {
@@ -175,8 +182,11 @@ class KisenFile : public KifuFile {
   // cannot be opened.
   static int numberOfGames(const QString& fileName);
   // The index file beside a database: a final ".kif" or ".kpf" becomes
-  // ".ipx" (".IPX" after an upper-case suffix).
+  // ".ipx" (".IPX" after an upper-case suffix); any other suffix is
+  // replaced by ".ipx", which a name without one gets added.
   static QString ipxFileName(const QString& fileName);
+  // Why an index file cannot be read ("no such file", ...); empty when it can.
+  static QString indexProblem(const QString& ipxName);
 
  private:
   int index;

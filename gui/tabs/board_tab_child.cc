@@ -59,6 +59,8 @@ QWidget* BoardTabChild::moveGenerateDialog() {
   kiv::stl::vector<kiv::Move> moves;
   const kiv::state::SimpleState state = getStateAndMovesToCurrent(moves);
   auto* dialog = new MoveGeneratorDialog(state, moves, limit(), nextMove(), this);
+  // A new dialog each time: freed once closed.
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->show();
   dialog->raise();
   return dialog;

@@ -3,6 +3,7 @@
 #include "board/move_text.h"
 #include "record/record.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -145,6 +146,10 @@ bool KifuViewer::open(KifuFile* newFile) {
   comments = newFile->comments();
   analysisInfos = newFile->analysisInfos();
   if (newFile != file.get()) file.reset(newFile);
+  if (!watchFailure.isEmpty()) {
+    watchFailure.clear();
+    emit watchMessage(QString());
+  }
   updateTime();
   openEvalGraph(false);
   return true;
@@ -243,6 +248,9 @@ void KifuViewer::reloadFile() {
     toLastState();
     return;
   }
+  // The shown record stays; the reason is said once, not at every tick.
   const QString failure = file->takeError();
-  if (!failure.isEmpty()) emit loadFailed(file->fileName(), failure);
+  if (failure.isEmpty() || failure == watchFailure) return;
+  watchFailure = failure;
+  emit watchMessage(QStringLiteral("Watch File: cannot read %1: %2").arg(QFileInfo(file->fileName()).fileName(), failure));
 }

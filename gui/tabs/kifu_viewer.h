@@ -67,8 +67,11 @@ class KifuViewer : public BoardTabChild {
  signals:
   void stateReset();
   void indexUpdate(int);
-  // A record file could not be read (on opening or on a watched reload).
+  // A record file could not be opened.
   void loadFailed(const QString& fileName, const QString& reason);
+  // What the file watch has to say, once per cause (a watched file that
+  // cannot be read and why); an empty text once the file reads again.
+  void watchMessage(const QString& text);
   // The record's evaluation graph should open (the graph's windows answer it).
   void evalGraphWanted();
 
@@ -98,6 +101,8 @@ class KifuViewer : public BoardTabChild {
   std::vector<kiv::record::AnalysisInfo> analysisInfos;
   QString fileName;
   std::unique_ptr<KifuFile> file;
+  // The reason the watched file last failed for, already said.
+  QString watchFailure;
   bool ignoreBoardMoves;
 };
 

@@ -61,6 +61,15 @@ Position PiecePairRawTable::positionOfIndex(int squareIndex) {
   return Position((squareIndex - 1) / 9 + 1, (squareIndex - 1) % 9 + 1);
 }
 
+namespace {
+std::string& lastLoadError() {
+  static std::string error;
+  return error;
+}
+}  // namespace
+
+const std::string& PiecePairRawTable::lastError() { return lastLoadError(); }
+
 bool PiecePairRawTable::readFile(PiecePairRawTable& table, const char* fileName) {
   if (Config::verbose()) std::cerr << "PiecePairRawTable loading...  " << fileName << "\n";
   std::string bytes, error;
@@ -71,6 +80,7 @@ bool PiecePairRawTable::readFile(PiecePairRawTable& table, const char* fileName)
             std::to_string(PIECE_PAIR_FILE_SIZE);
     complete = false;
   }
+  lastLoadError() = error;
   if (!complete)
     std::cerr << "PiecePairRawTable: " << error << "\n";
   else if (size > PIECE_PAIR_FILE_SIZE)
@@ -121,6 +131,7 @@ PiecePairRawTable::LoadResult PiecePairRawTable::load(PiecePairRawTable& table, 
   if (!remembered.empty()) {
     if (remembered == fileName) return LOADED;
     std::cerr << "PiecePairRawTable: don't load " << fileName << ", since " << remembered << " already loaded \n";
+    lastLoadError() = std::string(fileName) + " is not loaded, since " + remembered + " already is";
     return REFUSED;
   }
   // Remembered only once the whole file has been read.

@@ -37,6 +37,9 @@ struct PiecePairRawTable {
   // lower-numbered piece, as the full value reads it), each with one
   // warning line.
   static bool readFile(PiecePairRawTable& table, const char* fileName);
+  // Why the last read or load failed, the file named ("cannot read PATH:
+  // ...", "PATH holds N bytes, not ..."); empty after a read that succeeded.
+  static const std::string& lastError();
   // Replaces the file as a whole (through a temporary file beside it), so
   // that a failed write leaves the old table; the reason goes to `error`.
   static bool writeFile(const PiecePairRawTable& table, const char* fileName, std::string* error = nullptr);

@@ -71,6 +71,7 @@ TEST(PiecePairFile, WriteReadRoundTripAndSizes) {
     std::filesystem::resize_file(file, size);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(PiecePairRawTable::readFile(*read, file.c_str()));
+    EXPECT_EQ(PiecePairRawTable::lastError(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "PiecePairRawTable: warning: " + file + " holds " + std::to_string(size) +
                   " bytes, not 6885376; the bytes after them are ignored\n");
@@ -109,6 +110,8 @@ TEST(PiecePairFile, ABadFileIsRefusedWithTheFileAndTheReason) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(PiecePairRawTable::readFile(*table, file.c_str())) << c.name;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "PiecePairRawTable: " + c.message + "\n") << c.name;
+    // Kept for the viewer, which says it in its own window.
+    EXPECT_EQ(PiecePairRawTable::lastError(), c.message) << c.name;
   }
   std::filesystem::remove_all(file);
 }

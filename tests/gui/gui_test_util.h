@@ -9,11 +9,19 @@
 
 #include "support/legal_move.h"
 
+#include "analysis/move_tree.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPoint>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtTest/QTest>
 #include <QtWidgets/QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <iostream>
 #include <sstream>
@@ -92,6 +100,67 @@ inline std::vector<int> cutColumns(QTreeWidget& tree) {
     // sizeHintForColumn is public in the base class.
     if (tree.columnWidth(c) < std::max(tree.header()->sectionSizeHint(c), static_cast<QAbstractItemView&>(tree).sizeHintForColumn(c))) cut.push_back(c);
   return cut;
+}
+
+// Runs the event loop until done() holds or the time has passed; whether it
+// holds. (QtTest's QTRY macros would only return from a GoogleTest test.)
+template <class Done>
+bool waitFor(Done done, int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > milliseconds) return done();
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+// Runs act once, as soon as ready() holds; looked at every 10 ms while the
+// event loop runs.
+class WhenReady {
+ public:
+  WhenReady(std::function<bool()> ready, std::function<void()> act) {
+    QObject::connect(&timer, &QTimer::timeout, [this, ready = std::move(ready), act = std::move(act)] {
+      if (!ready()) return;
+      timer.stop();
+      act();
+    });
+    timer.start(10);
+  }
+  // Still waiting.
+  bool pending() const { return timer.isActive(); }
+
+ private:
+  QTimer timer;
+};
+
+struct LoopEnd {
+  int code;
+  qint64 milliseconds;
+};
+
+// Runs the application's event loop until something ends it: its exit code
+// and how long it ran. Should nothing end it, every window is closed (which
+// stops an analysis that runs in one) and the loop ends with 1 after
+// `failsafe` milliseconds.
+inline LoopEnd runEventLoop(int failsafe) {
+  QTimer stop;
+  stop.setSingleShot(true);
+  QObject::connect(&stop, &QTimer::timeout, [] {
+    QApplication::closeAllWindows();
+    QApplication::exit(1);
+  });
+  stop.start(failsafe);
+  QElapsedTimer clock;
+  clock.start();
+  const int code = QApplication::exec();
+  return {code, clock.elapsed()};
+}
+
+// "Expand All" on the tree's selected item, run to its end.
+inline void expandAllNow(MoveTree& tree) {
+  tree.expandAll();
+  while (tree.expanding()) QCoreApplication::processEvents();
 }
 
 // Centre pixel of a square in the normal (sente) view.

@@ -5,15 +5,25 @@
 #include "search/simple_hash_record.h"
 #include "state/num_effect_state.h"
 
+#include "analysis/analysis_viewer.h"
 #include "analysis/kifu_analyzer.h"
 #include "board/move_text.h"
 #include "gui_test_util.h"
+#include "main/main_window.h"
+#include "main/viewer.h"
 #include "record/kifu_file.h"
 #include "tabs/kifu_viewer.h"
 
+#include "child_process.h"
+
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
@@ -24,6 +34,7 @@
 #include <QtWidgets/QTabWidget>
 
 #include <climits>
+#include <iostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -44,6 +55,13 @@ kiv::stl::vector<kiv::Move> recordMoves(int n) {
 kiv::state::SimpleState recordStart() {
   CsaFile file(gameFile());
   return file.initialState();
+}
+
+// The analyser that is analysing and has made a row, if there is one.
+KifuAnalyzer* analysing() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* a = dynamic_cast<KifuAnalyzer*>(w); a && a->isAnalyzing() && a->list()->topLevelItemCount() > 0) return a;
+  return nullptr;
 }
 
 // Presses the analyser's Abort once the list holds `rows` rows.
@@ -235,26 +253,86 @@ TEST(KifuAnalyzerTest, QuitDuringTheAnalysisEndsTheProgram) {
   tab.show();
   QTimer::singleShot(0, [&] { KifuAnalyzer::open(tab.recordStart(), tab.recordMoves()); });
   QPointer<KifuAnalyzer> opened;
-  QTimer quit;
-  QObject::connect(&quit, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* a = dynamic_cast<KifuAnalyzer*>(w); a && a->isAnalyzing() && a->list()->topLevelItemCount() > 0) {
-        opened = a;
-        quit.stop();
-        QApplication::quit();
-      }
-  });
-  quit.start(10);
+  const gui_test::WhenReady quit([&] { return (opened = analysing()) != nullptr; }, [] { QApplication::quit(); });
   // Generous: the analysis of the whole record would take minutes.
-  QTimer::singleShot(60000, [] { QApplication::exit(1); });
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_EQ(QApplication::exec(), 0);
-  EXPECT_LT(clock.elapsed(), 30000);
-  EXPECT_FALSE(quit.isActive());
+  const gui_test::LoopEnd end = gui_test::runEventLoop(60000);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_LT(end.milliseconds, 30000);
+  EXPECT_FALSE(quit.pending());
   // Closed, and freed once its analysis had stopped.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(opened);
+}
+
+// Closing the main window with its close button while a record is
+// analysed ends the program as Quit does: the analyser, a window of its
+// own, closes with it and stops its analysis.
+TEST(KifuAnalyzerTest, ClosingTheMainWindowDuringTheAnalysisEndsTheProgram) {
+  MainWindow window({QStringLiteral("kavrel"), QStringLiteral("-csa"), gameFile()});
+  window.show();
+  QTimer::singleShot(0, window.tabs(), &Viewer::kifuAnalyze);
+  QPointer<KifuAnalyzer> opened;
+  const gui_test::WhenReady close([&] { return (opened = analysing()) != nullptr; }, [&] { window.close(); });
+  const gui_test::LoopEnd end = gui_test::runEventLoop(40000);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_LT(end.milliseconds, 30000);
+  EXPECT_FALSE(close.pending());
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " outlives the main window";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(opened);
+}
+
+// Run by the test below in a process of its own, whose data home holds a
+// damaged piece-pair table and everything else whole.
+TEST(KifuAnalyzerDamagedPairs, ChildProcess) {
+  if (!gui_test::inChild()) GTEST_SKIP() << "run by KifuAnalyzerDamagedPairs.TheMessageNamesTheDataFile";
+  KifuAnalyzer analyzer(recordStart(), recordMoves(2));
+  analyzer.setSecondsPerMove(0);
+  std::vector<QString> told;
+  analyzer.tell = [&](const QString& title, const QString& text) { told.push_back(title + ": " + text); };
+  EXPECT_FALSE(analyzer.analyze());
+  ASSERT_EQ(told.size(), 1u);
+  std::cout << "message: " << told[0].toStdString() << std::endl;
+  EXPECT_TRUE(told[0].startsWith("Analyze Kifu: ")) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains(qEnvironmentVariable("KAVREL_HOME") + "/data/sibling-attack.pair")) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains("12 bytes")) << told[0].toStdString();
+  EXPECT_EQ(analyzer.list()->topLevelItemCount(), 0);
+
+  // The analysis tab's progress player says the same.
+  AnalysisViewer tab;
+  tab.playerName = AnalysisViewer::PROGRESS_PLAYER;
+  tab.searchTime = 1;
+  told.clear();
+  tab.tell = analyzer.tell;
+  EXPECT_TRUE(tab.runSearch(recordStart(), {}));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].startsWith("Analyze: ")) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains("/data/sibling-attack.pair holds 12 bytes")) << told[0].toStdString();
+  EXPECT_EQ(tab.principalVariations()->topLevelItemCount(), 0);
+}
+
+// With only the piece-pair table damaged, Analyze Kifu (and the analysis
+// tab's progress player) names that file and what is wrong with it.
+TEST(KifuAnalyzerDamagedPairs, TheMessageNamesTheDataFile) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QDir from(QStringLiteral(KIV_DATA_HOME "/data"));
+  ASSERT_TRUE(from.exists());
+  QDirIterator files(from.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString file = files.next();
+    const QString to = home.path() + "/data/" + from.relativeFilePath(file);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
+    ASSERT_TRUE(QFile::copy(file, to)) << to.toStdString();
+  }
+  QFile pairs(home.path() + "/data/sibling-attack.pair");
+  ASSERT_TRUE(pairs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  pairs.write("twelve bytes");
+  pairs.close();
+  gui_test::Child child(QStringLiteral("KifuAnalyzerDamagedPairs.ChildProcess"), {{QStringLiteral("KAVREL_HOME"), home.path()}});
+  ASSERT_TRUE(child.waitForEnd(120000)) << child.output().toStdString();
+  EXPECT_TRUE(child.passed()) << child.output().toStdString();
 }
 
 // ---- rows

@@ -6,6 +6,7 @@
 #include "debug/move_generator_dialog.h"
 #include "debug/piece_pair_dialog.h"
 #include "main/main_window.h"
+#include "main/screen_fit.h"
 #include "main/viewer.h"
 #include "network/network_client.h"
 #include "network/network_viewer.h"
@@ -39,13 +40,15 @@ int wholeColumns(QTableView* view) {
   return whole;
 }
 
-// The window opens at 1000 by 600 and every tab fits in it; stepping a
+// The window opens at 1000 by 600 (or what the screen holds of it) and every
+// tab fits in it; stepping a
 // record to its end, and a game list of long names, leave it as it is.
 TEST(Layout, TheMainWindowKeepsItsSizeOnEveryTabAndWhileStepping) {
   MainWindow window(QStringList{QStringLiteral("kavrel"), QStringLiteral("-csa"), kOnline, QStringLiteral("1")});
   window.show();
   QCoreApplication::processEvents();
-  const QSize opened(1000, 600);
+  // 1000 by 600 as far as the screen holds it (the offscreen one is 800 wide).
+  const QSize opened = QSize(1000, 600).boundedTo(kavrel::gui::roomOnScreen(&window));
   EXPECT_EQ(window.size(), opened);
   Viewer* tabs = window.tabs();
   for (int i = 0; i < tabs->count(); ++i) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QItemSelectionModel>
+#include <QtCore/QPointer>
 #include <QtGui/QBrush>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QLabel>
@@ -62,6 +64,17 @@ SimpleState checked() {
                              {kiv::WHITE, 1, 1, kiv::KING},
                              {kiv::BLACK, 0, 0, kiv::GOLD}});
 }
+
+using RecordTab = debug_test::ViewerWithGame;
+
+// The record tab with its dialog open, ten moves in.
+struct RecordTabWithDialog : RecordTab {
+  MoveGeneratorDialog* dialog;
+  RecordTabWithDialog() {
+    for (int i = 0; i < 10; ++i) tab->forward();
+    dialog = qobject_cast<MoveGeneratorDialog*>(tab->moveGenerateDialog());
+  }
+};
 
 struct Table {
   std::vector<QString> categories;
@@ -260,6 +273,38 @@ TEST(MoveGeneratorDialog, RegenerationKeepsOneModelAndOneProxy) {
   EXPECT_EQ(dialog.view()->model(), dialog.findChild<SortFilterProxyModel*>());
 }
 
+// Nothing of one generation survives the next: no selection model of an
+// earlier table stays behind in the view or its headers.
+TEST(MoveGeneratorDialog, RegenerationKeepsNoOldSelectionModels) {
+  const Game g = floodgate();
+  MoveGeneratorDialog dialog(g.initial, firstMoves(g, 20), 1000, kiv::MOVE_INVALID);
+  dialog.show();
+  const qsizetype opened = dialog.view()->findChildren<QItemSelectionModel*>().size();
+  for (int i = 0; i < 20; ++i) dialog.setStatus(g.initial, firstMoves(g, 21 + i % 5), 1000, kiv::MOVE_INVALID);
+  EXPECT_EQ(dialog.view()->findChildren<QItemSelectionModel*>().size(), opened);
+  EXPECT_EQ(dialog.view()->selectionModel()->model(), dialog.view()->model());
+}
+
+// One generation per position: the same position asked for again (a tab
+// that tells its position once more) keeps the table; a step makes a new one.
+TEST(MoveGeneratorDialog, RegeneratesOncePerPosition) {
+  RecordTabWithDialog w;
+  // A table that is replaced is deleted.
+  for (int step = 0; step < 5; ++step) {
+    const QPointer<MoveOrderModel> before = w.dialog->model();
+    w.tab->notifyState();
+    w.dialog->setStatus(w.game.initial, firstMoves(w.game, w.tab->moveNumber()), 1000, w.tab->nextMove());
+    EXPECT_TRUE(before) << step;
+    EXPECT_EQ(w.dialog->model(), before) << step;
+    w.tab->forward();
+    EXPECT_FALSE(before) << step;
+  }
+  // Another limit for the same position is another table.
+  const QPointer<MoveOrderModel> before = w.dialog->model();
+  w.dialog->setStatus(w.game.initial, firstMoves(w.game, w.tab->moveNumber()), 500, w.tab->nextMove());
+  EXPECT_FALSE(before);
+}
+
 TEST(MoveGeneratorDialog, LimitBoxRegeneratesOnlyOnAChange) {
   const Game g = floodgate();
   MoveGeneratorDialog dialog(g.initial, firstMoves(g, 20), 1000, kiv::MOVE_INVALID);
@@ -295,7 +340,7 @@ TEST(MoveGeneratorDialog, PassesAndMissingKings) {
   EXPECT_FALSE(dialog.message()->isHidden());
 }
 
-using RecordTab = debug_test::ViewerWithGame;
+
 
 // The record tab's dialog follows the shown position and highlights the
 // record's next move; a hidden dialog generates only once it is shown.

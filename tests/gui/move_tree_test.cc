@@ -10,9 +10,12 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
+#include <QtTest/QTest>
 
 #include <functional>
 #include <vector>
@@ -102,7 +105,7 @@ TEST(MoveTreeBase, ExpandAllAndCloseAllActOnTheItemAndEverythingAfterIt) {
   Tree t(3, 2);
   // Expand All on the last item opens its whole subtree only.
   t.top[2]->setSelected(true);
-  t.tree.expandAll();
+  gui_test::expandAllNow(t.tree);
   EXPECT_FALSE(t.top[0]->isExpanded());
   EXPECT_FALSE(t.top[1]->isExpanded());
   EXPECT_EQ(t.top[1]->childCount(), 0);
@@ -114,7 +117,7 @@ TEST(MoveTreeBase, ExpandAllAndCloseAllActOnTheItemAndEverythingAfterIt) {
   // From the first item, every item opens, new levels included.
   t.tree.clearSelection();
   t.top[0]->setSelected(true);
-  t.tree.expandAll();
+  gui_test::expandAllNow(t.tree);
   const std::vector<bool> all = t.openStates();
   EXPECT_EQ(all.size(), 3u * 7u);
   // Close All on the second item: it and all after; the first keeps its state.
@@ -144,10 +147,13 @@ class TransposedItem : public MoveTreeItem {
     if (open && childCount() == 0 && level < levels)
       for (int i = 0; i < width; ++i) new TransposedItem(this, level + 1, width, levels, shared);
     MoveTreeItem::setOpen(open);
+    if (open && onOpen) onOpen();
   }
   int level, width, levels;
   bool shared = true;
   static inline char keys[64];
+  // Called after each opening, when set.
+  static inline std::function<void()> onOpen;
 };
 
 int itemCount(QTreeWidget& tree) {
@@ -161,7 +167,7 @@ TEST(MoveTreeBase, ExpandAllOpensAPositionReachedAgainOnlyOnce) {
   MoveTree tree;
   auto* top = new TransposedItem(&tree, 0, 3, 12);
   top->setSelected(true);
-  tree.expandAll();
+  gui_test::expandAllNow(tree);
   // The first item of each level is opened; its siblings stay closed.
   EXPECT_EQ(itemCount(tree), 1 + 3 * 12);
   QTreeWidgetItem* at = top;
@@ -172,19 +178,103 @@ TEST(MoveTreeBase, ExpandAllOpensAPositionReachedAgainOnlyOnce) {
   }
 }
 
-TEST(MoveTreeBase, ExpandAllStopsAtItsItemBudgetAndSaysSo) {
+// A tree of 40 children an item, four levels deep, no two positions alike:
+// far more items than Expand All's budget. Its top item is selected; what
+// the tree tells is kept.
+struct WideTree {
   MoveTree tree;
   QStringList told;
-  tree.tell = [&](const QString& title, const QString& text) { told << title + "|" + text; };
-  auto* top = new TransposedItem(&tree, 0, 40, 4);
-  top->shared = false;
-  top->setSelected(true);
-  tree.expandAll();
+  TransposedItem* top;
+  WideTree() {
+    tree.tell = [this](const QString& title, const QString& text) { told << title + "|" + text; };
+    top = new TransposedItem(&tree, 0, 40, 4);
+    top->shared = false;
+    top->setSelected(true);
+  }
+};
+
+TEST(MoveTreeBase, ExpandAllStopsAtItsItemBudgetAndSaysSo) {
+  WideTree wide;
+  MoveTree& tree = wide.tree;
+  const QStringList& told = wide.told;
+  gui_test::expandAllNow(tree);
   const int count = itemCount(tree);
   EXPECT_GE(count, MoveTree::EXPAND_ALL_ITEMS);
   EXPECT_LT(count, MoveTree::EXPAND_ALL_ITEMS + 100);
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told[0].startsWith("Expand All|Expand All stopped after ")) << told[0].toStdString();
+}
+
+// Expand All on a large tree opens its items a slice at a time from the
+// event loop: timers and input are handled between the slices.
+TEST(MoveTreeBase, ExpandAllLetsTheEventLoopRunBetweenSlices) {
+  WideTree wide;
+  MoveTree& tree = wide.tree;
+  const QStringList& told = wide.told;
+  int ticks = 0, first = -1, last = -1;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(0);
+  TransposedItem::onOpen = [&] {
+    if (first < 0) first = ticks;
+    last = ticks;
+  };
+  QTimer::singleShot(0, &tree, &MoveTree::expandAll);
+  // It ends at its item budget and says so.
+  ASSERT_TRUE(gui_test::waitFor([&] { return !told.isEmpty(); }, 120000));
+  TransposedItem::onOpen = nullptr;
+  EXPECT_GE(itemCount(tree), MoveTree::EXPAND_ALL_ITEMS);
+  EXPECT_GE(first, 0);
+  // About 20000 items in slices of a few hundred: the timer ran many times
+  // between the first opening and the last.
+  EXPECT_GE(last - first, 10) << "first " << first << ", last " << last;
+}
+
+// A click (anywhere in the program) or Escape while Expand All runs stops
+// it; the click is not lost.
+TEST(MoveTreeBase, AClickOrEscapeStopsExpandAll) {
+  for (bool click : {true, false}) {
+    SCOPED_TRACE(click ? "click" : "Escape");
+    WideTree wide;
+    MoveTree& tree = wide.tree;
+    const QStringList& told = wide.told;
+    TransposedItem* top = wide.top;
+    // A leaf above it, where the click goes.
+    auto* leaf = new TransposedItem(static_cast<QTreeWidget*>(nullptr), 4, 40, 4);
+    tree.insertTopLevelItem(0, leaf);
+    tree.resize(400, 300);
+    tree.show();
+    QCoreApplication::processEvents();
+    const QPoint onLeaf = tree.visualItemRect(leaf).center();
+    int openings = 0;
+    bool delivered = false;
+    TransposedItem::onOpen = [&] {
+      if (++openings != 50) return;
+      // What the person does arrives as events, while the tree expands.
+      if (click) {
+        QCoreApplication::postEvent(tree.viewport(), new QMouseEvent(QEvent::MouseButtonPress, onLeaf, tree.viewport()->mapToGlobal(onLeaf),
+                                                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(tree.viewport(), new QMouseEvent(QEvent::MouseButtonRelease, onLeaf, tree.viewport()->mapToGlobal(onLeaf),
+                                                                     Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+      } else {
+        QCoreApplication::postEvent(&tree, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      }
+      QTimer::singleShot(0, [&] { delivered = true; });
+    };
+    QTimer::singleShot(0, &tree, &MoveTree::expandAll);
+    ASSERT_TRUE(gui_test::waitFor([&] { return delivered || !told.isEmpty(); }, 120000));
+    const int atTheEvent = openings;
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    TransposedItem::onOpen = nullptr;
+    EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
+    EXPECT_LT(itemCount(tree), MoveTree::EXPAND_ALL_ITEMS / 2);
+    // Nothing more opens after the event.
+    EXPECT_EQ(openings, atTheEvent);
+    if (click) {
+      EXPECT_TRUE(leaf->isSelected());
+      EXPECT_FALSE(top->isSelected());
+    }
+  }
 }
 
 TEST(MoveTreeBase, ColumnZeroOrdersByMoveOtherColumnsByText) {

@@ -12,11 +12,17 @@
 #include "analysis/problem_item.h"
 #include "analysis/search_dialog.h"
 #include "board/board.h"
+#include "main/main_window.h"
+#include "main/termination.h"
 #include "main/viewer.h"
+
+#include "child_process.h"
+#include "gui_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -31,6 +37,7 @@
 #include <QtWidgets/QTreeWidget>
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -397,6 +404,99 @@ TEST(ProblemTabInViewer, AnalyzeProblemsAddsTheTab) {
   EXPECT_EQ(viewer.currentFileName(), QStringLiteral("a-skipped.xml"));
   viewer.closeTab();
   EXPECT_EQ(viewer.count(), before);
+}
+
+// Problems on the even game, whose searches last their whole time.
+struct OpeningProblems {
+  QTemporaryDir dir;
+  explicit OpeningProblems(int count) {
+    std::ostringstream position;
+    position << kiv::state::SimpleState(kiv::state::HIRATE);
+    for (int i = 0; i < count; ++i)
+      writeFile(dir.filePath(QStringLiteral("opening-%1.xml").arg(i)),
+                "<problem><state>" + position.str() +
+                    "</state><moves><moveSet><move good_move=\"1\">+7776FU</move></moveSet></moves>"
+                    "<comment>any opening</comment></problem>\n");
+  }
+};
+
+// A problem tab in a shown main window, on three problems of fifteen
+// seconds each: "Analyze All" would run for 45 seconds.
+struct LongRun {
+  OpeningProblems problems{3};
+  MainWindow window{QStringList{QStringLiteral("kavrel")}};
+  ProblemAnalyzer* tab = new ProblemAnalyzer(window.tabs());
+  QTimer answerer;
+  LongRun() {
+    tab->chooseDirectory = [this](const QString&) { return problems.dir.path(); };
+    tab->tell = [](const QString& title, const QString& text) {
+      ADD_FAILURE() << title.toStdString() << ": " << text.toStdString();
+    };
+    tab->analysisTab()->tell = tab->tell;
+    EXPECT_TRUE(tab->openProblemDirectory());
+    window.tabs()->addTab(tab, QStringLiteral("Problem Analyze"));
+    window.tabs()->setCurrentWidget(tab);
+    window.show();
+    QObject::connect(&answerer, &QTimer::timeout, [] {
+      if (auto* dialog = qobject_cast<SearchDialogImpl*>(QApplication::activeModalWidget())) {
+        dialog->searchTimeBox->setValue(15);
+        dialog->accept();
+      }
+    });
+    answerer.start(20);
+  }
+  // Starts "Analyze All" from the event loop and runs act once the first
+  // search shows its progress.
+  gui_test::WhenReady whenSearching(std::function<void()> act) {
+    QTimer::singleShot(0, tab, &ProblemAnalyzer::analyzeAll);
+    return gui_test::WhenReady([this] { return tab->analysisTab()->progressDialog() != nullptr; }, std::move(act));
+  }
+  // The run stopped with the problem being searched: the later ones were
+  // never analysed.
+  void expectStoppedAtTheFirst() {
+    EXPECT_LE(tab->currentIndex(), 1);
+    ASSERT_EQ(tab->verdicts().size(), 3u);
+    EXPECT_EQ(tab->verdicts()[1], ProblemAnalyzer::NOT_ANALYZED);
+    EXPECT_EQ(tab->verdicts()[2], ProblemAnalyzer::NOT_ANALYZED);
+    EXPECT_EQ(tab->analysisTab()->progressDialog(), nullptr);
+  }
+};
+
+// Quit while "Analyze All" searches ends the run and the program: Qt's quit
+// closes the progress dialog, which stops the search, and no further
+// problem is searched.
+TEST(ProblemTabQuit, QuitDuringAnalyzeAllEndsTheRunAndTheProgram) {
+  LongRun run;
+  const gui_test::WhenReady quit = run.whenSearching([] { QApplication::quit(); });
+  const gui_test::LoopEnd end = gui_test::runEventLoop(60000);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_LT(end.milliseconds, 30000);
+  EXPECT_FALSE(quit.pending());
+  run.expectStoppedAtTheFirst();
+}
+
+// Run by the test below in a process of its own, which sends it SIGTERM.
+TEST(ProblemTabSignal, ChildProcess) {
+  if (!gui_test::inChild()) GTEST_SKIP() << "run by TerminateDuringAnalyzeAllEndsTheProgram";
+  kavrel::gui::quitOnTerminationSignals();
+  LongRun run;
+  const gui_test::WhenReady searching = run.whenSearching([] { std::cout << "searching the first problem" << std::endl; });
+  kavrel::gui::setEventLoopRunning(true);
+  EXPECT_EQ(gui_test::runEventLoop(60000).code, 0);
+  kavrel::gui::setEventLoopRunning(false);
+  run.expectStoppedAtTheFirst();
+}
+
+TEST(ProblemTabSignal, TerminateDuringAnalyzeAllEndsTheProgram) {
+  gui_test::Child child(QStringLiteral("ProblemTabSignal.ChildProcess"), {});
+  ASSERT_TRUE(child.waitForOutput(QStringLiteral("searching the first problem"), 60000)) << child.output().toStdString();
+  QElapsedTimer clock;
+  clock.start();
+  child.process.terminate();
+  // Generous: the run would go on for half a minute more.
+  EXPECT_TRUE(child.waitForEnd(30000)) << child.output().toStdString();
+  EXPECT_LT(clock.elapsed(), 30000);
+  EXPECT_TRUE(child.passed()) << child.output().toStdString();
 }
 
 }  // namespace

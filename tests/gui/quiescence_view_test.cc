@@ -3,6 +3,7 @@
 #include "eval/ml_open_mid_ending_eval.h"
 #include "progress/new_progress.h"
 #include "record/csa_notation.h"
+#include "record/usi.h"
 #include "search/simple_hash_record.h"
 #include "search/simple_hash_table.h"
 
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QHeaderView>
 
 #include <algorithm>
@@ -96,9 +100,9 @@ TEST_F(QuiescenceView, AFullTableShowsAMessageAndWhatItHolds) {
   EXPECT_EQ(err.rfind("#quiescence ", 0), 0u);
   ASSERT_EQ(v.told.size(), 1u);
   EXPECT_TRUE(v.told[0].contains("full"));
-  QTreeWidget* tree = v.tab.quiescenceTree();
+  QuiescenceTree* tree = v.tab.quiescenceTree();
   for (int i = 0; i < tree->topLevelItemCount(); ++i) tree->topLevelItem(i)->setSelected(i == 0);
-  tree->expandAll();
+  gui_test::expandAllNow(*tree);
 }
 
 TEST_F(QuiescenceView, RefusesPositionsWithoutBothKings) {
@@ -172,7 +176,7 @@ TEST_F(QuiescenceView, HeadersAndMoveTextsAreWhole) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(gui_test::cutColumns(*tree).empty());
   tree->topLevelItem(0)->setSelected(true);
-  tree->expandAll();
+  gui_test::expandAllNow(*tree);
   QCoreApplication::processEvents();
   const std::vector<int> cut = gui_test::cutColumns(*tree);
   EXPECT_TRUE(cut.empty()) << "column " << cut.front();
@@ -210,14 +214,50 @@ TEST_F(QuiescenceView, SteppingThroughARecord) {
         v.tab.quiescenceSearch(kiv::state::SimpleState(kiv::state::HIRATE), moves);
     });
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
-    QTreeWidget* tree = v.tab.quiescenceTree();
+    QuiescenceTree* tree = v.tab.quiescenceTree();
     ASSERT_GT(tree->topLevelItemCount(), 0);
     tree->topLevelItem(0)->setSelected(true);
-    tree->expandAll();
+    // Every other search replaces the tree while Expand All is still opening it.
+    if (n % 2)
+      tree->expandAll();
+    else
+      gui_test::expandAllNow(*tree);
     v.tab.toLastState();
     v.tab.backward();
   }
   EXPECT_TRUE(v.told.empty());
+}
+
+// The large tree of a real position: Expand All from ROOT keeps the window
+// responsive (a timer runs between its slices) and Escape stops it.
+TEST_F(QuiescenceView, ExpandAllOnALargeTreeStaysResponsiveAndEscapeStopsIt) {
+  QFile positions(QStringLiteral(KIV_TEST_DATA "/checkmate/positions.txt"));
+  ASSERT_TRUE(positions.open(QIODevice::ReadOnly));
+  kiv::state::SimpleState position;
+  kiv::record::usi::applyPosition(positions.readLine().trimmed().toStdString(), position);
+  View v;
+  errorOutput([&] { v.tab.quiescenceSearch(position, {}); });
+  // The search fills its table: it says so, and the tree shows what it holds.
+  v.told.clear();
+  QuiescenceTree* tree = v.tab.quiescenceTree();
+  QuiescenceItem* root = v.item("ROOT");
+  ASSERT_NE(root, nullptr);
+  v.tab.resize(1000, 520);
+  v.tab.show();
+  root->setSelected(true);
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (++ticks == 5) QCoreApplication::postEvent(tree, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  });
+  ticker.start(0);
+  tree->expandAll();
+  while (tree->expanding()) QCoreApplication::processEvents();
+  EXPECT_GE(ticks, 5);
+  // Stopped long before the item budget, which would be said.
+  EXPECT_TRUE(v.told.empty()) << v.told.front().toStdString();
+  EXPECT_TRUE(root->isExpanded());
+  v.tab.grab().save(QCoreApplication::applicationDirPath() + "/quiescence_expand_stopped.png");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
 #include "record/kifu_file.h"
+#include "record/kisen.h"
 #include "tabs/kifu_viewer.h"
 #include "gui_test_util.h"
 
@@ -26,11 +27,18 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStatusBar>
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QTreeWidget>
 
+#include <ctime>
 #include <memory>
 #include <sstream>
+
+#include <sys/time.h>
 #include <string>
 #include <vector>
 
@@ -155,10 +163,46 @@ TEST_F(ViewerTest, KisenNeighboursAndTheIndexName) {
   EXPECT_EQ(KisenFile::ipxFileName("games.kpf"), "games.ipx");
   EXPECT_EQ(KisenFile::ipxFileName("games.KIF"), "games.IPX");
   EXPECT_EQ(KisenFile::ipxFileName("games.Kpf"), "games.ipx");
-  EXPECT_EQ(KisenFile::ipxFileName("games.kif.txt"), "games.kif.txt");
+  // Any other name looks for its index under its own stem, never itself.
+  EXPECT_EQ(KisenFile::ipxFileName("games.kif.txt"), "games.kif.ipx");
+  EXPECT_EQ(KisenFile::ipxFileName("games.dat"), "games.ipx");
+  EXPECT_EQ(KisenFile::ipxFileName("dir.v2/games"), "dir.v2/games.ipx");
   EXPECT_EQ(KisenFile::numberOfGames(path("db.kif")), 3);
   EXPECT_EQ(KisenFile::numberOfGames(path("none.kif")), -1);
   EXPECT_FALSE(KisenFile(path("db.kif"), 3).load());  // beyond the database
+}
+
+// "-kisen FILE N" reads the players from the database's index: a database
+// without one is refused, naming the index looked for; a file is never read
+// as its own index.
+TEST_F(ViewerTest, AKisenDatabaseWithoutItsIndexIsRefusedNamingIt) {
+  std::string db(512 * 2, '\0');
+  const unsigned char codes[] = {52, 61, 30, 21};
+  for (size_t i = 0; i < sizeof codes; ++i) db[512 + i] = static_cast<char>(codes[i]);
+  struct Case {
+    const char* database;
+    const char* index;  // looked for beside it
+  } cases[] = {{"games.dat", "games.ipx"}, {"db.kif", "db.ipx"}, {"plus.kpf", "plus.ipx"}, {"games", "games.ipx"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.database);
+    writeFile(path(c.database), c.database == std::string("plus.kpf") ? std::string(2048 * 2, '\0') : db);
+    warnings.texts.clear();
+    MainWindow window({"kavrel", "-kisen", path(c.database), "1"});
+    ASSERT_EQ(warnings.texts.size(), 1u);
+    EXPECT_TRUE(warnings.texts[0].contains(QString::fromLatin1(c.index))) << warnings.texts[0].toStdString();
+    EXPECT_EQ(window.tabs()->recordTab()->kifuFile(), nullptr);
+    EXPECT_EQ(window.fileName()->text(), "");
+  }
+  // With its index the same database opens, the players read from the index.
+  std::string ipx(256 * 2, '\0');
+  ipx.replace(256 + kiv::record::KisenIpxFile::BLACK_NAME, 3, "Sen");
+  writeFile(path("games.ipx"), ipx);
+  warnings.texts.clear();
+  MainWindow window({"kavrel", "-kisen", path("games.dat"), "1"});
+  EXPECT_TRUE(warnings.texts.empty()) << warnings.texts.front().toStdString();
+  ASSERT_NE(window.tabs()->recordTab()->kifuFile(), nullptr);
+  EXPECT_EQ(window.tabs()->recordTab()->moves()->size(), 2);
+  EXPECT_EQ(window.tabs()->recordTab()->kifuFile()->playerName(kiv::BLACK), "Sen");
 }
 
 TEST_F(ViewerTest, KisenGameCountsOneSecondAMove) {
@@ -190,15 +234,18 @@ TEST_F(ViewerTest, FileNamesOutsideLatin1Open) {
   EXPECT_EQ(file.moves().size(), 5u);
 }
 
-TEST_F(ViewerTest, ReloadReadsCompleteLinesOnlyAndSurvivesDeletion) {
+// A reload reads the file as File > Open does. A last line that is not
+// finished and does not read is given a second look first: it may still be
+// being written.
+TEST_F(ViewerTest, ReloadReadsTheFileAsOpenDoesAndSurvivesDeletion) {
   const QString name = game();
   CsaFile file(name);
   ASSERT_TRUE(file.load());
   EXPECT_FALSE(file.reloadIfChanged());  // same time
-  appendFile(name, "-5152OU\nT1\n+5554KA");  // the last line is unfinished
+  appendFile(name, "-5152OU\nT1\n+5544KA");  // a whole move without its line feed
   touchLater(name, 5);
   ASSERT_TRUE(file.reloadIfChanged());
-  EXPECT_EQ(file.moves().size(), 6u);
+  EXPECT_EQ(file.moves().size(), 7u);
   EXPECT_FALSE(file.reloadIfChanged());
 
   // Deleted, then written again: the new text is still seen.
@@ -209,11 +256,22 @@ TEST_F(ViewerTest, ReloadReadsCompleteLinesOnlyAndSurvivesDeletion) {
   ASSERT_TRUE(file.reloadIfChanged());
   EXPECT_EQ(file.moves().size(), 7u);
 
-  // Text that does not parse is a failed reload, with its reason.
-  appendFile(name, "+9999XX\n");
+  // A line being written: nothing yet; once it is finished, it is read.
+  appendFile(name, "-41");
   touchLater(name, 15);
   EXPECT_FALSE(file.reloadIfChanged());
+  EXPECT_TRUE(file.errorMessage().isEmpty()) << file.errorMessage().toStdString();
+  appendFile(name, "32KI\n");
+  touchLater(name, 20);
+  ASSERT_TRUE(file.reloadIfChanged());
+  EXPECT_EQ(file.moves().size(), 8u);
+
+  // Text that does not parse is a failed reload, with its reason.
+  appendFile(name, "+9999XX\n");
+  touchLater(name, 25);
+  EXPECT_FALSE(file.reloadIfChanged());
   EXPECT_FALSE(file.errorMessage().isEmpty());
+  EXPECT_EQ(file.moves().size(), 8u);
 }
 
 TEST_F(ViewerTest, ReloadKeepsJapaneseTextAsBytes) {
@@ -329,23 +387,92 @@ TEST_F(ViewerTest, TimesAreSummedByTheMovesOwner) {
 
 TEST_F(ViewerTest, WatchedFileGoesToItsNewLastMove) {
   const QString name = game();
-  Viewer viewer;
-  ASSERT_TRUE(viewer.openCsaFile(KifuFile::toPath(name)));
+  MainWindow window({"kavrel", "-csa", name});
+  Viewer& viewer = *window.tabs();
   KifuViewer* tab = viewer.recordTab();
   viewer.watchFile(true);
   appendFile(name, "-5152OU\nT1\n");
   touchLater(name, 5);
-  QTRY_COMPARE_WITH_TIMEOUT(tab->moveNumber(), 6, 3000);
+  ASSERT_TRUE(gui_test::waitFor([&] { return tab->moveNumber() == 6; }, 3000));
   EXPECT_TRUE(tab->getState() ==
               after({"+7776FU", "-3334FU", "+8822UM", "-3122GI", "+0055KA", "-5152OU"}));
-  // A text that does not parse is reported once, naming the file.
+  // A text that does not parse is said in the status bar, naming the file;
+  // no box comes up, and watching goes on.
   appendFile(name, "+9999XX\n");
   touchLater(name, 10);
-  QTRY_COMPARE_WITH_TIMEOUT(warnings.texts.size(), size_t(1), 3000);
-  EXPECT_TRUE(warnings.texts[0].contains("game.csa"));
-  QTest::qWait(1200);
-  EXPECT_EQ(warnings.texts.size(), 1u);
+  ASSERT_TRUE(gui_test::waitFor([&] { return !window.statusBar()->currentMessage().isEmpty(); }, 3000));
+  EXPECT_TRUE(window.statusBar()->currentMessage().contains("game.csa")) << window.statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(warnings.texts.empty());
+  EXPECT_EQ(tab->moveNumber(), 6);
+  EXPECT_TRUE(tab->watching());
   viewer.watchFile(false);
+}
+
+// A watched file rewritten and cut short is treated as File > Open treats
+// it: refused, the shown record kept, and why said in the status bar.
+TEST_F(ViewerTest, AWatchedFileRewrittenAndCutShortKeepsTheShownRecord) {
+  const QString name = game();
+  MainWindow window({"kavrel", "-csa", name});
+  window.show();
+  KifuViewer* tab = window.tabs()->recordTab();
+  window.tabs()->watchFile(true);
+  ASSERT_EQ(tab->moves()->size(), 5);
+  const std::string text(kGame);
+  const std::string cut = text.substr(0, text.find("-3122GI") + 4);
+  writeFile(name, cut);
+  touchLater(name, 5);
+  // File > Open refuses it.
+  writeFile(path("copy.csa"), cut);
+  CsaFile copy(path("copy.csa"));
+  ASSERT_FALSE(copy.load());
+  tab->reloadFile();  // the cut line may still be being written
+  EXPECT_EQ(tab->moves()->size(), 5);
+  EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+  tab->reloadFile();  // it stays cut
+  EXPECT_EQ(tab->moves()->size(), 5);
+  const QString said = window.statusBar()->currentMessage();
+  EXPECT_TRUE(said.contains("game.csa")) << said.toStdString();
+  EXPECT_TRUE(said.contains(copy.errorMessage())) << said.toStdString() << " / " << copy.errorMessage().toStdString();
+  EXPECT_TRUE(warnings.texts.empty());
+  QCoreApplication::processEvents();
+  window.grab().save(QCoreApplication::applicationDirPath() + "/watch_file_cut_short.png");
+  EXPECT_TRUE(tab->watching());
+  // Written whole again: read, and the note goes.
+  writeFile(name, text + "-5152OU\n");
+  touchLater(name, 10);
+  tab->reloadFile();
+  EXPECT_EQ(tab->moves()->size(), 6);
+  EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+}
+
+// A watched file that keeps failing for one reason is said once, however
+// often it changes; a new reason is said again.
+TEST_F(ViewerTest, AWatchedFileThatCannotBeReadIsSaidOncePerCause) {
+  const QString name = game();
+  MainWindow window({"kavrel", "-csa", name});
+  KifuViewer* tab = window.tabs()->recordTab();
+  QStringList said;
+  QObject::connect(window.statusBar(), &QStatusBar::messageChanged, [&](const QString& m) {
+    if (!m.isEmpty()) said << m;
+  });
+  window.tabs()->watchFile(true);
+  appendFile(name, "+9999XX\n");
+  for (int i = 1; i <= 6; ++i) {
+    appendFile(name, "-5152OU\n");
+    touchLater(name, 5 * i);
+    tab->reloadFile();
+  }
+  EXPECT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+  // Another cause: the file becomes a folder, newer than what was read.
+  QFile::remove(name);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("game.csa"));
+  const timeval later[2] = {{time(nullptr) + 60, 0}, {time(nullptr) + 60, 0}};
+  ASSERT_EQ(::utimes(QFile::encodeName(name).constData(), later), 0);
+  for (int i = 0; i < 3; ++i) tab->reloadFile();
+  EXPECT_EQ(said.size(), 2) << said.join(" | ").toStdString();
+  EXPECT_TRUE(warnings.texts.empty());
+  EXPECT_EQ(tab->moves()->size(), 5);
+  EXPECT_TRUE(tab->watching());
 }
 
 // ---------------------------------------------------------------- tab container
@@ -586,6 +713,44 @@ TEST_F(ViewerTest, ViewCommandsAndClosingTabs) {
   viewer.setCurrentWidget(viewer.recordTab());
   viewer.closeTab();  // the fixed tab stays
   EXPECT_EQ(viewer.count(), fixed);
+}
+
+// The debug dialogs are freed when closed, by their OK button or by the
+// window's close button: ten rounds of all four leave none behind.
+TEST_F(ViewerTest, DebugDialogsAreFreedWhenClosed) {
+  Viewer viewer;
+  ASSERT_TRUE(viewer.openCsaFile(KifuFile::toPath(game())));
+  viewer.recordTab()->updateIndex(2);
+  void (Viewer::*const commands[])() = {&Viewer::piecePairDialog, &Viewer::moveGenerateDialog, &Viewer::evalDebug,
+                                        &Viewer::testEvalDebug};
+  for (int round = 0; round < 10; ++round) {
+    for (auto command : commands) {
+      SCOPED_TRACE(round);
+      const QList<QDialog*> before = viewer.findChildren<QDialog*>();
+      (viewer.*command)();
+      QDialog* opened = nullptr;
+      for (QDialog* d : viewer.findChildren<QDialog*>())
+        if (!before.contains(d)) opened = d;
+      ASSERT_NE(opened, nullptr);
+      ASSERT_TRUE(opened->isVisible());
+      const QPointer<QDialog> dialog = opened;
+      if (round % 2 == 0) {
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : opened->findChildren<QPushButton*>())
+          if (b->text() == "&OK") ok = b;
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+      } else {
+        opened->close();
+      }
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_FALSE(dialog) << opened->metaObject()->className();
+    }
+  }
+  EXPECT_TRUE(viewer.findChildren<QDialog*>().isEmpty());
+  // The record tab still steps with a dialog that followed it gone.
+  viewer.recordTab()->forward();
+  EXPECT_EQ(viewer.recordTab()->moveNumber(), 4);
 }
 
 // ---------------------------------------------------------------- main window

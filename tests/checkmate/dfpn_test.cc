@@ -6,12 +6,15 @@
 #include <memory>
 #include <set>
 
+#include "checkmate/dual_checkmate_searcher.h"
 #include "checkmate/dual_dfpn.h"
 #include "checkmate/fixed_depth.h"
 #include "checkmate/proof_pieces.h"
 #include "checkmate/threatmate.h"
 #include "hash/hash_state.h"
 #include "proof_checker.h"
+#include "record/usi.h"
+#include "record_proof_checker.h"
 
 namespace kiv::checkmate {
 namespace {
@@ -433,6 +436,59 @@ TEST(Dfpn, MorePiecesInHandKeepAProof) {
     }
   }
   EXPECT_GT(checked, 10);
+}
+
+// A pawn drop that checks but leaves an escape, every escape mated at
+// once: the defence is proven through its escapes, which is no pawn-drop
+// mate. Black attacks in the first, white in its colour-swapped twin; with
+// a lance in hand instead of the pawn nothing hangs on the pawn rule.
+TEST(Dfpn, PawnDropAnsweredByEscapesIsNoPawnDropMate) {
+  struct Case {
+    const char* sfen;
+    const char* drop;
+  };
+  const Case cases[] = {
+      {"5k3/9/4+R2G1/3r5/9/9/9/9/K8 b P 1", "P*4b"},
+      {"8k/9/9/9/9/5R3/1g2+r4/9/3K5 w p 1", "P*6h"},
+      {"5k3/9/4+R2G1/3r5/9/9/9/9/K8 b L 1", "L*4b"},
+  };
+  for (const Case& c : cases) {
+    state::NumEffectState s(fromSfen(c.sfen));
+    const Move drop = record::usi::strToMove(c.drop, s);
+    ASSERT_TRUE(test::bruteMoveMates(s, drop, 5)) << c.sfen;
+    const hash::HashKey key(s);
+    const search::MovePathHash root{s.turn() == WHITE ? 1u : 0u, 0};
+    DfpnTable table(s.turn());
+    const Solved r = solve(table, s, 100000);
+    ASSERT_TRUE(r.result.isProven()) << c.sfen << " " << r.result;
+    test::ProofChecker checker(table);
+    EXPECT_TRUE(checker.attack(s)) << c.sfen << ": " << checker.failure;
+    hash::HashState<state::NumEffectState> after(s);
+    after.makeMove(drop);
+    // The defence after the drop has a legal move, so it never carries the
+    // mark of a king without one.
+    const DfpnTableEntry e = table.probe(after.hashKey(), PieceStand(WHITE, after));
+    EXPECT_FALSE(e.numbers == PDP::NoEscape()) << c.sfen;
+    {
+      DfpnTable fresh(s.turn());
+      Dfpn searcher;
+      searcher.table = &fresh;
+      const PDP n = searcher.hasNoEscape(after, after.hashKey(), {}, 100000, drop);
+      EXPECT_TRUE(n.isProven()) << c.sfen << " " << n;
+    }
+    DualDfpn dual;
+    Move best;
+    EXPECT_TRUE(dual.findCheckmateMove(100000, s, key, root, best, MOVE_INVALID)) << c.sfen;
+    DualDfpn other;
+    EXPECT_TRUE(other.hasNoEscape(100000, after, after.hashKey(), {}, drop)) << c.sfen;
+    DualCheckmateSearcher dominance;
+    const search::MovePathHash defence{after.turn() == WHITE ? 1u : 0u, 0};
+    EXPECT_TRUE(dominance.hasNoEscape(100000, after, after.hashKey(), defence, drop)) << c.sfen;
+    Move dominanceBest;
+    ASSERT_TRUE(dominance.findCheckmateMove(100000, s, key, root, dominanceBest)) << c.sfen;
+    test::RecordProofChecker recordChecker(dominance.mainTable(s.turn()));
+    EXPECT_TRUE(recordChecker.attack(s)) << c.sfen << ": " << recordChecker.failure;
+  }
 }
 
 TEST(DualDfpn, LimitLadderTakesItsPaths) {

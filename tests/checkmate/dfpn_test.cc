@@ -285,6 +285,35 @@ TEST(DfpnTable, ManyEntriesStayFoundAsTheTableGrows) {
 
 // Of two proven entries that both settle a position, the older one is the
 // answer unless the newer one was entered by the asked move.
+// Two positions of one board whose hands hold different numbers of pieces
+// (a piece that is in neither hand in one of them) share a table. A proof
+// of the first, taken over for the second's hands, holds there only as far
+// as the first's pieces reach; what is built on it must not claim more.
+// Here the defender of the second holds one gold more: it can interpose
+// twice where the first could once, and no proof of the second may rest on
+// the first's.
+TEST(DfpnTable, AProofTakenFromOtherPieceTotalsClaimsNoMoreThanItHolds) {
+  const char* first = "9/9/9/9/9/9/9/3b1K3/k2B3+r1 w Gg 1";
+  const char* second = "9/9/9/9/9/9/9/3b1K3/k2B3+r1 w 2Gg 1";
+  state::NumEffectState a(fromSfen(first)), b(fromSfen(second));
+  DfpnTable table(WHITE);
+  ASSERT_TRUE(solve(table, a, 20000).result.isProven());
+  test::ProofChecker checkFirst(table);
+  EXPECT_TRUE(checkFirst.attack(a)) << checkFirst.failure;
+  const Solved r = solve(table, b, 20000);
+  if (r.result.isProven()) {
+    test::ProofChecker checker(table);
+    EXPECT_TRUE(checker.attack(b)) << second << ": " << checker.failure;
+  }
+  // Checked apart: the first proof's mating check, answered by the second
+  // gold's interposition, leaves no mate in three.
+  hash::HashState<state::NumEffectState> after(b);
+  after.makeMove(record::usi::strToMove("2i2h", after));
+  after.makeMove(record::usi::strToMove("G*3h", after));
+  EXPECT_FALSE(test::bruteMates(after, 3));
+  EXPECT_FALSE(table.probe(after.hashKey(), PieceStand(WHITE, after)).numbers.isProven());
+}
+
 TEST(DfpnTable, ProvenEntryPrefersTheEnteringMove) {
   const hash::HashKey key(fromSfen("4k4/9/9/9/9/9/9/9/9 b 2G 1"));
   DfpnTable table(BLACK);

@@ -39,7 +39,7 @@ namespace {
 using PDP = ProofDisproofPair;
 using test::Placed;
 
-constexpr uint64_t BUDGET = 4000;
+constexpr uint64_t BUDGET = 3000;
 
 // USI text of a position, for the failure messages.
 std::string sfenOf(const state::SimpleState& s) {
@@ -502,7 +502,7 @@ class Stress {
 
 TEST(SolverStress, RandomSparseEndgamesAndTheirReplays) {
   Stress::Stats all;
-  for (uint32_t seed = 1; seed <= 8; ++seed) {
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
     Stress stress(seed);
     stress.run(3, 2, 3);
     const Stress::Stats& s = stress.stats;

@@ -2,12 +2,16 @@
 // line (USI "sfen ..." text, or a JSON line with "sfen" and "kind" fields
 // as in a problem set), from FILE or standard input. Prints per line the
 // result, the first move, nodes and microseconds, then the totals. A proof
-// on a line whose kind is "nomate" or "pawn-drop-only" counts as wrong.
+// on a line whose kind is "nomate" or "pawn-drop-only", and a disproof (a
+// loop mark is none) on a line whose kind is "mate", count as wrong.
 // Solvers: fixed (the fixed-depth search, depth 2; NODES is not used),
 // dfpn (one df-pn searcher on a fresh table per position), dual (the
 // two-sided handle, its tables cleared per position; it answers only
 // Checkmate or unknown), dominance (the dominance checkmate searcher of
-// the checkmate view, a fresh one per position; Checkmate or unknown).
+// the checkmate view, a fresh one per position; Checkmate, the root
+// record's disproof, a loop mark at the root, or unknown). A disproof is
+// printed by its kind and the totals count loop marks apart from the
+// disproofs ("nomate"): a loop says only that the search ended on loops.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -80,13 +84,16 @@ Answer dominance(NumEffectState& state, uint64_t budget) {
   kiv::checkmate::DualCheckmateSearcher searcher;
   const kiv::Player attacker = state.turn();
   Answer a;
+  const kiv::search::MovePathHash path{attacker == kiv::WHITE ? 1u : 0u, 0};
   const bool mate = searcher.findCheckmateMove(static_cast<int>(std::min<uint64_t>(budget, 0x7fffffff)), state,
-                                               kiv::hash::HashKey(state), {attacker == kiv::WHITE ? 1u : 0u, 0},
-                                               a.move);
+                                               kiv::hash::HashKey(state), path, a.move);
   a.result = mate ? ProofDisproofPair::Checkmate() : ProofDisproofPair(1, 1);
+  kiv::checkmate::DominanceTable& table = searcher.mainTable(attacker);
   if (!mate)
-    if (const auto* root = searcher.mainTable(attacker).find(kiv::hash::HashKey(state)); root && root->isDisproven())
-      a.result = root->pdp;
+    if (const auto* root = table.find(kiv::hash::HashKey(state))) {
+      if (root->isDisproven()) a.result = root->pdp;
+      else if (root->hasLoopAt(path, table)) a.result = ProofDisproofPair::LoopDetection();
+    }
   a.nodes = searcher.allNodeCount();
   return a;
 }
@@ -105,9 +112,12 @@ std::map<std::string, Solver>& solvers() {
   return table;
 }
 
+// The answer's own kind: Checkmate for every proof; a disproof by its
+// name (NoCheckmate, PawnCheckmate, LoopDetection, ...), so that a loop mark
+// at the root is never read as a proof that no mate exists; an open pair by
+// its numbers.
 std::string resultWord(ProofDisproofPair r) {
   if (r.isProven()) return "Checkmate";
-  if (r.isDisproven()) return "NoCheckmate";
   std::ostringstream os;
   os << r;
   return os.str();
@@ -130,17 +140,20 @@ int main(int argc, char** argv) {
     const uint64_t budget = static_cast<uint64_t>(kiv::tools::parseInteger("NODES", argv[2], 0, INT64_MAX));
     // Checkmate problems: the attacker, to move, may have no king.
     const auto positions = kiv::tools::readPositionFile(argc > 3 ? argv[3] : "", kiv::state::KingsRequired::DEFENDER, true);
-    uint64_t solved = 0, wrong = 0, unknown = 0, disproved = 0, nodes = 0, micros = 0;
+    uint64_t solved = 0, wrong = 0, unknown = 0, disproved = 0, loops = 0, nodes = 0, micros = 0;
     for (const kiv::tools::UsiPosition& p : positions) {
       NumEffectState state(p.state);
       const auto start = std::chrono::steady_clock::now();
       const Answer a = solver(state, budget);
       const auto us = static_cast<uint64_t>(
           std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
-      const bool proven = a.result.isProven();
+      const bool proven = a.result.isProven(), loop = a.result == ProofDisproofPair::LoopDetection();
+      const bool disproven = a.result.isDisproven() && !loop;
       if (proven && (p.kind == "nomate" || p.kind == "pawn-drop-only")) ++wrong;
+      else if (disproven && p.kind == "mate") ++wrong;
       else if (proven) ++solved;
-      else if (a.result.isDisproven()) ++disproved;
+      else if (loop) ++loops;
+      else if (disproven) ++disproved;
       else ++unknown;
       nodes += a.nodes;
       micros += us;
@@ -148,8 +161,8 @@ int main(int argc, char** argv) {
                 << a.nodes << " " << us << (p.kind.empty() ? "" : " " + p.kind) << "\n";
     }
     std::cout << "positions " << positions.size() << " solved " << solved << " wrong " << wrong << " unknown "
-              << unknown << " nomate " << disproved << " nodes " << nodes << " time_us " << micros << " nps "
-              << (micros ? nodes * 1000000 / micros : 0) << " peak_kb " << peakKilobytes() << "\n";
+              << unknown << " nomate " << disproved << " loop " << loops << " nodes " << nodes << " time_us " << micros
+              << " nps " << (micros ? nodes * 1000000 / micros : 0) << " peak_kb " << peakKilobytes() << "\n";
     return wrong == 0 ? 0 : 3;
   });
 }

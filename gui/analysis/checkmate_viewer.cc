@@ -28,6 +28,15 @@ int proofDistance(const CheckHashRecord* record, bool attack) {
   ProofTreeDistance::destroy(memo);
   return d;
 }
+// Some line of the search came back to `record`'s position (a record
+// names it as the position its path looped to).
+bool loopsBackTo(kiv::checkmate::DominanceTable& table, const CheckHashRecord* record) {
+  bool found = false;
+  table.forEachRecord([&](const CheckHashRecord& r) {
+    for (const kiv::checkmate::PathTwin* t = r.twins; t && !found; t = t->next) found = t->loopTo == record;
+  });
+  return found;
+}
 QString nodeCountText(const char* format, unsigned count) {
   return QString::asprintf(format, "ノード数", static_cast<long>(count));
 }
@@ -197,9 +206,10 @@ int CheckMoveViewer::search(const kiv::state::SimpleState& state, int totalNodeL
   if (!record) return NOT_SEARCHED;
   if (record->isProven()) return CHECKMATE;
   if (record->isDisproven()) return NO_CHECKMATE;
-  if (!record->twins) return UNKNOWN;
-  if (record->findTwin(root)) return LOOP;
-  return kiv::checkmate::findOnPath(*table, root) ? LOOP : UNKNOWN;
+  // The root carries a loop mark at its path whenever the search ended on
+  // loops anywhere below it; only a loop back to the root position itself
+  // is the root's own loop, the rest is unknown.
+  return record->hasLoopAt(root, *table) && loopsBackTo(*table, record) ? LOOP : UNKNOWN;
 }
 
 void CheckMoveViewer::addContextMenuItems(QMenu* menu) {

@@ -43,6 +43,13 @@ PieceStand whiteHandAfter(PieceStand white, Move m) {
 
 bool isPawnDrop(Move m) { return m.isNormal() && m.isDrop() && m.ptype() == PAWN; }
 
+// A defence node proven by answering each of its escapes. An attack node
+// that mates in one takes its child's NoEscape, so the smallest disproof
+// number of the children may be NoEscape's own; it stops at Checkmate's, or
+// the node would read as a king without a legal move and a pawn drop that
+// led to it as a pawn-drop mate.
+PDP provenByEscapes(uint32_t minDisproof) { return PDP(0, std::min(minDisproof, PDP::Checkmate().disproof())); }
+
 uint32_t thresholdFor(uint32_t parentThreshold, uint32_t parentSum, uint32_t childNumber) {
   // parentThreshold - parentSum + childNumber, kept within [1, INF].
   const uint64_t v = uint64_t(parentThreshold) + childNumber - std::min(parentSum, parentThreshold);
@@ -650,7 +657,7 @@ void Search::oracleDefense(const hash::HashKey& oracleKey, PieceStand oracleWhit
     merged = pieceStandMax(merged, c.entry.pieces);
   }
   if (failed) return;
-  n.entry.numbers = PDP(0, std::min(minDisproof, PDP::NoEscape().disproof()));
+  n.entry.numbers = provenByEscapes(minDisproof);
   n.entry.pieces = defenseProofPieces<P>(s, merged, P == BLACK ? n.entry.blackHand : n.entry.whiteHand);
   n.entry.solutionKind = 1;
 }
@@ -1057,7 +1064,7 @@ void Search::defense() {
       table.store(n.key, n.entry);
       return;
     }
-    n.entry.numbers = PDP(0, std::min(minDisproof, PDP::NoEscape().disproof()));
+    n.entry.numbers = provenByEscapes(minDisproof);
     n.entry.pieces = defenseProofPieces<P>(s, n.entry.childPiecesMax, attackerHand<P>(n.entry));
     n.entry.solutionKind = 1;
   }

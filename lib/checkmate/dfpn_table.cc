@@ -112,6 +112,21 @@ bool withinStoredTotal(PieceStand own, PieceStand other, PieceStand storedA, Pie
   return true;
 }
 
+// The pieces of a result taken over from a position whose hands hold
+// `storedA` and `storedB` altogether, for a position where `own` (the side
+// the pieces belong to) and `other` hold more of a kind than that: the
+// result holds there only because `own` has every piece of that kind
+// (withinStoredTotal), so the pieces ask for all of them. Positions built
+// on it then ask for what the result really needs.
+PieceStand piecesForTotal(PieceStand pieces, PieceStand own, PieceStand other, PieceStand storedA,
+                          PieceStand storedB) {
+  for (Ptype t : PieceStandOrder) {
+    const unsigned total = storedA.count(t) + storedB.count(t), held = own.count(t);
+    if (held + other.count(t) > total && held > pieces.count(t)) pieces.add(t, held - pieces.count(t));
+  }
+  return pieces;
+}
+
 }  // namespace
 
 bool DfpnTable::settles(const DfpnTableEntry& e, const DfpnTableEntry& current) const {
@@ -147,7 +162,10 @@ DfpnTableEntry DfpnTable::probe(const hash::HashKey& key, PieceStand whiteHand) 
     }
     if (e->isSolved()) {
       if (settles(*e, result)) {
+        const PieceStand own = e->numbers.isProven() ? attacker : defenderHand(result);
+        const PieceStand other = e->numbers.isProven() ? defenderHand(result) : attacker;
         result.copyResult(*e);
+        result.pieces = piecesForTotal(result.pieces, own, other, e->blackHand, e->whiteHand);
         break;
       }
       continue;

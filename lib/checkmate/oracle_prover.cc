@@ -147,7 +147,8 @@ Move OracleProver::adapt(Move m) const {
 
 template <Player P>
 Move adaptOracleMove(const state::NumEffectState& s, Move m) {
-  if (m.isDrop()) return m;
+  // A drop needs the piece in hand and an empty square here.
+  if (m.isDrop()) return m.player() == P && s.isPossibleMove(m) ? m : MOVE_INVALID;
   const Position to = m.to();
   const Piece target = s.pieceAt(to);
   const Ptype captured = target.isPiece() ? target.ptype() : PTYPE_EMPTY;

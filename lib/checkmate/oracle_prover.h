@@ -86,7 +86,8 @@ void storeProvenEscape(const hash::HashKey& key, const search::MovePathHash& pat
 
 // The oracle's move m of P fitted to the position: the captured type
 // refreshed, a lance, bishop or rook move made by another piece of that
-// kind that reaches the destination; MOVE_INVALID when it does not fit.
+// kind that reaches the destination, a drop kept only when the piece is in
+// hand and the square empty; MOVE_INVALID when it does not fit.
 template <Player P>
 Move adaptOracleMove(const state::NumEffectState& s, Move m);
 

@@ -6,12 +6,15 @@
 #include <memory>
 #include <set>
 
+#include "checkmate/dual_checkmate_searcher.h"
 #include "checkmate/dual_dfpn.h"
 #include "checkmate/fixed_depth.h"
 #include "checkmate/proof_pieces.h"
 #include "checkmate/threatmate.h"
 #include "hash/hash_state.h"
 #include "proof_checker.h"
+#include "record/usi.h"
+#include "record_proof_checker.h"
 
 namespace kiv::checkmate {
 namespace {
@@ -282,6 +285,35 @@ TEST(DfpnTable, ManyEntriesStayFoundAsTheTableGrows) {
 
 // Of two proven entries that both settle a position, the older one is the
 // answer unless the newer one was entered by the asked move.
+// Two positions of one board whose hands hold different numbers of pieces
+// (a piece that is in neither hand in one of them) share a table. A proof
+// of the first, taken over for the second's hands, holds there only as far
+// as the first's pieces reach; what is built on it must not claim more.
+// Here the defender of the second holds one gold more: it can interpose
+// twice where the first could once, and no proof of the second may rest on
+// the first's.
+TEST(DfpnTable, AProofTakenFromOtherPieceTotalsClaimsNoMoreThanItHolds) {
+  const char* first = "9/9/9/9/9/9/9/3b1K3/k2B3+r1 w Gg 1";
+  const char* second = "9/9/9/9/9/9/9/3b1K3/k2B3+r1 w 2Gg 1";
+  state::NumEffectState a(fromSfen(first)), b(fromSfen(second));
+  DfpnTable table(WHITE);
+  ASSERT_TRUE(solve(table, a, 20000).result.isProven());
+  test::ProofChecker checkFirst(table);
+  EXPECT_TRUE(checkFirst.attack(a)) << checkFirst.failure;
+  const Solved r = solve(table, b, 20000);
+  if (r.result.isProven()) {
+    test::ProofChecker checker(table);
+    EXPECT_TRUE(checker.attack(b)) << second << ": " << checker.failure;
+  }
+  // Checked apart: the first proof's mating check, answered by the second
+  // gold's interposition, leaves no mate in three.
+  hash::HashState<state::NumEffectState> after(b);
+  after.makeMove(record::usi::strToMove("2i2h", after));
+  after.makeMove(record::usi::strToMove("G*3h", after));
+  EXPECT_FALSE(test::bruteMates(after, 3));
+  EXPECT_FALSE(table.probe(after.hashKey(), PieceStand(WHITE, after)).numbers.isProven());
+}
+
 TEST(DfpnTable, ProvenEntryPrefersTheEnteringMove) {
   const hash::HashKey key(fromSfen("4k4/9/9/9/9/9/9/9/9 b 2G 1"));
   DfpnTable table(BLACK);
@@ -433,6 +465,59 @@ TEST(Dfpn, MorePiecesInHandKeepAProof) {
     }
   }
   EXPECT_GT(checked, 10);
+}
+
+// A pawn drop that checks but leaves an escape, every escape mated at
+// once: the defence is proven through its escapes, which is no pawn-drop
+// mate. Black attacks in the first, white in its colour-swapped twin; with
+// a lance in hand instead of the pawn nothing hangs on the pawn rule.
+TEST(Dfpn, PawnDropAnsweredByEscapesIsNoPawnDropMate) {
+  struct Case {
+    const char* sfen;
+    const char* drop;
+  };
+  const Case cases[] = {
+      {"5k3/9/4+R2G1/3r5/9/9/9/9/K8 b P 1", "P*4b"},
+      {"8k/9/9/9/9/5R3/1g2+r4/9/3K5 w p 1", "P*6h"},
+      {"5k3/9/4+R2G1/3r5/9/9/9/9/K8 b L 1", "L*4b"},
+  };
+  for (const Case& c : cases) {
+    state::NumEffectState s(fromSfen(c.sfen));
+    const Move drop = record::usi::strToMove(c.drop, s);
+    ASSERT_TRUE(test::bruteMoveMates(s, drop, 5)) << c.sfen;
+    const hash::HashKey key(s);
+    const search::MovePathHash root{s.turn() == WHITE ? 1u : 0u, 0};
+    DfpnTable table(s.turn());
+    const Solved r = solve(table, s, 100000);
+    ASSERT_TRUE(r.result.isProven()) << c.sfen << " " << r.result;
+    test::ProofChecker checker(table);
+    EXPECT_TRUE(checker.attack(s)) << c.sfen << ": " << checker.failure;
+    hash::HashState<state::NumEffectState> after(s);
+    after.makeMove(drop);
+    // The defence after the drop has a legal move, so it never carries the
+    // mark of a king without one.
+    const DfpnTableEntry e = table.probe(after.hashKey(), PieceStand(WHITE, after));
+    EXPECT_FALSE(e.numbers == PDP::NoEscape()) << c.sfen;
+    {
+      DfpnTable fresh(s.turn());
+      Dfpn searcher;
+      searcher.table = &fresh;
+      const PDP n = searcher.hasNoEscape(after, after.hashKey(), {}, 100000, drop);
+      EXPECT_TRUE(n.isProven()) << c.sfen << " " << n;
+    }
+    DualDfpn dual;
+    Move best;
+    EXPECT_TRUE(dual.findCheckmateMove(100000, s, key, root, best, MOVE_INVALID)) << c.sfen;
+    DualDfpn other;
+    EXPECT_TRUE(other.hasNoEscape(100000, after, after.hashKey(), {}, drop)) << c.sfen;
+    DualCheckmateSearcher dominance;
+    const search::MovePathHash defence{after.turn() == WHITE ? 1u : 0u, 0};
+    EXPECT_TRUE(dominance.hasNoEscape(100000, after, after.hashKey(), defence, drop)) << c.sfen;
+    Move dominanceBest;
+    ASSERT_TRUE(dominance.findCheckmateMove(100000, s, key, root, dominanceBest)) << c.sfen;
+    test::RecordProofChecker recordChecker(dominance.mainTable(s.turn()));
+    EXPECT_TRUE(recordChecker.attack(s)) << c.sfen << ": " << recordChecker.failure;
+  }
 }
 
 TEST(DualDfpn, LimitLadderTakesItsPaths) {

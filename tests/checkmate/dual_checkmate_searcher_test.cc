@@ -189,5 +189,47 @@ TEST(LightProver, ReplaysStoredProofs) {
   EXPECT_GT(replayed, 5);
 }
 
+// An oracle taken from another position may name a drop that cannot be made
+// here: a piece the attacker does not hold, or a square that is taken. The
+// drop would mate if it could be played; the prover must refuse it and
+// leave the position as it was. Each case is tried for both colours.
+TEST(LightProver, RefusesOracleDropsThatCannotBeMade) {
+  struct Case {
+    const char* sfen;
+    Position to;
+    Ptype ptype;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"4k4/9/4P4/9/9/9/9/9/4K4 b - 1", Position(5, 2), GOLD, "gold not in hand"},
+      {"4k4/9/4P4/9/9/9/9/9/4K4 b S 1", Position(5, 2), GOLD, "gold not in hand, a silver is"},
+      {"4k4/4p4/4P4/9/9/9/9/9/4K4 b G 1", Position(5, 2), GOLD, "square taken by a defender's pawn"},
+      {"4k4/4B4/4P4/9/9/9/9/9/4K4 b G 1", Position(5, 2), GOLD, "square taken by an attacker's bishop"},
+  };
+  for (const Case& c : cases) {
+    for (const Player attacker : {BLACK, WHITE}) {
+      const state::NumEffectState black(test::fromSfen(c.sfen));
+      state::NumEffectState s = attacker == BLACK ? black : state::NumEffectState(black.turnedAndSwapped());
+      const Position to = attacker == BLACK ? c.to : c.to.rotate180();
+      const std::string what = std::string(c.what) + (attacker == BLACK ? " (black)" : " (white)");
+      ASSERT_FALSE(test::bruteMates(s, 3)) << what;
+      CheckMovePool pool;
+      CheckHashRecord oracle, reply;
+      reply.pdp = PDP::Checkmate();
+      oracle.pdp = PDP::Checkmate();
+      oracle.moves.setSingle(CheckMove(Move(to, c.ptype, attacker)), pool);
+      oracle.bestMove = oracle.moves.begin();
+      oracle.bestMove->record = &reply;
+      const state::NumEffectState before(s);
+      LightProver light;
+      Move best = MOVE_INVALID;
+      const bool proven = attacker == BLACK ? light.proveCheckmate<BLACK>(s, &oracle, best)
+                                            : light.proveCheckmate<WHITE>(s, &oracle, best);
+      EXPECT_FALSE(proven) << what << " " << best.intValue();
+      EXPECT_TRUE(s == before) << what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kiv::checkmate

@@ -4,12 +4,15 @@
 // defender without a legal move and was not reached by a pawn drop.
 // Every defence must lead to a position the table proves, whose proof is
 // walked in turn, or to a mate in one found by the brute-force search (the
-// fixed-depth probes store only their first move).
+// fixed-depth probes store only their first move), or to a position that
+// `provedElsewhere`, when given, proves by other means (a proof the table
+// holds for other hands need not carry over to every position below).
 #ifndef KIV_TESTS_CHECKMATE_PROOF_CHECKER_H
 #define KIV_TESTS_CHECKMATE_PROOF_CHECKER_H
 
 #include "support/legal_move.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +39,8 @@ class ProofChecker {
  public:
   std::string failure;
   int attackNodes = 0;
+  std::function<bool(state::NumEffectState&)> provedElsewhere;
+  int provedElsewhereCount = 0;
 
   explicit ProofChecker(const checkmate::DfpnTable& t) : table(t) {}
   void forbid(const hash::HashKey& k, PieceStand white) { forbidden.insert(id(k, white)); }
@@ -49,7 +54,13 @@ class ProofChecker {
     if (depth > 200) return fail("proof too deep");
     ++attackNodes;
     const checkmate::DfpnTableEntry e = table.probe(key, white);
-    if (!e.numbers.isProven()) return fail("attack position not proven in the table");
+    if (!e.numbers.isProven()) {
+      if (provedElsewhere && provedElsewhere(s)) {
+        ++provedElsewhereCount;
+        return true;
+      }
+      return fail("attack position not proven in the table");
+    }
     if (!test::isLegalMove(s, e.bestMove)) return fail("best move is not legal");
     bool ok = false;
     auto f = [&](Position) {
@@ -76,7 +87,7 @@ class ProofChecker {
       bool ok = false;
       auto f = [&](Position) {
         const checkmate::DfpnTableEntry c = table.probe(hash::HashKey(s), PieceStand(WHITE, s));
-        ok = c.numbers.isProven() ? attack(s, depth + 1) : bruteMates(s, 1);
+        ok = c.numbers.isProven() ? attack(s, depth + 1) : bruteMates(s, 1) || (provedElsewhere && attack(s, depth + 1));
         if (!ok && failure.empty()) fail("defence " + std::to_string(m.intValue()) + " is not answered");
       };
       playMove(s, m, f);

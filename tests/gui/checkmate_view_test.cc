@@ -302,6 +302,25 @@ TEST(CheckmateView, AnOpeningSortsOnlyItsOwnLevelInTheShownOrder) {
   EXPECT_EQ(after, defences);
 }
 
+// "No Checkmate (loop)" is the answer when a line of the search came back
+// to the shown position. A search that ends on loops further down, here a
+// pawn-drop-only problem whose pawn drop is refused and whose other line
+// meets a board seen before with the attacker a pawn poorer, proved
+// nothing: that is an unknown answer, and the view offers a larger search.
+TEST(CheckmateView, TheLoopVerdictNeedsALoopBackToTheShownPosition) {
+  View below;
+  EXPECT_FALSE(below.tab.analyze(asGiven("kp7/9/s+P7/9/9/9/9/9/9 b P2r2b4g3s4n4l15p 1"), 100000, false));
+  EXPECT_TRUE(below.told.empty()) << below.told[0].toStdString();
+  ASSERT_EQ(below.asked.size(), 1u);
+  EXPECT_TRUE(below.asked[0].endsWith("\nUnknown, Search again with limit 200000 size 20000000 ?"))
+      << below.asked[0].toStdString();
+  View back;
+  EXPECT_FALSE(back.tab.analyze(asGiven("6k2/6s2/6+p1p/5+n3/4L4/9/9/9/9 b SP2r2b4g2s3n3l15p 1"), 100000, false));
+  ASSERT_EQ(back.told.size(), 1u);
+  EXPECT_TRUE(back.told[0].startsWith("Checkmate State|No Checkmate (loop)\n")) << back.told[0].toStdString();
+  EXPECT_TRUE(back.asked.empty());
+}
+
 TEST(CheckmateView, UnknownAsksWithDoubledLimits) {
   const Problem hard = [] {
     for (const Problem& p : problems())

@@ -279,6 +279,56 @@ TEST(Programs, TheCheckmateProgramTakesProblemsWithoutTheAttackersKing) {
   expectRefused(run(scratch, "mate", {"dfpn", "10000", bad}), "mate " + bad, bad + ":1: not a USI position");
 }
 
+// Each answer is printed by its own kind: a pawn-drop mate, a position
+// without a check and a search that ends on a loop mark are three answers,
+// and the totals count the loop apart from the two disproofs.
+TEST(Programs, TheCheckmateProgramNamesEachAnswersKind) {
+  if (!built("mate")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  const std::string file =
+      scratch.write("problems.jsonl",
+                    "{\"sfen\": \"4k4/9/4P4/9/9/9/9/9/9 b G 1\", \"kind\": \"mate\"}\n"
+                    "sfen 3rkr3/3p1p3/4G4/9/9/9/9/9/9 b P 1\n"
+                    "sfen 4k4/9/9/9/9/9/9/9/9 b - 1\n"
+                    "{\"sfen\": \"1k7/9/p1+n6/1p7/1P7/9/9/9/9 b SN2r2b4g3s2n4l15p 1\", \"kind\": \"nomate\"}\n")
+          .string();
+  struct Case {
+    const char* solver;
+    std::vector<std::string> answers;
+    const char* totals;
+  };
+  const Case cases[] = {
+      {"dfpn",
+       {"Checkmate G*5b", "PawnCheckmate -", "NoCheckmate -", "LoopDetection -"},
+       "positions 4 solved 1 wrong 0 unknown 0 nomate 2 loop 1 "},
+      // The dominance searcher ends on loop marks where df-pn disproves.
+      {"dominance",
+       {"Checkmate G*5b", "LoopDetection -", "NoCheckmate -", "LoopDetection -"},
+       "positions 4 solved 1 wrong 0 unknown 0 nomate 1 loop 2 "},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run(scratch, "mate", {c.solver, "10000", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<std::string> answers;
+    for (std::string line; std::getline(lines, line);)
+      answers.push_back(line.substr(0, line.find(' ', line.find(' ') + 1)));
+    ASSERT_EQ(answers.size(), 5u) << r.out;
+    answers.pop_back();
+    EXPECT_EQ(answers, c.answers) << c.solver;
+    EXPECT_NE(r.out.find(c.totals), std::string::npos) << r.out;
+  }
+  // A disproof of a problem filed as a mate is a wrong answer; a loop mark is none.
+  const std::string filedAsMates =
+      scratch.write("mates.jsonl",
+                    "{\"sfen\": \"4k4/9/9/9/9/9/9/9/9 b - 1\", \"kind\": \"mate\"}\n"
+                    "{\"sfen\": \"1k7/9/p1+n6/1p7/1P7/9/9/9/9 b SN2r2b4g3s2n4l15p 1\", \"kind\": \"mate\"}\n")
+          .string();
+  const Outcome r = run(scratch, "mate", {"dfpn", "10000", filedAsMates});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.out.find("positions 2 solved 0 wrong 1 unknown 0 nomate 0 loop 1 "), std::string::npos) << r.out;
+}
+
 TEST(Programs, ReadPositionsFromStandardInputAndSkipBlankAndCommentLines) {
   if (!built("search")) GTEST_SKIP() << "the benchmarks are not built";
   const Scratch scratch;

@@ -55,31 +55,43 @@ bool writeAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-bool readDataFile(const std::string& path, std::string& bytes, std::string& error, std::uintmax_t limit,
-                  std::uintmax_t* size) {
-  bytes.clear();
-  const auto refuse = [&](const struct stat& st) {
-    if (S_ISDIR(st.st_mode))
-      error = path + " is a directory";
-    else
-      error = path + " is not a regular file";
-    return false;
-  };
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    error = "cannot read " + path + ": " + reasonOf(errno);
-    return false;
+namespace {
+
+// Why a file could not be read: what it is, or the system's error.
+struct ReadFault {
+  enum Kind { NONE, SYSTEM, DIRECTORY, NOT_REGULAR } kind = NONE;
+  int error = 0;
+};
+
+ReadFault faultOf(const struct stat& st) {
+  return {S_ISDIR(st.st_mode) ? ReadFault::DIRECTORY : ReadFault::NOT_REGULAR, 0};
+}
+
+std::string reasonOf(const ReadFault& f) {
+  switch (f.kind) {
+    case ReadFault::DIRECTORY:
+      return "it is a directory";
+    case ReadFault::NOT_REGULAR:
+      return "it is not a regular file";
+    case ReadFault::SYSTEM:
+      return reasonOf(f.error);
+    default:
+      return "";
   }
-  if (!S_ISREG(st.st_mode)) return refuse(st);
+}
+
+ReadFault readRegularFile(const std::string& path, std::string& bytes, std::uintmax_t limit, std::uintmax_t* size) {
+  bytes.clear();
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {ReadFault::SYSTEM, errno};
+  if (!S_ISREG(st.st_mode)) return faultOf(st);
   // Not blocking, in case a pipe took the file's place since.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot read " + path + ": " + reasonOf(errno);
-    return false;
-  }
+  if (fd < 0) return {ReadFault::SYSTEM, errno};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int why = errno;
     ::close(fd);
-    return refuse(st);
+    return S_ISREG(st.st_mode) ? ReadFault{ReadFault::SYSTEM, why} : faultOf(st);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   char buffer[1 << 16];
@@ -92,13 +104,44 @@ bool readDataFile(const std::string& path, std::string& bytes, std::string& erro
     if (n <= 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
   }
-  if (readError == 0 && size) *size = std::max<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size), bytes.size());
   ::close(fd);
-  if (readError != 0) {
-    error = "cannot read " + path + ": " + reasonOf(readError);
-    return false;
+  if (readError != 0) return {ReadFault::SYSTEM, readError};
+  if (size) *size = std::max<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size), bytes.size());
+  return {};
+}
+
+}  // namespace
+
+bool readDataFile(const std::string& path, std::string& bytes, std::string& error, std::uintmax_t limit,
+                  std::uintmax_t* size) {
+  const ReadFault f = readRegularFile(path, bytes, limit, size);
+  switch (f.kind) {
+    case ReadFault::NONE:
+      return true;
+    case ReadFault::DIRECTORY:
+      error = path + " is a directory";
+      break;
+    case ReadFault::NOT_REGULAR:
+      error = path + " is not a regular file";
+      break;
+    case ReadFault::SYSTEM:
+      error = "cannot read " + path + ": " + reasonOf(f);
+      break;
   }
-  return true;
+  return false;
+}
+
+bool readFileBytes(const std::string& path, std::string& bytes, std::string& reason, std::uintmax_t limit,
+                   std::uintmax_t* size) {
+  const ReadFault f = readRegularFile(path, bytes, limit, size);
+  reason = reasonOf(f);
+  return f.kind == ReadFault::NONE;
+}
+
+std::string whyNotARegularFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return reasonOf(errno);
+  return S_ISREG(st.st_mode) ? "" : reasonOf(faultOf(st));
 }
 
 bool findReplaceTarget(const std::string& path, ReplaceTarget& target, std::string& reason) {

@@ -18,6 +18,17 @@ namespace kiv::misc {
 bool readDataFile(const std::string& path, std::string& bytes, std::string& error,
                   std::uintmax_t limit = UINTMAX_MAX, std::uintmax_t* size = nullptr);
 
+// The same with the reason alone in `reason`: the system's ("No such file
+// or directory", "Permission denied", ...), "it is a directory" or "it is
+// not a regular file".
+bool readFileBytes(const std::string& path, std::string& bytes, std::string& reason,
+                   std::uintmax_t limit = UINTMAX_MAX, std::uintmax_t* size = nullptr);
+
+// Why `path` names no regular file, in the words of readFileBytes; empty
+// when it names one. For readers that open the file themselves, before they
+// open it: opening a pipe would wait for a writer.
+std::string whyNotARegularFile(const std::string& path);
+
 // The file that a write of `path` replaces: `path` itself, or the regular
 // file at the end of the links it names.
 struct ReplaceTarget {

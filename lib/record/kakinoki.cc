@@ -1,12 +1,13 @@
 #include "record/kakinoki.h"
 
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
 #include "record/kanji.h"
 #include "record/kanji_move_parser.h"
+#include "record/record_file.h"
+#include "misc/data_file.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::record::kakinoki {
@@ -147,7 +148,8 @@ void InputStream::readRecord(Record* record) {
   cursor->record = record;
   cursor->state = &position;
   std::vector<std::string> lines;
-  for (std::string line; std::getline(is, line);) {
+  LineReader input(is);
+  for (std::string line; input.next(line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));
   }
@@ -155,13 +157,24 @@ void InputStream::readRecord(Record* record) {
   if (bom) lines.front().erase(0, BOM.size());
   textEncoding = chooseEncoding(lines, bom);
   lineNumber = 0;
+  const int movesBefore = record->moveRecordCount();
+  bool recordLineSeen = false;
+  int firstLine = 0;
   for (const std::string& raw : lines) {
     ++lineNumber;
     if (raw.empty()) continue;
     const std::string line = encoding::toEucJp(raw, textEncoding);
+    if (!recordLineSeen && firstLine == 0 && line.find_first_not_of(" \t\r\n\v\f") != std::string::npos)
+      firstLine = lineNumber;
+    recordLineSeen = recordLineSeen || isKanjiRecordLine(line);
     if (startsWith(line, kanji::VARIATION)) return;
     handleLine(cursor, line);
   }
+  // Text without a single line of a record is not an empty game.
+  if (!recordLineSeen && firstLine != 0 && record->moveRecordCount() == movesBefore)
+    throw KakinokiIOError("no line of the text is a Kakinoki header, comment or move (line " +
+                          std::to_string(firstLine) + ": " +
+                          encoding::excerpt(encoding::toEucJp(lines[firstLine - 1], textEncoding)) + ")");
 }
 
 void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std::string line) {
@@ -304,11 +317,12 @@ Move strToMove(const std::string& line, const state::SimpleState& state, Move la
 }
 
 bool hasKakinokiSignature(const std::string& fileName) {
-  std::ifstream is(fileName, std::ios::binary);
-  if (!is) return false;
+  // The first line is all it takes; a folder or a pipe has none.
+  std::string bytes, reason;
+  if (!misc::readFileBytes(fileName, bytes, reason, 4096)) return false;
+  std::istringstream is(bytes);
   std::string line;
-  if (!std::getline(is, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!LineReader(is).next(line)) return false;
   bool utf8 = false;
   if (startsWith(line, BOM)) {
     line.erase(0, BOM.size());
@@ -334,11 +348,7 @@ bool hasKakinokiSignature(const std::string& fileName) {
 }
 
 KakinokiFile::KakinokiFile(const std::string& fileName) {
-  std::ifstream is(fileName, std::ios::binary);
-  if (!is) {
-    std::cerr << "KakinokiFile::KakinokiFile file cannot read " << fileName << std::endl;
-    throw KakinokiIOError("KakinokiFile::KakinokiFile file cannot read " + fileName);
-  }
+  std::istringstream is(recordFileText<KakinokiIOError>(fileName, "KakinokiFile::KakinokiFile"));
   InputStream reader(is);
   reader.readRecord(&rec);
 }

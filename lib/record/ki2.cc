@@ -1,10 +1,11 @@
 #include "record/ki2.h"
 
-#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <vector>
 
 #include "record/kanji.h"
+#include "record/record_file.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::record::ki2 {
@@ -46,7 +47,8 @@ void InputStream::readRecord(Record* record) {
   cursor.record = record;
   cursor.state = &position;
   std::vector<std::string> lines;
-  for (std::string line; std::getline(is, line);) lines.push_back(std::move(line));
+  LineReader input(is);
+  for (std::string line; input.next(line);) lines.push_back(std::move(line));
   if (!lines.empty() && startsWith(lines.front(), "\xef\xbb\xbf")) {
     lines.front().erase(0, 3);
     textEncoding = encoding::UTF_8;
@@ -57,9 +59,15 @@ void InputStream::readRecord(Record* record) {
     textEncoding = encoding::guessUtf8OrShiftJis(all);
   }
   lineNumber = 0;
+  const int movesBefore = record->moveRecordCount();
+  bool recordLineSeen = false;
+  int firstLine = 0;
   for (const std::string& raw : lines) {
     ++lineNumber;
     const std::string line = encoding::toEucJp(raw, textEncoding);
+    if (!recordLineSeen && firstLine == 0 && line.find_first_not_of(" \t\r\n\v\f") != std::string::npos)
+      firstLine = lineNumber;
+    recordLineSeen = recordLineSeen || isKanjiRecordLine(line);
     // Variations follow the main line; they are not read.
     if (startsWith(line, kanji::VARIATION)) return;
     if (handleLine(cursor, line, parser) == 1) {
@@ -67,6 +75,10 @@ void InputStream::readRecord(Record* record) {
       throw Ki2IOError("ERROR: Komaochi (handicapped game) records are not available: ");
     }
   }
+  // Text without a single line of a record is not an empty game.
+  if (!recordLineSeen && firstLine != 0 && record->moveRecordCount() == movesBefore)
+    throw Ki2IOError("no line of the text is a KI2 header, comment or move (line " + std::to_string(firstLine) +
+                     ": " + encoding::excerpt(encoding::toEucJp(lines[firstLine - 1], textEncoding)) + ")");
 }
 
 int InputStream::handleLine(RecordVisitor& visitor, std::string line, KanjiMoveParser& p) {
@@ -127,11 +139,7 @@ void InputStream::addMove(RecordVisitor& cursor, const KanjiMoveParser& parser, 
 }
 
 Ki2File::Ki2File(const std::string& fileName, bool v) : verbose(v) {
-  std::ifstream is(fileName, std::ios::binary);
-  if (!is) {
-    std::cerr << "Ki2File::Ki2File file cannot read " << fileName << std::endl;
-    throw Ki2IOError("Ki2File::Ki2File file cannot read " + fileName);
-  }
+  std::istringstream is(recordFileText<Ki2IOError>(fileName, "Ki2File::Ki2File"));
   InputStream reader(is, verbose);
   reader.readRecord(&rec);
 }

@@ -248,6 +248,20 @@ TEST_P(PositionPrograms, RefuseAFileThatCannotBeRead) {
   expectRefused(run(scratch, p.name, p.args(directory)), p.name, directory + " is a directory");
 }
 
+// A file that never ends, or that holds more than a program could use, is
+// read only to a sane size.
+TEST_P(PositionPrograms, StopReadingAtASaneSize) {
+  const PositionProgram& p = GetParam();
+  if (!built(p.name)) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  expectRefused(run(scratch, p.name, p.args("/dev/zero")), p.name, "/dev/zero:1: a line longer than 65536 bytes");
+  std::string comments;
+  for (const std::string line(99, '#'); comments.size() <= (16u << 20);) comments += line + "\n";
+  const std::string file = scratch.write("comments.usi", comments + "startpos\n").string();
+  expectRefused(run(scratch, p.name, p.args(file)), p.name,
+                file + ":167773: more than 16777216 bytes of positions");
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, PositionPrograms, testing::ValuesIn(POSITION_PROGRAMS),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -260,6 +274,15 @@ TEST(Perft, RefusesEveryBadPosition) {
     for (std::string w; words >> w;) args.push_back(w);
     expectRefused(run(scratch, "perft", args), bad.text, std::string("perft: the position: ") + bad.reason);
   }
+}
+
+TEST(Programs, APositionFileHoldsAtMostAHundredThousandPositions) {
+  if (!built("mate")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  std::string lines;
+  for (int i = 0; i < 100001; ++i) lines += "startpos\n";
+  const std::string file = scratch.write("many.usi", lines).string();
+  expectRefused(run(scratch, "mate", {"dfpn", "1", file}), "mate", file + ":100001: more than 100000 positions");
 }
 
 TEST(Programs, TheCheckmateProgramTakesProblemsWithoutTheAttackersKing) {
@@ -355,6 +378,7 @@ struct DamagedFile {
   // Which programs read it: the progress or the learned evaluation, or the
   // move rating that every search reads.
   enum Reader { RATING, PROGRESS, LEARNED } reader;
+  bool unprivileged = false;  // a permission case, run as a user without privileges
 };
 
 void writeText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
@@ -422,7 +446,15 @@ const DamagedFile DAMAGED_FILES[] = {
      },
      "test-progress.txt", "number 1 is outside -262144 to 262144: 2147483647", DamagedFile::LEARNED},
     {"missing learned weights", [](const fs::path& d) { fs::remove(d / "test-eval.txt"); }, "test-eval.txt",
-     "test-eval.txt", DamagedFile::LEARNED},
+     "No such file or directory", DamagedFile::LEARNED},
+    {"a pipe for the learned weights",
+     [](const fs::path& d) { fs::remove(d / "test-eval.txt"), mkfifo((d / "test-eval.txt").c_str(), 0644); },
+     "test-eval.txt", "test-eval.txt is not a regular file", DamagedFile::LEARNED},
+    {"a directory for the learned weights",
+     [](const fs::path& d) { fs::remove(d / "test-eval.txt"), fs::create_directory(d / "test-eval.txt"); },
+     "test-eval.txt", "test-eval.txt is a directory", DamagedFile::LEARNED},
+    {"unreadable learned weights", [](const fs::path& d) { fs::permissions(d / "test-eval.txt", fs::perms(0200)); },
+     "test-eval.txt", "test-eval.txt: Permission denied", DamagedFile::LEARNED, true},
 };
 
 // The programs that read a data home, with what they read.
@@ -457,7 +489,12 @@ TEST_P(DataPrograms, RefuseADamagedDataHomeNamingTheFile) {
     const fs::path home = damagedHome(scratch, f.damage);
     Options o;
     o.env = {{"KAVREL_HOME", home.string()}, {"KIV_HOME", ""}};
+    o.unprivileged = f.unprivileged;
     const Outcome r = run(scratch, p.name, args, o);
+    if (r.status == CANNOT_DROP_PRIVILEGES) {
+      std::cout << "skipped \"" << f.name << "\": it needs a user without privileges: " << r.err;
+      continue;
+    }
     expectRefused(r, describe(p.name, args) + " (" + f.name + ")", (home / "data" / f.file).string());
     expectRefused(r, describe(p.name, args) + " (" + f.name + ")", f.reason);
   }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -44,9 +45,11 @@ struct UnprivilegedRun {
   std::string message;   // what `body` put in its message, or why it did not run
 };
 
-// Runs `body` in a child process without privileges; `body` returns a
-// status (0 to 100) and may fill its message.
-inline UnprivilegedRun runUnprivileged(const std::function<int(std::string& message)>& body) {
+// Runs `body` in a child process, without privileges when `unprivileged`;
+// `body` returns a status (0 to 100) and may fill its message. A child that
+// takes longer than `seconds` is ended (a read that blocks, for instance).
+inline UnprivilegedRun runInChild(const std::function<int(std::string& message)>& body, bool unprivileged,
+                                  unsigned seconds = 60) {
   constexpr int CANNOT_DROP = 111;
   int fds[2];
   UnprivilegedRun r;
@@ -57,9 +60,10 @@ inline UnprivilegedRun runUnprivileged(const std::function<int(std::string& mess
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    alarm(seconds);
     std::string message;
     int status = CANNOT_DROP;
-    if (dropPrivileges(message)) status = body(message);
+    if (!unprivileged || dropPrivileges(message)) status = body(message);
     for (size_t at = 0; at < message.size();) {
       const ssize_t n = write(fds[1], message.data() + at, message.size() - at);
       if (n <= 0) break;
@@ -75,12 +79,17 @@ inline UnprivilegedRun runUnprivileged(const std::function<int(std::string& mess
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status)) {
     r.ran = true;
-    r.message += " (the child ended by a signal)";
+    r.message += WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? " (the child took too long)"
+                                                                      : " (the child ended by a signal)";
     return r;
   }
   r.status = WEXITSTATUS(status);
   r.ran = r.status != CANNOT_DROP;
   return r;
+}
+
+inline UnprivilegedRun runUnprivileged(const std::function<int(std::string& message)>& body) {
+  return runInChild(body, true);
 }
 
 }  // namespace kiv::test

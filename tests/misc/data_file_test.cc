@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "misc/data_file.h"
+#include "support/temp_folder.h"
 #include "support/unprivileged.h"
 
 // Every fsync and rename of the process, while `recording` is set, in the
@@ -52,33 +53,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, removed at its end.
-class Folder {
- public:
-  Folder() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("kiv-data-file-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "." + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return dir_ / name; }
-  const fs::path& path() const { return dir_; }
+using Folder = test::TempFolder;
 
- private:
-  fs::path dir_;
-};
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
+using test::readAll;
 
 void writeText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 

@@ -11,18 +11,14 @@
 #include <thread>
 
 #include "misc/data_file.h"
+#include "support/temp_folder.h"
 
 namespace kiv::misc {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
+using test::readAll;
 
 TEST(ReplaceDataFileThreads, TwoWritersNeverMixTheirBytes) {
   const fs::path dir = fs::temp_directory_path() / ("kiv-data-file-threads-" + std::to_string(getpid()));

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "support/unprivileged.h"
 
 namespace {
@@ -43,34 +44,13 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
+using kiv::test::readAll;
 
 // A scratch directory per test.
-class Scratch {
+class Scratch : public kiv::test::TempFolder {
  public:
-  Scratch() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / ("kiv-programs-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~Scratch() { fs::remove_all(dir_); }
-  const fs::path& dir() const { return dir_; }
-  fs::path write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return dir_ / name;
-  }
-
- private:
-  fs::path dir_;
+  const fs::path& dir() const { return path(); }
+  fs::path write(const std::string& name, const std::string& text) const { return TempFolder::write(name, text); }
 };
 
 struct Options {

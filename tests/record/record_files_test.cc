@@ -20,6 +20,7 @@
 #include "record/ki2.h"
 #include "record/kisen.h"
 #include "record_test_util.h"
+#include "support/temp_folder.h"
 #include "support/unprivileged.h"
 
 namespace kiv::record {
@@ -27,27 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Folder {
+class Folder : public test::TempFolder {
  public:
-  Folder() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("kiv-record-files-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "." + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    return (dir_ / name).string();
-  }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
- private:
-  fs::path dir_;
+  std::string path(const std::string& name) const { return (*this / name).string(); }
 };
 
 // One reader of a record file: its moves, or the message it refuses the

@@ -141,6 +141,7 @@ Problem Problem::fromFile(const QString& path) {
     return problem;
   }
   if (size > MAX_BYTES) {
+    std::cerr << "<problem> not found\n";
     problem.error = QStringLiteral("the file holds more than %1 bytes, more than any problem").arg(MAX_BYTES);
     return problem;
   }

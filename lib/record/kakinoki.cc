@@ -158,23 +158,17 @@ void InputStream::readRecord(Record* record) {
   textEncoding = chooseEncoding(lines, bom);
   lineNumber = 0;
   const int movesBefore = record->moveRecordCount();
-  bool recordLineSeen = false;
-  int firstLine = 0;
+  KanjiRecordLines kinds;
   for (const std::string& raw : lines) {
     ++lineNumber;
     if (raw.empty()) continue;
     const std::string line = encoding::toEucJp(raw, textEncoding);
-    if (!recordLineSeen && firstLine == 0 && line.find_first_not_of(" \t\r\n\v\f") != std::string::npos)
-      firstLine = lineNumber;
-    recordLineSeen = recordLineSeen || isKanjiRecordLine(line);
+    kinds.see(line, lineNumber);
     if (startsWith(line, kanji::VARIATION)) return;
     handleLine(cursor, line);
   }
-  // Text without a single line of a record is not an empty game.
-  if (!recordLineSeen && firstLine != 0 && record->moveRecordCount() == movesBefore)
-    throw KakinokiIOError("no line of the text is a Kakinoki header, comment or move (line " +
-                          std::to_string(firstLine) + ": " +
-                          encoding::excerpt(encoding::toEucJp(lines[firstLine - 1], textEncoding)) + ")");
+  if (const std::string why = kinds.noRecord("Kakinoki"); !why.empty() && record->moveRecordCount() == movesBefore)
+    throw KakinokiIOError(why);
 }
 
 void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std::string line) {

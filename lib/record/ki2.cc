@@ -60,14 +60,11 @@ void InputStream::readRecord(Record* record) {
   }
   lineNumber = 0;
   const int movesBefore = record->moveRecordCount();
-  bool recordLineSeen = false;
-  int firstLine = 0;
+  KanjiRecordLines kinds;
   for (const std::string& raw : lines) {
     ++lineNumber;
     const std::string line = encoding::toEucJp(raw, textEncoding);
-    if (!recordLineSeen && firstLine == 0 && line.find_first_not_of(" \t\r\n\v\f") != std::string::npos)
-      firstLine = lineNumber;
-    recordLineSeen = recordLineSeen || isKanjiRecordLine(line);
+    kinds.see(line, lineNumber);
     // Variations follow the main line; they are not read.
     if (startsWith(line, kanji::VARIATION)) return;
     if (handleLine(cursor, line, parser) == 1) {
@@ -75,10 +72,8 @@ void InputStream::readRecord(Record* record) {
       throw Ki2IOError("ERROR: Komaochi (handicapped game) records are not available: ");
     }
   }
-  // Text without a single line of a record is not an empty game.
-  if (!recordLineSeen && firstLine != 0 && record->moveRecordCount() == movesBefore)
-    throw Ki2IOError("no line of the text is a KI2 header, comment or move (line " + std::to_string(firstLine) +
-                     ": " + encoding::excerpt(encoding::toEucJp(lines[firstLine - 1], textEncoding)) + ")");
+  if (const std::string why = kinds.noRecord("KI2"); !why.empty() && record->moveRecordCount() == movesBefore)
+    throw Ki2IOError(why);
 }
 
 int InputStream::handleLine(RecordVisitor& visitor, std::string line, KanjiMoveParser& p) {

@@ -4,6 +4,7 @@
 
 #include "misc/data_file.h"
 #include "record/kanji.h"
+#include "record/text_encoding.h"
 
 namespace kiv::record {
 
@@ -75,6 +76,21 @@ bool isKanjiRecordLine(const std::string& line) {
       line.compare(first, kanji::WHITE_MARK.size(), kanji::WHITE_MARK) == 0)
     return true;
   return line.find(kanji::COLON) != std::string::npos || line.find("----") != std::string::npos;
+}
+
+void KanjiRecordLines::see(const std::string& line, int number) {
+  if (recordLineSeen) return;
+  if (firstLine == 0 && line.find_first_not_of(" \t\r\n\v\f") != std::string::npos) {
+    firstLine = number;
+    firstText = encoding::excerpt(line);
+  }
+  recordLineSeen = isKanjiRecordLine(line);
+}
+
+std::string KanjiRecordLines::noRecord(const std::string& format) const {
+  if (recordLineSeen || firstLine == 0) return "";
+  return "no line of the text is a " + format + " header, comment or move (line " + std::to_string(firstLine) +
+         ": " + firstText + ")";
 }
 
 }  // namespace kiv::record

@@ -47,9 +47,24 @@ class LineReader {
 
 // Whether a line of a kanji record (KI2 or Kakinoki, in EUC-JP) is of any
 // kind such a record holds: a header "word：value", a comment or "#" line, a
-// line of the move list (a move number, a side mark, the "----" head). A
-// text none of whose lines is one of them is no record.
+// line of the move list (a move number, a side mark, the "----" head).
 bool isKanjiRecordLine(const std::string& eucLine);
+
+// What a reader of a kanji record has seen of its lines: a text that is
+// not empty and none of whose lines is of a record's kinds is no record,
+// not an empty game.
+class KanjiRecordLines {
+  bool recordLineSeen = false;
+  int firstLine = 0;  // the first line that is not blank
+  std::string firstText;
+
+ public:
+  void see(const std::string& eucLine, int number);
+  // Why the text is no record of `format` when no move was read from it:
+  // "no line of the text is a FORMAT header, comment or move (line N:
+  // ...)"; empty when it may be one.
+  std::string noRecord(const std::string& format) const;
+};
 
 template <class Error>
 std::string recordFileText(const std::string& path, const std::string& who) {

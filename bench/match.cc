@@ -12,9 +12,9 @@
 //   --out DIR       where the records go (default the current directory)
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +24,7 @@
 #include "game_playing/entering_king.h"
 #include "game_playing/game_state.h"
 #include "game_playing/search_players.h"
+#include "misc/data_file.h"
 #include "state/simple_state.h"
 #include "support/program_input.h"
 #include "players.h"
@@ -128,13 +129,12 @@ int main(int argc, char** argv) {
       ComputerPlayer& white = firstIsBlack ? *second : *first;
       const std::string blackName = firstIsBlack ? o.first : o.second, whiteName = firstIsBlack ? o.second : o.first;
       const std::string path = o.out + "/match-" + std::to_string(g + 1) + ".csa";
-      std::ofstream csa(path);
-      if (!csa) throw tools::InputError("cannot write " + path);
+      // Written whole when the game is over: an old record stays until then.
+      std::ostringstream csa;
       const state::SimpleState& start = starts[static_cast<size_t>(g) % starts.size()];
       csa << "V2.2\nN+" << blackName << "\nN-" << whiteName << "\n" << start;
       const Outcome r = play(black, white, start, o.ms, o.plies, csa);
-      csa.close();
-      if (!csa) throw tools::InputError("cannot write " + path);
+      if (std::string error; !misc::replaceDataFile(path, csa.str(), error)) throw tools::InputError(error);
       const int firstSign = firstIsBlack ? 1 : -1;
       firstScore += r.blackScore == 0 ? 0.5 : (r.blackScore * firstSign > 0 ? 1 : 0);
       std::cout << "game " << g + 1 << ": " << blackName << " (black) - " << whiteName << " (white): "

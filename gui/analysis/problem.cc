@@ -3,6 +3,7 @@
 #include "record/kifu_file.h"
 
 #include "core/csa_error.h"
+#include "misc/data_file.h"
 #include "move_generator/legal_moves.h"
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
@@ -129,17 +130,26 @@ void Problem::load(const QDomNode& first) {
 
 Problem Problem::fromFile(const QString& path) {
   Problem problem;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  // Far more than a problem's position, moves and comment; a pipe or a
+  // device is refused without waiting on it.
+  constexpr std::uintmax_t MAX_BYTES = 4 << 20;
+  std::string bytes, reason;
+  std::uintmax_t size = 0;
+  if (!kiv::misc::readFileBytes(QFile::encodeName(path).toStdString(), bytes, reason, MAX_BYTES + 1, &size)) {
     std::cerr << "<problem> not found\n";
-    problem.error = QStringLiteral("cannot open the file: %1").arg(file.errorString());
+    problem.error = QStringLiteral("cannot open the file: %1").arg(QString::fromLocal8Bit(reason));
+    return problem;
+  }
+  if (size > MAX_BYTES) {
+    std::cerr << "<problem> not found\n";
+    problem.error = QStringLiteral("the file holds more than %1 bytes, more than any problem").arg(MAX_BYTES);
     return problem;
   }
   QDomDocument document;
   QString message;
   int line = 0;
   int column = 0;
-  if (!document.setContent(&file, &message, &line, &column)) {
+  if (!document.setContent(QByteArray::fromStdString(bytes), &message, &line, &column)) {
     // Half a document could drop alternatives of a set and change the verdict.
     problem.error = QStringLiteral("not well-formed XML (line %1, column %2): %3").arg(line).arg(column).arg(message);
     return problem;

@@ -5,9 +5,9 @@
 #include "analysis/problem.h"
 #include "analysis/problem_item.h"
 #include "board/board.h"
+#include "record/save_file.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
@@ -313,11 +313,9 @@ void ProblemAnalyzer::saveResult() {
   const QString name = chooseSaveFile();
   if (name.isNull()) return;
   if (QFileInfo::exists(name) && !askOverwrite(QStringLiteral("File %1 exists, overwrite?").arg(name))) return;
-  QFile file(name);
-  const QByteArray table = resultTable();
-  const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) &&
-                       file.write(table) == table.size() && file.flush();
-  if (!written) tell(QStringLiteral("Save result"), QStringLiteral("Cannot write %1: %2").arg(name, file.errorString()));
+  QString reason;
+  if (!kavrel::gui::saveWholeFile(name, resultTable(), reason))
+    tell(QStringLiteral("Save result"), QStringLiteral("Cannot write %1: %2").arg(name, reason));
 }
 
 // ---------------------------------------------------------------- choosing a problem

@@ -11,6 +11,7 @@
 #include "record/kakinoki.h"
 #include "record/kifu_file.h"
 #include "record/kisen.h"
+#include "record/save_file.h"
 #include "record/text_encoding.h"
 #include "board/move_text.h"
 #include "state/num_effect_state.h"
@@ -23,7 +24,6 @@
 #include "analysis/quiescence_viewer.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QIcon>
 #include <QtWidgets/QBoxLayout>
@@ -305,12 +305,8 @@ QString Viewer::askSaveFileName() {
 }
 
 bool Viewer::writeFile(const QString& name, const std::string& text) {
-  QFile file(name);
-  const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                  file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-                  file.flush();
-  const QString reason = file.errorString();
-  file.close();
+  QString reason;
+  const bool ok = kavrel::gui::saveWholeFile(name, QByteArray::fromStdString(text), reason);
   if (!ok) warn(this, QStringLiteral("Save"), QStringLiteral("Cannot write %1: %2").arg(name, reason));
   return ok;
 }

@@ -2,6 +2,7 @@
 
 #include "board/move_text.h"
 #include "core/csa_error.h"
+#include "misc/data_file.h"
 #include "record/csa_record.h"
 #include "record/kakinoki.h"
 #include "record/ki2.h"
@@ -40,6 +41,11 @@ bool endsWithPlus(const QString& name) { return name.endsWith(QStringLiteral(".k
 KifuFile::~KifuFile() = default;
 
 bool KifuFile::fileOpens() {
+  // Opening a pipe would wait for a writer; a folder holds no record.
+  if (const std::string why = kiv::misc::whyNotARegularFile(path_); !why.empty() && QFileInfo::exists(fileName_)) {
+    error = QString::fromLocal8Bit(why);
+    return false;
+  }
   QFile file(fileName_);
   if (file.open(QIODevice::ReadOnly)) return true;
   error = QFileInfo(fileName_).exists() ? file.errorString() : QStringLiteral("no such file");

@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <charconv>
-#include <cstdio>
 #include <iostream>
 #include <random>
 
@@ -19,6 +18,7 @@
 #include "eval/ml_progress_terms.h"
 #include "core/piece_value_table.h"
 #include "misc/config.h"
+#include "misc/data_file.h"
 
 namespace kiv::eval::ml {
 
@@ -270,21 +270,8 @@ bool parseWeights(std::string_view text, std::vector<int16_t>& values, std::stri
 bool readWeightsFile(const std::string& path, std::vector<int16_t>& values, std::string& error,
                      unsigned* failedIndex, bool* restIgnored) {
   if (failedIndex) *failedIndex = 0;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "cannot open " + path;
-    return false;
-  }
   std::string text;
-  char buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  const bool failed = std::ferror(f);
-  std::fclose(f);
-  if (failed) {
-    error = "cannot read " + path;
-    return false;
-  }
+  if (!misc::readDataFile(path, text, error)) return false;
   if (!parseWeights(text, values, error, failedIndex, restIgnored)) {
     error = path + ": " + error;
     return false;

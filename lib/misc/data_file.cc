@@ -1,78 +1,268 @@
 #include "misc/data_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 namespace kiv::misc {
+namespace {
 
-bool readDataFile(const std::string& path, std::string& bytes, std::string& error, std::uintmax_t limit,
-                  std::uintmax_t* size) {
-  namespace fs = std::filesystem;
-  bytes.clear();
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (ec) {
-    error = "cannot read " + path + ": " + ec.message();
-    return false;
+std::string reasonOf(int error) { return std::strerror(error); }
+
+// The folder of a path as written, "." for a bare name.
+std::string folderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+// A name beside `path` that nobody has used: the caller creates it with
+// O_EXCL and asks again when it exists.
+std::string temporaryName(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned long long x = static_cast<unsigned long long>(
+                             std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                         (static_cast<unsigned long long>(getpid()) << 32) ^
+                         (static_cast<unsigned long long>(counter.fetch_add(1)) * 0x9e3779b97f4a7c15ull);
+  std::string name = path + ".part.";
+  for (int i = 0; i < 6; ++i) {
+    x ^= x >> 29;
+    x *= 0xbf58476d1ce4e5b9ull;
+    name += letters[x % (sizeof letters - 1)];
   }
-  if (fs::is_directory(status)) {
-    error = path + " is a directory";
-    return false;
-  }
-  if (!fs::is_regular_file(status)) {
-    error = path + " is not a regular file";
-    return false;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  char buffer[1 << 16];
-  while (bytes.size() < limit) {
-    const size_t n = std::fread(buffer, 1, static_cast<size_t>(std::min<std::uintmax_t>(sizeof buffer, limit - bytes.size())), f);
-    if (n == 0) break;
-    bytes.append(buffer, n);
-  }
-  const bool failed = std::ferror(f) != 0;
-  const int readErrno = errno;
-  std::fclose(f);
-  if (failed) {
-    error = "cannot read " + path + ": " + std::strerror(readErrno);
-    return false;
-  }
-  if (size) {
-    *size = fs::file_size(path, ec);
-    if (ec) *size = bytes.size();
+  return name;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + at, std::min<size_t>(bytes.size() - at, size_t(1) << 30));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    at += static_cast<size_t>(n);
   }
   return true;
 }
 
+}  // namespace
+
+namespace {
+
+// Why a file could not be read: what it is, or the system's error.
+struct ReadFault {
+  enum Kind { NONE, SYSTEM, DIRECTORY, NOT_REGULAR } kind = NONE;
+  int error = 0;
+};
+
+ReadFault faultOf(const struct stat& st) {
+  return {S_ISDIR(st.st_mode) ? ReadFault::DIRECTORY : ReadFault::NOT_REGULAR, 0};
+}
+
+std::string reasonOf(const ReadFault& f) {
+  switch (f.kind) {
+    case ReadFault::DIRECTORY:
+      return "it is a directory";
+    case ReadFault::NOT_REGULAR:
+      return "it is not a regular file";
+    case ReadFault::SYSTEM:
+      return reasonOf(f.error);
+    default:
+      return "";
+  }
+}
+
+ReadFault readRegularFile(const std::string& path, std::string& bytes, std::uintmax_t limit, std::uintmax_t* size) {
+  bytes.clear();
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {ReadFault::SYSTEM, errno};
+  if (!S_ISREG(st.st_mode)) return faultOf(st);
+  // Not blocking, in case a pipe took the file's place since.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {ReadFault::SYSTEM, errno};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int why = errno;
+    ::close(fd);
+    return S_ISREG(st.st_mode) ? ReadFault{ReadFault::SYSTEM, why} : faultOf(st);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  char buffer[1 << 16];
+  int readError = 0;
+  while (bytes.size() < limit) {
+    const ssize_t n =
+        ::read(fd, buffer, static_cast<size_t>(std::min<std::uintmax_t>(sizeof buffer, limit - bytes.size())));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readError = errno;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (readError != 0) return {ReadFault::SYSTEM, readError};
+  if (size) *size = std::max<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size), bytes.size());
+  return {};
+}
+
+}  // namespace
+
+bool readDataFile(const std::string& path, std::string& bytes, std::string& error, std::uintmax_t limit,
+                  std::uintmax_t* size) {
+  const ReadFault f = readRegularFile(path, bytes, limit, size);
+  switch (f.kind) {
+    case ReadFault::NONE:
+      return true;
+    case ReadFault::DIRECTORY:
+      error = path + " is a directory";
+      break;
+    case ReadFault::NOT_REGULAR:
+      error = path + " is not a regular file";
+      break;
+    case ReadFault::SYSTEM:
+      error = "cannot read " + path + ": " + reasonOf(f);
+      break;
+  }
+  return false;
+}
+
+bool readFileBytes(const std::string& path, std::string& bytes, std::string& reason, std::uintmax_t limit,
+                   std::uintmax_t* size) {
+  const ReadFault f = readRegularFile(path, bytes, limit, size);
+  reason = reasonOf(f);
+  return f.kind == ReadFault::NONE;
+}
+
+std::string whyNotARegularFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return reasonOf(errno);
+  return S_ISREG(st.st_mode) ? "" : reasonOf(faultOf(st));
+}
+
+bool findReplaceTarget(const std::string& path, ReplaceTarget& target, std::string& reason) {
+  target = ReplaceTarget();
+  std::string at = path;
+  for (int links = 0;; ++links) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        reason = reasonOf(errno);
+        return false;
+      }
+      // A link that leads nowhere would create a file wherever it points.
+      if (links > 0) {
+        reason = "it is a link to a missing file " + at;
+        return false;
+      }
+      target.path = at;
+      return true;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (links >= 40) {
+        reason = reasonOf(ELOOP);
+        return false;
+      }
+      std::error_code ec;
+      const std::filesystem::path to = std::filesystem::read_symlink(at, ec);
+      if (ec) {
+        reason = ec.message();
+        return false;
+      }
+      at = to.is_absolute() ? to.string() : (std::filesystem::path(at).parent_path() / to).string();
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      reason = "it is a directory";
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      reason = "it is not a regular file";
+      return false;
+    }
+    // A file made read-only is not replaced behind its owner's back.
+    if (::faccessat(AT_FDCWD, at.c_str(), W_OK, AT_EACCESS) != 0) {
+      reason = reasonOf(errno);
+      return false;
+    }
+    target.path = at;
+    target.exists = true;
+    target.mode = st.st_mode & 07777;
+    target.owner = st.st_uid;
+    target.group = st.st_gid;
+    return true;
+  }
+}
+
+bool syncFolderOf(const std::string& file, std::string& reason) {
+  const std::string folder = folderOf(file);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = "cannot open the folder " + folder + ": " + reasonOf(errno);
+    return false;
+  }
+  // Some file systems cannot flush a folder; their renames are as durable
+  // as they get.
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  const int syncError = errno;
+  ::close(fd);
+  if (!synced) reason = "cannot flush the folder " + folder + ": " + reasonOf(syncError);
+  return synced;
+}
+
 bool replaceDataFile(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::string temporary = path + ".part";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) {
-    error = "cannot write " + temporary + ": " + std::strerror(errno);
+  const auto fail = [&](const std::string& reason) {
+    error = "cannot write " + path + ": " + reason;
     return false;
+  };
+  ReplaceTarget target;
+  std::string reason;
+  if (!findReplaceTarget(path, target, reason)) return fail(reason);
+
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = temporaryName(target.path);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    error = "cannot write " + temporary + ": " + std::strerror(written ? errno : writeErrno);
-    std::remove(temporary.c_str());
-    return false;
+  if (fd < 0) return fail("cannot create a file in the folder " + folderOf(target.path) + ": " + reasonOf(errno));
+  const auto discard = [&](int why) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return fail(reasonOf(why));
+  };
+  if (target.exists) {
+    // The owner may only be kept by root; the mode always is.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && (st.st_uid != target.owner || st.st_gid != target.group) &&
+        ::fchown(fd, target.owner, target.group) != 0)
+      (void)::fchown(fd, static_cast<uid_t>(-1), target.group);
+    if (::fchmod(fd, target.mode) != 0) return discard(errno);
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    error = "cannot rename " + temporary + " to " + path + ": " + ec.message();
-    std::remove(temporary.c_str());
-    return false;
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) return discard(errno);
+  if (::close(fd) != 0) {
+    const int why = errno;
+    ::unlink(temporary.c_str());
+    return fail(reasonOf(why));
   }
+  // The target could have been swapped for something else meanwhile.
+  ReplaceTarget again;
+  const bool stillFound = findReplaceTarget(target.path, again, reason);
+  if (!stillFound || again.path != target.path) {
+    ::unlink(temporary.c_str());
+    return fail(stillFound ? "it became a link while it was written" : reason);
+  }
+  if (std::rename(temporary.c_str(), target.path.c_str()) != 0) {
+    const int why = errno;
+    ::unlink(temporary.c_str());
+    return fail("cannot rename " + temporary + " over it: " + reasonOf(why));
+  }
+  if (!syncFolderOf(target.path, reason)) return fail(reason);
   return true;
 }
 

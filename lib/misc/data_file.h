@@ -1,7 +1,9 @@
 // Reading and writing whole data files with the reason of a failure, for
-// every loader and writer of the library's data files.
+// every loader and writer of the library's data files and records.
 #ifndef KIV_MISC_DATA_FILE_H
 #define KIV_MISC_DATA_FILE_H
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -11,15 +13,51 @@ namespace kiv::misc {
 // Reads at most `limit` bytes of the regular file `path` into `bytes` and its
 // whole size into `size`. False, with the reason in `error` ("cannot read
 // PATH: No such file or directory", "PATH is a directory", ...), for anything
-// but a readable regular file: a pipe or a device would block or never end.
+// but a readable regular file: a pipe or a device would block or never end,
+// and is refused without waiting for it.
 bool readDataFile(const std::string& path, std::string& bytes, std::string& error,
                   std::uintmax_t limit = UINTMAX_MAX, std::uintmax_t* size = nullptr);
 
-// Writes `bytes` to PATH.part and renames it over `path`, so that a failed
-// write (a full disk, a file-size limit) leaves the old file whole. False,
-// with the reason in `error`, when anything fails; the temporary file is
-// then removed.
+// The same with the reason alone in `reason`: the system's ("No such file
+// or directory", "Permission denied", ...), "it is a directory" or "it is
+// not a regular file".
+bool readFileBytes(const std::string& path, std::string& bytes, std::string& reason,
+                   std::uintmax_t limit = UINTMAX_MAX, std::uintmax_t* size = nullptr);
+
+// Why `path` names no regular file, in the words of readFileBytes; empty
+// when it names one. For readers that open the file themselves, before they
+// open it: opening a pipe would wait for a writer.
+std::string whyNotARegularFile(const std::string& path);
+
+// The file that a write of `path` replaces: `path` itself, or the regular
+// file at the end of the links it names.
+struct ReplaceTarget {
+  std::string path;  // where the new file goes
+  bool exists = false;
+  mode_t mode = 0;   // of the file it replaces, when it exists
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+
+// Where a write of `path` goes. False, with the reason in `reason` ("it is
+// a directory", "it is not a regular file", "it is a link to a missing file
+// X", "Permission denied"), when `path` names anything but a regular file
+// that may be written, a link to one or nothing.
+bool findReplaceTarget(const std::string& path, ReplaceTarget& target, std::string& reason);
+
+// Writes `bytes` to a new file of a name no one else uses, in the folder of
+// the file it replaces, flushes it to the disk and renames it over that
+// file (through links, which stay links), then flushes the folder: a reader
+// sees the old file or the new one whole, a crash after success cannot leave
+// it empty, and two writers of one path leave one writer's bytes. The new
+// file gets the old one's mode (a new one the mode the umask gives). False,
+// with "cannot write PATH: reason" in `error`, when anything fails; the old
+// file is then as it was and the new one is removed.
 bool replaceDataFile(const std::string& path, const std::string& bytes, std::string& error);
+
+// Flushes the folder that holds `file` to the disk, so that a rename into
+// it survives a crash; false with the reason otherwise.
+bool syncFolderOf(const std::string& file, std::string& reason);
 
 }  // namespace kiv::misc
 

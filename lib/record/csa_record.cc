@@ -2,13 +2,13 @@
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "record/csa_notation.h"
+#include "record/record_file.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::record::csa {
@@ -88,7 +88,8 @@ void InputStream::readRecord(Record* record) {
   // parsing will stop too.
   std::vector<std::string> lines;
   int moveStatements = 0;
-  for (std::string line; moveStatements <= MAX_RECORD_MOVES && std::getline(is, line);) {
+  LineReader input(is);
+  for (std::string line; moveStatements <= MAX_RECORD_MOVES && input.next(line);) {
     if (lines.empty() && startsWith(line, "\xef\xbb\xbf")) {  // byte-order mark
       line.erase(0, 3);
       textEncoding = encoding::UTF_8;
@@ -334,11 +335,7 @@ AnalysisInfo parseAnalysisInfoComment(const std::string& text, const state::Simp
 }
 
 CsaFile::CsaFile(const std::string& fileName) {
-  std::ifstream is(fileName);
-  if (!is) {
-    std::cerr << "CsaFile::CsaFile file cannot read " << fileName << std::endl;
-    throw CsaIOError("CsaFile::CsaFile file cannot read " + fileName);
-  }
+  std::istringstream is(recordFileText<CsaIOError>(fileName, "CsaFile::CsaFile"));
   InputStream reader(is);
   reader.readRecord(&rec);
 }

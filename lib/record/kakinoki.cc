@@ -1,12 +1,13 @@
 #include "record/kakinoki.h"
 
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
 #include "record/kanji.h"
 #include "record/kanji_move_parser.h"
+#include "record/record_file.h"
+#include "misc/data_file.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::record::kakinoki {
@@ -153,7 +154,8 @@ void InputStream::readRecord(Record* record) {
   cursor->record = record;
   cursor->state = &position;
   std::vector<std::string> lines;
-  for (std::string line; std::getline(is, line);) {
+  LineReader input(is);
+  for (std::string line; input.next(line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));
   }
@@ -161,13 +163,18 @@ void InputStream::readRecord(Record* record) {
   if (bom) lines.front().erase(0, BOM.size());
   textEncoding = chooseEncoding(lines, bom);
   lineNumber = 0;
+  const int movesBefore = record->moveRecordCount();
+  KanjiRecordLines kinds;
   for (const std::string& raw : lines) {
     ++lineNumber;
     if (raw.empty()) continue;
     const std::string line = encoding::toEucJp(raw, textEncoding);
+    kinds.see(line, lineNumber);
     if (startsWith(line, kanji::VARIATION)) return;
     handleLine(cursor, line);
   }
+  if (const std::string why = kinds.noRecord("Kakinoki"); !why.empty() && record->moveRecordCount() == movesBefore)
+    throw KakinokiIOError(why);
 }
 
 void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std::string line) {
@@ -311,11 +318,12 @@ Move strToMove(const std::string& line, const state::SimpleState& state, Move la
 }
 
 bool hasKakinokiSignature(const std::string& fileName) {
-  std::ifstream is(fileName, std::ios::binary);
-  if (!is) return false;
+  // The first line is all it takes; a folder or a pipe has none.
+  std::string bytes, reason;
+  if (!misc::readFileBytes(fileName, bytes, reason, 4096)) return false;
+  std::istringstream is(bytes);
   std::string line;
-  if (!std::getline(is, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!LineReader(is).next(line)) return false;
   bool utf8 = false;
   if (startsWith(line, BOM)) {
     line.erase(0, BOM.size());
@@ -341,11 +349,7 @@ bool hasKakinokiSignature(const std::string& fileName) {
 }
 
 KakinokiFile::KakinokiFile(const std::string& fileName) {
-  std::ifstream is(fileName, std::ios::binary);
-  if (!is) {
-    std::cerr << "KakinokiFile::KakinokiFile file cannot read " << fileName << std::endl;
-    throw KakinokiIOError("KakinokiFile::KakinokiFile file cannot read " + fileName);
-  }
+  std::istringstream is(recordFileText<KakinokiIOError>(fileName, "KakinokiFile::KakinokiFile"));
   InputStream reader(is);
   reader.readRecord(&rec);
 }

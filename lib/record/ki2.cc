@@ -1,10 +1,11 @@
 #include "record/ki2.h"
 
-#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <vector>
 
 #include "record/kanji.h"
+#include "record/record_file.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::record::ki2 {
@@ -46,7 +47,8 @@ void InputStream::readRecord(Record* record) {
   cursor.record = record;
   cursor.state = &position;
   std::vector<std::string> lines;
-  for (std::string line; std::getline(is, line);) lines.push_back(std::move(line));
+  LineReader input(is);
+  for (std::string line; input.next(line);) lines.push_back(std::move(line));
   if (!lines.empty() && startsWith(lines.front(), "\xef\xbb\xbf")) {
     lines.front().erase(0, 3);
     textEncoding = encoding::UTF_8;
@@ -57,9 +59,12 @@ void InputStream::readRecord(Record* record) {
     textEncoding = encoding::guessUtf8OrShiftJis(all);
   }
   lineNumber = 0;
+  const int movesBefore = record->moveRecordCount();
+  KanjiRecordLines kinds;
   for (const std::string& raw : lines) {
     ++lineNumber;
     const std::string line = encoding::toEucJp(raw, textEncoding);
+    kinds.see(line, lineNumber);
     // Variations follow the main line; they are not read.
     if (startsWith(line, kanji::VARIATION)) return;
     if (handleLine(cursor, line, parser) == 1) {
@@ -67,6 +72,8 @@ void InputStream::readRecord(Record* record) {
       throw Ki2IOError("ERROR: Komaochi (handicapped game) records are not available: ");
     }
   }
+  if (const std::string why = kinds.noRecord("KI2"); !why.empty() && record->moveRecordCount() == movesBefore)
+    throw Ki2IOError(why);
 }
 
 int InputStream::handleLine(RecordVisitor& visitor, std::string line, KanjiMoveParser& p) {
@@ -127,11 +134,7 @@ void InputStream::addMove(RecordVisitor& cursor, const KanjiMoveParser& parser, 
 }
 
 Ki2File::Ki2File(const std::string& fileName, bool v) : verbose(v) {
-  std::ifstream is(fileName, std::ios::binary);
-  if (!is) {
-    std::cerr << "Ki2File::Ki2File file cannot read " << fileName << std::endl;
-    throw Ki2IOError("Ki2File::Ki2File file cannot read " + fileName);
-  }
+  std::istringstream is(recordFileText<Ki2IOError>(fileName, "Ki2File::Ki2File"));
   InputStream reader(is, verbose);
   reader.readRecord(&rec);
 }

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "misc/data_file.h"
 #include "misc/text_encoding.h"
 #include "core/csa_error.h"
 
@@ -12,7 +13,12 @@ namespace kiv::record {
 namespace {
 
 // Opens `name` for binary reading and returns the number of whole records.
-int openDatabase(std::ifstream& ifs, const std::string& name, size_t recordSize, const char* notFound) {
+int openDatabase(std::ifstream& ifs, const std::string& name, size_t recordSize, const char* notFound,
+                 const char* who) {
+  // A folder has no records, and a pipe would keep the open waiting.
+  std::error_code ec;
+  if (const std::string why = misc::whyNotARegularFile(name); !why.empty() && std::filesystem::exists(name, ec))
+    throw csa::CsaIOError(std::string(who) + " cannot read " + name + ": " + why);
   ifs.open(name, std::ios::in | std::ios::binary);
   if (!ifs) throw csa::CsaIOError(notFound);
   ifs.seekg(0, std::ios::end);
@@ -95,7 +101,7 @@ bool plusCodeToPosition(int code, Position& p) {
 
 // ---------------------------------------------------------------- KisenFile
 KisenFile::KisenFile(const std::string& name) : startState(state::HIRATE), fileName(name) {
-  numberOfGames = openDatabase(ifs, name, RECORD_SIZE, "KisenFile not found");
+  numberOfGames = openDatabase(ifs, name, RECORD_SIZE, "KisenFile not found", "KisenFile");
 }
 
 KisenFile::~KisenFile() = default;
@@ -156,7 +162,7 @@ std::string KisenFile::ipxFileName() const {
 
 // ---------------------------------------------------------------- KisenPlusFile
 KisenPlusFile::KisenPlusFile(const std::string& name) : startState(state::HIRATE) {
-  numberOfGames = openDatabase(ifs, name, RECORD_SIZE, "KisenPlusFile not found");
+  numberOfGames = openDatabase(ifs, name, RECORD_SIZE, "KisenPlusFile not found", "KisenPlusFile");
 }
 
 KisenPlusFile::~KisenPlusFile() = default;
@@ -255,7 +261,7 @@ size_t OKisenStream::writeMoves(state::SimpleState& state, const std::vector<Mov
 
 // ---------------------------------------------------------------- KisenIpxFile
 KisenIpxFile::KisenIpxFile(const std::string& name) : fileName(name) {
-  numberOfRecords = openDatabase(ifs, name, RECORD_SIZE, "KisenIpxFile not found");
+  numberOfRecords = openDatabase(ifs, name, RECORD_SIZE, "KisenIpxFile not found", "KisenIpxFile");
 }
 
 KisenIpxFile::~KisenIpxFile() = default;

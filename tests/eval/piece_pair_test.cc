@@ -127,7 +127,10 @@ TEST(PiecePairFile, AFailedWriteKeepsTheOldFile) {
   EXPECT_EXIT(test::writeUnderFileSizeLimit(2048000, [&] { return PiecePairRawTable::writeFile(*zero, file.c_str()); }),
               testing::ExitedWithCode(1), "");
   EXPECT_EQ(std::filesystem::file_size(file), static_cast<uintmax_t>(eval::PIECE_PAIR_FILE_SIZE));
-  EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+  // Nor is the unfinished new one left beside it.
+  const std::filesystem::path kept(file);
+  for (const auto& e : std::filesystem::directory_iterator(kept.parent_path()))
+    EXPECT_NE(e.path().filename().string().rfind(kept.filename().string() + ".part", 0), 0u) << e.path();
   auto read = std::make_unique<PiecePairRawTable>();
   ASSERT_TRUE(PiecePairRawTable::readFile(*read, file.c_str()));
   EXPECT_EQ(std::memcmp(table->values, read->values, sizeof(read->values)), 0);

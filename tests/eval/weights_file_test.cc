@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "eval/ml_king25.h"
@@ -17,6 +20,7 @@
 #include "eval/ml_pin_mobility.h"
 #include "eval/ml_progress_terms.h"
 #include "eval/ml_weight_blocks.h"
+#include "support/unprivileged.h"
 #include "term_harness.h"
 
 namespace kiv::eval::ml {
@@ -165,6 +169,66 @@ TEST(WeightsFile, BadFilesAreRejectedWithAMessageAndChangeNothing) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("Failed to load OpenMidEndingEval data 0\n"),
             std::string::npos);
   expectAllTermsZero();
+}
+
+// Files that cannot be read are refused at once with the system's reason;
+// a pipe is not waited on.
+TEST(WeightsFile, AFileThatCannotBeReadIsRefusedWithTheReason) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kiv_eval_unreadable_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "test-eval.txt").string();
+  const std::string good = formatWeights(makeWeights(WeightsMode::Zero));
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string message;
+    bool unprivileged;
+  } cases[] = {
+      {"missing", [] {}, "cannot read " + file + ": No such file or directory", false},
+      {"a folder", [&] { std::filesystem::create_directory(file); }, file + " is a directory", false},
+      {"a pipe", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); }, file + " is not a regular file", false},
+      {"a link to a pipe",
+       [&] {
+         ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+         std::filesystem::create_symlink(dir / "pipe", file);
+       },
+       file + " is not a regular file", false},
+      {"not readable",
+       [&] {
+         std::ofstream(file) << good;
+         ASSERT_EQ(chmod(file.c_str(), 0200), 0);
+       },
+       "cannot read " + file + ": Permission denied", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    c.make();
+    const test::UnprivilegedRun r = test::runInChild(
+        [&](std::string& message) {
+          std::vector<int16_t> values;
+          std::string error;
+          if (readWeightsFile(file, values, error)) return 0;
+          message = error;
+          return 1;
+        },
+        c.unprivileged, 20);
+    if (!r.ran) {
+      std::cout << "skipped \"" << c.name << "\": it needs a user without privileges: " << r.message << "\n";
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.message;
+    EXPECT_EQ(r.message, c.message);
+  }
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(loadWeights(file + ".missing"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "cannot read " + file +
+                                                          ".missing: No such file or directory\n"
+                                                          "Failed to load OpenMidEndingEval data 0\n");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(WeightsFile, WhatFollowsTheLastBlockIsIgnoredWithOneWarning) {

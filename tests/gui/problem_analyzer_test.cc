@@ -15,6 +15,7 @@
 #include "main/main_window.h"
 #include "main/termination.h"
 #include "main/viewer.h"
+#include "support/file_size_limit.h"
 
 #include "child_process.h"
 #include "gui_test_util.h"
@@ -24,6 +25,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -35,6 +37,10 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QTreeWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iostream>
@@ -248,6 +254,34 @@ TEST_F(ProblemTab, SearchAsksForTheParametersOnceAndJudgesTheBestMove) {
   ASSERT_TRUE(tab.analyzeOne());
   EXPECT_EQ(dialogs.asked, 3);
   EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().toStdString();
+}
+
+// A report that cannot be written whole leaves the old one, and what is no
+// file is not written into.
+TEST_F(ProblemTab, AReportReplacesTheOldOneWholeOrNotAtAll) {
+  QTemporaryDir out;
+  const QString report = out.filePath("result.html"), pipe = out.filePath("pipe.html");
+  writeFile(report, "old report");
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+  // A reader at the other end, so that a writer that opens the pipe does not
+  // wait.
+  const int reader = open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+  tab.askOverwrite = [](const QString&) { return true; };
+  tab.chooseSaveFile = [&] { return report; };
+  {
+    const kiv::test::FileSizeLimit limit(20);
+    tab.saveResult();
+  }
+  tab.chooseSaveFile = [&] { return pipe; };
+  tab.saveResult();
+  close(reader);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0], QStringLiteral("Save result|Cannot write %1: File too large").arg(report));
+  EXPECT_EQ(told[1], QStringLiteral("Save result|Cannot write %1: it is not a regular file").arg(pipe));
+  EXPECT_EQ(readFile(report), "old report");
+  EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+            QStringList({"pipe.html", "result.html"}));
 }
 
 TEST_F(ProblemTab, AnalyzeAllFromTheSecondProblemWritesTheTable) {

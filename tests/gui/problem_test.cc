@@ -4,6 +4,7 @@
 #include "analysis/problem_item.h"
 #include "board/move_text.h"
 #include "gui_test_util.h"
+#include "support/unprivileged.h"
 
 #include "core/csa_text.h"
 #include "record/csa_notation.h"
@@ -16,6 +17,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtXml/QDomDocument>
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <optional>
@@ -302,6 +305,32 @@ TEST(ProblemFile, MissingOrMalformedFilesAreErrors) {
   EXPECT_TRUE(malformed.hasError());
   EXPECT_NE(malformed.error.toStdString().find("not well-formed"), std::string::npos);
   EXPECT_EQ(malformed.moves, nullptr);
+}
+
+// A problem file that is no file, or larger than any problem, is an error
+// at once; a pipe is not waited on.
+TEST(ProblemFile, WhatIsNoProblemFileIsRefusedAtOnce) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString pipe = dir.filePath("pipe.xml"), folder = dir.filePath("folder.xml"), big = dir.filePath("big.xml");
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+  ASSERT_TRUE(QDir().mkdir(folder));
+  writeFile(big, "<problem><comment>" + std::string(5 << 20, ' ') + "</comment></problem>\n");
+  const std::pair<QString, std::string> cases[] = {
+      {pipe, "cannot open the file: it is not a regular file"},
+      {folder, "cannot open the file: it is a directory"},
+      {big, "the file holds more than 4194304 bytes, more than any problem"},
+  };
+  for (const auto& [path, message] : cases) {
+    const kiv::test::UnprivilegedRun r = kiv::test::runInChild(
+        [&, path = path](std::string& error) {
+          error = Problem::fromFile(path).error.toStdString();
+          return 0;
+        },
+        false, 20);
+    EXPECT_EQ(r.status, 0) << path.toStdString() << r.message;
+    EXPECT_EQ(r.message, message) << path.toStdString();
+  }
 }
 
 // ------------------------------------------------------ the rows

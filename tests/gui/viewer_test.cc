@@ -11,6 +11,8 @@
 #include "record/kisen.h"
 #include "tabs/kifu_viewer.h"
 #include "gui_test_util.h"
+#include "support/file_size_limit.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -35,6 +38,11 @@
 #include <QtWidgets/QTreeWidget>
 
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -52,6 +60,12 @@ void writeFile(const QString& name, const std::string& text) {
   QFile f(name);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+std::string readAll(const QString& name) {
+  QFile f(name);
+  if (!f.open(QIODevice::ReadOnly)) return "(cannot open)";
+  return f.readAll().toStdString();
 }
 
 void appendFile(const QString& name, const std::string& text) {
@@ -529,13 +543,14 @@ TEST_F(ViewerTest, ReadErrorsAreReadableAndShort) {
 }
 
 // A character that cannot be shown as it is, where the owner of a piece
-// belongs: the message names it visibly and keeps its words apart.
+// belongs: the message names it visibly and keeps its words apart (a NUL
+// makes the whole file no text).
 TEST_F(ViewerTest, ACellOwnerThatIsAControlCharacterIsNamedVisibly) {
   const std::string rows = "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY\nP2 * -HI *  *  *  *  * -KA * \nP3-FU-FU-FU-FU-FU-FU-FU-FU-FU\n";
   struct Case {
     std::string cell;
     const char* expected;
-  } cases[] = {{std::string("\0FU", 3), "\"\\0\" stands where + or - belongs at line 4"},
+  } cases[] = {{std::string("\0FU", 3), "it is no text: a NUL byte at line 4"},
                {"\x01" "FU", "\"\\x01\" stands where + or - belongs at line 4"},
                {"xFU", "\"x\" stands where + or - belongs at line 4"}};
   for (const Case& c : cases) {
@@ -543,7 +558,7 @@ TEST_F(ViewerTest, ACellOwnerThatIsAControlCharacterIsNamedVisibly) {
     CsaFile file(path("control.csa"));
     gui_test::errorOutput([&] { EXPECT_FALSE(file.load()); });
     const QString text = file.errorMessage();
-    EXPECT_TRUE(text.startsWith(QString::fromLatin1(c.expected))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromLatin1(c.expected))) << text.toStdString();
     for (const QChar ch : text) EXPECT_FALSE(ch.category() == QChar::Other_Control) << text.toStdString();
   }
 }
@@ -679,6 +694,99 @@ TEST_F(ViewerTest, ALongGameSavedAsCsaOpensAgain) {
   for (int i = 0; i < MOVES; ++i) ASSERT_EQ(tab->moves()->moveAt(static_cast<unsigned>(i)), expected[static_cast<size_t>(i)]) << i;
   viewer.toLastState();
   EXPECT_TRUE(tab->getState() == s);
+}
+
+// A save replaces the chosen file whole or not at all, writes through a
+// link, keeps the file's mode, and refuses what is no file.
+TEST_F(ViewerTest, SavingReplacesTheFileWholeOrLeavesIt) {
+  Viewer viewer;
+  viewer.openCsaFile(KifuFile::toPath(game()));
+  viewer.recordTab()->updateIndex(2);
+  std::ostringstream saved;
+  saved << kiv::state::SimpleState(kiv::state::HIRATE) << "+7776FU\n-3334FU\n+8822UM\n";
+  struct Case {
+    const char* name;
+    std::function<void(const QString& target)> make;
+    const char* reason;  // of the warning; null when saved
+    std::uintmax_t fileSizeLimit = 0;
+  } cases[] = {
+      {"a write that fails half-way", [](const QString& t) { writeFile(t, "precious"); }, "File too large", 100},
+      {"a file of mode 0600",
+       [](const QString& t) {
+         writeFile(t, "old");
+         QFile::setPermissions(t, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+       },
+       nullptr},
+      {"a link to a file",
+       [](const QString& t) {
+         writeFile(t + ".linked", "old");
+         QFile::link(t + ".linked", t);
+       },
+       nullptr},
+      {"a link to nothing", [](const QString& t) { QFile::link(t + ".nothing", t); }, "it is a link to a missing file"},
+      {"a folder", [](const QString& t) { QDir().mkdir(t); }, "it is a directory"},
+      {"a pipe", [](const QString& t) { mkfifo(QFile::encodeName(t).constData(), 0644); }, "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path("saves"), target = folder + "/target.csa";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    c.make(target);
+    const auto entries = [&] { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System); };
+    const QStringList before = entries();
+    const QFileInfo was(target);
+    // A reader at the other end, so that a writer that opens the pipe does
+    // not wait.
+    const int reader = was.exists() && !was.isFile() && !was.isDir() && !was.isSymLink()
+                           ? open(QFile::encodeName(target).constData(), O_RDONLY | O_NONBLOCK)
+                           : -1;
+    warnings.texts.clear();
+    Viewer::setSaveFileAsker([&](QWidget*) { return target; });
+    {
+      std::unique_ptr<kiv::test::FileSizeLimit> limit;
+      if (c.fileSizeLimit) limit = std::make_unique<kiv::test::FileSizeLimit>(c.fileSizeLimit);
+      viewer.saveMovesToCurrent();
+    }
+    if (reader >= 0) close(reader);
+    if (c.reason) {
+      ASSERT_EQ(warnings.texts.size(), 1u);
+      EXPECT_TRUE(warnings.texts[0].startsWith("Save: Cannot write " + target + ": ")) << warnings.texts[0].toStdString();
+      EXPECT_TRUE(warnings.texts[0].contains(c.reason)) << warnings.texts[0].toStdString();
+      EXPECT_EQ(QFileInfo(target).isFile(), was.isFile());
+      EXPECT_EQ(QFileInfo(target).isSymLink(), was.isSymLink());
+      if (was.isFile()) {
+        EXPECT_EQ(readAll(target), "precious");
+      }
+    } else {
+      EXPECT_TRUE(warnings.texts.empty()) << warnings.texts[0].toStdString();
+      EXPECT_EQ(readAll(target), saved.str());
+      EXPECT_EQ(QFileInfo(target).isSymLink(), was.isSymLink());
+      EXPECT_EQ(QFileInfo(target).permissions(), was.permissions());
+    }
+    // Nothing is left beside it.
+    EXPECT_EQ(entries(), before);
+  }
+}
+
+// A record named by a folder or a pipe is refused at once, not waited on.
+TEST_F(ViewerTest, ARecordThatIsNoFileIsRefusedAtOnce) {
+  const QString pipe = path("pipe.csa"), folder = path("folder.csa");
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+  ASSERT_TRUE(QDir().mkdir(folder));
+  for (const auto& [name, reason] : {std::pair<QString, std::string>{pipe, "it is not a regular file"},
+                                     std::pair<QString, std::string>{folder, "it is a directory"}}) {
+    const kiv::test::UnprivilegedRun r = kiv::test::runInChild(
+        [&, name = name](std::string& message) {
+          CsaFile file(name);
+          const bool loaded = file.load();
+          message = file.errorMessage().toStdString();
+          return loaded ? 0 : 1;
+        },
+        false, 20);
+    EXPECT_EQ(r.status, 1) << name.toStdString() << ": " << r.message;
+    EXPECT_EQ(r.message, reason) << name.toStdString();
+  }
 }
 
 TEST_F(ViewerTest, ClipboardHoldsThePositionOrTheStartAndMoves) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -25,6 +26,8 @@
 #include "core/csa_error.h"
 #include "record/usi.h"
 #include "support/program_input.h"
+#include "support/temp_folder.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -44,48 +47,37 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
+using kiv::test::readAll;
 
 // A scratch directory per test.
-class Scratch {
+class Scratch : public kiv::test::TempFolder {
  public:
-  Scratch() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / ("kiv-programs-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~Scratch() { fs::remove_all(dir_); }
-  const fs::path& dir() const { return dir_; }
-  fs::path write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return dir_ / name;
-  }
-
- private:
-  fs::path dir_;
+  const fs::path& dir() const { return path(); }
+  fs::path write(const std::string& name, const std::string& text) const { return TempFolder::write(name, text); }
 };
 
 struct Options {
   std::map<std::string, std::string> env;  // an empty value unsets the variable
   std::string input;                       // standard input
   rlim_t fileSizeLimit = RLIM_INFINITY;
+  bool unprivileged = false;               // as the user nobody when the test runs as root
+  std::string tag;                         // tells apart the outputs of programs run at once
 };
 
-// Runs the program with its arguments; nothing of the program's
+// The exit status of a program that could not give up root.
+constexpr int CANNOT_DROP_PRIVILEGES = 111;
+
+// A program started with its arguments; nothing of the program's
 // environment but `options.env` differs from the test's.
-Outcome run(const Scratch& scratch, const std::string& name, const std::vector<std::string>& args,
-        const Options& options = {}) {
-  const fs::path out = scratch.dir() / "stdout", err = scratch.dir() / "stderr",
-                 in = scratch.write("stdin", options.input);
+struct Started {
+  pid_t pid;
+  fs::path out, err;
+};
+
+Started start(const Scratch& scratch, const std::string& name, const std::vector<std::string>& args,
+              const Options& options = {}) {
+  const fs::path out = scratch.dir() / ("stdout" + options.tag), err = scratch.dir() / ("stderr" + options.tag),
+                 in = scratch.write("stdin" + options.tag, options.input);
   const std::string path = program(name).string();
   std::vector<std::string> words{path};
   words.insert(words.end(), args.begin(), args.end());
@@ -107,19 +99,29 @@ Outcome run(const Scratch& scratch, const std::string& name, const std::vector<s
     dup2(i, 0);
     dup2(o, 1);
     dup2(e, 2);
+    std::string why;
+    if (options.unprivileged && !kiv::test::dropPrivileges(why)) {
+      std::cerr << why << "\n";
+      _exit(CANNOT_DROP_PRIVILEGES);
+    }
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     execv(path.c_str(), argv.data());
     _exit(127);
   }
+  return {pid, out, err};
+}
+
+// Waits for a started program, at most three minutes.
+Outcome finish(const Started& started) {
   Outcome r;
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
+  while (waitpid(started.pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      kill(started.pid, SIGKILL);
+      waitpid(started.pid, &status, 0);
       r.timedOut = true;
       break;
     }
@@ -127,9 +129,14 @@ Outcome run(const Scratch& scratch, const std::string& name, const std::vector<s
   }
   if (!r.timedOut && WIFEXITED(status)) r.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-  r.out = readAll(out);
-  r.err = readAll(err);
+  r.out = readAll(started.out);
+  r.err = readAll(started.err);
   return r;
+}
+
+Outcome run(const Scratch& scratch, const std::string& name, const std::vector<std::string>& args,
+            const Options& options = {}) {
+  return finish(start(scratch, name, args, options));
 }
 
 std::string describe(const std::string& name, const std::vector<std::string>& args) {
@@ -237,6 +244,20 @@ TEST_P(PositionPrograms, RefuseAFileThatCannotBeRead) {
   expectRefused(run(scratch, p.name, p.args(directory)), p.name, directory + " is a directory");
 }
 
+// A file that never ends, or that holds more than a program could use, is
+// read only to a sane size.
+TEST_P(PositionPrograms, StopReadingAtASaneSize) {
+  const PositionProgram& p = GetParam();
+  if (!built(p.name)) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  expectRefused(run(scratch, p.name, p.args("/dev/zero")), p.name, "/dev/zero:1: a line longer than 65536 bytes");
+  std::string comments;
+  for (const std::string line(99, '#'); comments.size() <= (16u << 20);) comments += line + "\n";
+  const std::string file = scratch.write("comments.usi", comments + "startpos\n").string();
+  expectRefused(run(scratch, p.name, p.args(file)), p.name,
+                file + ":167773: more than 16777216 bytes of positions");
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, PositionPrograms, testing::ValuesIn(POSITION_PROGRAMS),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -259,6 +280,15 @@ TEST(Perft, ReadsAMoveListOfSixHundred) {
   for (std::string w; words >> w;) args.push_back(w);
   const Outcome r = run(scratch, "perft", args);
   EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(Programs, APositionFileHoldsAtMostAHundredThousandPositions) {
+  if (!built("mate")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  std::string lines;
+  for (int i = 0; i < 100001; ++i) lines += "startpos\n";
+  const std::string file = scratch.write("many.usi", lines).string();
+  expectRefused(run(scratch, "mate", {"dfpn", "1", file}), "mate", file + ":100001: more than 100000 positions");
 }
 
 TEST(Programs, TheCheckmateProgramTakesProblemsWithoutTheAttackersKing) {
@@ -503,6 +533,7 @@ struct DamagedFile {
   // Which programs read it: the progress or the learned evaluation, or the
   // move rating that every search reads.
   enum Reader { RATING, PROGRESS, LEARNED } reader;
+  bool unprivileged = false;  // a permission case, run as a user without privileges
 };
 
 void writeText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
@@ -579,7 +610,15 @@ const DamagedFile DAMAGED_FILES[] = {
      },
      "test-progress.txt", "number 1 is outside -262144 to 262144: 2147483647", DamagedFile::LEARNED},
     {"missing learned weights", [](const fs::path& d) { fs::remove(d / "test-eval.txt"); }, "test-eval.txt",
-     "test-eval.txt", DamagedFile::LEARNED},
+     "No such file or directory", DamagedFile::LEARNED},
+    {"a pipe for the learned weights",
+     [](const fs::path& d) { fs::remove(d / "test-eval.txt"), mkfifo((d / "test-eval.txt").c_str(), 0644); },
+     "test-eval.txt", "test-eval.txt is not a regular file", DamagedFile::LEARNED},
+    {"a directory for the learned weights",
+     [](const fs::path& d) { fs::remove(d / "test-eval.txt"), fs::create_directory(d / "test-eval.txt"); },
+     "test-eval.txt", "test-eval.txt is a directory", DamagedFile::LEARNED},
+    {"unreadable learned weights", [](const fs::path& d) { fs::permissions(d / "test-eval.txt", fs::perms(0200)); },
+     "test-eval.txt", "test-eval.txt: Permission denied", DamagedFile::LEARNED, true},
 };
 
 // The programs that read a data home, with what they read.
@@ -614,7 +653,12 @@ TEST_P(DataPrograms, RefuseADamagedDataHomeNamingTheFile) {
     const fs::path home = damagedHome(scratch, f.damage);
     Options o;
     o.env = {{"KAVREL_HOME", home.string()}, {"KIV_HOME", ""}};
+    o.unprivileged = f.unprivileged;
     const Outcome r = run(scratch, p.name, args, o);
+    if (r.status == CANNOT_DROP_PRIVILEGES) {
+      std::cout << "skipped \"" << f.name << "\": it needs a user without privileges: " << r.err;
+      continue;
+    }
     expectRefused(r, describe(p.name, args) + " (" + f.name + ")", (home / "data" / f.file).string());
     expectRefused(r, describe(p.name, args) + " (" + f.name + ")", f.reason);
   }
@@ -666,11 +710,219 @@ TEST(Programs, AFailedWriteOfTheDataGeneratorKeepsTheOldFile) {
   writeText(weights, "old");
   for (const Case& c : {Case{{"pair", "zero", table}, table}, Case{{"eval", "random", "5", weights}, weights}}) {
     const std::string old = readAll(c.file);
-    expectRefused(run(scratch, "kiv_data", c.args, o), describe("kiv_data", c.args), "cannot write " + c.file + ".part");
+    expectRefused(run(scratch, "kiv_data", c.args, o), describe("kiv_data", c.args),
+                  "cannot write " + c.file + ": File too large");
     EXPECT_EQ(readAll(c.file), old) << c.file;
-    EXPECT_FALSE(fs::exists(c.file + ".part")) << c.file;
+    for (const auto& e : fs::directory_iterator(scratch.dir()))
+      EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
   }
   EXPECT_EQ(readAll(table), before);
+}
+
+// The names under a folder that hold ".part": what an unfinished write
+// leaves.
+std::vector<std::string> leftovers(const fs::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.path().filename().string().find(".part") != std::string::npos && !fs::is_symlink(e.path()))
+      found.push_back(e.path().string());
+  return found;
+}
+
+// Every writer of the data generator: a link planted at a temporary name
+// is not followed, and the files written are regular files of their own.
+TEST(Programs, TheDataGeneratorWritesNothingButItsOwnFiles) {
+  if (!built("kiv_data")) GTEST_SKIP();
+  struct Case {
+    std::vector<std::string> args;    // OUT stands for the output under the scratch folder
+    std::vector<std::string> files;   // written, relative to OUT's folder
+  } cases[] = {
+      {{"progress", "OUT/p.txt"}, {"p.txt"}},
+      {{"eval", "zero", "OUT/e.txt"}, {"e.txt"}},
+      {{"pair", "zero", "OUT/s.pair"}, {"s.pair"}},
+      {{"rating", "OUT/rating"}, {"rating/statistics.txt", "rating/TakeBack.txt"}},
+      {{"home", "OUT/home"},
+       {"home/data/test-eval.txt", "home/data/test-progress.txt", "home/data/sibling-attack.pair",
+        "home/data/rating/statistics.txt", "home/data/rating/Capture.txt"}},
+  };
+  for (const Case& c : cases) {
+    const Scratch scratch;
+    const fs::path out = scratch.dir() / "out";
+    writeText(scratch.dir() / "victim", "precious");
+    for (const std::string& f : c.files) {
+      fs::create_directories((out / f).parent_path());
+      fs::create_symlink(scratch.dir() / "victim", out / (f + ".part"));
+    }
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+      if (a.rfind("OUT", 0) == 0) a = out.string() + a.substr(3);
+    const Outcome r = run(scratch, "kiv_data", args);
+    EXPECT_EQ(r.status, 0) << describe("kiv_data", args) << "\n" << r.err;
+    EXPECT_EQ(readAll(scratch.dir() / "victim"), "precious") << describe("kiv_data", args);
+    for (const std::string& f : c.files) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / f))) << f;
+      EXPECT_GT(fs::file_size(out / f), 0u) << f;
+    }
+    EXPECT_EQ(leftovers(out), std::vector<std::string>()) << describe("kiv_data", args);
+  }
+}
+
+// What the generator's target may be: a file (its mode kept) or a link to
+// one (written through); a folder, a pipe (as a device would be) or a link
+// to nothing is refused and left as it was.
+TEST(Programs, TheDataGeneratorRefusesTargetsThatAreNoFiles) {
+  if (!built("kiv_data")) GTEST_SKIP();
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& dir)> make;  // makes dir/target
+    const char* refusal;                            // null when written
+    std::function<void(const fs::path& dir)> check;
+  } cases[] = {
+      {"a pipe", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "target").c_str(), 0644), 0); },
+       "it is not a regular file", [](const fs::path& d) { EXPECT_TRUE(fs::is_fifo(d / "target")); }},
+      {"a folder", [](const fs::path& d) { fs::create_directory(d / "target"); }, "it is a directory",
+       [](const fs::path& d) { EXPECT_TRUE(fs::is_directory(d / "target")); }},
+      {"a link to nothing", [](const fs::path& d) { fs::create_symlink(d / "nothing", d / "target"); },
+       "it is a link to a missing file", [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "nothing")); }},
+      {"a link to a file",
+       [](const fs::path& d) {
+         writeText(d / "file", "old");
+         fs::create_symlink("file", d / "target");
+       },
+       nullptr,
+       [](const fs::path& d) {
+         EXPECT_TRUE(fs::is_symlink(d / "target"));
+         EXPECT_GT(fs::file_size(d / "file"), 1000u);
+       }},
+      {"a file of mode 0600",
+       [](const fs::path& d) {
+         writeText(d / "target", "old");
+         fs::permissions(d / "target", fs::perms(0600));
+       },
+       nullptr, [](const fs::path& d) { EXPECT_EQ(fs::status(d / "target").permissions(), fs::perms(0600)); }},
+  };
+  for (const Case& c : cases) {
+    const Scratch scratch;
+    const fs::path dir = scratch.dir() / "out";
+    fs::create_directory(dir);
+    c.make(dir);
+    const std::string target = (dir / "target").string();
+    const Outcome r = run(scratch, "kiv_data", {"eval", "zero", target});
+    if (c.refusal)
+      expectRefused(r, c.name, "kiv_data eval: cannot write " + target + ": " + c.refusal);
+    else
+      EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    c.check(dir);
+    EXPECT_EQ(leftovers(dir), std::vector<std::string>()) << c.name;
+  }
+}
+
+// Two generators writing one file at once: both succeed and the file is
+// exactly one of the two.
+TEST(Programs, TwoDataGeneratorsOfOneFileLeaveOneOfTheirFiles) {
+  if (!built("kiv_data")) GTEST_SKIP();
+  const Scratch scratch;
+  const fs::path one = scratch.dir() / "one.txt", two = scratch.dir() / "two.txt", both = scratch.dir() / "both.txt";
+  ASSERT_EQ(run(scratch, "kiv_data", {"eval", "random", "1", one.string()}).status, 0);
+  ASSERT_EQ(run(scratch, "kiv_data", {"eval", "random", "2", two.string()}).status, 0);
+  const std::string first = readAll(one), second = readAll(two);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    Options a, b;
+    a.tag = "a";
+    b.tag = "b";
+    const Started p = start(scratch, "kiv_data", {"eval", "random", "1", both.string()}, a);
+    const Started q = start(scratch, "kiv_data", {"eval", "random", "2", both.string()}, b);
+    const Outcome rp = finish(p), rq = finish(q);
+    EXPECT_EQ(rp.status, 0) << rp.err;
+    EXPECT_EQ(rq.status, 0) << rq.err;
+    const std::string bytes = readAll(both);
+    EXPECT_TRUE(bytes == first || bytes == second) << "attempt " << attempt << ": " << bytes.size() << " bytes";
+  }
+  EXPECT_EQ(leftovers(scratch.dir()), std::vector<std::string>());
+}
+
+// A file the user may write in a folder the user may not: not replaced
+// whole, nor overwritten in place, and the message names the folder.
+TEST(Programs, TheDataGeneratorNamesAFolderItCannotWriteIn) {
+  if (!built("kiv_data")) GTEST_SKIP();
+  const Scratch scratch;
+  const fs::path dir = scratch.dir() / "locked", file = dir / "p.txt";
+  fs::create_directory(dir);
+  writeText(file, "old");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(file.c_str(), kiv::test::unprivilegedUser(), kiv::test::unprivilegedGroup()), 0);
+  } else {
+    fs::permissions(dir, fs::perms(0555));
+  }
+  Options o;
+  o.unprivileged = true;
+  const Outcome r = run(scratch, "kiv_data", {"progress", file.string()}, o);
+  fs::permissions(dir, fs::perms(0755));
+  if (r.status == CANNOT_DROP_PRIVILEGES) GTEST_SKIP() << "needs a user without privileges: " << r.err;
+  expectRefused(r, "kiv_data progress " + file.string(),
+                "kiv_data progress: cannot write " + file.string() + ": cannot create a file in the folder " +
+                    dir.string() + ": Permission denied");
+  EXPECT_EQ(readAll(file), "old");
+}
+
+// A match's records: a game cut short leaves the record that was there,
+// and a record that cannot be written says why and leaves the old one.
+TEST(Programs, AMatchWritesEachRecordWhole) {
+  if (!built("match")) GTEST_SKIP() << "the benchmarks are not built";
+  {
+    // Game 1 starts checkmated and ends at once; game 2 goes on until the
+    // program is killed.
+    const Scratch scratch;
+    const fs::path out = scratch.dir() / "out";
+    fs::create_directory(out);
+    writeText(out / "match-2.csa", "precious");
+    const std::string positions =
+        scratch.write("positions.usi", "sfen 4k4/4G4/4P4/9/9/9/9/9/4K4 w - 1\nstartpos\n").string();
+    const Started p = start(scratch, "match",
+                            {"--first", "random", "--second", "progress", "--games", "2", "--ms", "1000",
+                             "--positions", positions, "--out", out.string()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (readAll(p.out).find("game 1:") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
+           waitpid(p.pid, nullptr, WNOHANG) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    kill(p.pid, SIGKILL);
+    const Outcome r = finish(p);
+    EXPECT_NE(r.out.find("game 1:"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(r.signal, SIGKILL) << "the second game ended within three seconds: " << r.out << r.err;
+    EXPECT_EQ(readAll(out / "match-2.csa"), "precious");
+    EXPECT_NE(readAll(out / "match-1.csa").find("%TORYO"), std::string::npos);
+    EXPECT_EQ(leftovers(out), std::vector<std::string>());
+  }
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& record)> make;
+    rlim_t fileSizeLimit;
+    std::string reason;
+  } cases[] = {
+      // Room for the message on standard error, not for the record.
+      {"a full disk", [](const fs::path& f) { writeText(f, "precious"); }, 400, "File too large"},
+      {"a folder", [](const fs::path& f) { fs::create_directory(f); }, RLIM_INFINITY, "it is a directory"},
+      {"a pipe", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, RLIM_INFINITY,
+       "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    const Scratch scratch;
+    const fs::path out = scratch.dir() / "out", record = out / "match-1.csa";
+    fs::create_directory(out);
+    c.make(record);
+    Options o;
+    o.fileSizeLimit = c.fileSizeLimit;
+    const Outcome r = run(scratch, "match",
+                          {"--first", "random", "--second", "random", "--games", "1", "--plies", "60", "--out",
+                           out.string()},
+                          o);
+    expectRefused(r, c.name, "match: cannot write " + record.string() + ": " + c.reason);
+    if (fs::is_regular_file(record)) {
+      EXPECT_EQ(readAll(record), "precious") << c.name;
+    }
+    EXPECT_EQ(leftovers(out), std::vector<std::string>()) << c.name;
+  }
 }
 
 }  // namespace

@@ -269,7 +269,8 @@ TEST_F(RatingFiles, SaveWritesEightDigitsAndReportsFailure) {
   std::filesystem::create_directories(dir / "out" / "A.txt");
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(set.save((dir / "out").string(), 0));
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("error: rating file not written: cannot rename"),
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("error: rating file not written: cannot write " +
+                                                           (dir / "out" / "A.txt").string() + ": it is a directory"),
             std::string::npos);
 }
 

@@ -21,6 +21,26 @@ template <class Write>
   std::_Exit(write() ? 0 : 1);
 }
 
+// While it lives, no file of this process may grow beyond `bytes`: a write
+// past them fails (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit {
+  rlimit old{};
+
+ public:
+  explicit FileSizeLimit(std::uintmax_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old);
+    const rlimit limit{static_cast<rlim_t>(bytes), old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+};
+
 }  // namespace kiv::test
 
 #endif

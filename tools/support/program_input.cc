@@ -153,6 +153,36 @@ void openInput(const std::string& path, std::ifstream& file) {
   if (!file) throw InputError("cannot read " + path + ": " + std::strerror(errno));
 }
 
+// Bounds of a file of positions: far beyond any position line, any set of
+// positions a program works through, and what they take in memory (some
+// kilobytes each).
+constexpr size_t MAX_POSITION_LINE = 64 << 10;
+constexpr size_t MAX_POSITION_TEXT = 16 << 20;
+constexpr size_t MAX_POSITIONS = 100000;
+
+// The next line of `in` into `line`; false at the end. A line longer than
+// `limit` is cut there and `tooLong` set.
+bool boundedLine(std::istream& in, std::string& line, size_t limit, bool& tooLong, size_t& bytes) {
+  line.clear();
+  tooLong = false;
+  std::streambuf* buffer = in.rdbuf();
+  using Traits = std::streambuf::traits_type;
+  for (;;) {
+    const Traits::int_type c = buffer->sbumpc();
+    if (Traits::eq_int_type(c, Traits::eof())) {
+      in.setstate(std::ios::eofbit);
+      return !line.empty();
+    }
+    ++bytes;
+    if (c == '\n') return true;
+    if (line.size() == limit) {
+      tooLong = true;
+      return true;
+    }
+    line.push_back(Traits::to_char_type(c));
+  }
+}
+
 }  // namespace
 
 std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsRequired kings, bool problems) {
@@ -165,10 +195,17 @@ std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsR
   }
   std::vector<UsiPosition> out;
   std::string line;
-  for (int number = 1; std::getline(*in, line); ++number) {
+  bool tooLong = false;
+  size_t bytes = 0;
+  for (int number = 1; boundedLine(*in, line, MAX_POSITION_LINE, tooLong, bytes); ++number) {
+    const std::string at = name + ":" + std::to_string(number);
+    if (tooLong) throw InputError(at + ": a line longer than " + std::to_string(MAX_POSITION_LINE) + " bytes");
+    if (bytes > MAX_POSITION_TEXT)
+      throw InputError(at + ": more than " + std::to_string(MAX_POSITION_TEXT) + " bytes of positions");
     const size_t first = line.find_first_not_of(" \t\r\f\v");
     if (first == std::string::npos || line[first] == '#') continue;
-    const std::string where = name + ":" + std::to_string(number);
+    const std::string& where = at;
+    if (out.size() == MAX_POSITIONS) throw InputError(where + ": more than " + std::to_string(MAX_POSITIONS) + " positions");
     std::string text = line, kind;
     if (problems && line[first] == '{') {
       std::string sfen;

@@ -118,7 +118,9 @@ void HttpWindow::downloadFile() {
     return;
   }
   file = new QSaveFile(path, this);
-  if (!file->open(QIODevice::WriteOnly)) {
+  // Unbuffered, so that a short write (a full disk) is seen when it happens:
+  // a buffered one would be committed cut short.
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     const QString reason = file->errorString();
     delete file;
     file = nullptr;

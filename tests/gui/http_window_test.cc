@@ -5,6 +5,7 @@
 #include "network/http_window.h"
 #include "network_test_util.h"
 #include "record/csa_record.h"
+#include "support/file_size_limit.h"
 #include "tabs/kifu_viewer.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,22 @@ TEST_F(Download, CancelStopsARunningDownloadAndRemovesThePartialFile) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !served || served->state() == QAbstractSocket::UnconnectedState; }, WAIT_MS));
   }
   EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.all().toStdString();
+}
+
+// A download that the disk cannot hold whole is reported and leaves no file,
+// not one cut short.
+TEST_F(Download, ADownloadTheDiskCannotHoldLeavesNoFile) {
+  http.answers["/game.csa"].body = record;
+  ASSERT_GT(record.size(), 200);
+  HttpWindow window;
+  {
+    const kiv::test::FileSizeLimit limit(100);
+    fetch(window, http.url(QStringLiteral("/game.csa")));
+  }
+  EXPECT_EQ(window.result(), QDialog::Rejected);
+  ASSERT_EQ(prompts.texts.size(), 1) << prompts.all().toStdString();
+  EXPECT_TRUE(prompts.texts[0].startsWith(QStringLiteral("HTTP: Unable to save the file game.csa: "))) << prompts.all().toStdString();
+  EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
 }
 
 TEST_F(Download, TheOpenButtonFollowsTheUrlField) {

@@ -17,7 +17,6 @@
 #include <iostream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,13 +48,6 @@ struct GamePosition {
   std::vector<Move> moves;
 };
 
-std::vector<std::string> split(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) out.push_back(item);
-  return out;
-}
-
 std::vector<GamePosition> readPositions(const Options& o) {
   std::vector<GamePosition> out;
   for (const std::string& path : o.records) {
@@ -79,10 +71,7 @@ Options parse(int argc, char** argv) {
     const std::string a = argv[i];
     auto value = [&] { return tools::optionValue(argc, argv, i); };
     if (a == "--players") {
-      o.players = split(value());
-      for (const std::string& name : o.players)
-        if (name != "progress" && name != "learned" && name != "AlphaBeta3")
-          throw tools::UsageError("--players: " + name + " is not a search player (progress, learned, AlphaBeta3)");
+      o.players = bench::searchPlayerNames(a, value());
     } else if (a == "--count") {
       o.count = static_cast<int>(tools::parseInteger(a, value(), 1, 100000000));
     } else if (a == "--ms") {

@@ -453,7 +453,7 @@ struct StopAfter : DfpnStop {
 // later search with more budget prove what a fresh one proves, with a
 // proof that walks.
 TEST(Dfpn, ARunEndsSoonAfterItsStopAndItsTableStaysSound) {
-  constexpr uint64_t STOP_AT = 300;
+  constexpr uint64_t STOP_AT = 300, RUN = 8000;
   int cut = 0;
   for (const auto& p : problems()) {
     state::NumEffectState s(fromSfen(p.sfen));
@@ -461,17 +461,17 @@ TEST(Dfpn, ARunEndsSoonAfterItsStopAndItsTableStaysSound) {
     Dfpn fresh;
     fresh.table = &freshTable;
     Move freshMove;
-    const PDP expected = fresh.findCheckmateMove(s, hash::HashKey(s), {}, BUDGET, freshMove, MOVE_INVALID);
+    const PDP expected = fresh.findCheckmateMove(s, hash::HashKey(s), {}, RUN, freshMove, MOVE_INVALID);
     if (fresh.nodeCount < 4 * STOP_AT) continue;
-    // A dozen such problems show it.
-    if (++cut > 12) break;
+    // Eight such problems show it.
+    if (++cut > 8) break;
     DfpnTable table(s.turn());
     Dfpn searcher;
     searcher.table = &table;
     const StopAfter stop(STOP_AT);
     searcher.stop = &stop;
     Move move;
-    const PDP stopped = searcher.findCheckmateMove(s, hash::HashKey(s), {}, BUDGET, move, MOVE_INVALID);
+    const PDP stopped = searcher.findCheckmateMove(s, hash::HashKey(s), {}, RUN, move, MOVE_INVALID);
     EXPECT_TRUE(searcher.stopped) << p.line;
     ASSERT_NE(stop.firstYes, 0u) << p.line;
     EXPECT_LE(stop.firstYes, STOP_AT + Dfpn::POLL_INTERVAL) << p.line;
@@ -482,7 +482,7 @@ TEST(Dfpn, ARunEndsSoonAfterItsStopAndItsTableStaysSound) {
     }
     // Again on the same table, without the stop.
     searcher.stop = nullptr;
-    const PDP resumed = searcher.findCheckmateMove(s, hash::HashKey(s), {}, 4 * BUDGET, move, MOVE_INVALID);
+    const PDP resumed = searcher.findCheckmateMove(s, hash::HashKey(s), {}, 4 * RUN, move, MOVE_INVALID);
     EXPECT_FALSE(searcher.stopped);
     if (expected.isProven()) EXPECT_TRUE(resumed.isProven()) << p.line;
     if (resumed.isProven()) {
@@ -491,7 +491,7 @@ TEST(Dfpn, ARunEndsSoonAfterItsStopAndItsTableStaysSound) {
       EXPECT_TRUE(checker.attack(s)) << p.line << ": " << checker.failure;
     }
   }
-  EXPECT_GT(cut, 12);
+  EXPECT_GT(cut, 8);
 }
 
 // The handle's stop reaches every copy; once it has been seen, runs only

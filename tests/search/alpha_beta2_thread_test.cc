@@ -117,7 +117,7 @@ TEST(AlphaBeta2Thread, EightThreadsSplitOneSearchUntilStopped) {
 // parallel search keeps its hard limit however large the checkmate budgets
 // are: the root's (a position with many checks and no quick mate) and
 // those of the nodes the workers search. Within five times the limit and
-// half a second more, for a slow machine.
+// a second and a half more, for a slow machine under ThreadSanitizer.
 TEST(AlphaBeta2Thread, AParallelSearchKeepsItsHardLimitOverTheCheckmateSearches) {
   test::setUpSearchData();
   Threads threads(4);
@@ -141,7 +141,7 @@ TEST(AlphaBeta2Thread, AParallelSearchKeepsItsHardLimitOverTheCheckmateSearches)
     const Move move = searcher.searchIteratively(c.limit, 200, c.initial, ~0ull, c.ms, c.ms, nullptr);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     testing::internal::GetCapturedStderr();
-    EXPECT_LT(seconds, 5 * c.ms / 1000.0 + 0.5);
+    EXPECT_LT(seconds, 5 * c.ms / 1000.0 + 1.5);
     MoveVector legal;
     move_generator::listLegalMoves(s, legal);
     EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end());

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game_playing/computer_player.h"
 #include "game_playing/search_players.h"
@@ -28,6 +29,16 @@ inline std::unique_ptr<game_playing::ComputerPlayer> makePlayer(const std::strin
   if (name == "learned") return searchPlayer<AlphaBeta2OpenMidEndingEvalPlayer>(&tools::loadLearnedEvaluation);
   if (name == "AlphaBeta3") return searchPlayer<AlphaBeta3OpenMidEndingEvalPlayer>(&tools::loadLearnedEvaluation);
   throw tools::UsageError("unknown player " + name + " (random, progress, learned, AlphaBeta3)");
+}
+
+// The search players of a comma-separated list (progress, learned,
+// AlphaBeta3); a UsageError names `option` and any other name.
+inline std::vector<std::string> searchPlayerNames(const std::string& option, const std::string& text) {
+  const std::vector<std::string> out = tools::splitList(text);
+  for (const std::string& name : out)
+    if (name != "progress" && name != "learned" && name != "AlphaBeta3")
+      throw tools::UsageError(option + ": \"" + name + "\" is not a search player (progress, learned, AlphaBeta3)");
+  return out;
 }
 
 }  // namespace kiv::bench

@@ -68,10 +68,7 @@ Options parse(int argc, char** argv) {
     const std::string a = argv[i];
     auto value = [&] { return tools::optionValue(argc, argv, i); };
     if (a == "--players") {
-      o.players = tools::splitList(value());
-      for (const std::string& name : o.players)
-        if (name != "progress" && name != "learned" && name != "AlphaBeta3")
-          throw tools::UsageError("--players: \"" + name + "\" is not a search player (progress, learned, AlphaBeta3)");
+      o.players = bench::searchPlayerNames(a, value());
     } else if (a == "--count") {
       o.count = static_cast<int>(tools::parseInteger(a, value(), 1, 100000000));
     } else if (a == "--ms") {

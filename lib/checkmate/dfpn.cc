@@ -129,6 +129,8 @@ struct Dfpn::Work {
   MoveVector scratch;
   int depth = 0;
   int rootDistance = 0;
+  // The node count at which the run next asks its stop.
+  uint64_t nextPoll = 0;
   uint32_t pathSlots[PATH_SLOTS];  // list head element index plus 1
   uint32_t usedSlots[PATH_ELEMENTS];
   PathElement elements[PATH_ELEMENTS];
@@ -323,11 +325,24 @@ class Search {
   }
   static int& distanceOf(DfpnNode& n) { return n.record ? n.record->distance : n.distance; }
 
+  // Every POLL_INTERVAL nodes the search this run serves may end it: the
+  // node limit drops to the nodes spent, so that every node on the path
+  // settles and stores as it does at its limit.
+  void poll() {
+    if (dfpn.nodeCount < w.nextPoll) return;
+    w.nextPoll = dfpn.nodeCount + Dfpn::POLL_INTERVAL;
+    if (!dfpn.stopped && dfpn.stop && dfpn.stop->stopRun(dfpn.nodeCount)) {
+      dfpn.stopped = true;
+      dfpn.nodeLimit = dfpn.nodeCount;
+    }
+  }
+
   // Node entry of the main search: the node's path record, and a loop when
   // its position is already on the path with the attacker no better off
   // (the node then gives no verdict on this path).
   template <Player P>
   bool enterNode(DfpnNode& n) {
+    poll();
     n.loop = false;
     n.children = nullptr;
     n.childCount = 0;
@@ -478,6 +493,7 @@ class Search {
   // Node entry of the oracle replays: the node is counted (an attack node
   // checks the stack depth) and takes what the table knows of its position.
   DfpnNode& enter(bool checkDepth) {
+    poll();
     DfpnNode& n = w.nodes[w.depth];
     n.loop = false;
     n.record = nullptr;
@@ -561,7 +577,7 @@ template <Player P, bool Store>
 void Search::oracleAttack(const hash::HashKey& oracleKey, PieceStand oracleWhite) {
   DfpnNode& n = enter(true);
   const uint64_t start = dfpn.nodeCount;
-  if (n.entry.isSolved()) return;
+  if (n.entry.isSolved() || dfpn.stopped) return;
   state::NumEffectState& s = w.position;
   if (s.kingSquare<alt(P)>().isPieceStand()) return;
   if (n.entry.spentNodes == 0 && fixedDepthProof<P>(n, Store)) return;
@@ -1085,7 +1101,9 @@ void Dfpn::setUp(const state::NumEffectState& state, const hash::HashKey& key, s
   work->childTop = 0;
   work->rootDistance = path.depth;
   work->clearPath();
+  work->nextPoll = POLL_INTERVAL;
   nodeCount = 0;
+  stopped = false;
   nodeLimit = limit;
   DfpnNode& root = work->nodes[0];
   root.key = key;
@@ -1105,6 +1123,7 @@ bool Dfpn::rootOnLoop(search::MovePathHash path) const {
 ProofDisproofPair Dfpn::hasNoEscape(const state::NumEffectState& state, const hash::HashKey& key,
                                     search::MovePathHash path, uint64_t limit, Move lastMove) {
   nodeCount = 0;
+  stopped = false;
   const Player defender = state.turn();
   const Position king = state.kingSquare(defender);
   if (king.isPieceStand() || !state.hasEffectAt(alt(defender), king)) return PDP::NoCheckmate();
@@ -1133,6 +1152,7 @@ ProofDisproofPair Dfpn::findCheckmateMove(const state::NumEffectState& state, co
                                           search::MovePathHash path, uint64_t limit, Move& bestMove,
                                           PieceStand& proofPieces, Move lastMove) {
   nodeCount = 0;
+  stopped = false;
   if (!table) return PDP(1, 1);
   if (state.kingSquare(alt(state.turn())).isPieceStand()) return PDP::NoCheckmate();
   setUp(state, key, path, limit, lastMove);
@@ -1163,6 +1183,7 @@ ProofDisproofPair Dfpn::replayOracle(const state::NumEffectState& state, const h
                                      search::MovePathHash path, const DfpnOracle& oracle, uint32_t serial,
                                      Move& bestMove, Move lastMove) {
   nodeCount = 0;
+  stopped = false;
   if (!table) return PDP(1, 1);
   if (state.kingSquare(alt(state.turn())).isPieceStand()) return PDP::NoCheckmate();
   setUp(state, key, path, 1000000, lastMove);
@@ -1180,7 +1201,8 @@ ProofDisproofPair Dfpn::replayOracle(const state::NumEffectState& state, const h
     return PDP(1, 1);
   }
   bestMove = root.entry.bestMove;
-  if constexpr (Store) {
+  // A replay cut short by the stop may be tried again.
+  if (Store && !stopped) {
     root.entry.nextOracleSerial = serial + 1;
     root.entry.enteringMove = lastMove;
     table->store(key, root.entry);

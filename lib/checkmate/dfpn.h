@@ -30,6 +30,19 @@ struct DfpnOracle {
   bool inCheck = false;
 };
 
+// What a run asks, every so many nodes, of the search it runs for: true
+// when that search has to end (its time is up or it was told to stop). The
+// run then ends as if its node limit were reached and answers what it knows.
+// Called on the thread of the run; runNodes are the nodes of the run so far.
+class DfpnStop {
+ public:
+  virtual ~DfpnStop() = default;
+  virtual bool stopRun(uint64_t runNodes) const = 0;
+  // Whether a stop has been seen already; runs started then only look up
+  // what the tables know. Cheap: asked before every run.
+  virtual bool stopping() const = 0;
+};
+
 // The path hash advanced by one move.
 search::MovePathHash advancePathHash(search::MovePathHash h, Move m);
 
@@ -40,6 +53,11 @@ class Dfpn {
   uint64_t nodeCount = 0;
   uint64_t nodeLimit = 0;
   bool recheckWithAllDefenses = true;
+  // Polled every POLL_INTERVAL nodes of a run; none when null.
+  const DfpnStop* stop = nullptr;
+  // The current (or last) run was ended by `stop`.
+  bool stopped = false;
+  static constexpr uint64_t POLL_INTERVAL = 128;
 
   Dfpn();
   ~Dfpn();

@@ -17,6 +17,7 @@ Dfpn& DualDfpn::mainSearcher(Player attacker) {
     perCopy->main[i]->table = &shared->tables[i];
   }
   perCopy->main[i]->recheckWithAllDefenses = shared->playerFlags[i].load(std::memory_order_relaxed);
+  perCopy->main[i]->stop = stop();
   return *perCopy->main[i];
 }
 
@@ -29,6 +30,7 @@ Dfpn& DualDfpn::quickSearcher(Player attacker) {
     perCopy->quick[i]->table = perCopy->quickTables[i].get();
   }
   perCopy->quick[i]->recheckWithAllDefenses = shared->playerFlags[i].load(std::memory_order_relaxed);
+  perCopy->quick[i]->stop = stop();
   return *perCopy->quick[i];
 }
 
@@ -42,6 +44,7 @@ int DualDfpn::workAreas() const {
 }
 
 uint64_t DualDfpn::runLimit(int limit) const {
+  if (const DfpnStop* s = stop(); s && s->stopping()) return 0;
   const uint64_t asked = limit < 0 ? UNLIMITED : static_cast<uint64_t>(limit);
   if (shared->totalLimit == UNLIMITED) return asked;
   const int64_t spent = shared->mainNodes.load(std::memory_order_relaxed);
@@ -130,7 +133,8 @@ bool DualDfpn::findCheckmateMove(int limit, const state::NumEffectState& state, 
       best = m;
       return true;
     }
-    if (r.isDisproven()) return false;
+    // Disproven, or the search this run serves has to end.
+    if (r.isDisproven() || main.stopped) return false;
     ++undecided;
   }
   if (budget == 0 && undecided > 0) return false;
@@ -151,7 +155,7 @@ bool DualDfpn::findCheckmateMove(int limit, const state::NumEffectState& state, 
     Move quickMove = MOVE_INVALID;
     const ProofDisproofPair r = quick.findCheckmateMove(state, key, path, budget, quickMove, lastMove);
     addMainNodes(quick.nodeCount);
-    if (!r.isProven()) return false;
+    if (!r.isProven() || quick.stopped) return false;
   }
   PieceStand pieces;
   Move fullMove = best;

@@ -58,6 +58,11 @@ class DualDfpn {
   }
   uint64_t totalLimit() const { return shared->totalLimit; }
 
+  // The stop every run of this handle and its copies polls (none when
+  // null); it must outlive the runs made while it is set.
+  void setStop(const DfpnStop* stop) { shared->stop.store(stop, std::memory_order_relaxed); }
+  const DfpnStop* stop() const { return shared->stop.load(std::memory_order_relaxed); }
+
   void enablePlayerFlags(Player player);
   void copyPlayerFlags();
 
@@ -93,6 +98,7 @@ class DualDfpn {
     std::atomic<int64_t> mainNodes{0};
     std::atomic<int64_t> oracleNodes{0};
     std::atomic<bool> playerFlags[2]{true, true};
+    std::atomic<const DfpnStop*> stop{nullptr};
     uint64_t totalLimit;
     explicit Shared(uint64_t limit) : totalLimit(limit) {}
   };
@@ -108,7 +114,8 @@ class DualDfpn {
   void recordOracle(const state::NumEffectState& state, const hash::HashKey& key, PieceStand proofPieces);
   Dfpn& mainSearcher(Player attacker);
   Dfpn& quickSearcher(Player attacker);
-  // The node limit of one run: the caller's, within what is left of the total.
+  // The node limit of one run: the caller's, within what is left of the
+  // total; 0 (look-ups only) once the stop has been seen.
   uint64_t runLimit(int limit) const;
   void addMainNodes(uint64_t n) { shared->mainNodes.fetch_add(static_cast<int64_t>(n), std::memory_order_relaxed); }
 };

@@ -52,8 +52,9 @@ template <class Searcher, class SetHistory, class EvalReady>
 SearchResult SearchPlayer::searchForSecondsWith(const GameState& game, const TimeAssigned& time, int drawBase,
                                                 const char* allocationFailure, SetHistory setHistory,
                                                 EvalReady evalReady) {
+  // The set-up's time comes off the limits; no limit stays none.
   const int64_t setUp = setUpTable(game, drawBase);
-  const TimeAssigned t{time.standard - setUp, time.max - setUp};
+  const TimeAssigned t{search::timeLimitLess(time.standard, setUp), search::timeLimitLess(time.max, setUp)};
   {
     std::lock_guard<std::mutex> lock(searcherMutex);
     searcher.reset();

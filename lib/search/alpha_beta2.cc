@@ -105,6 +105,26 @@ double memoryPercentage() {
 // Ends the deepening between iterations.
 struct IterationStop {};
 
+// What the checkmate searches run inside a search poll: the search's stop
+// flag, and its limits with the run's own nodes counted in, so that a run
+// ends when the hard limit passes, as the search's nodes do.
+class SearchDfpnStop : public checkmate::DfpnStop {
+  SearchTimer& timer;
+  const CountRecorder& recorder;
+  const checkmate::DualDfpn& dfpn;
+
+ public:
+  SearchDfpnStop(SearchTimer& t, const CountRecorder& r, const checkmate::DualDfpn& d)
+      : timer(t), recorder(r), dfpn(d) {}
+  bool stopping() const override { return timer.stopping(); }
+  bool stopRun(uint64_t runNodes) const override {
+    if (timer.stopping()) return true;
+    const int64_t checkmate = std::max<int64_t>(0, dfpn.nodeCountWithOracles());
+    return timer.limitsPassed(recorder.nodeCount() + recorder.quiescenceCount() + static_cast<uint64_t>(checkmate) +
+                              runNodes);
+  }
+};
+
 bool memoryMeasurable() {
   const uint64_t limit = Config::memoryUseLimit;
   return limit != 0 && limit != ~uint64_t{0} && Config::memoryInUse() != 0;
@@ -232,6 +252,22 @@ void AlphaBeta2Tree<E>::testStop() {
     testNodeCount(n);
   }
   if (stopFlag) throw BetaCut();
+}
+
+template <class E>
+int AlphaBeta2Tree<E>::budgetForTimeLeft(int64_t budget, double share) const {
+  const Limits l = limits();
+  if (l.hardLimit != SearchTimerCommon::NO_TIME_LIMIT) {
+    const int64_t elapsed = std::max<int64_t>(1, now() - l.startTime);
+    const int64_t left = timeLimitLess(l.hardLimit, elapsed);
+    // The node rate of the search so far (the timer's last measure may
+    // predate every node, at the start of a search).
+    const double rate = static_cast<double>(recorder.allNodeCount()) / (static_cast<double>(elapsed) / 1000.0);
+    const double nodes = std::max(0.0, static_cast<double>(left) / 1000.0 * rate);
+    const int threads = parallel ? parallel->numThreads : 1;
+    budget = std::min(budget, static_cast<int64_t>(std::min(share / threads * nodes, 1e18)));
+  }
+  return static_cast<int>(std::clamp<int64_t>(budget, 0, 1 << 30));
 }
 
 template <class E>
@@ -374,6 +410,7 @@ bool AlphaBeta2Tree<E>::tryCheckmate(SimpleHashRecord* record, Move& mate) {
       c += std::max(c, 100);
     if (R < 800) c /= 2;
   }
+  if (c > 100) c = budgetForTimeLeft(c, 1.0);
   if (L < table->minimumRecordLimit()) {
     c /= 2;
   } else {
@@ -412,15 +449,7 @@ bool AlphaBeta2Tree<E>::tryCheckmateAgain(SimpleHashRecord* record, Move& mate, 
         c = std::max<int64_t>(c, static_cast<int64_t>(rootRecord->nodeCount / 2) + rootRecord->qrecord.checkmateRead);
     }
   }
-  if (c > 100) {
-    const Limits l = limits();
-    if (l.hardLimit != SearchTimerCommon::NO_TIME_LIMIT) {
-      const int64_t remaining = l.startTime + l.hardLimit - now();
-      const int64_t x = std::max<int64_t>(0, remaining / 1000 * static_cast<int64_t>(nodesPerSecond()));
-      const int threads = parallel ? parallel->numThreads : 1;
-      c = std::min<int64_t>(c, static_cast<int64_t>(1.5 / threads * static_cast<double>(x)));
-    }
-  }
+  if (c > 100) c = budgetForTimeLeft(c, 1.5);
   const int budget = record->qrecord.updateCheckmateRead(static_cast<int>(std::min<int64_t>(c, 1 << 30)));
   const bool found = searchCheckmate<P>(budget, mate);
   if (budget > 100) updateCheckmateCount();
@@ -437,6 +466,7 @@ void AlphaBeta2Tree<E>::testThreatmate(SimpleHashRecord* record, bool windowNode
   int budget = d == 1 ? 3500 : std::max(100, 4500 - 1000 * d);
   if (!windowNode) budget /= 2;
   if (rootLimit < 800) budget /= 2;
+  if (budget > 100) budget = budgetForTimeLeft(budget, 1.0);
   if (curLimit < table->minimumRecordLimit()) {
     budget /= 2;
   } else {
@@ -911,6 +941,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
 
   // Checkmate at the root.
   int budget = limit <= 999 ? 300 * std::max(limit - 300, 0) : std::min(600 * limit - 480000, 400000);
+  if (budget > 100) budget = this->budgetForTimeLeft(budget, 1.0);
   budget = record->qrecord.updateCheckmateRead(budget);
   if (budget > 0) {
     const Move last = this->lastMove();
@@ -1417,6 +1448,7 @@ template <class E>
 bool AlphaBeta2<E>::checkPV(int budget) {
   AlphaBeta2SharedRoot& root = *this->sharedRoot;
   if (root.rootHistory.empty()) return false;
+  if (budget > 100) budget = this->budgetForTimeLeft(budget, 1.0);
   const PvVector line = root.rootHistory.back().pv;
   state::NumEffectState copy(this->state);
   MovePathHash path = this->path;
@@ -1498,6 +1530,11 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     std::cerr << " time assign/max " << standardMs / 1000.0 << "/" << maxMs / 1000.0 << "\n";
   this->recorder.resetNodeCount();
   if (this->parallel) this->parallel->clearCounters();
+  checkmate::DualDfpn& dfpn = *this->checkmateSearcher;
+  const SearchDfpnStop dfpnStop(*this, this->recorder, dfpn);
+  const checkmate::DfpnStop* const outerStop = dfpn.stop();
+  dfpn.setStop(&dfpnStop);
+  const misc::ScopeExit restoreStop([&] { dfpn.setStop(outerStop); });
   Move answer = MOVE_INVALID;
   AlphaBeta2SharedRoot& root = *this->sharedRoot;
   root.rootHistory.clear();

@@ -173,6 +173,10 @@ class AlphaBeta2Tree : public SearchState2, public SearchTimer {
   template <Player P>
   void testThreatmate(SimpleHashRecord* record, bool windowNode);
   static void recordCheckmate(Player p, SimpleHashRecord* record, Move mate);
+  // A checkmate budget within what the time left allows: at most `share`
+  // of the nodes the rest of the hard limit holds at the search's node
+  // rate so far, divided among the threads; unchanged without a time limit.
+  int budgetForTimeLeft(int64_t budget, double share) const;
   void updateCheckmateCount();
   void testStop();
   void makePV(Move m);

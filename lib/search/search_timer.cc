@@ -1,5 +1,6 @@
 #include "search/search_timer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 
@@ -19,6 +20,11 @@ std::atomic<uint64_t> testCount{0};
 int milliseconds(double seconds) { return static_cast<int>(seconds * 1000); }
 uint64_t perSecond(uint64_t nodes, double seconds) {
   return seconds > 0 ? static_cast<uint64_t>(static_cast<double>(nodes) / seconds) : 0;
+}
+// Whether a search at `nodes` nodes, `seconds` after its start, has to end.
+bool pastLimits(const SearchTimerCommon& c, uint64_t nodes, double seconds) {
+  return seconds > static_cast<double>(c.hardLimit) / 1000.0 ||
+         (c.stable && seconds > static_cast<double>(c.standardLimit) / 1000.0) || nodes > c.nodeLimit;
 }
 }  // namespace
 
@@ -92,14 +98,19 @@ void SearchTimer::testNodeCount(uint64_t nodes) {
   Guard g(c.lock);
   if (nodes < c.nextTestNodeCount) return;
   const double seconds = static_cast<double>(c.environment.now() - c.startTime) / 1000.0;
-  if (seconds > static_cast<double>(c.hardLimit) / 1000.0 ||
-      (c.stable && seconds > static_cast<double>(c.standardLimit) / 1000.0) || nodes > c.nodeLimit) {
+  if (pastLimits(c, nodes, seconds)) {
     c.stopFlag = true;
     throw misc::NoMoreTime();
   }
   const int64_t now2 = c.environment.now();
-  c.nodesPerSecond = static_cast<double>(nodes) / (static_cast<double>(now2 - c.startTime) / 1000.0 + 0.1);
-  const double share = c.nodeLimit == SearchTimerCommon::NO_NODE_LIMIT ? 0.25 : 0.01;
+  const double elapsed = static_cast<double>(now2 - c.startTime) / 1000.0;
+  c.nodesPerSecond = static_cast<double>(nodes) / (elapsed + 0.1);
+  double share = c.nodeLimit == SearchTimerCommon::NO_NODE_LIMIT ? 0.25 : 0.01;
+  // The next test comes before the hard limit passes: after at most half
+  // the time left at the measured rate (which the added tenth of a second
+  // keeps below the true one), and at least a millisecond's worth.
+  if (c.hardLimit != SearchTimerCommon::NO_TIME_LIMIT)
+    share = std::min(share, std::max((static_cast<double>(c.hardLimit) / 1000.0 - elapsed) / 2, 0.001));
   c.nextTestNodeCount = nodes + static_cast<uint64_t>(c.nodesPerSecond * share);
   c.lastTestTime = now2;
   if ((testCount.fetch_add(1, std::memory_order_relaxed) + 1) % 5 != 0) return;
@@ -115,6 +126,15 @@ void SearchTimer::testNodeCount(uint64_t nodes) {
     printInfoTime(nodes, seconds);
     printInfoHashfull(fraction);
   }
+}
+
+bool SearchTimer::limitsPassed(uint64_t nodes) {
+  SearchTimerCommon& c = *common;
+  Guard g(c.lock);
+  if (c.standardLimit == SearchTimerCommon::NO_TIME_LIMIT) return false;
+  if (!pastLimits(c, nodes, static_cast<double>(c.environment.now() - c.startTime) / 1000.0)) return false;
+  c.stopFlag = true;
+  return true;
 }
 
 void SearchTimer::printInfoDepth(int depth) { std::cout << "info depth " << depth << "\n"; }
@@ -138,6 +158,15 @@ void SearchTimer::printInfoTime(uint64_t nodes, double seconds) {
 
 void SearchTimer::printInfoHashfull(double fraction) {
   std::cout << "info hashfull " << static_cast<int>(fraction * 1000) << std::endl;
+}
+
+int64_t timeLimitLess(int64_t limit, int64_t ms) {
+  constexpr int64_t none = SearchTimerCommon::NO_TIME_LIMIT;
+  if (limit == none) return none;
+  int64_t r;
+  if (__builtin_sub_overflow(limit, ms, &r)) return ms > 0 ? std::numeric_limits<int64_t>::min() : none - 1;
+  // A limit is never turned into none.
+  return r == none ? none - 1 : r;
 }
 
 int secondsForThisMove(int r) {

@@ -93,6 +93,11 @@ class SearchTimer {
 
   // Returns, or throws misc::NoMoreTime or NoMoreMemory with the stop flag set.
   void testNodeCount(uint64_t nodes);
+  // The limits of testNodeCount (time, node count) without the node-rate
+  // spacing and the memory: true, with the stop flag set, when the search
+  // must end. For work that cannot throw, such as a checkmate search run
+  // from inside the search. Never true without a standard time limit.
+  bool limitsPassed(uint64_t nodes);
 
   struct Limits {
     int64_t startTime;
@@ -113,6 +118,10 @@ class SearchTimer {
 
 // Seconds to spend on the next move for the remaining seconds.
 int secondsForThisMove(int remainingSeconds);
+
+// A time limit less ms milliseconds (time already spent elsewhere); no
+// limit stays no limit, and the result never wraps around.
+int64_t timeLimitLess(int64_t limit, int64_t ms);
 
 }  // namespace kiv::search
 

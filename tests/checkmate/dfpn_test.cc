@@ -520,6 +520,107 @@ TEST(Dfpn, PawnDropAnsweredByEscapesIsNoPawnDropMate) {
   }
 }
 
+// A stop that answers yes from the first time it is asked at or after
+// `after` nodes of a run.
+struct StopAfter : DfpnStop {
+  uint64_t after;
+  mutable uint64_t firstYes = 0;
+  explicit StopAfter(uint64_t n) : after(n) {}
+  bool stopRun(uint64_t runNodes) const override {
+    if (runNodes >= after && firstYes == 0) firstYes = runNodes;
+    return firstYes != 0;
+  }
+  bool stopping() const override { return firstYes != 0; }
+};
+
+// A run told to stop ends within a few nodes of the first poll that says
+// so, its answer is no false proof, and the table it leaves behind lets a
+// later search with more budget prove what a fresh one proves, with a
+// proof that walks.
+TEST(Dfpn, ARunEndsSoonAfterItsStopAndItsTableStaysSound) {
+  constexpr uint64_t STOP_AT = 300, RUN = 8000;
+  int cut = 0;
+  for (const auto& p : problems()) {
+    state::NumEffectState s(fromSfen(p.sfen));
+    DfpnTable freshTable(s.turn());
+    Dfpn fresh;
+    fresh.table = &freshTable;
+    Move freshMove;
+    const PDP expected = fresh.findCheckmateMove(s, hash::HashKey(s), {}, RUN, freshMove, MOVE_INVALID);
+    if (fresh.nodeCount < 4 * STOP_AT) continue;
+    // Eight such problems show it.
+    if (++cut > 8) break;
+    DfpnTable table(s.turn());
+    Dfpn searcher;
+    searcher.table = &table;
+    const StopAfter stop(STOP_AT);
+    searcher.stop = &stop;
+    Move move;
+    const PDP stopped = searcher.findCheckmateMove(s, hash::HashKey(s), {}, RUN, move, MOVE_INVALID);
+    EXPECT_TRUE(searcher.stopped) << p.line;
+    ASSERT_NE(stop.firstYes, 0u) << p.line;
+    EXPECT_LE(stop.firstYes, STOP_AT + Dfpn::POLL_INTERVAL) << p.line;
+    EXPECT_LE(searcher.nodeCount, stop.firstYes + 100) << p.line;
+    if (stopped.isProven()) {
+      test::ProofChecker checker(table);
+      EXPECT_TRUE(checker.attack(s)) << p.line << ": " << checker.failure;
+    }
+    // Again on the same table, without the stop.
+    searcher.stop = nullptr;
+    const PDP resumed = searcher.findCheckmateMove(s, hash::HashKey(s), {}, 4 * RUN, move, MOVE_INVALID);
+    EXPECT_FALSE(searcher.stopped);
+    if (expected.isProven()) EXPECT_TRUE(resumed.isProven()) << p.line;
+    if (resumed.isProven()) {
+      EXPECT_EQ(p.kind, "mate") << p.line;
+      test::ProofChecker checker(table);
+      EXPECT_TRUE(checker.attack(s)) << p.line << ": " << checker.failure;
+    }
+  }
+  EXPECT_GT(cut, 8);
+}
+
+// The handle's stop reaches every copy; once it has been seen, runs only
+// look up what the tables know.
+TEST(DualDfpn, AfterItsStopAHandleOnlyLooksUp) {
+  state::NumEffectState mate(fromSfen("4k4/9/4P4/9/9/9/9/9/9 b G 1"));
+  // A problem whose search takes many polls.
+  const auto longOne = std::find_if(problems().begin(), problems().end(), [](const test::MateProblem& q) {
+    state::NumEffectState s(fromSfen(q.sfen));
+    DfpnTable table(s.turn());
+    Dfpn searcher;
+    searcher.table = &table;
+    Move m;
+    searcher.findCheckmateMove(s, hash::HashKey(s), {}, BUDGET, m, MOVE_INVALID);
+    return searcher.nodeCount > 20 * Dfpn::POLL_INTERVAL;
+  });
+  ASSERT_NE(longOne, problems().end());
+  state::NumEffectState hard(fromSfen(longOne->sfen));
+  DualDfpn dual;
+  Move best;
+  ASSERT_TRUE(dual.findCheckmateMove(1000, mate, hash::HashKey(mate), {}, best, MOVE_INVALID));
+  const StopAfter stop(0);
+  dual.setStop(&stop);
+  DualDfpn copy(dual);
+  EXPECT_EQ(copy.stop(), &stop);
+  // The first poll of a run says stop.
+  EXPECT_FALSE(copy.findCheckmateMove(1000000, hard, hash::HashKey(hard), {}, best, MOVE_INVALID));
+  EXPECT_TRUE(stop.stopping());
+  EXPECT_LE(dual.searchNodeCount(), 1000 + static_cast<int64_t>(Dfpn::POLL_INTERVAL) + 100);
+  const int64_t spent = dual.nodeCountWithOracles();
+  EXPECT_FALSE(dual.findCheckmateMove(1000000, hard, hash::HashKey(hard), {}, best, MOVE_INVALID));
+  EXPECT_EQ(dual.nodeCountWithOracles(), spent) << "only look-ups";
+  // An escape search gets no budget either: a king without escapes is
+  // still seen at its root.
+  state::NumEffectState mated(mate);
+  mated.makeMove(Move(Position(5, 2), GOLD, BLACK));
+  EXPECT_TRUE(copy.hasNoEscape(1000000, mated, hash::HashKey(mated), {}, Move(Position(5, 2), GOLD, BLACK)));
+  EXPECT_LE(dual.nodeCountWithOracles(), spent + 2);
+  // What the table knows still answers.
+  EXPECT_TRUE(copy.findCheckmateMove(1000, mate, hash::HashKey(mate), {}, best, MOVE_INVALID));
+  dual.setStop(nullptr);
+  EXPECT_EQ(copy.stop(), nullptr);
+}
+
 TEST(DualDfpn, LimitLadderTakesItsPaths) {
   state::NumEffectState s(fromSfen("4k4/9/4P4/9/9/9/9/9/9 b G 1"));
   const hash::HashKey key(s);

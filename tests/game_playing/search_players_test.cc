@@ -22,11 +22,13 @@
 #include "progress/new_progress.h"
 #include "game_test_util.h"
 #include "search_players_test_util.h"
+#include "misc/config.h"
 #include "move_generator/legal_moves.h"
 #include "search/alpha_beta3.h"
 #include "record/csa_record.h"
 #include "search/move_generator.h"
 #include "support/brute_force.h"
+#include "search/search_timer.h"
 #include "support/legal_move.h"
 #include "support/record_games.h"
 
@@ -128,6 +130,68 @@ TEST_F(SearchPlayersTest, EveryPlayerAnswersShortBudgetsWithALegalMove) {
   expectLegalMovesForShortBudgets(learned, 2);
   AlphaBeta3OpenMidEndingEvalPlayer simpler;
   expectLegalMovesForShortBudgets(simpler, 3);
+}
+
+// The thread count of the searchers built in a scope.
+struct Threads {
+  const int saved = Config::concurrency();
+  explicit Threads(int n) { Config::setConcurrency(n); }
+  ~Threads() { Config::setConcurrency(saved); }
+};
+
+// A player whose search object's limits a test reads.
+template <class P>
+struct LimitsProbe : P {
+  search::SearchTimer::Limits searchLimits() const { return this->searcher->limits(); }
+};
+
+// Searches with no time limit, bounded by nodes alone, on one thread: the
+// set-up's milliseconds (a fresh player makes its large table then) leave
+// no limit as none, and two such searches count exactly the same nodes,
+// checkmate nodes included, and give the same answer. The side to move is
+// in check, so that the budgets after the move loops (which the time left
+// caps, when there is a limit) are large from the first ply on.
+template <class P>
+void expectNodeBoundedSearchesWithoutTimeRepeatExactly() {
+  constexpr int64_t NONE = search::SearchTimerCommon::NO_TIME_LIMIT;
+  Threads one(1);
+  const auto game = test::recordGameState("floodgate-2017.csa", 165);
+  ASSERT_TRUE(game->state().inCheck());
+  struct Counts {
+    uint64_t nodes, quiescence, checkmate;
+    SearchResult result;
+  };
+  std::vector<Counts> runs;
+  for (int run = 0; run < 2; ++run) {
+    LimitsProbe<P> player;
+    player.setTableLimit(1000000, 0);
+    player.setDepthLimit(400, 400, 200);
+    player.setNodeLimit(2000);
+    auto owned = std::make_unique<search::CountRecorder>();
+    const search::CountRecorder& recorder = *owned;
+    player.setRecorder(std::move(owned));
+    testing::internal::CaptureStderr();
+    const SearchResult r = player.searchForSeconds(*game, TimeAssigned{NONE, NONE});
+    testing::internal::GetCapturedStderr();
+    const search::SearchTimer::Limits limits = player.searchLimits();
+    EXPECT_EQ(limits.standardLimit, NONE);
+    EXPECT_EQ(limits.hardLimit, NONE);
+    EXPECT_TRUE(test::isLegalMove(game->state(), r.move)) << r.move;
+    runs.push_back({recorder.nodeCount(), recorder.quiescenceCount(), recorder.checkmateCount(), r});
+  }
+  EXPECT_GT(runs[0].checkmate, 0u);
+  EXPECT_EQ(runs[0].nodes, runs[1].nodes);
+  EXPECT_EQ(runs[0].quiescence, runs[1].quiescence);
+  EXPECT_EQ(runs[0].checkmate, runs[1].checkmate);
+  EXPECT_EQ(runs[0].result.move, runs[1].result.move);
+  EXPECT_EQ(runs[0].result.value, runs[1].result.value);
+  EXPECT_EQ(runs[0].result.pv, runs[1].result.pv);
+}
+
+TEST_F(SearchPlayersTest, NodeBoundedSearchesWithoutTimeRepeatExactly) {
+  expectNodeBoundedSearchesWithoutTimeRepeatExactly<AlphaBeta2ProgressEvalPlayer>();
+  if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
+  expectNodeBoundedSearchesWithoutTimeRepeatExactly<AlphaBeta2OpenMidEndingEvalPlayer>();
 }
 
 TEST_F(SearchPlayersTest, PawnValueIsSignedForTheSideToMove) {

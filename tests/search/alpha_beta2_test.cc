@@ -310,6 +310,86 @@ TEST_F(AlphaBeta2Test, AStandardTimeLimitEndsBeforeTheMaximum) {
   EXPECT_NE(o.move, MOVE_INVALID);
 }
 
+// The side to move has many checks and no mate the root's checkmate test
+// can prove: that test spends its whole budget.
+const char* const kManyChecks = "1n1l1g1s1/l+B7/pp1sp1gp1/9/3k3r1/PP2P3P/N3GS3/L4G3/S+p3K2L b BN6Prn3p 1";
+constexpr int64_t AN_HOUR = 3600000;
+
+// The search's node limit, reached inside the root's checkmate search,
+// ends that search within a few nodes: no checkmate search run from inside
+// the search goes on past the search's end.
+TEST_F(AlphaBeta2Test, ANodeLimitReachedInsideTheRootsCheckmateSearchEndsIt) {
+  const state::NumEffectState s(test::fromSfen(kManyChecks));
+  for (const uint64_t limit : {5000u, 20000u}) {
+    SCOPED_TRACE(limit);
+    checkmate::DualDfpn dfpn;
+    SimpleHashTable table(200000, 0, 0);
+    CountRecorder recorder;
+    Search searcher(s, dfpn, &table, recorder);
+    searcher.setNodeLimit(limit);
+    testing::internal::CaptureStderr();
+    const Move m = searcher.searchIteratively(2000, 200, 600, ~0ull, AN_HOUR, AN_HOUR, nullptr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(test::isLegalMove(s, m)) << m;
+    const uint64_t checkmate = static_cast<uint64_t>(dfpn.nodeCountWithOracles());
+    // Most of the nodes went into the checkmate search, and it stopped
+    // within a few polls of the limit.
+    EXPECT_GT(checkmate, limit / 2);
+    EXPECT_LE(recorder.nodeCount() + recorder.quiescenceCount() + checkmate, limit + 4 * checkmate::Dfpn::POLL_INTERVAL);
+  }
+}
+
+// A hard limit holds over the checkmate budgets: the root's budget of this
+// limit (400,000 nodes, twice) shrinks to what the time allows, and a
+// search of at most 20 ms returns within 300 ms (the margin holds on a
+// machine many times slower).
+TEST_F(AlphaBeta2Test, AHardLimitHoldsOverTheCheckmateBudgets) {
+  const state::NumEffectState s(test::fromSfen(kManyChecks));
+  for (const int64_t ms : {1, 20}) {
+    SCOPED_TRACE(ms);
+    testing::internal::CaptureStderr();
+    const Outcome o = search(s, 2000, 200, 2000, ms, ms);
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(o.seconds, 0.3);
+    EXPECT_TRUE(test::isLegalMove(s, o.move)) << o.move;
+  }
+}
+
+// A time limit too far off to matter (as a limit less a set-up time can
+// be): the time left is worked out without overflow, so two searches
+// bounded by their depth count the same nodes, checkmate nodes included.
+// The side to move is in check in these positions, so that the budgets
+// after the move loops, which the time left caps, are large from the
+// first ply on.
+TEST_F(AlphaBeta2Test, AFarOffTimeLimitGivesTheSameCountsEveryTime) {
+  constexpr int64_t FAR = std::numeric_limits<int64_t>::max() - 1;
+  const test::RecordGame game = test::recordGames(std::string(KIV_TEST_DATA) + "/record").front();
+  state::NumEffectState s(game.initial);
+  int checked = 0;
+  for (size_t ply = 0; ply < game.moves.size() && checked < 2; ++ply) {
+    s.makeMove(game.moves[ply]);
+    if (!s.inCheck() || ply < 60) continue;
+    ++checked;
+    SCOPED_TRACE(ply);
+    uint64_t counts[2][3];
+    for (auto& c : counts) {
+      checkmate::DualDfpn dfpn;
+      SimpleHashTable table(200000, 0, 0);
+      CountRecorder recorder;
+      Search searcher(s, dfpn, &table, recorder);
+      testing::internal::CaptureStderr();
+      searcher.searchIteratively(600, 200, 600, 100000000, FAR, FAR, nullptr);
+      testing::internal::GetCapturedStderr();
+      c[0] = recorder.nodeCount();
+      c[1] = recorder.quiescenceCount();
+      c[2] = static_cast<uint64_t>(dfpn.nodeCountWithOracles());
+    }
+    EXPECT_GT(counts[0][2], 0u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(counts[0][i], counts[1][i]) << i;
+  }
+  EXPECT_EQ(checked, 2);
+}
+
 // The thread count of the searchers built in a scope.
 struct Threads {
   const int saved = Config::concurrency();

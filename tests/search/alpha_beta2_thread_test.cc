@@ -113,6 +113,41 @@ TEST(AlphaBeta2Thread, EightThreadsSplitOneSearchUntilStopped) {
   EXPECT_GT(recorder.nodeCount(), 0u);
 }
 
+// The checkmate searches of every thread poll the search's limits, so a
+// parallel search keeps its hard limit however large the checkmate budgets
+// are: the root's (a position with many checks and no quick mate) and
+// those of the nodes the workers search. Within five times the limit and
+// a second and a half more, for a slow machine under ThreadSanitizer.
+TEST(AlphaBeta2Thread, AParallelSearchKeepsItsHardLimitOverTheCheckmateSearches) {
+  test::setUpSearchData();
+  Threads threads(4);
+  const struct {
+    const char* usi;
+    int limit, initial;
+    int64_t ms;
+  } cases[] = {
+      {"sfen 1n1l1g1s1/l+B7/pp1sp1gp1/9/3k3r1/PP2P3P/N3GS3/L4G3/S+p3K2L b BN6Prn3p 1", 2000, 2000, 20},
+      {"sfen lnsgk1snl/1r4gb1/p1pppp1pp/1p4p2/9/2P4P1/PP1PPPP1P/1BG4R1/LNS1KGSNL b - 1", 4000, 600, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.usi);
+    const state::NumEffectState s = position(c.usi);
+    SimpleHashTable table(400000, 0, 0);
+    CountRecorder recorder;
+    checkmate::DualDfpn dfpn;
+    AlphaBeta2<ProgressEval> searcher(s, dfpn, &table, recorder);
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    const Move move = searcher.searchIteratively(c.limit, 200, c.initial, ~0ull, c.ms, c.ms, nullptr);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(seconds, 5 * c.ms / 1000.0 + 1.5);
+    MoveVector legal;
+    move_generator::listLegalMoves(s, legal);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end());
+  }
+}
+
 size_t threadsOfProcess() {
   size_t n = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <string>
 
 #include "misc/config.h"
 #include "search/count_recorder.h"
@@ -117,6 +120,102 @@ TEST_F(SearchTimerTest, MemoryUse) {
   // Without a memory limit the test is skipped.
   FakeEnvironment::limit = 0;
   for (int i = 0; i < 10; ++i) EXPECT_NO_THROW(timer.testNodeCount(timer.nextNodeCount()));
+}
+
+// A search at a steady node rate, testing the clock whenever its count
+// reaches the next test point, is stopped by the first test past the hard
+// limit: within a millisecond or two of it, after a few dozen tests at
+// most, whatever the rate and the limit.
+TEST_F(SearchTimerTest, TheTestThatEndsASearchComesSoonAfterTheHardLimit) {
+  for (const int64_t perMs : {30, 1000, 20000}) {
+    for (const int64_t hard : {1, 20, 100, 500, 3000}) {
+      SCOPED_TRACE(std::to_string(perMs) + " nodes a millisecond, hard limit " + std::to_string(hard));
+      timer.setTimeLimits(hard, hard);
+      timer.startSearch();
+      const int64_t start = FakeEnvironment::now;
+      int tests = 0;
+      int64_t stoppedAt = -1;
+      for (int64_t ms = 0; ms <= 2 * hard + 1000 && stoppedAt < 0; ++ms) {
+        FakeEnvironment::now = start + ms;
+        const uint64_t nodes = static_cast<uint64_t>(ms * perMs);
+        if (nodes < timer.nextNodeCount()) continue;
+        ++tests;
+        try {
+          timer.testNodeCount(nodes);
+        } catch (const misc::NoMoreTime&) {
+          stoppedAt = ms;
+        }
+      }
+      EXPECT_GT(stoppedAt, hard);
+      EXPECT_LE(stoppedAt, hard + 2);
+      EXPECT_LE(tests, 60);
+    }
+  }
+}
+
+// limitsPassed stops for what the test stops for (time, node count), at
+// any node count, and never without a standard time limit (the searches
+// then do not test the clock either); when it says so, the stop flag is set.
+TEST_F(SearchTimerTest, LimitsPassedStopsForWhatTheTestStopsFor) {
+  constexpr int64_t NONE = SearchTimerCommon::NO_TIME_LIMIT;
+  constexpr uint64_t ANY = SearchTimerCommon::NO_NODE_LIMIT;
+  struct Case {
+    int64_t standard, hard;
+    bool stable;
+    uint64_t nodeLimit;
+    int64_t elapsed;
+    uint64_t nodes;
+    bool passed;
+  };
+  const Case cases[] = {
+      {NONE, NONE, true, ANY, 100000, 5, false},  {NONE, NONE, true, 10, 0, 11, false},
+      {NONE, 50, false, ANY, 100, 5, false},       {1000, 5000, false, ANY, 4999, 5, false},
+      {1000, 5000, false, ANY, 5001, 5, true},     {1000, 5000, true, ANY, 1001, 5, true},
+      {1000, 5000, true, ANY, 1000, 5, false},     {1000, 5000, false, 1000, 10, 1000, false},
+      {1000, 5000, false, 1000, 10, 1001, true},   {-1, -1, false, ANY, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    timer.setTimeLimits(c.standard, c.hard);
+    timer.setNodeLimit(c.nodeLimit);
+    timer.startSearch();
+    timer.setStable(c.stable);
+    // A test moves the next test point on (not for a limit already past at
+    // the start); limitsPassed is not spaced by it.
+    if (c.hard > 1) {
+      FakeEnvironment::now += 1;
+      timer.testNodeCount(std::min<uint64_t>(1000, c.nodeLimit));
+      FakeEnvironment::now -= 1;
+    }
+    FakeEnvironment::now += c.elapsed;
+    EXPECT_EQ(timer.limitsPassed(c.nodes), c.passed);
+    EXPECT_EQ(timer.stopping(), c.passed);
+    if (c.standard != NONE) {
+      timer.startSearch();
+      FakeEnvironment::now += c.elapsed;
+      timer.setStable(c.stable);
+      bool thrown = false;
+      try {
+        timer.testNodeCount(c.nodes);
+      } catch (const misc::NoMoreTime&) {
+        thrown = true;
+      }
+      EXPECT_EQ(thrown, c.passed) << "as the test does";
+    }
+  }
+}
+
+// A limit less spent milliseconds, at the ends of the range: no limit
+// stays none, a limit never becomes none, nothing wraps around.
+TEST(SearchTimer, ALimitLessSpentTime) {
+  constexpr int64_t NONE = SearchTimerCommon::NO_TIME_LIMIT;
+  constexpr int64_t LOWEST = std::numeric_limits<int64_t>::min();
+  const struct {
+    int64_t limit, ms, expected;
+  } cases[] = {{NONE, 5, NONE},         {NONE, -5, NONE},          {100, 30, 70},
+               {0, 30, -30},            {-1000, 0, -1000},         {NONE - 1, 5, NONE - 6},
+               {LOWEST + 1, 5, LOWEST}, {NONE - 1, -5, NONE - 1},  {NONE - 3, -2, NONE - 1}};
+  for (const auto& c : cases) EXPECT_EQ(timeLimitLess(c.limit, c.ms), c.expected) << c.limit << " " << c.ms;
 }
 
 TEST_F(SearchTimerTest, ProgressLinesOfTheTest) {

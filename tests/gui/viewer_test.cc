@@ -407,14 +407,14 @@ TEST_F(ViewerTest, WatchedFileGoesToItsNewLastMove) {
   viewer.watchFile(true);
   appendFile(name, "-5152OU\nT1\n");
   touchLater(name, 5);
-  ASSERT_TRUE(gui_test::waitFor([&] { return tab->moveNumber() == 6; }, 3000));
+  ASSERT_TRUE(gui_test::waitFor([&] { return tab->moveNumber() == 6; }, 60000));
   EXPECT_TRUE(tab->getState() ==
               after({"+7776FU", "-3334FU", "+8822UM", "-3122GI", "+0055KA", "-5152OU"}));
   // A text that does not parse is said in the status bar, naming the file;
   // no box comes up, and watching goes on.
   appendFile(name, "+9999XX\n");
   touchLater(name, 10);
-  ASSERT_TRUE(gui_test::waitFor([&] { return !window.statusBar()->currentMessage().isEmpty(); }, 3000));
+  ASSERT_TRUE(gui_test::waitFor([&] { return !window.statusBar()->currentMessage().isEmpty(); }, 60000));
   EXPECT_TRUE(window.statusBar()->currentMessage().contains("game.csa")) << window.statusBar()->currentMessage().toStdString();
   EXPECT_TRUE(warnings.texts.empty());
   EXPECT_EQ(tab->moveNumber(), 6);

@@ -342,15 +342,21 @@ TEST_F(AlphaBeta2Test, ANodeLimitReachedInsideTheRootsCheckmateSearchEndsIt) {
 // A hard limit holds over the checkmate budgets: the root's budget of this
 // limit (400,000 nodes, twice) shrinks to what the time allows, and a
 // search of at most 20 ms returns within 300 ms (the margin holds on a
-// machine many times slower).
+// machine many times slower; the sanitizer build runs some times slower
+// still, so it gets four times the bound).
 TEST_F(AlphaBeta2Test, AHardLimitHoldsOverTheCheckmateBudgets) {
+#ifdef __SANITIZE_ADDRESS__
+  constexpr double bound = 1.2;
+#else
+  constexpr double bound = 0.3;
+#endif
   const state::NumEffectState s(test::fromSfen(kManyChecks));
   for (const int64_t ms : {1, 20}) {
     SCOPED_TRACE(ms);
     testing::internal::CaptureStderr();
     const Outcome o = search(s, 2000, 200, 2000, ms, ms);
     testing::internal::GetCapturedStderr();
-    EXPECT_LT(o.seconds, 0.3);
+    EXPECT_LT(o.seconds, bound);
     EXPECT_TRUE(test::isLegalMove(s, o.move)) << o.move;
   }
 }

@@ -53,10 +53,6 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Why a file could not be read: what it is, or the system's error.
 struct ReadFault {
   enum Kind { NONE, SYSTEM, DIRECTORY, NOT_REGULAR } kind = NONE;

@@ -264,10 +264,13 @@ TEST(MoveGeneratorDialog, RegenerationKeepsOneModelAndOneProxy) {
   const Game g = floodgate();
   MoveGeneratorDialog dialog(g.initial, firstMoves(g, 20), 1000, kiv::MOVE_INVALID);
   dialog.show();
-  MoveOrderModel* first = dialog.model();
+  // A later table may be allocated where a deleted one was, so the first
+  // table is followed by a guarded pointer rather than compared by address.
+  const QPointer<MoveOrderModel> first = dialog.model();
   for (int limit : {100, 200, 300, 300, 1500}) dialog.limitBox()->setValue(limit);
   for (int i = 0; i < 3; ++i) dialog.setStatus(g.initial, firstMoves(g, 21 + i), 1000, kiv::MOVE_INVALID);
-  EXPECT_NE(dialog.model(), first);
+  EXPECT_FALSE(first);
+  EXPECT_NE(dialog.model(), nullptr);
   EXPECT_EQ(dialog.findChildren<MoveOrderModel*>().size(), 1);
   EXPECT_EQ(dialog.findChildren<SortFilterProxyModel*>().size(), 1);
   EXPECT_EQ(dialog.view()->model(), dialog.findChild<SortFilterProxyModel*>());

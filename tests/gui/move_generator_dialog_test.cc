@@ -317,11 +317,11 @@ TEST(MoveGeneratorDialog, LimitBoxRegeneratesOnlyOnAChange) {
   EXPECT_EQ(box->maximum(), 2000);
   EXPECT_EQ(box->singleStep(), 100);
   EXPECT_EQ(box->value(), 1000);
-  const MoveOrderModel* before = dialog.model();
+  const QPointer<MoveOrderModel> before = dialog.model();
   box->setValue(1000);
   EXPECT_EQ(dialog.model(), before);
   box->setValue(300);
-  EXPECT_NE(dialog.model(), before);
+  EXPECT_FALSE(before);
   EXPECT_EQ(dialog.currentLimit(), 300);
   for (int p : shownRows(dialog).probs) EXPECT_LE(p, 300);
   // A limit beyond the box's range is clamped.
@@ -370,12 +370,12 @@ TEST(MoveGeneratorDialog, FollowsTheRecordTab) {
     EXPECT_EQ(blueCells(*dialog->view()->model()), 1) << ply;
   }
   dialog->hide();
-  const MoveOrderModel* before = dialog->model();
+  const QPointer<MoveOrderModel> before = dialog->model();
   for (int i = 0; i < 5; ++i) w.tab->forward();
   EXPECT_EQ(dialog->model(), before);
   EXPECT_TRUE(dialog->isStale());
   dialog->show();
-  EXPECT_NE(dialog->model(), before);
+  EXPECT_FALSE(before);
   for (kiv::Move m : shownRows(*dialog).moves) EXPECT_EQ(m.player(), w.tab->getState().turn());
 }
 

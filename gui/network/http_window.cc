@@ -1,11 +1,14 @@
 #include "network/http_window.h"
 
+#include "board/move_text.h"
+#include "misc/data_file.h"
 #include "network/prompts.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
+#include <QtCore/QStringDecoder>
 #include <QtNetwork/QAuthenticator>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -16,6 +19,19 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
+
+namespace {
+
+// A reason phrase as the server meant it: Qt reads its bytes as Latin-1,
+// and most servers send UTF-8. Escaped, since it is server text.
+QString reasonPhrase(QNetworkReply* reply) {
+  const QByteArray bytes = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toLatin1();
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8(bytes);
+  return kavrel::gui::visibleText(utf8.hasError() ? QString::fromLatin1(bytes) : text);
+}
+
+}  // namespace
 
 QString HttpWindow::lastUrl = QStringLiteral("http://localhost/record.csa");
 int HttpWindow::transferTimeoutMs = 30000;
@@ -111,12 +127,22 @@ void HttpWindow::downloadFile() {
     return;
   }
   directory = QDir::currentPath();
-  const QString path = savedPath();
-  if (QFileInfo::exists(path) &&
-      !prompts::ask(this, tr("HTTP"), tr("%1 already exists in the current directory. Replace it?").arg(fileName))) {
+  QString path, linkTo;
+  bool exists = false;
+  const QString why = whyNotSaved(path, linkTo, exists);
+  if (!why.isEmpty()) {
+    refuse(tr("Unable to save the file %1: %2.").arg(fileName, why));
+    return;
+  }
+  const QString question =
+      linkTo.isEmpty()
+          ? tr("%1 already exists in the current directory. Replace it?").arg(fileName)
+          : tr("%1 already exists in the current directory as a link to %2. Replace %2?").arg(fileName, linkTo);
+  if (exists && !prompts::ask(this, tr("HTTP"), question)) {
     statusLabel->setText(tr("Nothing was downloaded."));
     return;
   }
+  received = 0;
   file = new QSaveFile(path, this);
   // Unbuffered, so that a short write (a full disk) is seen when it happens:
   // a buffered one would be committed cut short.
@@ -169,7 +195,7 @@ void HttpWindow::readResponseHeader() {
   // request is sent again; the end of the reply tells whether that worked.
   if (!code.isValid() || code.toInt() == 401) return;
   if (code.toInt() != 200) {
-    fail(tr("Download failed: %1.").arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+    fail(tr("Download failed: %1.").arg(reasonPhrase(reply)));
     return;
   }
   if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MAX_BYTES)
@@ -179,12 +205,61 @@ void HttpWindow::readResponseHeader() {
 void HttpWindow::readBody() {
   if (aborted || !reply || !file) return;
   const QByteArray bytes = reply->readAll();
-  if (file->size() + bytes.size() > MAX_BYTES) {
+  if (received + bytes.size() > MAX_BYTES) {
     fail(tr("Download failed: %1.").arg(tr("the file is larger than %1 bytes").arg(MAX_BYTES)));
     return;
   }
-  if (file->write(bytes) != bytes.size())
-    fail(tr("Unable to save the file %1: %2.").arg(fileName, file->errorString()));
+  if (!store(bytes)) fail(tr("Unable to save the file %1: %2.").arg(fileName, file->errorString()));
+}
+
+bool HttpWindow::store(const QByteArray& bytes) {
+  // A write the disk cannot take whole stops short without a reason; the
+  // next one fails with it.
+  for (qint64 at = 0; at < bytes.size();) {
+    const qint64 n = file->write(bytes.constData() + at, bytes.size() - at);
+    if (n <= 0) return false;
+    at += n;
+    received += n;
+  }
+  return true;
+}
+
+QString HttpWindow::whyNotSaved(QString& savedTo, QString& linkTo, bool& exists) const {
+  const QString path = savedPath();
+  kiv::misc::ReplaceTarget target;
+  std::string why;
+  if (!kiv::misc::findReplaceTarget(QFile::encodeName(path).toStdString(), target, why))
+    return QString::fromLocal8Bit(why);
+  savedTo = QFile::decodeName(QByteArray::fromStdString(target.path));
+  exists = target.exists;
+  linkTo.clear();
+  if (savedTo == path) return QString();
+  // The window saves to the current directory: a link may lead within it only.
+  const QDir here(QDir(directory).canonicalPath());
+  const QString real = QFileInfo(savedTo).canonicalFilePath();
+  const QString relative = here.relativeFilePath(real);
+  if (real.isEmpty() || relative == QStringLiteral("..") || relative.startsWith(QStringLiteral("../")) ||
+      QDir::isAbsolutePath(relative))
+    return tr("it is a link to a file outside the current directory: %1").arg(real.isEmpty() ? savedTo : real);
+  linkTo = relative;
+  return QString();
+}
+
+QString HttpWindow::whyNotWhole(QNetworkReply* r) const {
+  if (received == 0) {
+    // Qt reads a chunk size it cannot parse as the end of the body.
+    return r->rawHeader("Transfer-Encoding").toLower().contains("chunked")
+               ? tr("the chunked answer held no data, or its chunks were broken")
+               : tr("the answer has no body");
+  }
+  // Counted here: a connection reset may end a reply as if it were complete.
+  // Qt unpacks a compressed body, whose length counts the packed bytes.
+  bool known = false;
+  const qint64 length = r->rawHeader("Content-Length").trimmed().toLongLong(&known);
+  const QByteArray encoding = r->rawHeader("Content-Encoding").trimmed().toLower();
+  if (known && (encoding.isEmpty() || encoding == "identity") && received != length)
+    return tr("the answer ended after %1 of its %2 bytes").arg(received).arg(length);
+  return QString();
 }
 
 // The answer was refused: nothing is kept and the window stays for another try.
@@ -229,7 +304,7 @@ QString HttpWindow::failureReason(QNetworkReply* r) {
   // Only the transfer timeout cancels a reply this window still holds.
   if (r->error() == QNetworkReply::OperationCanceledError)
     return tr("the transfer timed out (no data came for %1 s)").arg(transferTimeoutMs / 1000.0);
-  const QString text = r->errorString();
+  const QString text = kavrel::gui::visibleText(r->errorString());
   // Qt refuses compressed data that unpacks to far more than was sent
   // without saying why.
   if (r->error() == QNetworkReply::UnknownContentError && !r->rawHeader("Content-Encoding").isEmpty() &&
@@ -248,10 +323,11 @@ void HttpWindow::httpRequestFinished() {
   r->deleteLater();
   closeProgress();
   const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (r->error() != QNetworkReply::NoError || code != 200) {
-    const QString reason = r->error() != QNetworkReply::NoError
-                               ? failureReason(r)
-                               : r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+  const QString broken = r->error() == QNetworkReply::NoError && code == 200 ? whyNotWhole(r) : QString();
+  if (r->error() != QNetworkReply::NoError || code != 200 || !broken.isEmpty()) {
+    const QString reason = r->error() != QNetworkReply::NoError ? failureReason(r)
+                           : code != 200                        ? reasonPhrase(r)
+                                                                : broken;
     stopDownload();
     statusLabel->setText(tr("Download failed: %1.").arg(reason));
     prompts::inform(this, tr("HTTP"), tr("Download failed: %1.").arg(reason));

@@ -63,6 +63,15 @@ class HttpWindow : public QDialog {
   void fail(const QString& text);
   // Why a transfer failed, for the user.
   static QString failureReason(QNetworkReply* reply);
+  // Why the body that came is not the whole answer; empty when it is.
+  QString whyNotWhole(QNetworkReply* reply) const;
+  // Why the download may not be saved as `fileName` in `directory`, in the
+  // words of the other writers; empty when it may. `savedTo` gets the file
+  // written, `linkTo` where a link in the directory leads (empty for none)
+  // and `exists` whether a file is replaced.
+  QString whyNotSaved(QString& savedTo, QString& linkTo, bool& exists) const;
+  // Writes all of `bytes` to the output file; false when the disk refused.
+  bool store(const QByteArray& bytes);
   void refuse(const QString& text);
 
   QLabel* statusLabel;
@@ -74,6 +83,7 @@ class HttpWindow : public QDialog {
   QNetworkAccessManager* http;
   QNetworkReply* reply = nullptr;
   QSaveFile* file = nullptr;
+  qint64 received = 0;  // body bytes written to it
   bool aborted = false;
   QString directory;
   QString user;

@@ -10,7 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -259,7 +268,8 @@ TEST_F(Download, ADownloadTheDiskCannotHoldLeavesNoFile) {
   }
   EXPECT_EQ(window.result(), QDialog::Rejected);
   ASSERT_EQ(prompts.texts.size(), 1) << prompts.all().toStdString();
-  EXPECT_TRUE(prompts.texts[0].startsWith(QStringLiteral("HTTP: Unable to save the file game.csa: "))) << prompts.all().toStdString();
+  // The system's reason, as the file size limit makes the write fail with it.
+  EXPECT_EQ(prompts.texts[0].toStdString(), "HTTP: Unable to save the file game.csa: " + std::string(std::strerror(EFBIG)) + ".");
   EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
 }
 
@@ -309,5 +319,149 @@ TEST_F(Download, ADecompressionBombIsRefusedWithAReason) {
   EXPECT_TRUE(prompts.texts[0].startsWith(QStringLiteral("HTTP: Download failed: "))) << prompts.all().toStdString();
   EXPECT_FALSE(prompts.texts[0].contains(QStringLiteral(": ."))) << prompts.all().toStdString();
   EXPECT_TRUE(prompts.texts[0].contains(QStringLiteral("unpack"))) << prompts.all().toStdString();
+  EXPECT_TRUE(files().isEmpty());
+}
+
+// Only an answer that arrived whole is saved: a chunked body that does not
+// parse, no body at all and a body shorter than its Content-Length are
+// refused and leave no file, however the connection ended.
+TEST_F(Download, OnlyAWholeAnswerIsSaved) {
+  const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n";
+  const QByteArray chunkedHead = head + "Transfer-Encoding: chunked\r\n\r\n";
+  const QByteArray cut = record.left(26);
+  struct Case {
+    const char* path;
+    QByteArray answer;
+    bool reset;
+    bool whole;  // the answer holds the record, whole and well formed
+  } cases[] = {
+      {"/chunked.csa", chunkedHead + QByteArray::number(record.size(), 16) + "\r\n" + record + "\r\n0\r\n\r\n", false, true},
+      {"/gzip.csa", head + "Content-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzip(record).size()) +
+                        "\r\n\r\n" + gzip(record),
+       false, true},
+      {"/letters.csa", chunkedHead + "zz;x\r\n" + record + "\r\n0\r\n\r\n", false, false},
+      {"/negative.csa", chunkedHead + "-5\r\n" + record + "\r\n0\r\n\r\n", false, false},
+      {"/wide.csa", chunkedHead + "FFFFFFFFFFFFFFFF\r\n" + record + "\r\n0\r\n\r\n", false, false},
+      {"/wider.csa", chunkedHead + "10000000000000000000\r\n" + record + "\r\n0\r\n\r\n", false, false},
+      {"/nothing.csa", head + "Content-Length: 0\r\n\r\n", false, false},
+      {"/unsized.csa", head + "\r\n", false, false},
+      {"/short.csa", head + "Content-Length: 1000\r\n\r\n" + cut, false, false},
+      {"/reset.csa", head + "Content-Length: 1000\r\n\r\n" + cut, true, false},
+  };
+  for (const Case& c : cases) {
+    http.answers[c.path].raw = c.answer;
+    http.answers[c.path].reset = c.reset;
+  }
+  for (const Case& c : cases) {
+    prompts.texts.clear();
+    HttpWindow window;
+    fetch(window, http.url(QString::fromLatin1(c.path)));
+    const QString name = QString::fromLatin1(c.path + 1);
+    if (c.whole) {
+      EXPECT_EQ(window.result(), QDialog::Accepted) << c.path << " " << prompts.all().toStdString();
+      EXPECT_TRUE(readAll(name) == record) << c.path;
+      QFile::remove(name);
+      continue;
+    }
+    EXPECT_NE(window.result(), QDialog::Accepted) << c.path;
+    EXPECT_EQ(prompts.texts.size(), 1) << c.path;
+    EXPECT_TRUE(prompts.all().startsWith(QStringLiteral("HTTP: Download failed: "))) << c.path << " "
+                                                                                      << prompts.all().toStdString();
+    EXPECT_FALSE(window.statusText()->text().startsWith(QStringLiteral("Downloaded"))) << c.path;
+    EXPECT_TRUE(files().isEmpty()) << c.path << " " << files().join(' ').toStdString();
+    QFile::remove(name);
+  }
+}
+
+// A download goes to a regular file of the current directory, or to one
+// that a link there leads to within it; anything else is refused with the
+// reason before the question and before the request.
+TEST_F(Download, SavesOnlyToARegularFileInTheCurrentDirectory) {
+  const QDir top(dir.path());
+  ASSERT_TRUE(top.mkpath(QStringLiteral("here/sub")) && top.mkpath(QStringLiteral("outside")));
+  ASSERT_TRUE(QDir::setCurrent(top.filePath(QStringLiteral("here"))));
+  const auto write = [](const QString& name, const QByteArray& bytes) {
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  };
+  ASSERT_TRUE(write(QStringLiteral("../outside/real.csa"), "outside\n"));
+  ASSERT_TRUE(write(QStringLiteral("sub/inner.csa"), "inner\n"));
+  ASSERT_EQ(::symlink("../outside/planted.csa", "planted.csa"), 0);
+  ASSERT_EQ(::symlink("../outside/real.csa", "out.csa"), 0);
+  ASSERT_EQ(::symlink("sub/../../outside/real.csa", "around.csa"), 0);
+  ASSERT_EQ(::symlink("sub/inner.csa", "in.csa"), 0);
+  ASSERT_TRUE(QDir::current().mkdir(QStringLiteral("dir.csa")));
+  ASSERT_EQ(::mkfifo("fifo.csa", 0600), 0);
+  struct Case {
+    const char* name;
+    std::string reason;  // the start of it
+  };
+  std::vector<Case> cases = {
+      {"planted.csa", "it is a link to a missing file "},
+      {"out.csa", "it is a link to a file outside the current directory"},
+      {"around.csa", "it is a link to a file outside the current directory"},
+      {"dir.csa", "it is a directory"},
+      {"fifo.csa", "it is not a regular file"},
+  };
+  // A device can be made by root only.
+  if (::mknod("null.csa", S_IFCHR | 0600, makedev(1, 3)) == 0) cases.push_back({"null.csa", "it is not a regular file"});
+  for (const Case& c : cases) http.answers["/" + QByteArray(c.name)].body = record;
+  http.answers["/in.csa"].body = record;
+
+  prompts.answer = true;
+  HttpWindow window;
+  for (const Case& c : cases) {
+    prompts.texts.clear();
+    prompts.questions.clear();
+    fetch(window, http.url(QStringLiteral("/") + QString::fromLatin1(c.name)));
+    EXPECT_TRUE(prompts.questions.isEmpty()) << c.name << " " << prompts.questions.join(' ').toStdString();
+    const std::string expected = "HTTP: Unable to save the file " + std::string(c.name) + ": " + c.reason;
+    EXPECT_EQ(prompts.all().toStdString().substr(0, expected.size()), expected) << c.name;
+    EXPECT_EQ(prompts.texts.size(), 1) << c.name;
+    EXPECT_NE(window.result(), QDialog::Accepted) << c.name;
+  }
+  EXPECT_TRUE(http.requests.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(QStringLiteral("../outside/planted.csa")));
+  EXPECT_EQ(readAll(QStringLiteral("../outside/real.csa")), QByteArray("outside\n"));
+  EXPECT_TRUE(QFileInfo(QStringLiteral("dir.csa")).isDir());
+  struct stat st;
+  EXPECT_TRUE(::lstat("fifo.csa", &st) == 0 && S_ISFIFO(st.st_mode));
+
+  // A link within the directory: the question says where it leads, and the
+  // file there is replaced, the link kept.
+  prompts.texts.clear();
+  fetch(window, http.url(QStringLiteral("/in.csa")));
+  ASSERT_EQ(prompts.questions.size(), 1) << prompts.all().toStdString();
+  EXPECT_EQ(prompts.questions[0].toStdString(),
+            "HTTP: in.csa already exists in the current directory as a link to sub/inner.csa. Replace sub/inner.csa?");
+  EXPECT_EQ(window.result(), QDialog::Accepted) << prompts.all().toStdString();
+  EXPECT_TRUE(QFileInfo(QStringLiteral("in.csa")).isSymLink());
+  EXPECT_TRUE(readAll(QStringLiteral("sub/inner.csa")) == record);
+}
+
+// The reason phrase of a refused answer is server text: shown with its
+// control and direction characters escaped, read as UTF-8 when it is that.
+TEST_F(Download, TheReasonPhraseIsShownEscaped) {
+  struct Case {
+    const char* path;
+    QByteArray phrase;
+    const char* shown;  // UTF-8
+  } cases[] = {
+      {"/evil.csa", "Not\x1b[31m Found \xe2\x80\xae evil", "Not\\x1b[31m Found \\u202e evil"},
+      {"/latin.csa", "Nicht gefunden \xfc", "Nicht gefunden \xc3\xbc"},
+  };
+  for (const Case& c : cases)
+    http.answers[c.path].raw = "HTTP/1.1 404 " + c.phrase + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  HttpWindow window;
+  for (const Case& c : cases) {
+    prompts.texts.clear();
+    fetch(window, http.url(QString::fromLatin1(c.path)));
+    const std::string shown = "Download failed: " + std::string(c.shown) + ".";
+    ASSERT_EQ(prompts.texts.size(), 1) << c.path;
+    EXPECT_EQ(prompts.texts[0].toStdString(), "HTTP: " + shown);
+    EXPECT_EQ(window.statusText()->text().toStdString(), shown);
+    if (c.path == cases[0].path)
+      window.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/download_escaped_reason.png"));
+  }
   EXPECT_TRUE(files().isEmpty());
 }

@@ -20,6 +20,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
+#include <sys/socket.h>
+
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -133,6 +135,11 @@ class HttpStub {
     // one more byte every `trickleMs` milliseconds (none when 0).
     QByteArray unfinishedHead = {};
     int trickleMs = 0;
+    // Instead of all the above: these bytes as they stand, the whole answer
+    // (a broken one, say), then the connection is closed.
+    QByteArray raw = {};
+    // Closed by a reset (SO_LINGER 0) rather than an orderly close.
+    bool reset = false;
   };
 
   HttpStub() {
@@ -156,6 +163,18 @@ class HttpStub {
           const QList<QByteArray> words = head.split('\n').first().trimmed().split(' ');
           const QByteArray target = words.size() > 1 ? words[1] : QByteArray();
           Answer a = answers.value(target, Answer{"404 Not Found", {}, "no such file\n"});
+          if (!a.raw.isEmpty()) {
+            s->write(a.raw);
+            s->flush();
+            if (!a.reset) {
+              s->disconnectFromHost();
+              return;
+            }
+            const linger hard{1, 0};
+            ::setsockopt(static_cast<int>(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            s->abort();
+            return;
+          }
           if (!a.unfinishedHead.isEmpty()) {
             s->write(a.unfinishedHead);
             if (a.trickleMs > 0) {

@@ -44,6 +44,8 @@ class NetworkClient : public QWidget {
   QPushButton* updateListButton() const { return updateButton; }
   QPushButton* showGameButton() const { return showButton; }
   QCheckBox* monitorCheckBox() const { return monitorBox; }
+  // The current entry of the game list as the server named it.
+  QString chosenGame() const;
 
  signals:
   void gotWho(QString text);

@@ -44,8 +44,6 @@ class NetworkClient : public QWidget {
   QPushButton* updateListButton() const { return updateButton; }
   QPushButton* showGameButton() const { return showButton; }
   QCheckBox* monitorCheckBox() const { return monitorBox; }
-  // The current entry of the game list as the server named it.
-  QString chosenGame() const;
 
  signals:
   void gotWho(QString text);
@@ -79,6 +77,8 @@ class NetworkClient : public QWidget {
   void setLook(bool open);
   void loginFailed(const QString& reply);
   bool notConnected();
+  // The current entry of the game list as the server named it.
+  QString chosenGame() const;
 
   GameServerConnection* server;
   QComboBox* userList;

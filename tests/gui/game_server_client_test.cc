@@ -32,7 +32,6 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
-#include <climits>
 #include <ctime>
 #include <iterator>
 #include <initializer_list>
@@ -139,15 +138,11 @@ bool readableLine(const QString& text) {
   return true;
 }
 
-// The rows of two pictures of a scrolled view that show the part of its
-// contents above `top` (contents coordinates) in both: equal or not.
-bool sameAbove(const QImage& before, int scrolledBefore, const QImage& after, int scrolledAfter, int top) {
-  for (int y = std::max(scrolledBefore, scrolledAfter); y < top; ++y) {
-    const int a = y - scrolledBefore, b = y - scrolledAfter;
-    if (a >= before.height() || b >= after.height()) break;
+// Whether two pictures are the same in their rows above `top`.
+bool sameAbove(const QImage& before, const QImage& after, int top) {
+  for (int y = 0; y < top && y < before.height() && y < after.height(); ++y)
     for (int x = 0; x < std::min(before.width(), after.width()); ++x)
-      if (before.pixel(x, a) != after.pixel(x, b)) return false;
-  }
+      if (before.pixel(x, y) != after.pixel(x, y)) return false;
   return true;
 }
 
@@ -966,10 +961,10 @@ TEST_F(LoggedIn, HostileNamesAreShownEscapedAndAskedForAsTheServerGaveThem) {
   }));
   for (QComboBox* list : {client()->games(), client()->users()})
     for (int i = 0; i < list->count(); ++i) EXPECT_TRUE(readableLine(list->itemText(i))) << list->objectName().toStdString() << " " << i;
-  EXPECT_EQ(client()->games()->itemText(0), QStringLiteral("rlo\\u202egnp.exe"));
-  EXPECT_EQ(client()->games()->itemText(1), QStringLiteral("esc\\x1b[2Jcleared"));
-  EXPECT_EQ(client()->users()->itemText(2), QStringLiteral("tab\\there x1"));
-  EXPECT_EQ(client()->games()->itemText(4), names[4]);
+  EXPECT_EQ(client()->games()->itemText(0).toStdString(), "rlo\\u202egnp.exe");
+  EXPECT_EQ(client()->games()->itemText(1).toStdString(), "esc\\x1b[2Jcleared");
+  EXPECT_EQ(client()->users()->itemText(2).toStdString(), "tab\\there x1");
+  EXPECT_EQ(client()->games()->itemText(4).toStdString(), names[4].toStdString());
 
   // Where the user sees them: the tab, and the game list opened.
   tab.resize(1000, 600);
@@ -1001,16 +996,20 @@ TEST_F(LoggedIn, HostileNamesAreShownEscapedAndAskedForAsTheServerGaveThem) {
   ASSERT_TRUE(handledSoFar());
   QCoreApplication::processEvents();
   const QImage before = view->viewport()->grab().toImage();
-  const int scrolledBefore = view->verticalScrollBar()->value();
+  const int scrolled = view->verticalScrollBar()->value();
   const int blocksBefore = view->document()->blockCount();
   server.send("##[CHAT][mallory] " + accents.toUtf8() + "\n");
   ASSERT_TRUE(handledSoFar());
-  QCoreApplication::processEvents();
   const QTextBlock hostile = view->document()->findBlockByNumber(blocksBefore);
   ASSERT_TRUE(hostile.text().contains(QStringLiteral(" mallory  a"))) << hostile.text().left(80).toStdString();
   EXPECT_TRUE(readableLine(hostile.text()));
-  const int top = static_cast<int>(view->document()->documentLayout()->blockBoundingRect(hostile).top());
-  EXPECT_TRUE(sameAbove(before, scrolledBefore, view->viewport()->grab().toImage(), view->verticalScrollBar()->value(), top));
+  // Seen as before: the new line starts in view, below the old ones.
+  view->verticalScrollBar()->setValue(scrolled);
+  QCoreApplication::processEvents();
+  const int top = static_cast<int>(view->document()->documentLayout()->blockBoundingRect(hostile).top()) - scrolled;
+  ASSERT_GT(top, 0);
+  ASSERT_LT(top, view->viewport()->height());
+  EXPECT_TRUE(sameAbove(before, view->viewport()->grab().toImage(), top));
   // The picture shows the line's start and the lines above it.
   view->verticalScrollBar()->setValue(std::max(0, top - 3 * view->fontMetrics().lineSpacing()));
   tab.grab().save(pictures + QStringLiteral("/hostile_names_messages.png"));

@@ -53,17 +53,25 @@ int compareMoves(kiv::Move a, kiv::Move b) {
 
 namespace {
 
+// The joiners of composed characters.
+bool joiner(char32_t c) { return c == 0x200c || c == 0x200d; }
+
 bool hidden(char32_t c) {
   switch (QChar::category(c)) {
     case QChar::Other_Control:
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
-      return true;
     case QChar::Other_Format:
-      return c != 0x200c && c != 0x200d;  // the joiners
+      return true;
     default:
       return false;
   }
+}
+
+// A mark drawn over or under the letter before it, not beside it.
+bool stacked(char32_t c) {
+  const QChar::Category kind = QChar::category(c);
+  return kind == QChar::Mark_NonSpacing || kind == QChar::Mark_Enclosing;
 }
 
 QString escape(char32_t c) {
@@ -88,12 +96,22 @@ QString escape(char32_t c) {
 QString visibleText(const QString& text) {
   QString out;
   qsizetype copied = 0;  // text before this index is in out, or needs no change
+  int marks = 0;         // marks drawn on the last letter so far
   for (qsizetype i = 0; i < text.size(); ++i) {
     char32_t c = text[i].unicode();
     const qsizetype at = i;
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-      c = QChar::surrogateToUcs4(text[i], text[++i]);
-    if (!hidden(c)) continue;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+      ++i;
+    }
+    if (stacked(c)) {
+      if (++marks <= MAX_MARKS_PER_LETTER) continue;
+    } else if (!joiner(c)) {
+      marks = 0;
+      if (!hidden(c)) continue;
+    } else {
+      continue;
+    }
     out += QStringView(text).mid(copied, at - copied);
     out += escape(c);
     copied = i + 1;

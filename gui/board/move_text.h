@@ -27,10 +27,17 @@ int compareMoves(kiv::Move a, kiv::Move b);
 // EUC-JP bytes from the library as text; invalid bytes become U+FFFD.
 QString fromEucJp(const std::string& bytes);
 
+// Marks drawn on one letter that visibleText leaves as they are: enough for
+// the writing that stacks them (Vietnamese, Thai), while more would draw
+// up into the line above.
+constexpr int MAX_MARKS_PER_LETTER = 2;
+
 // Text from outside the program made fit to be shown on one line: every
 // control character, line or paragraph separator and invisible format
 // character (direction overrides and the like) is written as an escape
-// ("\0", "\r", "\x1b", "\u2028"); the joiners of composed characters stay.
+// ("\0", "\r", "\x1b", "\u2028"), and so is every mark past the first
+// MAX_MARKS_PER_LETTER on one letter ("\u0301"); the joiners of composed
+// characters stay.
 QString visibleText(const QString& text);
 
 }  // namespace kavrel::gui

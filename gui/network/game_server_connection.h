@@ -38,7 +38,8 @@ class GameServerConnection : public QObject {
   static constexpr int SLICE_LINES = 500;
   static constexpr int SLICE_BYTES = 32 * 1024;
   static constexpr qint64 READ_BUFFER_BYTES = 1024 * 1024;
-  // No game runs longer: a board said to come after more moves is refused.
+  // No game runs longer: a board said to come after more moves, and a move
+  // past them, are refused.
   static constexpr int MAX_GAME_MOVES = 10000;
 
   explicit GameServerConnection(QObject* parent = nullptr);

@@ -190,14 +190,19 @@ void NetworkClient::send_chat() {
   chatEdit->clear();
 }
 
+QString NetworkClient::chosenGame() const {
+  const QVariant name = gameList->currentData();
+  return name.isValid() ? name.toString() : gameList->currentText();
+}
+
 void NetworkClient::show_game() {
-  if (!notConnected()) show(gameList->currentText());
+  if (!notConnected()) show(chosenGame());
 }
 
 void NetworkClient::monitor_game() {
   if (notConnected()) return;
   if (monitorBox->isChecked())
-    server->monitorOn(gameList->currentText());
+    server->monitorOn(chosenGame());
   else
     server->monitorOff();
 }
@@ -265,7 +270,9 @@ void NetworkClient::refill(QComboBox* box, const QString& text, const QString& w
     entries.erase(entries.begin() + MAX_LIST_ENTRIES, entries.end());
   }
   box->clear();
-  box->addItems(entries);
+  // Shown as server text is, kept as the server wrote it for the commands
+  // that name it.
+  for (const QString& entry : entries) box->addItem(kavrel::gui::visibleText(entry), entry);
 }
 
 void NetworkClient::update_who(QString text) { refill(userList, text, tr("users")); }

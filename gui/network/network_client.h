@@ -77,6 +77,8 @@ class NetworkClient : public QWidget {
   void setLook(bool open);
   void loginFailed(const QString& reply);
   bool notConnected();
+  // The current entry of the game list as the server named it.
+  QString chosenGame() const;
 
   GameServerConnection* server;
   QComboBox* userList;

@@ -15,10 +15,45 @@
 #include <QtWidgets/QBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <iostream>
 
 namespace {
+
+// CSA notation outside the texts (names, comments, header and version
+// lines) is ASCII: the first character of another kind, named with its line
+// as the server wrote it; empty when there is none.
+QString foreignCharacter(const QStringList& lines) {
+  for (int n = 0; n < lines.size(); ++n) {
+    const QString& line = lines[n];
+    if (line.isEmpty() || QStringView(u"N$'V").contains(line[0])) continue;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+      if (line[i].unicode() < 0x80) continue;
+      const qsizetype length = line[i].isHighSurrogate() && i + 1 < line.size() ? 2 : 1;
+      return NetworkViewer::tr("\"%1\" at line %2 is not CSA notation: %3")
+          .arg(kavrel::gui::visibleText(line.mid(i, length)), QString::number(n + 1), kavrel::gui::visibleText(line));
+    }
+  }
+  return QString();
+}
+
+// The record reader's text: the server's, read as UTF-8 whatever it says of
+// its encoding (the connection has decoded it already), lines numbered as
+// they came.
+std::string readerText(QStringList lines) {
+  for (QString& line : lines)
+    if (line.startsWith(QStringLiteral("'encoding="))) line = QStringLiteral("'");
+  lines << QStringLiteral("'encoding=UTF-8");
+  return lines.join(QLatin1Char('\n')).toUtf8().toStdString() + "\n";
+}
+
+// The seconds of ",T1234"; a number past the largest int counts as the largest.
+int secondsOf(const QString& digits) {
+  bool ok = false;
+  const qlonglong value = digits.toLongLong(&ok);
+  return ok && value <= INT_MAX ? static_cast<int>(value) : INT_MAX;
+}
 
 bool isLegal(const kiv::state::SimpleState& state, kiv::Move move) {
   if (move.isSpecial() || move.player() != state.turn() || !state.checkMoveValidity(move, false)) return false;
@@ -33,6 +68,8 @@ bool isLegal(const kiv::state::SimpleState& state, kiv::Move move) {
 NetworkViewer::NetworkViewer(QWidget* parent, const char* name) : BoardTabChild(parent, name), shownMoveCount(0) {
   board->allowMoves = false;
   moveList = new MoveList(this);
+  // Whatever the server sends, the tab keeps the width it opens with.
+  moveList->setWidensForLines(false);
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(moveList);
   layout->addWidget(board);
@@ -51,6 +88,8 @@ void NetworkViewer::setPassword(QString text) { client->setPassword(text); }
 void NetworkViewer::connect() { client->openConnection(); }
 
 kiv::state::SimpleState NetworkViewer::positionAfter(int count) const {
+  // The last position, where a followed game is shown, without a replay.
+  if (count == moveList->size()) return moveList->lastPosition();
   kiv::state::SimpleState state(initialState);
   // Only checked moves enter the list, so each one fits its position.
   for (int i = 0; i < count; ++i) state.makeMove(moveList->moveAt(static_cast<unsigned>(i)));
@@ -84,9 +123,14 @@ kiv::state::SimpleState NetworkViewer::getStateAndMovesToCurrent(kiv::stl::vecto
 }
 
 void NetworkViewer::receive_board(QString text) {
-  const std::string bytes = text.toLatin1().toStdString();
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  if (const QString why = foreignCharacter(lines); !why.isEmpty()) {
+    std::cerr << "receive_board " << why.toStdString() << "\n" << text.toStdString() << "\n";
+    client->show_message(GameServerConnection::notShown(why));
+    return;
+  }
   try {
-    const kiv::record::csa::CsaText csa(bytes);
+    const kiv::record::csa::CsaText csa(readerText(lines));
     const kiv::record::Record& record = csa.record();
     // Checked as a record file is, and as a position a game can reach.
     const kiv::state::NumEffectState position = record.initialEffectState();
@@ -107,21 +151,38 @@ void NetworkViewer::receive_board(QString text) {
       moves.push_back(all[i]);
       kept.push_back(i < times.size() ? times[i] : 0);
     }
-    initialState = start;
     // Monitoring that starts in the middle of a game gets its position only.
-    movesBefore = client->connection()->boardMovesPlayed();
+    const int before = client->connection()->boardMovesPlayed();
+    if (before + static_cast<int>(moves.size()) > GameServerConnection::MAX_GAME_MOVES) {
+      client->show_message(GameServerConnection::notShown(
+          tr("its %1 moves after Current_Turn %2 make more than the %3 a game can have")
+              .arg(moves.size())
+              .arg(before)
+              .arg(GameServerConnection::MAX_GAME_MOVES)));
+      return;
+    }
+    initialState = start;
+    movesBefore = before;
     moveList->setState(initialState, moves, kept, {}, movesBefore + 1);
     shownMoveCount = std::min(shownMoveCount, moveList->size());
     board->setState(initialState);
     client->connection()->taken();
   } catch (const std::exception& e) {
-    std::cerr << "receive_board " << e.what() << "\n" << bytes << "\n";
+    std::cerr << "receive_board " << e.what() << "\n" << text.toStdString() << "\n";
     client->show_message(GameServerConnection::notShown(KifuFile::describeError(e)));
   }
 }
 
 void NetworkViewer::receive_last_move(QString text) {
-  const std::string move = text.toLatin1().toStdString().substr(0, 7);
+  if (movesBefore + moveList->size() >= GameServerConnection::MAX_GAME_MOVES) {
+    client->show_message(tr("A move from the server was dropped: the game already has %1 moves, the most it can have: %2")
+                             .arg(GameServerConnection::MAX_GAME_MOVES)
+                             .arg(kavrel::gui::visibleText(text)));
+    // The game goes on without the tab: whose move comes next still counts.
+    client->connection()->taken();
+    return;
+  }
+  const std::string move = text.toUtf8().toStdString().substr(0, 7);
   const kiv::state::SimpleState last = positionAfter(moveList->size());
   kiv::Move m = kiv::MOVE_INVALID;
   try {
@@ -135,9 +196,9 @@ void NetworkViewer::receive_last_move(QString text) {
     return;
   }
   // "+7776FU,T12": the seconds the move took.
-  static const QRegularExpression seconds(QStringLiteral(",T(\\d+)"));
+  static const QRegularExpression seconds(QStringLiteral(",T([0-9]+)"));
   const QRegularExpressionMatch t = seconds.match(text);
-  moveList->appendMove(m, t.hasMatch() ? t.captured(1).toInt() : 0);
+  moveList->appendMove(m, t.hasMatch() ? secondsOf(t.captured(1)) : 0);
   toLastState();
   client->connection()->taken();
 }

@@ -25,9 +25,19 @@ QFont columnFont(const QFont& base) {
   return font;
 }
 
+// A time of the six-place column; one beyond it, which no move takes, is
+// said to be so rather than widen the column.
+QString timeText(int seconds) {
+  constexpr int longest = 999999, mostNegative = -99999;
+  if (seconds > longest) return QStringLiteral(">%1").arg(longest);
+  if (seconds < mostNegative) return QStringLiteral("<%1").arg(mostNegative);
+  return QStringLiteral("%1").arg(seconds, 6);
+}
+
 }  // namespace
 
-MoveList::MoveList(QWidget* parent) : QListWidget(parent), initialState(kiv::state::HIRATE) {
+MoveList::MoveList(QWidget* parent)
+    : QListWidget(parent), initialState(kiv::state::HIRATE), afterLast(initialState) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setFont(columnFont(font()));
   connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { emit selected(row(item)); });
@@ -41,7 +51,7 @@ QString MoveList::lineText(size_t i, const kiv::state::NumEffectState& before, k
     line += kavrel::gui::moveText(m);
   else
     line += kavrel::gui::ki2MoveText(m, before, previous);
-  if (showTime) line += QStringLiteral(" %1").arg(timeAt(static_cast<unsigned>(i)), 6);
+  if (showTime) line += QLatin1Char(' ') + timeText(timeAt(static_cast<unsigned>(i)));
   return line;
 }
 
@@ -64,11 +74,13 @@ void MoveList::setState(const kiv::state::SimpleState& initial, const kiv::stl::
     kiv::record::playRecordMove(state, m);
     previous = m;
   }
+  afterLast = state;
   setMinimumWidth(0);
   fitLines(0);
 }
 
 void MoveList::fitLines(int from) {
+  if (!widensForLines) return;
   // Wide enough for the longest line, so that no time is cut off.
   int widest = 0;
   for (int row = from; row < count(); ++row)
@@ -79,13 +91,12 @@ void MoveList::fitLines(int from) {
 }
 
 void MoveList::appendMove(kiv::Move move, int seconds) {
-  kiv::state::NumEffectState before(initialState);
-  for (kiv::Move m : moves) kiv::record::playRecordMove(before, m);
   const kiv::Move previous = moves.empty() ? kiv::MOVE_INVALID : moves.back();
   times.resize(moves.size(), 0);
   moves.push_back(move);
   times.push_back(seconds);
-  addItem(lineText(moves.size() - 1, before, previous, true));
+  addItem(lineText(moves.size() - 1, afterLast, previous, true));
+  kiv::record::playRecordMove(afterLast, move);
   fitLines(count() - 1);
 }
 

@@ -4,12 +4,10 @@
 #define KAVREL_GUI_TABS_MOVE_LIST_H
 
 #include "board/move_vector_type.h"
+#include "state/num_effect_state.h"
 #include "state/simple_state.h"
 
 class RecordCursor;
-namespace kiv::state {
-class NumEffectState;
-}
 
 #include <QtCore/QString>
 #include <QtWidgets/QListWidget>
@@ -27,8 +25,15 @@ class MoveList : public QListWidget {
                 const std::vector<int>& times, const std::vector<QString>& comments, int firstNumber = 1);
   // The lines of the record a cursor holds.
   void showRecord(const RecordCursor& cursor, const std::vector<QString>& comments);
-  // A move at the end, with the seconds it took.
+  // A move at the end, with the seconds it took; its cost does not grow
+  // with the length of the list.
   void appendMove(kiv::Move move, int seconds = 1);
+  // The position after the last listed move.
+  const kiv::state::NumEffectState& lastPosition() const { return afterLast; }
+  // Whether the list widens to show its longest line whole (so it does by
+  // default), or keeps the width it starts with whatever lines come: a page
+  // whose moves come from outside must keep its size.
+  void setWidensForLines(bool widen) { widensForLines = widen; }
   // MOVE_INVALID when the index is not below the number of moves.
   kiv::Move moveAt(unsigned index) const;
   // 0 when the index is not below the number of times.
@@ -53,6 +58,8 @@ class MoveList : public QListWidget {
   kiv::stl::vector<kiv::Move> moves;
   std::vector<int> times;
   int firstNumber = 1;
+  kiv::state::NumEffectState afterLast;
+  bool widensForLines = true;
 };
 
 #endif

@@ -27,7 +27,12 @@
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QTextEdit>
 
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QScrollBar>
+
 #include <algorithm>
+#include <ctime>
 #include <iterator>
 #include <initializer_list>
 #include <sstream>
@@ -106,6 +111,47 @@ kiv::state::SimpleState after(std::initializer_list<const char*> moves) {
   kiv::state::SimpleState s(kiv::state::HIRATE);
   for (const char* m : moves) s.makeMove(kiv::record::csa::strToMove(m, s));
   return s;
+}
+
+// Text a person can read as one line: nothing unseen or line-breaking in it,
+// and no letter with more than two marks drawn over it (more stack up into
+// the line above).
+bool readableLine(const QString& text) {
+  int marks = 0;
+  for (const char32_t c : text.toUcs4()) {
+    switch (QChar::category(c)) {
+      case QChar::Other_Control:
+      case QChar::Separator_Line:
+      case QChar::Separator_Paragraph:
+        return false;
+      case QChar::Other_Format:
+        if (c != 0x200c && c != 0x200d) return false;
+        break;
+      case QChar::Mark_NonSpacing:
+      case QChar::Mark_Enclosing:
+        if (++marks > 2) return false;
+        break;
+      default:
+        marks = 0;
+    }
+  }
+  return true;
+}
+
+// Whether two pictures are the same in their rows above `top`.
+bool sameAbove(const QImage& before, const QImage& after, int top) {
+  for (int y = 0; y < top && y < before.height() && y < after.height(); ++y)
+    for (int x = 0; x < std::min(before.width(), after.width()); ++x)
+      if (before.pixel(x, y) != after.pixel(x, y)) return false;
+  return true;
+}
+
+// The thread's own processor time in seconds: what a piece of work cost,
+// whatever else the machine runs.
+double processorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // A network tab logged in to the scripted server.
@@ -893,4 +939,243 @@ TEST_F(LoggedIn, LongLinesAreShownCutAndTheMessageViewStaysSmall) {
   EXPECT_LT(last.size(), 5000);
   EXPECT_TRUE(last.endsWith(QStringLiteral("more characters not shown]"))) << last.right(80).toStdString();
   EXPECT_TRUE(client()->isConnected());
+}
+
+// ------------------------------------------------------------------ names, long games, server text
+
+// Names in the lists are shown as the message view shows server text: what
+// cannot be seen is written as an escape, and no letter carries a tower of
+// marks; SHOW and MONITOR ask for the game by the name the server gave.
+TEST_F(LoggedIn, HostileNamesAreShownEscapedAndAskedForAsTheServerGaveThem) {
+  const QString accents = QStringLiteral("a") + QString(QChar(0x301)).repeated(10000);
+  const QStringList names = {QString::fromUtf8("rlo\u202egnp.exe"), QStringLiteral("esc\x1b[2Jcleared"),
+                             QStringLiteral("tab\there"), accents, QString::fromUtf8("\u7f8e\u6fc3+game")};
+  QByteArray games, users;
+  for (const QString& name : names) {
+    games += "##[LIST] " + name.toUtf8() + "\n";
+    users += "##[WHO] " + name.toUtf8() + " x1\n";
+  }
+  server.send(games + "##[LIST] +OK\n" + users + "##[WHO] +OK\n");
+  ASSERT_TRUE(network_test::loopUntil([&] {
+    return client()->games()->count() == names.size() && client()->users()->count() == names.size();
+  }));
+  for (QComboBox* list : {client()->games(), client()->users()})
+    for (int i = 0; i < list->count(); ++i) EXPECT_TRUE(readableLine(list->itemText(i))) << list->objectName().toStdString() << " " << i;
+  EXPECT_EQ(client()->games()->itemText(0).toStdString(), "rlo\\u202egnp.exe");
+  EXPECT_EQ(client()->games()->itemText(1).toStdString(), "esc\\x1b[2Jcleared");
+  EXPECT_EQ(client()->users()->itemText(2).toStdString(), "tab\\there x1");
+  EXPECT_EQ(client()->games()->itemText(4).toStdString(), names[4].toStdString());
+
+  // Where the user sees them: the tab, and the game list opened.
+  tab.resize(1000, 600);
+  tab.show();
+  client()->games()->setCurrentIndex(0);
+  QCoreApplication::processEvents();
+  const QString pictures = QCoreApplication::applicationDirPath();
+  tab.grab().save(pictures + QStringLiteral("/hostile_names_network_tab.png"));
+  client()->games()->showPopup();
+  QCoreApplication::processEvents();
+  client()->games()->view()->window()->grab().save(pictures + QStringLiteral("/hostile_names_game_list.png"));
+  client()->games()->hidePopup();
+
+  for (int i : {0, 3}) {
+    server.received.clear();
+    client()->games()->setCurrentIndex(i);
+    client()->show_game();
+    EXPECT_TRUE(server.waitFor("%%SHOW " + names[i].toUtf8() + "\n")) << i;
+  }
+  server.received.clear();
+  client()->games()->setCurrentIndex(1);
+  client()->monitorCheckBox()->click();
+  EXPECT_TRUE(server.waitFor("%%MONITORON " + names[1].toUtf8() + "\n"));
+  client()->monitorCheckBox()->click();
+  EXPECT_TRUE(server.waitFor("%%MONITOROFF " + names[1].toUtf8() + "\n"));
+
+  // A chat line of the same letter: it draws nothing over the lines above.
+  QTextEdit* view = client()->messages();
+  ASSERT_TRUE(handledSoFar());
+  QCoreApplication::processEvents();
+  const QImage before = view->viewport()->grab().toImage();
+  const int scrolled = view->verticalScrollBar()->value();
+  const int blocksBefore = view->document()->blockCount();
+  server.send("##[CHAT][mallory] " + accents.toUtf8() + "\n");
+  ASSERT_TRUE(handledSoFar());
+  const QTextBlock hostile = view->document()->findBlockByNumber(blocksBefore);
+  ASSERT_TRUE(hostile.text().contains(QStringLiteral(" mallory  a"))) << hostile.text().left(80).toStdString();
+  EXPECT_TRUE(readableLine(hostile.text()));
+  // Seen as before: the new line starts in view, below the old ones.
+  view->verticalScrollBar()->setValue(scrolled);
+  QCoreApplication::processEvents();
+  const int top = static_cast<int>(view->document()->documentLayout()->blockBoundingRect(hostile).top()) - scrolled;
+  ASSERT_GT(top, 0);
+  ASSERT_LT(top, view->viewport()->height());
+  EXPECT_TRUE(sameAbove(before, view->viewport()->grab().toImage(), top));
+  // The picture shows the line's start and the lines above it.
+  view->verticalScrollBar()->setValue(std::max(0, top - 3 * view->fontMetrics().lineSpacing()));
+  tab.grab().save(pictures + QStringLiteral("/hostile_names_messages.png"));
+}
+
+// A server that sends a legal king shuffle as fast as the client reads: the
+// game stops at the move limit, told once for every move refused, and the
+// list shows its rows all along; the tab keeps its width.
+TEST_F(LoggedIn, AMonitoredGameKeepsToTheMoveLimitAndItsListStaysInView) {
+  tab.resize(1000, 600);
+  tab.show();
+  QCoreApplication::processEvents();
+  const int narrowest = tab.minimumSizeHint().width();
+  const QByteArray id = "test+flood-600-0+alice+bob+1";
+  monitor(id);
+  server.send(monitorBlock(id, "", "+"));
+  ASSERT_TRUE(handledSoFar());
+  const char* const walk[4] = {"+5958OU", "-5152OU", "+5859OU", "-5251OU"};
+  const int limit = GameServerConnection::MAX_GAME_MOVES;
+  const int refused = 20;
+  const int batch = 500;
+  const QByteArray prefix = "##[MONITOR][" + id + "] ";
+  MoveList* list = tab.moves();
+  // Between two passes of the event loop, at most one slice of lines.
+  int atLastPass = 0, mostBetweenPasses = 0;
+  QTimer everyPass;
+  everyPass.setInterval(0);
+  QObject::connect(&everyPass, &QTimer::timeout, [&] {
+    mostBetweenPasses = std::max(mostBetweenPasses, list->size() - atLastPass);
+    atLastPass = list->size();
+  });
+  everyPass.start();
+  for (int first = 0; first < limit + refused; first += batch) {
+    QByteArray lines;
+    const int end = std::min(limit + refused, first + batch);
+    for (int i = first; i < end; ++i)
+      lines += prefix + "Last_Move:" + walk[i % 4] + ",T1\n" + prefix + "+OK\n";
+    server.send(lines);
+    const int expected = std::min(limit, end);
+    ASSERT_TRUE(network_test::loopUntil([&] { return list->size() == expected; })) << list->size() << " of " << expected;
+    // What the user sees without a click: rows, drawn.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list->indexAt(QPoint(2, 2)).isValid()) << "after " << expected << " moves";
+    const QImage rows = list->viewport()->grab().toImage();
+    const QRgb background = rows.pixel(rows.width() - 1, rows.height() - 1);
+    int drawn = 0;
+    for (int y = 0; y < rows.height(); ++y)
+      for (int x = 0; x < rows.width(); ++x) drawn += rows.pixel(x, y) != background;
+    EXPECT_GT(drawn, 0) << "after " << expected << " moves";
+  }
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_LE(mostBetweenPasses, GameServerConnection::SLICE_LINES);
+  EXPECT_EQ(list->size(), limit);
+  EXPECT_EQ(tab.moveNumber(), limit);
+  EXPECT_EQ(tab.getState(), kiv::state::SimpleState(kiv::state::HIRATE));  // the kings are home again
+  EXPECT_EQ(shown().count(QStringLiteral("the most it can have")), refused) << shown().right(600).toStdString();
+  EXPECT_FALSE(shown().contains(QStringLiteral("two moves of the same side")));
+  EXPECT_EQ(tab.minimumSizeHint().width(), narrowest);
+  EXPECT_TRUE(client()->monitorCheckBox()->isChecked());
+  tab.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/long_game_network_tab.png"));
+}
+
+// A board whose position part carries moves keeps to the same limit: one
+// that would pass it is refused, one that reaches it is shown.
+TEST_F(LoggedIn, ABoardWhoseMovesPassTheMoveLimitIsRefused) {
+  const int limit = GameServerConnection::MAX_GAME_MOVES;
+  const QByteArray id = "test+late-600-0+alice+bob+1";
+  const QByteArray counted = "Current_Turn:" + QByteArray::number(limit - 1) + "\n";
+  const QByteArray even = csaPosition(kiv::state::SimpleState(kiv::state::HIRATE));
+  for (const QByteArray& moves : {QByteArray("+5958OU\n-5152OU\n"), QByteArray("+5958OU\n")}) {
+    client()->show(QString::fromLatin1(id));
+    server.send(tagged("##[SHOW] ", summary(id, counted, even + moves)));
+    ASSERT_TRUE(handledSoFar());
+  }
+  EXPECT_EQ(shown().count(QStringLiteral("The board from the server was not shown")), 1) << shown().toStdString();
+  ASSERT_EQ(tab.moves()->size(), 1);
+  EXPECT_TRUE(tab.moves()->item(0)->text().startsWith(QStringLiteral("%1  ").arg(limit))) << tab.moves()->item(0)->text().toStdString();
+  tab.toLastState();
+  EXPECT_EQ(tab.moveNumber(), limit);
+  // And no move follows it.
+  tab.receive_last_move(QStringLiteral("-5152OU,T1"));
+  EXPECT_EQ(tab.moves()->size(), 1);
+  EXPECT_TRUE(shown().contains(QStringLiteral("the most it can have")));
+}
+
+// Every move that arrives costs what the first did, however long the game:
+// measured in the thread's processor time, 1,000 moves at the start of a
+// game against 1,000 after 9,000.
+TEST(NetworkTab, AFollowedMoveCostsNoMoreLateInALongGame) {
+  const char* const walk[4] = {"+5958OU,T1", "-5152OU,T1", "+5859OU,T1", "-5251OU,T1"};
+  const int followed = 1000, played = GameServerConnection::MAX_GAME_MOVES - followed;
+  auto follow = [&](NetworkViewer& tab) {
+    const double start = processorSeconds();
+    for (int i = 0; i < followed; ++i) tab.receive_last_move(QString::fromLatin1(walk[i % 4]));
+    return processorSeconds() - start;
+  };
+  NetworkViewer fresh;
+  const double early = follow(fresh);
+  EXPECT_EQ(fresh.moves()->size(), followed);
+
+  QString text = QStringLiteral("'ID g\nN+a\nN-b\nPI\n+\n");
+  for (int i = 0; i < played; ++i) text += QString::fromLatin1(walk[i % 4]).left(7) + QStringLiteral("\nT1\n");
+  NetworkViewer late;
+  late.receive_board(text + QStringLiteral("'LAST "));
+  ASSERT_EQ(late.moves()->size(), played);
+  late.toLastState();
+  const double cost = follow(late);
+  EXPECT_EQ(late.moves()->size(), played + followed);
+  EXPECT_EQ(late.getState(), kiv::state::SimpleState(kiv::state::HIRATE));
+  EXPECT_LT(cost, 4 * early) << cost << " s against " << early << " s";
+}
+
+// Moves that took an absurd time neither widen the tab nor show a false time.
+TEST_F(LoggedIn, MovesOfAnyTimeLeaveTheTabsWidthAsItWas) {
+  tab.resize(1000, 600);
+  tab.show();
+  QCoreApplication::processEvents();
+  const int narrowest = tab.minimumSizeHint().width();
+  const QByteArray id = "test+slow-600-0+alice+bob+1";
+  monitor(id);
+  const QByteArray prefix = "##[MONITOR][" + id + "] ";
+  server.send(boardBlock(prefix, id, after({"+7776FU", "-8384FU", "+2726FU"}), 3, "+2726FU,T1"));
+  for (const char* move : {"-8485FU,T2147483647", "+2625FU,T99999999999", "-8586FU,T1"})
+    server.send(prefix + "Last_Move:" + move + "\n" + prefix + "+OK\n");
+  ASSERT_TRUE(handledSoFar());
+  MoveList* list = tab.moves();
+  ASSERT_EQ(list->size(), 3);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tab.minimumSizeHint().width(), narrowest);
+  // Longer than any game: said to be so, not shown as some other number.
+  for (int i : {0, 1}) {
+    EXPECT_TRUE(list->item(i)->text().endsWith(QStringLiteral(">999999"))) << list->item(i)->text().toStdString();
+    EXPECT_FALSE(list->item(i)->text().contains(QStringLiteral("2147483647")));
+  }
+  EXPECT_TRUE(list->item(2)->text().endsWith(QStringLiteral("      1"))) << list->item(2)->text().toStdString();
+  // At the width it has, every line is shown whole.
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+}
+
+// Server text is UTF-8 all the way to the board: Japanese names reach the
+// record as they are, and a character no CSA board has is named as it stands.
+TEST_F(LoggedIn, BoardTextIsReadAsTheServerWroteIt) {
+  QByteArray rows;
+  for (const char* row : kPosition) rows += QByteArray(row) + "\n";
+  const QByteArray king = rows.replace("P1-KY-KE-GI-KI-OU", QString::fromUtf8("P1-KY-KE-GI-KI-\u738b").toUtf8());
+  const QByteArray names = QString::fromUtf8("Name+:\u7fbd\u751f\u5584\u6cbb\nName-:\u85e4\u4e95\u8061\u592a\n").toUtf8();
+  const QByteArray id = "test+kanji-600-0+a+b+1";
+  client()->show(QString::fromLatin1(id));
+  const std::string errors = gui_test::errorOutput([&] {
+    server.send(tagged("##[SHOW] ", "BEGIN Game_Summary\nGame_ID:" + id + "\n" + names + "BEGIN Position\n" + king +
+                                        "+\nEND Position\nEND Game_Summary\n"));
+    ASSERT_TRUE(handledSoFar());
+  });
+  EXPECT_TRUE(shown().contains(QStringLiteral("The board from the server was not shown: ")));
+  EXPECT_TRUE(shown().contains(QString::fromUtf8("\"\u738b\""))) << shown().right(400).toStdString();
+  EXPECT_FALSE(shown().contains(QLatin1Char('?'))) << shown().right(400).toStdString();
+  EXPECT_EQ(tab.getState(), kiv::state::SimpleState(kiv::state::HIRATE));
+  // Standard error holds the text as it came.
+  EXPECT_NE(errors.find(QString::fromUtf8("N+\u7fbd\u751f\u5584\u6cbb\nN-\u85e4\u4e95\u8061\u592a\n").toStdString()), std::string::npos) << errors;
+  EXPECT_NE(errors.find(QString::fromUtf8("P1-KY-KE-GI-KI-\u738b-KI").toStdString()), std::string::npos) << errors;
+
+  // The same names with a sound board: shown.
+  const kiv::state::SimpleState played = after({"+7776FU"});
+  client()->show(QString::fromLatin1(id));
+  server.send(tagged("##[SHOW] ", "BEGIN Game_Summary\nGame_ID:" + id + "\n" + names + "Last_Move:+7776FU\nBEGIN Position\n" +
+                                      csaPosition(played) + "END Position\nEND Game_Summary\n"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(tab.getState(), played);
 }

@@ -71,6 +71,22 @@ TEST(MoveList, TimeColumnOnlyWhenSomeTimeIsSet) {
   EXPECT_FALSE(line(list, 1).endsWith(QStringLiteral(" 0")));
 }
 
+TEST(MoveList, ATimeBeyondTheColumnIsShownAsSuch) {
+  // No move takes eleven days, or less than no time: such a time is said to
+  // be out of range, and the column keeps its six places.
+  const std::vector<Move> moves = csaMoves({"+7776FU", "-3334FU", "+2726FU", "-8384FU", "+2625FU"});
+  const std::vector<int> times = {2147483647, -2147483647 - 1, 999999, -99999, 1000000};
+  MoveList list;
+  list.setState(state::SimpleState(state::HIRATE), moves, times, {});
+  const char* const shown[] = {" >999999", " <-99999", " 999999", " -99999", " >999999"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(line(list, i).endsWith(QString::fromLatin1(shown[i]))) << line(list, i).toStdString();
+    EXPECT_EQ(times[i], list.timeAt(i));
+  }
+  list.appendMove(csaMoves({"+7776FU", "-3334FU", "+2726FU", "-8384FU", "+2625FU", "-8485FU"})[5], 2000000000);
+  EXPECT_TRUE(line(list, 5).endsWith(QStringLiteral(" >999999"))) << line(list, 5).toStdString();
+}
+
 TEST(MoveList, NumbersWidenPastThreeDigits) {
   // Kings walking up and down give any number of moves.
   std::vector<Move> moves;

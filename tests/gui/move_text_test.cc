@@ -87,3 +87,41 @@ TEST(CompareMoves, SortingGivesAStrictOrder) {
   const std::vector<std::string> expected = {"PASS", "▲1一香 (1二)", "▲1一杏 (1二)", "▲5四歩", "▲5五歩", "▲5五金"};
   EXPECT_EQ(expected, texts);
 }
+
+// Text from outside shown on one line: what cannot be seen, or would break
+// the line or draw over its neighbours, is written as an escape.
+TEST(VisibleText, HiddenCharactersAndStackedMarksBecomeEscapes) {
+  using kavrel::gui::visibleText;
+  const QString acute(QChar(0x301));
+  const QString manyAccents = QStringLiteral("a") + acute.repeated(10000);
+  struct Case {
+    const char* what;
+    QString in;
+    QString out;
+  } cases[] = {
+      {"plain", QStringLiteral("test+g-600-0+alice+bob+1"), QStringLiteral("test+g-600-0+alice+bob+1")},
+      {"a direction override", QString::fromUtf8("rlo\u202egnp.exe"), QStringLiteral("rlo\\u202egnp.exe")},
+      {"an escape sequence", QStringLiteral("a\x1b[31mred"), QStringLiteral("a\\x1b[31mred")},
+      {"a tab", QStringLiteral("tab\there"), QStringLiteral("tab\\there")},
+      {"a line separator", QString::fromUtf8("one\u2028two"), QStringLiteral("one\\u2028two")},
+      {"Japanese", QString::fromUtf8("羽生善治"), QString::fromUtf8("羽生善治")},
+      // Two marks on one letter are what real writing needs at most here:
+      // Vietnamese written decomposed, Thai vowel and tone, a voiced kana.
+      {"Vietnamese", QString::fromUtf8("Vie\u0323\u0302t"), QString::fromUtf8("Vie\u0323\u0302t")},
+      {"Thai", QString::fromUtf8("\u0e01\u0e34\u0e48"), QString::fromUtf8("\u0e01\u0e34\u0e48")},
+      {"a voiced kana", QString::fromUtf8("\u304b\u3099"), QString::fromUtf8("\u304b\u3099")},
+      {"joined emoji", QString::fromUtf8("\U0001F469\u200d\U0001F4BB"), QString::fromUtf8("\U0001F469\u200d\U0001F4BB")},
+      {"three accents", QStringLiteral("a") + acute.repeated(3), QStringLiteral("a") + acute.repeated(2) + QStringLiteral("\\u0301")},
+      {"ten thousand accents", manyAccents, QStringLiteral("a") + acute.repeated(2) + QStringLiteral("\\u0301").repeated(9998)},
+      // A joiner between them does not start a new letter.
+      {"accents around a joiner", QStringLiteral("a") + acute.repeated(2) + QChar(0x200d) + acute,
+       QStringLiteral("a") + acute.repeated(2) + QChar(0x200d) + QStringLiteral("\\u0301")},
+      {"each letter its own", QStringLiteral("a") + acute.repeated(2) + QStringLiteral("b") + acute.repeated(2),
+       QStringLiteral("a") + acute.repeated(2) + QStringLiteral("b") + acute.repeated(2)},
+      {"tag characters outside the basic plane", QString::fromUtf8("flag\U000E0067\U000E0062"),
+       QStringLiteral("flag\\U000e0067\\U000e0062")},
+      {"marks outside the basic plane", QString::fromUtf8("x\U0001D167\U0001D167\U0001D167"),
+       QString::fromUtf8("x\U0001D167\U0001D167") + QStringLiteral("\\U0001d167")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8(visibleText(c.in)), utf8(c.out)) << c.what;
+}

@@ -11,6 +11,8 @@
 #include "debug/piece_pair_dialog.h"
 #include "main/main_window.h"
 #include "main/viewer.h"
+#include "network/network_client.h"
+#include "network/network_viewer.h"
 #include "record/kifu_file.h"
 #include "tabs/kifu_viewer.h"
 
@@ -24,6 +26,7 @@
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QStatusBar>
@@ -191,6 +194,29 @@ TEST(ScreenOf1000x600, TheMainWindowAndItsTabsFit) {
   expectInsideTheScreen(&window, "the problem tab closed");
   EXPECT_EQ(window.size(), opened);
   Viewer::setWarner(nullptr);
+}
+
+// Moves that took an absurd time leave the network tab's commands in view.
+TEST(ScreenOf1000x600, TheNetworkTabKeepsItsCommandsInViewWhateverTheMoves) {
+  if (!gui_test::inChild()) GTEST_SKIP() << "run by ScreenFit.On1000x600";
+  MainWindow window({QStringLiteral("kavrel")});
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  Viewer* viewer = window.tabs();
+  auto* network = window.findChild<NetworkViewer*>();
+  ASSERT_NE(network, nullptr);
+  viewer->setCurrentWidget(network);
+  for (const char* move : {"+7776FU,T1", "-8384FU,T1", "+2726FU,T1", "-8485FU,T2147483647", "+2625FU,T99999999999"})
+    network->receive_last_move(QString::fromLatin1(move));
+  ASSERT_EQ(network->moveNumber(), 5);
+  settle();
+  expectInsideTheScreen(&window, "network tab");
+  NetworkClient* client = network->networkClient();
+  expectWhollyVisible(client->monitorCheckBox(), "MONITOR");
+  expectWhollyVisible(client->openCloseButton(), "OPEN");
+  ASSERT_NE(viewer->cornerWidget(), nullptr);
+  expectWhollyVisible(viewer->cornerWidget(), "the tab's close button");
+  save(&window, "network_tab_1000x600.png");
 }
 
 // Every dialog opens inside the screen with its OK button in view; what is

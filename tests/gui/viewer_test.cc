@@ -769,6 +769,27 @@ TEST_F(ViewerTest, SavingReplacesTheFileWholeOrLeavesIt) {
   }
 }
 
+// A save takes every name the folder takes, up to the longest.
+TEST_F(ViewerTest, SavingTakesTheLongestNameTheFolderTakes) {
+  Viewer viewer;
+  viewer.openCsaFile(KifuFile::toPath(game()));
+  viewer.recordTab()->updateIndex(2);
+  const long longest = pathconf(QFile::encodeName(dir.path()).constData(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 8);
+  const std::string name = std::string(static_cast<size_t>(longest) - 4, 's') + ".csa";
+  const QString target = path(name.c_str());
+  Viewer::setSaveFileAsker([&](QWidget*) { return target; });
+  for (int time = 0; time < 2; ++time) {
+    viewer.saveMovesToCurrent();
+    ASSERT_TRUE(warnings.texts.empty()) << warnings.texts[0].toStdString();
+    CsaFile back(target);
+    ASSERT_TRUE(back.load()) << back.errorMessage().toStdString();
+    EXPECT_EQ(back.moves(), csaMoves({"+7776FU", "-3334FU", "+8822UM"}));
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            (QStringList{QStringLiteral("game.csa"), QString::fromStdString(name)}));
+}
+
 // A record named by a folder or a pipe is refused at once, not waited on.
 TEST_F(ViewerTest, ARecordThatIsNoFileIsRefusedAtOnce) {
   const QString pipe = path("pipe.csa"), folder = path("folder.csa");

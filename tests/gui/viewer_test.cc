@@ -733,7 +733,9 @@ TEST_F(ViewerTest, SavingReplacesTheFileWholeOrLeavesIt) {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     c.make(target);
-    const auto entries = [&] { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System); };
+    const auto entries = [&] {
+      return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
     const QStringList before = entries();
     const QFileInfo was(target);
     // A reader at the other end, so that a writer that opens the pipe does

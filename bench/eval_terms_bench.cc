@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "eval/ml_attacked.h"
@@ -22,7 +21,9 @@
 #include "eval/ml_piece_terms.h"
 #include "eval/ml_pin_mobility.h"
 #include "eval/ml_weight_blocks.h"
+#include "misc/data_file.h"
 #include "record/usi.h"
+#include "scratch_folder.h"
 #include "state/num_effect_state.h"
 
 namespace {
@@ -246,10 +247,14 @@ void updateAfterMove(benchmark::State& st) {
 BENCHMARK(updateAfterMove)->Unit(benchmark::kMicrosecond);
 
 void loadWeightsFile(benchmark::State& st) {
-  const std::string path = (std::filesystem::temp_directory_path() / "kiv_bench_eval.txt").string();
-  std::ofstream(path, std::ios::binary) << formatWeights(makeWeights(WeightsMode::Random, 2));
+  const bench::ScratchFolder folder;
+  const std::string path = folder.path() + "/test-eval.txt";
+  if (std::string error;
+      folder.path().empty() || !misc::replaceDataFile(path, formatWeights(makeWeights(WeightsMode::Random, 2)), error)) {
+    st.SkipWithError("cannot write the weights file");
+    return;
+  }
   for (auto _ : st) benchmark::DoNotOptimize(loadWeights(path));
-  std::remove(path.c_str());
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   st.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;

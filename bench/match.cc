@@ -116,12 +116,13 @@ int main(int argc, char** argv) {
         starts.push_back(p.state);
     if (starts.empty()) starts.push_back(state::SimpleState(state::HIRATE));
 
+    // Before any game: a game whose record cannot be kept is lost.
+    if (std::string error; !misc::makeWritableFolder(o.out, error)) throw tools::InputError(error);
 #ifdef KIV_DATA_HOME
     tools::useDataHome(KIV_DATA_HOME);
 #endif
     tools::loadMoveRating();
     const std::unique_ptr<ComputerPlayer> first = bench::makePlayer(o.first), second = bench::makePlayer(o.second);
-    std::filesystem::create_directories(o.out);
     double firstScore = 0;
     for (int g = 0; g < o.games; ++g) {
       const bool firstIsBlack = g % 2 == 0;
@@ -129,6 +130,10 @@ int main(int argc, char** argv) {
       ComputerPlayer& white = firstIsBlack ? *second : *first;
       const std::string blackName = firstIsBlack ? o.first : o.second, whiteName = firstIsBlack ? o.second : o.first;
       const std::string path = o.out + "/match-" + std::to_string(g + 1) + ".csa";
+      // Nor is a game whose record has no place.
+      misc::ReplaceTarget target;
+      if (std::string reason; !misc::findReplaceTarget(path, target, reason))
+        throw tools::InputError("cannot write " + path + ": " + reason);
       // Written whole when the game is over: an old record stays until then.
       std::ostringstream csa;
       const state::SimpleState& start = starts[static_cast<size_t>(g) % starts.size()];

@@ -18,6 +18,7 @@
 #include "eval/see.h"
 #include "move_generator/legal_moves.h"
 #include "record/csa_record.h"
+#include "scratch_folder.h"
 #include "state/num_effect_state.h"
 
 namespace {
@@ -145,17 +146,17 @@ BENCHMARK(BM_FindThreats);
 
 // Reading the file and converting it into the evaluation's table.
 void BM_PairFileLoad(benchmark::State& bs) {
-  std::string name = "kiv-bench-";
-  name += std::to_string(getpid());
-  name += ".pair";
-  const std::string file = (std::filesystem::temp_directory_path() / name).string();
+  const bench::ScratchFolder folder;
+  const std::string file = folder.path() + "/sibling-attack.pair";
   auto raw = std::make_unique<eval::PiecePairRawTable>();
-  eval::PiecePairRawTable::writeFile(*raw, file.c_str());
+  if (folder.path().empty() || !eval::PiecePairRawTable::writeFile(*raw, file.c_str())) {
+    bs.SkipWithError("cannot write the pair file");
+    return;
+  }
   for (auto _ : bs) {
     if (!eval::PiecePairRawTable::readFile(*raw, file.c_str())) bs.SkipWithError("cannot read the pair file");
     eval::PiecePairEval::convertTable(*raw, eval::PiecePairEval::table);
   }
-  std::remove(file.c_str());
 }
 BENCHMARK(BM_PairFileLoad)->Unit(benchmark::kMillisecond);
 

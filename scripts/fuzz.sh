@@ -25,7 +25,7 @@ for target in "$dir"/tests/fuzz/*_fuzz; do
   wait "$pid"
   rc=$?
   set -e
-  rm -rf "$corpus" "/tmp/kisen_fuzz_$pid.kif" "/tmp/kisen_fuzz_$pid.kpf"
+  rm -rf "$corpus"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   if [ "$rc" -ne 0 ]; then
     echo "$name: failed (status $rc), log $log"

@@ -23,7 +23,8 @@ std::string folderOf(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
-// A name beside `path` that nobody has used: the caller creates it with
+// A hidden name in the folder of `path` that nobody has used, short enough
+// for any folder that takes `path`'s own name: the caller creates it with
 // O_EXCL and asks again when it exists.
 std::string temporaryName(const std::string& path) {
   static std::atomic<unsigned> counter{0};
@@ -32,13 +33,28 @@ std::string temporaryName(const std::string& path) {
                              std::chrono::steady_clock::now().time_since_epoch().count()) ^
                          (static_cast<unsigned long long>(getpid()) << 32) ^
                          (static_cast<unsigned long long>(counter.fetch_add(1)) * 0x9e3779b97f4a7c15ull);
-  std::string name = path + ".part.";
-  for (int i = 0; i < 6; ++i) {
+  std::string name = ".";
+  for (int i = 0; i < 12; ++i) {
     x ^= x >> 29;
     x *= 0xbf58476d1ce4e5b9ull;
     name += letters[x % (sizeof letters - 1)];
   }
-  return name;
+  return (std::filesystem::path(path).parent_path() / (name + ".part")).string();
+}
+
+// Links in a folder that everybody may write and only owners may clean
+// (sticky and world-writable, as /tmp) are followed only when they are the
+// writer's or the folder owner's, as the kernel's protected-links rule has
+// it: anyone else may have planted the link to make the writer overwrite a
+// file of its own. Empty when `link` (whose lstat is `st`) may be
+// followed, else why not.
+std::string whyNotToFollow(const std::string& link, const struct stat& st) {
+  const std::string folder = folderOf(link);
+  struct stat f;
+  if (::stat(folder.c_str(), &f) != 0) return "cannot look at the folder " + folder + ": " + reasonOf(errno);
+  const bool shared = (f.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+  if (!shared || st.st_uid == ::geteuid() || st.st_uid == f.st_uid) return "";
+  return "the link " + link + " in the shared folder " + folder + " belongs to another user";
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -163,6 +179,7 @@ bool findReplaceTarget(const std::string& path, ReplaceTarget& target, std::stri
         reason = reasonOf(ELOOP);
         return false;
       }
+      if (reason = whyNotToFollow(at, st); !reason.empty()) return false;
       std::error_code ec;
       const std::filesystem::path to = std::filesystem::read_symlink(at, ec);
       if (ec) {
@@ -210,14 +227,9 @@ bool syncFolderOf(const std::string& file, std::string& reason) {
   return synced;
 }
 
-bool replaceDataFile(const std::string& path, const std::string& bytes, std::string& error) {
-  const auto fail = [&](const std::string& reason) {
-    error = "cannot write " + path + ": " + reason;
-    return false;
-  };
+bool replaceFileBytes(const std::string& path, const std::string& bytes, std::string& reason) {
   ReplaceTarget target;
-  std::string reason;
-  if (!findReplaceTarget(path, target, reason)) return fail(reason);
+  if (!findReplaceTarget(path, target, reason)) return false;
 
   std::string temporary;
   int fd = -1;
@@ -226,11 +238,15 @@ bool replaceDataFile(const std::string& path, const std::string& bytes, std::str
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return fail("cannot create a file in the folder " + folderOf(target.path) + ": " + reasonOf(errno));
+  if (fd < 0) {
+    reason = "cannot create a file in the folder " + folderOf(target.path) + ": " + reasonOf(errno);
+    return false;
+  }
   const auto discard = [&](int why) {
     ::close(fd);
     ::unlink(temporary.c_str());
-    return fail(reasonOf(why));
+    reason = reasonOf(why);
+    return false;
   };
   if (target.exists) {
     // The owner may only be kept by root; the mode always is.
@@ -244,21 +260,62 @@ bool replaceDataFile(const std::string& path, const std::string& bytes, std::str
   if (::close(fd) != 0) {
     const int why = errno;
     ::unlink(temporary.c_str());
-    return fail(reasonOf(why));
+    reason = reasonOf(why);
+    return false;
   }
   // The target could have been swapped for something else meanwhile.
   ReplaceTarget again;
   const bool stillFound = findReplaceTarget(target.path, again, reason);
   if (!stillFound || again.path != target.path) {
     ::unlink(temporary.c_str());
-    return fail(stillFound ? "it became a link while it was written" : reason);
+    if (stillFound) reason = "it became a link while it was written";
+    return false;
   }
   if (std::rename(temporary.c_str(), target.path.c_str()) != 0) {
     const int why = errno;
     ::unlink(temporary.c_str());
-    return fail("cannot rename " + temporary + " over it: " + reasonOf(why));
+    reason = "cannot rename " + temporary + " over it: " + reasonOf(why);
+    return false;
   }
-  if (!syncFolderOf(target.path, reason)) return fail(reason);
+  return syncFolderOf(target.path, reason);
+}
+
+bool replaceDataFile(const std::string& path, const std::string& bytes, std::string& error) {
+  std::string reason;
+  if (replaceFileBytes(path, bytes, reason)) return true;
+  error = "cannot write " + path + ": " + reason;
+  return false;
+}
+
+bool makeWritableFolder(const std::string& folder, std::string& error) {
+  const auto fail = [&](const std::string& reason) {
+    error = "cannot create the folder " + folder + ": " + reason;
+    return false;
+  };
+  // The nearest part of the path that exists: a link to nothing there would
+  // have its far end made.
+  for (std::filesystem::path p = folder; !p.empty(); p = p.parent_path()) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) == 0) {
+      if (S_ISLNK(st.st_mode) && ::stat(p.c_str(), &st) != 0 && errno == ENOENT) {
+        std::error_code ec;
+        const std::filesystem::path to = std::filesystem::read_symlink(p, ec);
+        return fail(p.string() + " is a link to a missing folder " +
+                    (to.is_absolute() ? to : p.parent_path() / to).string());
+      }
+      break;
+    }
+    if (p == p.parent_path()) break;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return fail(ec ? ec.message() : reasonOf(errno));
+  if (!S_ISDIR(st.st_mode)) return fail("it is not a directory");
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    error = "cannot create a file in the folder " + folder + ": " + reasonOf(errno);
+    return false;
+  }
   return true;
 }
 

@@ -41,12 +41,16 @@ struct ReplaceTarget {
 
 // Where a write of `path` goes. False, with the reason in `reason` ("it is
 // a directory", "it is not a regular file", "it is a link to a missing file
-// X", "Permission denied"), when `path` names anything but a regular file
-// that may be written, a link to one or nothing.
+// X", "Permission denied", "the link X in the shared folder F belongs to
+// another user"), when `path` names anything but a regular file that may be
+// written, a link to one or nothing. A link in a sticky folder that
+// everybody may write (as /tmp) is followed only when it is the writer's
+// or the folder owner's, since anyone else could have planted it there.
 bool findReplaceTarget(const std::string& path, ReplaceTarget& target, std::string& reason);
 
-// Writes `bytes` to a new file of a name no one else uses, in the folder of
-// the file it replaces, flushes it to the disk and renames it over that
+// Writes `bytes` to a new file of a short hidden name no one else uses, in
+// the folder of the file it replaces (so that any name the folder takes can
+// be written), flushes it to the disk and renames it over that
 // file (through links, which stay links), then flushes the folder: a reader
 // sees the old file or the new one whole, a crash after success cannot leave
 // it empty, and two writers of one path leave one writer's bytes. The new
@@ -54,6 +58,17 @@ bool findReplaceTarget(const std::string& path, ReplaceTarget& target, std::stri
 // with "cannot write PATH: reason" in `error`, when anything fails; the old
 // file is then as it was and the new one is removed.
 bool replaceDataFile(const std::string& path, const std::string& bytes, std::string& error);
+
+// The same with the reason alone in `reason`.
+bool replaceFileBytes(const std::string& path, const std::string& bytes, std::string& reason);
+
+// Makes the folder `folder`, and those above it, where they are missing,
+// and checks that files may be created in it, so that a program learns
+// before its work that it cannot keep the result. False, with "cannot
+// create the folder F: reason" ("L is a link to a missing folder T": the
+// far end of such a link is not made) or "cannot create a file in the
+// folder F: reason" in `error`.
+bool makeWritableFolder(const std::string& folder, std::string& error);
 
 // Flushes the folder that holds `file` to the disk, so that a rename into
 // it survives a crash; false with the reason otherwise.

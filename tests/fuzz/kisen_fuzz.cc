@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -18,24 +19,52 @@
 #include "state/simple_state.h"
 
 namespace {
-std::string writeRecord(const char* suffix, const uint8_t* data, size_t size, size_t recordSize) {
-  const std::string path = "/tmp/kisen_fuzz_" + std::to_string(getpid()) + suffix;
-  std::string bytes(reinterpret_cast<const char*>(data), size < recordSize ? size : recordSize);
-  bytes.resize(recordSize, '\0');
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  return path;
-}
+// One record of the input, as a file that the reader opens: made with
+// mkstemps in a folder of its own (mkdtemp, under the temporary folder) and
+// removed with it as soon as the reader is done, so that nothing anyone
+// else put in the shared temporary folder is written through and nothing
+// is left behind, whether one process or many (-jobs) run.
+class ScratchRecord {
+ public:
+  ScratchRecord(const char* suffix, const uint8_t* data, size_t size, size_t recordSize) {
+    folder_ = (std::filesystem::temp_directory_path() / "kisen_fuzz.XXXXXX").string();
+    if (!mkdtemp(folder_.data())) std::abort();
+    path_ = folder_ + "/recordXXXXXX" + suffix;
+    const int fd = mkstemps(path_.data(), static_cast<int>(std::strlen(suffix)));
+    if (fd < 0) std::abort();
+    std::string bytes(reinterpret_cast<const char*>(data), size < recordSize ? size : recordSize);
+    bytes.resize(recordSize, '\0');
+    const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (close(fd) != 0 || !written) std::abort();
+  }
+  ~ScratchRecord() {
+    unlink(path_.c_str());
+    rmdir(folder_.c_str());
+  }
+  ScratchRecord(const ScratchRecord&) = delete;
+  ScratchRecord& operator=(const ScratchRecord&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string folder_, path_;
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kiv::fuzz::silenceStandardError();
   try {
-    kiv::record::KisenFile kif(writeRecord(".kif", data, size, kiv::record::KisenFile::RECORD_SIZE));
-    kiv::fuzz::replayValidMoves(kiv::state::SimpleState(kiv::state::HIRATE), kif.readGameMoves(0));
-    kiv::record::KisenPlusFile kpf(writeRecord(".kpf", data, size, kiv::record::KisenPlusFile::RECORD_SIZE));
+    {
+      const ScratchRecord record(".kif", data, size, kiv::record::KisenFile::RECORD_SIZE);
+      kiv::record::KisenFile kif(record.path());
+      kiv::fuzz::replayValidMoves(kiv::state::SimpleState(kiv::state::HIRATE), kif.readGameMoves(0));
+    }
     std::vector<kiv::Move> moves;
     std::vector<int> times;
-    kpf.readGameMoves(0, moves, times);
+    {
+      const ScratchRecord record(".kpf", data, size, kiv::record::KisenPlusFile::RECORD_SIZE);
+      kiv::record::KisenPlusFile kpf(record.path());
+      kpf.readGameMoves(0, moves, times);
+    }
     if (moves.size() != times.size()) std::abort();
     kiv::fuzz::replayValidMoves(kiv::state::SimpleState(kiv::state::HIRATE), moves);
   } catch (const kiv::record::csa::CsaIOError&) {

@@ -280,7 +280,7 @@ TEST_F(ProblemTab, AReportReplacesTheOldOneWholeOrNotAtAll) {
   EXPECT_EQ(told[1], QStringLiteral("Save result|Cannot write %1: it is not a regular file").arg(pipe));
   EXPECT_EQ(readFile(report), "old report");
   EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
-  EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
             QStringList({"pipe.html", "result.html"}));
 }
 
@@ -317,7 +317,7 @@ TEST_F(ProblemTab, AnalyzeAllFromTheSecondProblemWritesTheTable) {
   EXPECT_TRUE(asked.empty());
   EXPECT_TRUE(told.empty());
   EXPECT_EQ(readFile(report), expected);
-  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList({QString::fromUtf8("結果 <report>.html")}));
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QString::fromUtf8("結果 <report>.html")}));
 
   // An existing report is replaced only when the person agrees.
   writeFile(report, "old");

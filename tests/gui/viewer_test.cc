@@ -733,7 +733,9 @@ TEST_F(ViewerTest, SavingReplacesTheFileWholeOrLeavesIt) {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     c.make(target);
-    const auto entries = [&] { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System); };
+    const auto entries = [&] {
+      return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
     const QStringList before = entries();
     const QFileInfo was(target);
     // A reader at the other end, so that a writer that opens the pipe does
@@ -767,6 +769,27 @@ TEST_F(ViewerTest, SavingReplacesTheFileWholeOrLeavesIt) {
     // Nothing is left beside it.
     EXPECT_EQ(entries(), before);
   }
+}
+
+// A save takes every name the folder takes, up to the longest.
+TEST_F(ViewerTest, SavingTakesTheLongestNameTheFolderTakes) {
+  Viewer viewer;
+  viewer.openCsaFile(KifuFile::toPath(game()));
+  viewer.recordTab()->updateIndex(2);
+  const long longest = pathconf(QFile::encodeName(dir.path()).constData(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 8);
+  const std::string name = std::string(static_cast<size_t>(longest) - 4, 's') + ".csa";
+  const QString target = path(name.c_str());
+  Viewer::setSaveFileAsker([&](QWidget*) { return target; });
+  for (int time = 0; time < 2; ++time) {
+    viewer.saveMovesToCurrent();
+    ASSERT_TRUE(warnings.texts.empty()) << warnings.texts[0].toStdString();
+    CsaFile back(target);
+    ASSERT_TRUE(back.load()) << back.errorMessage().toStdString();
+    EXPECT_EQ(back.moves(), csaMoves({"+7776FU", "-3334FU", "+8822UM"}));
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            (QStringList{QStringLiteral("game.csa"), QString::fromStdString(name)}));
 }
 
 // A record named by a folder or a pipe is refused at once, not waited on.

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -248,6 +250,112 @@ TEST(ReplaceDataFile, PermissionsOfTheFileAndItsFolderAreHonoured) {
     }
     EXPECT_EQ(readAll(file), "old");
     EXPECT_EQ(entries(dir), (std::set<std::string>{"weights.txt"}));
+  }
+}
+
+// Every name the folder takes can be written, up to the longest: the new
+// file made beside it must have a name the folder takes too. One byte more
+// and the folder refuses the name itself.
+TEST(ReplaceDataFile, WritesEveryNameTheFolderTakes) {
+  const Folder folder;
+  const long longest = pathconf(folder.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 16);
+  const auto taken = [&](const std::string& name) {
+    const int fd = ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink((folder / name).c_str());
+    return true;
+  };
+  for (const long length : {longest - 12, longest - 11, longest - 6, longest - 1, longest}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(static_cast<size_t>(length) - 4, 'w') + ".csa";
+    ASSERT_TRUE(taken(name));
+    const std::string target = (folder / name).string();
+    for (const std::string bytes : {"first", "second"}) {
+      std::string error;
+      EXPECT_TRUE(replaceDataFile(target, bytes, error)) << error;
+      EXPECT_EQ(readAll(target), bytes);
+      EXPECT_EQ(entries(folder.path()), std::set<std::string>{name});
+    }
+    fs::remove(target);
+  }
+  const std::string tooLong(static_cast<size_t>(longest) + 1, 'w');
+  ASSERT_FALSE(taken(tooLong));
+  std::string error;
+  EXPECT_FALSE(replaceDataFile((folder / tooLong).string(), "bytes", error));
+  EXPECT_NE(error.find(std::strerror(ENAMETOOLONG)), std::string::npos) << error;
+  EXPECT_TRUE(entries(folder.path()).empty());
+}
+
+// A link in a folder that everybody may write but only owners may clean
+// (sticky and world-writable, as /tmp) is followed only when its owner is
+// the writer or the folder's owner: anyone else could have planted it to
+// make the writer overwrite a file of the writer's own. Elsewhere, and for
+// those two owners, a link is written through as always.
+TEST(ReplaceDataFile, FollowsALinkInASharedFolderOnlyWhenTheWriterOrTheFolderOwnerMadeIt) {
+  const uid_t writer = test::otherUnprivilegedUser(), other = test::unprivilegedUser();
+  if (writer == 0)
+    GTEST_SKIP() << "the shared-folder cases need root, to run them as two users without privileges";
+  enum Owner { ROOT, WRITER, OTHER };
+  const auto uidOf = [&](Owner o) { return o == ROOT ? 0 : o == WRITER ? writer : other; };
+  struct Case {
+    const char* name;
+    unsigned folderMode;
+    Owner folderOwner, linkOwner;
+    bool throughOwnLink;  // the writer names a link of its own to the planted one
+    bool followed;
+  } cases[] = {
+      {"another user's link in a sticky world-writable folder", 01777, ROOT, OTHER, false, false},
+      {"the writer's own link there", 01777, ROOT, WRITER, false, true},
+      {"the folder owner's link there", 01777, OTHER, OTHER, false, true},
+      {"another user's link in a world-writable folder that is not sticky", 0777, ROOT, OTHER, false, true},
+      {"another user's link in a sticky folder reached through the writer's link", 01777, ROOT, OTHER, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Folder folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+    const fs::path own = folder / "own", victim = own / "private.txt", shared = folder / "shared",
+                   planted = shared / "out.txt", mine = own / "mine.txt";
+    fs::create_directory(own);
+    writeText(victim, "precious");
+    for (const fs::path& p : {own, victim}) ASSERT_EQ(chown(p.c_str(), writer, writer), 0);
+    ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+    fs::create_directory(shared);
+    ASSERT_EQ(chown(shared.c_str(), uidOf(c.folderOwner), uidOf(c.folderOwner)), 0);
+    ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+    // Each link is made by its owner.
+    const auto link = [&](const fs::path& to, const fs::path& at, uid_t owner) {
+      const test::UnprivilegedRun r = test::runInChild(
+          [&](std::string& message) {
+            if (::symlink(to.c_str(), at.c_str()) == 0) return 0;
+            message = std::strerror(errno);
+            return 1;
+          },
+          owner != 0, 60, owner, owner);
+      return r.ran && r.status == 0 ? std::string() : "cannot make the link " + at.string() + ": " + r.message;
+    };
+    ASSERT_EQ(link(victim, planted, uidOf(c.linkOwner)), "");
+    if (c.throughOwnLink) ASSERT_EQ(link(planted, mine, writer), "");
+    const std::string target = (c.throughOwnLink ? mine : planted).string();
+    const test::UnprivilegedRun r = test::runInChild(
+        [&](std::string& message) { return replaceDataFile(target, "new", message) ? 0 : 1; }, true, 60, writer,
+        writer);
+    ASSERT_TRUE(r.ran) << r.message;
+    EXPECT_TRUE(fs::is_symlink(planted));
+    EXPECT_EQ(readAll(victim), c.followed ? "new" : "precious");
+    if (c.followed) {
+      EXPECT_EQ(r.status, 0) << r.message;
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.message, "cannot write " + target + ": the link " + planted.string() + " in the shared folder " +
+                               shared.string() + " belongs to another user");
+    }
+    EXPECT_EQ(entries(own), c.throughOwnLink ? (std::set<std::string>{"mine.txt", "private.txt"})
+                                             : std::set<std::string>{"private.txt"});
+    EXPECT_EQ(entries(shared), std::set<std::string>{"out.txt"});
   }
 }
 

@@ -477,8 +477,10 @@ TEST(Programs, RefuseBadArgumentsNamingThem) {
       {"kiv_data", {"eval", "zero", ""}, "argument 3 is empty"},
       {"kiv_data", {"home", ""}, "argument 2 is empty"},
       {"kiv_data", {"rating", ""}, "argument 2 is empty"},
-      {"kiv_data", {"eval", "bogus"}, "eval: unknown weights bogus (zero, material, random SEED)"},
-      {"kiv_data", {"pair", "zero", "a", "b"}, "pair: unexpected argument b"},
+      {"kiv_data", {"eval", "bogus"}, "eval: unknown weights bogus (zero, material, random)"},
+      {"kiv_data", {"eval", "material"}, "eval material needs SEED"},
+      {"kiv_data", {"eval", "zero", "x.txt"}, "SEED: \"x.txt\" is not a whole number"},
+      {"kiv_data", {"pair", "zero", "1", "a", "b"}, "pair: unexpected argument b"},
       {"kiv_data", {"bogus"}, "unknown subcommand bogus"},
       {"search", {""}, "argument 1 is empty"},
       {"search", {"--record", "", "--plies", "1"}, "argument 2 is empty (after --record)"},
@@ -712,7 +714,7 @@ TEST(Programs, AFailedWriteOfTheDataGeneratorKeepsTheOldFile) {
   };
   const std::string weights = (scratch.dir() / "weights.txt").string();
   writeText(weights, "old");
-  for (const Case& c : {Case{{"pair", "zero", table}, table}, Case{{"eval", "random", "5", weights}, weights}}) {
+  for (const Case& c : {Case{{"pair", "zero", "0", table}, table}, Case{{"eval", "random", "5", weights}, weights}}) {
     const std::string old = readAll(c.file);
     expectRefused(run(scratch, "kiv_data", c.args, o), describe("kiv_data", c.args),
                   "cannot write " + c.file + ": File too large");
@@ -742,8 +744,8 @@ TEST(Programs, TheDataGeneratorWritesNothingButItsOwnFiles) {
     std::vector<std::string> files;   // written, relative to OUT's folder
   } cases[] = {
       {{"progress", "OUT/p.txt"}, {"p.txt"}},
-      {{"eval", "zero", "OUT/e.txt"}, {"e.txt"}},
-      {{"pair", "zero", "OUT/s.pair"}, {"s.pair"}},
+      {{"eval", "zero", "0", "OUT/e.txt"}, {"e.txt"}},
+      {{"pair", "zero", "0", "OUT/s.pair"}, {"s.pair"}},
       {{"rating", "OUT/rating"}, {"rating/statistics.txt", "rating/TakeBack.txt"}},
       {{"home", "OUT/home"},
        {"home/data/test-eval.txt", "home/data/test-progress.txt", "home/data/sibling-attack.pair",
@@ -811,7 +813,7 @@ TEST(Programs, TheDataGeneratorRefusesTargetsThatAreNoFiles) {
     fs::create_directory(dir);
     c.make(dir);
     const std::string target = (dir / "target").string();
-    const Outcome r = run(scratch, "kiv_data", {"eval", "zero", target});
+    const Outcome r = run(scratch, "kiv_data", {"eval", "zero", "0", target});
     if (c.refusal)
       expectRefused(r, c.name, "kiv_data eval: cannot write " + target + ": " + c.refusal);
     else
@@ -867,6 +869,95 @@ TEST(Programs, TheDataGeneratorNamesAFolderItCannotWriteIn) {
                 "kiv_data progress: cannot write " + file.string() + ": cannot create a file in the folder " +
                     dir.string() + ": Permission denied");
   EXPECT_EQ(readAll(file), "old");
+}
+
+// The seed that the usage shows for every kind of weights: zero and
+// material take one and do not use it, so a seed is never taken for a file
+// name and a file after it is not refused.
+TEST(Programs, TheDataGeneratorTakesASeedForEveryKindOfWeights) {
+  if (!built("kiv_data")) GTEST_SKIP();
+  const Scratch scratch;
+  // Every number of zero weights is 0.
+  const auto allZero = [](const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0 \n") == std::string::npos;
+  };
+  {
+    const Outcome r = run(scratch, "kiv_data", {"eval", "zero", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(scratch.dir() / "1"));
+    EXPECT_TRUE(allZero(readAll(scratch.dir() / "test-eval.txt")));
+  }
+  struct Case {
+    std::vector<std::string> args;
+    std::function<bool(const std::string& written)> check;
+  } cases[] = {
+      {{"eval", "zero", "7", "FILE"}, allZero},
+      // The data home holds the material weights and the zero table.
+      {{"eval", "material", "5", "FILE"},
+       [](const std::string& w) { return w == readAll(DATA_HOME / "data/test-eval.txt"); }},
+      {{"pair", "zero", "3", "FILE"},
+       [](const std::string& w) { return w == readAll(DATA_HOME / "data/sibling-attack.pair"); }},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = scratch.dir() / "written";
+    fs::remove(file);
+    std::vector<std::string> args = c.args;
+    args.back() = file.string();
+    const Outcome r = run(scratch, "kiv_data", args);
+    EXPECT_EQ(r.status, 0) << describe("kiv_data", args) << "\n" << r.err;
+    EXPECT_TRUE(c.check(readAll(file))) << describe("kiv_data", args);
+  }
+}
+
+// A folder to write in that is a link to nothing is named as such, and
+// nothing is made at the link's far end.
+TEST(Programs, AFolderThatIsALinkToNothingIsNamed) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;  // LINK stands for the link
+    std::string prefix;             // of the message
+    std::string folder;             // the folder that cannot be made, LINK and below
+  } cases[] = {
+      {"kiv_data", {"rating", "LINK"}, "kiv_data rating: ", "LINK"},
+      {"kiv_data", {"home", "LINK"}, "kiv_data: ", "LINK/data"},
+      {"match", {"--first", "random", "--games", "1", "--out", "LINK"}, "match: ", "LINK"},
+  };
+  for (const Case& c : cases) {
+    if (!built(c.program)) continue;
+    const Scratch scratch;
+    const fs::path link = scratch.dir() / "l3", missing = scratch.dir() / "missing";
+    fs::create_symlink(missing, link);
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+      if (a == "LINK") a = link.string();
+    const std::string folder = link.string() + c.folder.substr(4);
+    expectRefused(run(scratch, c.program, args), describe(c.program, args),
+                  c.prefix + "cannot create the folder " + folder + ": " + link.string() +
+                      " is a link to a missing folder " + missing.string());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(missing))) << describe(c.program, args);
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+}
+
+// A match whose folder for records cannot be written says so before it
+// plays: a game played first would be lost. The game here would take an
+// hour.
+TEST(Programs, AMatchChecksItsFolderBeforeTheFirstGame) {
+  if (!built("match")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  const fs::path out = scratch.dir() / "locked";
+  fs::create_directory(out);
+  if (geteuid() != 0) fs::permissions(out, fs::perms(0555));
+  Options o;
+  o.unprivileged = true;
+  const std::vector<std::string> args{"--first", "progress", "--second", "progress", "--games", "1",
+                                      "--ms",    "3600000",  "--out",    out.string()};
+  const Outcome r = run(scratch, "match", args, o);
+  fs::permissions(out, fs::perms(0755));
+  if (r.status == CANNOT_DROP_PRIVILEGES) GTEST_SKIP() << "needs a user without privileges: " << r.err;
+  expectRefused(r, describe("match", args),
+                "match: cannot create a file in the folder " + out.string() + ": Permission denied");
+  EXPECT_TRUE(fs::is_empty(out));
 }
 
 // A match's records: a game cut short leaves the record that was there,

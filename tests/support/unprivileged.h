@@ -7,6 +7,7 @@
 #define KIV_TESTS_SUPPORT_UNPRIVILEGED_H
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,12 +25,12 @@ namespace kiv::test {
 inline uid_t unprivilegedUser() { return geteuid() == 0 ? 65534 : geteuid(); }
 inline gid_t unprivilegedGroup() { return geteuid() == 0 ? 65534 : getegid(); }
 
-// In a child process: gives up root for good. False, with the reason, when
-// that fails or root could come back.
-inline bool dropPrivileges(std::string& why) {
+// In a child process: gives up root for good, as `user` and `group`. False,
+// with the reason, when that fails or root could come back.
+inline bool dropPrivileges(std::string& why, uid_t user = unprivilegedUser(), gid_t group = unprivilegedGroup()) {
   if (geteuid() != 0) return true;
-  if (setgroups(0, nullptr) != 0 || setgid(unprivilegedGroup()) != 0 || setuid(unprivilegedUser()) != 0) {
-    why = std::string("cannot become the user nobody: ") + std::strerror(errno);
+  if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) {
+    why = "cannot become the user " + std::to_string(user) + ": " + std::strerror(errno);
     return false;
   }
   if (setuid(0) == 0) {
@@ -45,11 +46,13 @@ struct UnprivilegedRun {
   std::string message;   // what `body` put in its message, or why it did not run
 };
 
-// Runs `body` in a child process, without privileges when `unprivileged`;
-// `body` returns a status (0 to 100) and may fill its message. A child that
-// takes longer than `seconds` is ended (a read that blocks, for instance).
+// Runs `body` in a child process, without privileges when `unprivileged`
+// (as `user` and `group`, "nobody" by default); `body` returns a status (0
+// to 100) and may fill its message. A child that takes longer than
+// `seconds` is ended (a read that blocks, for instance).
 inline UnprivilegedRun runInChild(const std::function<int(std::string& message)>& body, bool unprivileged,
-                                  unsigned seconds = 60) {
+                                  unsigned seconds = 60, uid_t user = unprivilegedUser(),
+                                  gid_t group = unprivilegedGroup()) {
   constexpr int CANNOT_DROP = 111;
   int fds[2];
   UnprivilegedRun r;
@@ -63,7 +66,7 @@ inline UnprivilegedRun runInChild(const std::function<int(std::string& message)>
     alarm(seconds);
     std::string message;
     int status = CANNOT_DROP;
-    if (!unprivileged || dropPrivileges(message)) status = body(message);
+    if (!unprivileged || dropPrivileges(message, user, group)) status = body(message);
     for (size_t at = 0; at < message.size();) {
       const ssize_t n = write(fds[1], message.data() + at, message.size() - at);
       if (n <= 0) break;
@@ -90,6 +93,16 @@ inline UnprivilegedRun runInChild(const std::function<int(std::string& message)>
 
 inline UnprivilegedRun runUnprivileged(const std::function<int(std::string& message)>& body) {
   return runInChild(body, true);
+}
+
+// As root, a second user without privileges besides "nobody": the first
+// user id below it that names no account; 0 for anyone else, who cannot
+// be two users.
+inline uid_t otherUnprivilegedUser() {
+  if (geteuid() != 0) return 0;
+  for (uid_t id = unprivilegedUser() - 1; id > 1000; --id)
+    if (!getpwuid(id)) return id;
+  return 0;
 }
 
 }  // namespace kiv::test

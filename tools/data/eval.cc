@@ -18,26 +18,24 @@ int writeWeights(WeightsMode mode, uint32_t seed, const std::string& path) {
   return writeFileInPlace(path, eval::ml::formatWeights(eval::ml::makeWeights(mode, seed)), "eval");
 }
 
+// Every kind takes SEED, as the usage says; zero and material do not use it.
 int run(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  int next = 2;
   WeightsMode m;
-  uint32_t seed = 0;
   if (mode == "zero") {
     m = WeightsMode::Zero;
   } else if (mode == "material") {
     m = WeightsMode::Material;
   } else if (mode == "random") {
-    if (argc < 3) throw tools::UsageError("eval random needs SEED");
     m = WeightsMode::Random;
-    seed = parseSeed(argv[2]);
-    next = 3;
   } else {
-    throw tools::UsageError(mode.empty() ? "eval needs zero, material or random SEED"
-                                         : "eval: unknown weights " + mode + " (zero, material, random SEED)");
+    throw tools::UsageError(mode.empty() ? "eval needs zero, material or random, and SEED"
+                                         : "eval: unknown weights " + mode + " (zero, material, random)");
   }
-  if (argc > next + 1) throw tools::UsageError(std::string("eval: unexpected argument ") + argv[next + 1]);
-  return writeWeights(m, seed, argc > next ? argv[next] : FILE_NAME);
+  if (argc < 3) throw tools::UsageError("eval " + mode + " needs SEED");
+  const uint32_t seed = parseSeed(argv[2]);
+  if (argc > 4) throw tools::UsageError(std::string("eval: unexpected argument ") + argv[4]);
+  return writeWeights(m, seed, argc > 3 ? argv[3] : FILE_NAME);
 }
 
 // The data home's evaluation: learned piece values only.

@@ -26,10 +26,8 @@ std::string usageText() {
 
 int writeHome(const std::filesystem::path& home) {
   const std::filesystem::path data = home / "data";
-  std::error_code error;
-  std::filesystem::create_directories(data, error);
-  if (error) {
-    std::cerr << "kiv_data: cannot create " << data << ": " << error.message() << '\n';
+  if (std::string error; !misc::makeWritableFolder(data.string(), error)) {
+    std::cerr << "kiv_data: " << error << '\n';
     return 1;
   }
   for (const Subcommand& s : subcommands()) {

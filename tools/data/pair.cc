@@ -41,20 +41,18 @@ int write(const eval::PiecePairRawTable& table, const std::string& file) {
   return 1;
 }
 
+// Both tables take SEED, as the usage says; zero does not use it.
 int run(int argc, char** argv) {
   auto table = std::make_unique<eval::PiecePairRawTable>();
-  int next = 2;
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "random") {
-    if (argc < 3) throw tools::UsageError("pair random needs SEED");
-    fillRandom(*table, parseSeed(argv[2]));
-    next = 3;
-  } else if (mode != "zero") {
-    throw tools::UsageError(mode.empty() ? "pair needs zero or random SEED"
-                                         : "pair: unknown table " + mode + " (zero, random SEED)");
-  }
-  if (argc > next + 1) throw tools::UsageError(std::string("pair: unexpected argument ") + argv[next + 1]);
-  return write(*table, argc > next ? argv[next] : FILE_NAME);
+  if (mode != "random" && mode != "zero")
+    throw tools::UsageError(mode.empty() ? "pair needs zero or random, and SEED"
+                                         : "pair: unknown table " + mode + " (zero, random)");
+  if (argc < 3) throw tools::UsageError("pair " + mode + " needs SEED");
+  const uint32_t seed = parseSeed(argv[2]);
+  if (mode == "random") fillRandom(*table, seed);
+  if (argc > 4) throw tools::UsageError(std::string("pair: unexpected argument ") + argv[4]);
+  return write(*table, argc > 3 ? argv[3] : FILE_NAME);
 }
 
 int writeDefault(const std::string& dataDirectory) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "generator.h"
+#include "misc/data_file.h"
 #include "support/program_input.h"
 #include "rating/standard_feature_set.h"
 
@@ -20,6 +21,10 @@ namespace kiv::data {
 namespace {
 
 int writeRating(const std::string& directory) {
+  if (std::string error; !misc::makeWritableFolder(directory, error)) {
+    std::cerr << "kiv_data rating: " << error << '\n';
+    return 1;
+  }
   try {
     const rating::StandardFeatureSet set{rating::StandardFeatureSet::WithoutWeights{}};
     for (size_t g = 0; g < set.groupCount(); ++g)

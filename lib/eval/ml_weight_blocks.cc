@@ -271,7 +271,7 @@ bool readWeightsFile(const std::string& path, std::vector<int16_t>& values, std:
                      unsigned* failedIndex, bool* restIgnored) {
   if (failedIndex) *failedIndex = 0;
   std::string text;
-  if (!misc::readDataFile(path, text, error)) return false;
+  if (!misc::readDataText(path, text, error, misc::numbersTextLimit(WEIGHT_VALUE_COUNT))) return false;
   if (!parseWeights(text, values, error, failedIndex, restIgnored)) {
     error = path + ": " + error;
     return false;

@@ -122,6 +122,25 @@ ReadFault readRegularFile(const std::string& path, std::string& bytes, std::uint
   return {};
 }
 
+// The length of the line end that begins at text[i]: 1 or 2, or 0 when
+// none does.
+size_t lineEndAt(std::string_view text, size_t i) {
+  if (text[i] == '\n') return 1;
+  if (text[i] != '\r') return 0;
+  return i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+}
+
+// The line, from 1, of the byte at `offset`.
+size_t lineOf(std::string_view text, size_t offset) {
+  size_t line = 1;
+  for (size_t i = 0; i < offset;) {
+    const size_t n = lineEndAt(text, i);
+    line += n ? 1 : 0;
+    i += n ? n : 1;
+  }
+  return line;
+}
+
 }  // namespace
 
 bool readDataFile(const std::string& path, std::string& bytes, std::string& error, std::uintmax_t limit,
@@ -148,6 +167,52 @@ bool readFileBytes(const std::string& path, std::string& bytes, std::string& rea
   const ReadFault f = readRegularFile(path, bytes, limit, size);
   reason = reasonOf(f);
   return f.kind == ReadFault::NONE;
+}
+
+std::string whyNoText(std::string_view text) {
+  const auto starts = [&](std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; };
+  if (starts(std::string_view("\xff\xfe\0\0", 4)) || starts(std::string_view("\0\0\xfe\xff", 4)))
+    return "it is UTF-32 text";
+  if (starts("\xff\xfe") || starts("\xfe\xff")) return "it is UTF-16 text";
+  const size_t nul = text.find('\0');
+  if (nul == std::string_view::npos) return "";
+  return "it is no text: a NUL byte at line " + std::to_string(lineOf(text, nul));
+}
+
+std::string whyNoDataText(std::string_view text) {
+  if (std::string why = whyNoText(text); !why.empty()) return why;
+  const size_t mark = text.find("\xef\xbb\xbf");
+  if (mark == std::string_view::npos) return "";
+  return "it is no plain text: a byte order mark at line " + std::to_string(lineOf(text, mark));
+}
+
+bool readDataText(const std::string& path, std::string& text, std::string& error, std::uintmax_t limit) {
+  std::uintmax_t size = 0;
+  if (!readDataFile(path, text, error, limit == UINTMAX_MAX ? limit : limit + 1, &size)) return false;
+  if (size > limit) {
+    text.clear();
+    error = path + " holds " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
+            " bytes expected";
+    return false;
+  }
+  if (const std::string why = whyNoDataText(text); !why.empty()) {
+    error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool TextLines::next(std::string_view& line) {
+  if (at >= text.size()) return false;
+  const size_t begin = at;
+  for (; at < text.size(); ++at)
+    if (const size_t n = lineEndAt(text, at)) {
+      line = text.substr(begin, at - begin);
+      at += n;
+      return true;
+    }
+  line = text.substr(begin);
+  return true;
 }
 
 std::string whyNotARegularFile(const std::string& path) {

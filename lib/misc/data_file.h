@@ -1,12 +1,15 @@
 // Reading and writing whole data files with the reason of a failure, for
-// every loader and writer of the library's data files and records.
+// every loader and writer of the library's data files and records, and
+// telling a text from bytes that are none.
 #ifndef KIV_MISC_DATA_FILE_H
 #define KIV_MISC_DATA_FILE_H
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kiv::misc {
 
@@ -23,6 +26,46 @@ bool readDataFile(const std::string& path, std::string& bytes, std::string& erro
 // not a regular file".
 bool readFileBytes(const std::string& path, std::string& bytes, std::string& reason,
                    std::uintmax_t limit = UINTMAX_MAX, std::uintmax_t* size = nullptr);
+
+// Why `text` cannot be text: "it is UTF-16 text" or "it is UTF-32 text"
+// when it begins with the byte order mark of one, "it is no text: a NUL
+// byte at line N" when it holds a NUL; empty when it may be text. Lines end
+// at "\n", "\r\n" or a lone "\r", whatever the other lines end with.
+std::string whyNoText(std::string_view text);
+
+// Why `text` cannot be the text of a data file, which is plain ASCII:
+// whyNoText, or "it is no plain text: a byte order mark at line N" for a
+// UTF-8 one; empty when it may be one.
+std::string whyNoDataText(std::string_view text);
+
+// The most bytes read of a data text of `count` numbers: 32 a number, far
+// more than any of them takes with the white space around it, and never
+// less than 64 KB.
+constexpr std::uintmax_t numbersTextLimit(std::uintmax_t count) {
+  constexpr std::uintmax_t least = std::uintmax_t(64) << 10;
+  return count * 32 > least ? count * 32 : least;
+}
+
+// Reads the data file `path`, a text of at most `limit` bytes, into `text`.
+// False, with the reason in `error`, for what readDataFile refuses, for a
+// larger file ("PATH holds N bytes, more than the LIMIT bytes expected";
+// nothing of it is read beyond the limit) and for bytes that are no text
+// ("PATH: " and whyNoDataText).
+bool readDataText(const std::string& path, std::string& text, std::string& error, std::uintmax_t limit);
+
+// The lines of a text, each without its line end: a line ends at "\n",
+// "\r\n" or a lone "\r", whatever the other lines end with; a last line
+// without a line end is a line.
+class TextLines {
+  std::string_view text;
+  size_t at = 0;
+
+ public:
+  explicit TextLines(std::string_view t) : text(t) {}
+  bool next(std::string_view& line);
+  // The bytes of the lines read so far, their line ends included.
+  size_t bytesRead() const { return at; }
+};
 
 // Why `path` names no regular file, in the words of readFileBytes; empty
 // when it names one. For readers that open the file themselves, before they

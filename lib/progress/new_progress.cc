@@ -338,7 +338,7 @@ bool NewProgress::setUpFromFile(const std::string& path) {
   if (initialized_) return true;
   std::string text, error;
   int failedIndex = 0;
-  bool ok = misc::readDataFile(path, text, error);
+  bool ok = misc::readDataText(path, text, error, misc::numbersTextLimit(VALUE_COUNT));
   if (ok) {
     ok = setUpFromText(text, error, failedIndex);
     if (!ok) error = path + ": " + error;

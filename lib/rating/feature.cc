@@ -103,7 +103,8 @@ bool Group::load(const std::string& directory, FeatureRange range, std::vector<d
                  std::string* reason) const {
   const std::string path = fileName(directory);
   std::string text, error;
-  if (!misc::readDataFile(path, text, error)) {
+  const std::uintmax_t limit = misc::numbersTextLimit(static_cast<std::uintmax_t>(range.end - range.begin));
+  if (!misc::readDataText(path, text, error, limit)) {
     if (reason) *reason = error;
     return false;
   }
@@ -118,7 +119,7 @@ bool Group::load(const std::string& directory, FeatureRange range, std::vector<d
   int line = 1;
   for (int i = range.begin; i < range.end; ++i) {
     for (; std::isspace(static_cast<unsigned char>(*p)); ++p)
-      if (*p == '\n') ++line;
+      if (*p == '\n' || (*p == '\r' && p[1] != '\n')) ++line;
     const std::string where = path + ":" + std::to_string(line) + ": weight " + std::to_string(i - range.begin + 1);
     char* end = nullptr;
     errno = 0;

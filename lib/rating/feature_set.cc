@@ -104,6 +104,9 @@ struct StatisticsRecord {
   double mean = 0, variance = 0, probability = 0;
 };
 
+// Far more than the records of every group of any set take.
+constexpr std::uintmax_t MAX_STATISTICS_BYTES = std::uintmax_t(1) << 20;
+
 // The records up to the first one that cannot be read. A file that cannot
 // be read gives an empty table, and a record whose numbers cannot be read,
 // or cannot be statistics of ratings, ends the table; both with the reason
@@ -111,12 +114,12 @@ struct StatisticsRecord {
 std::map<std::string, StatisticsRecord> readStatistics(const std::string& path, std::string& error) {
   std::map<std::string, StatisticsRecord> table;
   std::string text;
-  if (!misc::readDataFile(path, text, error)) return table;
+  if (!misc::readDataText(path, text, error, MAX_STATISTICS_BYTES)) return table;
   size_t at = 0;
   int line = 1, tokenLine = 1;
   const auto next = [&](std::string& token) {
     for (; at < text.size() && std::isspace(static_cast<unsigned char>(text[at])); ++at)
-      if (text[at] == '\n') ++line;
+      if (text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) ++line;
     if (at == text.size()) return false;
     const size_t begin = at;
     while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at]))) ++at;
@@ -180,22 +183,29 @@ bool FeatureSet::tryLoad(const std::string& directory) {
   std::map<std::string, StatisticsRecord> table = readStatistics(directory + "/statistics.txt", statisticsError);
   bool warned = !statisticsError.empty();
   if (warned) std::cerr << "warning: rating statistics not read: " << statisticsError << "\n";
+  // Every group's record is needed: a group's bounds come from the records
+  // of the groups after it and its statistics from its own, so the first
+  // group's record is read for these alone.
+  const auto record = [&](size_t g) -> const StatisticsRecord* {
+    const auto found = table.find(groups_[g]->name());
+    if (found != table.end()) return &found->second;
+    if (!warned)
+      std::cerr << "warning: rating statistics missing for " << groups_[g]->name() << " in " << directory
+                << "/statistics.txt\n";
+    warned = true;
+    ok = false;
+    return nullptr;
+  };
   for (size_t i = 0; i < groups_.size(); ++i) {
     double sumMean = 0, sumVariance = 0;
     for (size_t j = i + 1; j < groups_.size(); ++j) {
-      const auto found = table.find(groups_[j]->name());
-      if (found == table.end()) {
-        if (!warned)
-          std::cerr << "warning: rating statistics missing for " << groups_[j]->name() << " in " << directory
-                    << "/statistics.txt\n";
-        warned = true;
-        ok = false;
-        break;
-      }
-      sumMean += found->second.probability * found->second.mean;
-      sumVariance += found->second.probability * found->second.variance;
+      const StatisticsRecord* rest = record(j);
+      if (!rest) break;
+      sumMean += rest->probability * rest->mean;
+      sumVariance += rest->probability * rest->variance;
     }
-    const StatisticsRecord own = table[groups_[i]->name()];
+    const StatisticsRecord* found = record(i);
+    const StatisticsRecord own = found ? *found : StatisticsRecord();
     GroupStatistics& s = groupStatistics_[i];
     s.restAverage = static_cast<int>(sumMean);
     s.restSpread = static_cast<int>(3 * std::sqrt(sumVariance));

@@ -1,7 +1,5 @@
 #include "record/record_file.h"
 
-#include <sstream>
-
 #include "misc/data_file.h"
 #include "record/kanji.h"
 #include "record/text_encoding.h"
@@ -38,20 +36,10 @@ bool LineReader::next(std::string& line) {
 }
 
 std::string whyNoText(std::string_view text) {
-  const auto starts = [&](std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; };
-  if (starts(std::string_view("\xff\xfe\0\0", 4)) || starts(std::string_view("\0\0\xfe\xff", 4)))
-    return "it is UTF-32 text; records are read in UTF-8, Shift_JIS or EUC-JP";
-  if (starts("\xff\xfe") || starts("\xfe\xff"))
-    return "it is UTF-16 text; records are read in UTF-8, Shift_JIS or EUC-JP";
-  const size_t nul = text.find('\0');
-  if (nul == std::string_view::npos) return "";
-  std::istringstream before{std::string(text.substr(0, nul))};
-  LineReader lines(before);
-  int number = 0;
-  for (std::string line; lines.next(line);) ++number;
-  // The NUL is on the line after the last complete one.
-  if (nul > 0 && text[nul - 1] != '\n' && text[nul - 1] != '\r') --number;
-  return "it is no text: a NUL byte at line " + std::to_string(number + 1);
+  std::string why = misc::whyNoText(text);
+  // Text of another encoding: which ones a record may be in.
+  if (why.rfind("it is UTF-", 0) == 0) why += "; records are read in UTF-8, Shift_JIS or EUC-JP";
+  return why;
 }
 
 bool readRecordFile(const std::string& path, std::string& bytes, std::string& reason) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -367,6 +368,55 @@ TEST_F(ProgressFile, BadFilesFailWithTheFirstBadIndexAndLeaveEverythingZero) {
     // Nothing to mix with: the evaluation is neutral.
     EXPECT_EQ(OpenMidEndingEval(NumEffectState(SimpleState(state::HIRATE))).value(), 0) << c.name;
     if (c.exists) std::remove(path.c_str());
+  }
+}
+
+// Both weights files refuse bytes that are no text, and a file far larger
+// than its numbers take, saying why: UTF-16, a NUL byte and its line, a
+// byte order mark, the size.
+TEST_F(ProgressFile, BytesThatAreNoTextAndAHugeFileAreRefusedSayingWhy) {
+  struct Reader {
+    const char* name;
+    std::string good;
+    std::function<bool(const std::string&)> load;
+  } readers[] = {
+      {"learned weights", formatWeights(makeWeights(WeightsMode::Zero)),
+       [](const std::string& p) { return loadWeights(p); }},
+      {"progress weights", readFile(dataHomeProgress()),
+       [](const std::string& p) {
+         NewProgress::reset();
+         return NewProgress::setUpFromFile(p);
+       }},
+  };
+  for (const Reader& r : readers) {
+    std::string wide = "\xff\xfe";
+    for (const char c : r.good.substr(0, 1000)) wide += std::string{c, '\0'};
+    const std::string path = temporaryFile("damaged.txt", "");
+    struct Case {
+      const char* name;
+      std::function<void()> damage;
+      std::string reason;
+    } cases[] = {
+        {"UTF-16", [&] { std::ofstream(path, std::ios::binary) << wide; }, path + ": it is UTF-16 text\n"},
+        {"a NUL byte", [&] { std::ofstream(path, std::ios::binary) << "0\n0\r\n\n" << std::string(1, '\0') << r.good; },
+         path + ": it is no text: a NUL byte at line 4\n"},
+        {"a byte order mark", [&] { std::ofstream(path, std::ios::binary) << "\xef\xbb\xbf" << r.good; },
+         path + ": it is no plain text: a byte order mark at line 1\n"},
+        {"a gigabyte",
+         [&] {
+           std::ofstream(path, std::ios::binary) << r.good;
+           std::filesystem::resize_file(path, std::uintmax_t(1) << 30);
+         },
+         path + " holds 1073741824 bytes, more than the "},
+    };
+    for (const Case& c : cases) {
+      c.damage();
+      ::testing::internal::CaptureStderr();
+      EXPECT_FALSE(r.load(path)) << r.name << ", " << c.name;
+      const std::string err = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(err.rfind(c.reason, 0), 0u) << r.name << ", " << c.name << ": " << err;
+    }
+    std::remove(path.c_str());
   }
 }
 

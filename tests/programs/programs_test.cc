@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/csa_error.h"
+#include "record/record_file.h"
 #include "record/usi.h"
 #include "support/program_input.h"
 #include "support/temp_folder.h"
@@ -235,22 +236,41 @@ TEST_P(PositionPrograms, RefuseEveryBadPositionNamingTheLine) {
   }
 }
 
+// What is no file, and a file that is no text: a pipe without a writer and
+// a device that never ends are refused at once, not waited on or read.
 TEST_P(PositionPrograms, RefuseAFileThatCannotBeRead) {
   const PositionProgram& p = GetParam();
   if (!built(p.name)) GTEST_SKIP() << "the benchmarks are not built";
   const Scratch scratch;
   const std::string missing = (scratch.dir() / "missing.usi").string(), directory = scratch.dir().string();
-  expectRefused(run(scratch, p.name, p.args(missing)), p.name, "cannot read " + missing + ": No such file or directory");
-  expectRefused(run(scratch, p.name, p.args(directory)), p.name, directory + " is a directory");
+  const std::string pipe = (scratch.dir() / "pipe.usi").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  const std::string good = "sfen 4k4/9/9/9/9/9/9/9/4K4 b G 1\n";
+  const std::string nul = scratch.write("nul.usi", good + "\r\n" + good + std::string("sfen\0", 5) + "\n").string();
+  std::string utf16 = "\xff\xfe";
+  for (const char c : good) utf16 += std::string{c, '\0'};
+  const std::string wide = scratch.write("utf16.usi", utf16).string();
+  const std::string marked = scratch.write("bom.usi", "\xef\xbb\xbf" + good).string();
+  const std::pair<std::string, std::string> cases[] = {
+      {missing, "cannot read " + missing + ": No such file or directory"},
+      {directory, directory + " is a directory"},
+      {pipe, pipe + " is not a regular file"},
+      {"/dev/zero", "/dev/zero is not a regular file"},
+      {nul, nul + ": it is no text: a NUL byte at line 4"},
+      {wide, wide + ": it is UTF-16 text"},
+      {marked, marked + ": it is no plain text: a byte order mark at line 1"},
+  };
+  for (const auto& [file, message] : cases) expectRefused(run(scratch, p.name, p.args(file)), p.name, message);
 }
 
-// A file that never ends, or that holds more than a program could use, is
-// read only to a sane size.
+// A file that holds more than a program could use is read only to a sane
+// size.
 TEST_P(PositionPrograms, StopReadingAtASaneSize) {
   const PositionProgram& p = GetParam();
   if (!built(p.name)) GTEST_SKIP() << "the benchmarks are not built";
   const Scratch scratch;
-  expectRefused(run(scratch, p.name, p.args("/dev/zero")), p.name, "/dev/zero:1: a line longer than 65536 bytes");
+  const std::string longLine = scratch.write("long.usi", "startpos\n" + std::string(1 << 20, ' ') + "\n").string();
+  expectRefused(run(scratch, p.name, p.args(longLine)), p.name, longLine + ":2: a line longer than 65536 bytes");
   std::string comments;
   for (const std::string line(99, '#'); comments.size() <= (16u << 20);) comments += line + "\n";
   const std::string file = scratch.write("comments.usi", comments + "startpos\n").string();
@@ -359,6 +379,52 @@ TEST(Programs, TheCheckmateProgramNamesEachAnswersKind) {
   EXPECT_NE(r.out.find("positions 2 solved 0 wrong 1 unknown 0 nomate 0 loop 1 "), std::string::npos) << r.out;
 }
 
+// The same lines with other line ends: carriage returns alone, or every
+// kind in turn (a line feed, a carriage return, both). The checkmate
+// program reads every problem and answers as it does for the original.
+TEST(Programs, PositionLinesEndAtLineFeedsCarriageReturnsOrBoth) {
+  if (!built("mate")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  // The answer and the nodes of each position and the totals, without the times.
+  const auto answers = [](const std::string& out) {
+    std::istringstream lines(out);
+    std::vector<std::string> kept;
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+      if (w.size() >= 4 && w[0] != "positions") w.erase(w.begin() + 3);
+      if (!w.empty() && w[0] == "positions") w.resize(std::min<size_t>(w.size(), 14));
+      std::string joined;
+      for (const std::string& x : w) joined += x + " ";
+      kept.push_back(joined);
+    }
+    return kept;
+  };
+  for (const char* name : {"problems.jsonl", "positions.txt"}) {
+    const std::string lineFeeds = (fs::path(KIV_TEST_DATA) / "checkmate" / name).string();
+    const std::string original = readAll(lineFeeds);
+    std::vector<std::string> lines;
+    std::istringstream in(original);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GT(lines.size(), 2u) << name;
+    std::string cr, mixed;
+    const char* ends[] = {"\n", "\r", "\r\n"};
+    for (size_t i = 0; i < lines.size(); ++i) {
+      cr += lines[i] + "\r";
+      mixed += lines[i] + ends[i % 3];
+    }
+    const Outcome expected = run(scratch, "mate", {"dual", "200", lineFeeds});
+    ASSERT_FALSE(expected.timedOut);
+    ASSERT_NE(expected.out.find("positions " + std::to_string(lines.size()) + " "), std::string::npos) << expected.out;
+    for (const auto& [kind, text] : {std::pair{"cr", cr}, std::pair{"mixed", mixed}}) {
+      const std::string file = scratch.write(std::string(kind) + "-" + name, text).string();
+      const Outcome r = run(scratch, "mate", {"dual", "200", file});
+      EXPECT_EQ(r.status, expected.status) << file << "\n" << r.err;
+      EXPECT_EQ(answers(r.out), answers(expected.out)) << file;
+    }
+  }
+}
+
 TEST(Programs, ReadPositionsFromStandardInputAndSkipBlankAndCommentLines) {
   if (!built("search")) GTEST_SKIP() << "the benchmarks are not built";
   const Scratch scratch;
@@ -367,6 +433,10 @@ TEST(Programs, ReadPositionsFromStandardInputAndSkipBlankAndCommentLines) {
   const Outcome r = run(scratch, "search", {"--threads", "1", "--limit", "400"}, o);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("positions 2"), std::string::npos) << r.out;
+  o.input = "# a comment\rsfen 4k4/9/9/9/9/9/9/9/4K4 b G 1\rstartpos moves 7g7f\r";
+  const Outcome cr = run(scratch, "search", {"--threads", "1", "--limit", "400"}, o);
+  EXPECT_EQ(cr.status, 0) << cr.err;
+  EXPECT_NE(cr.out.find("positions 2"), std::string::npos) << cr.out;
   o.input = "startpos\nsfen 4k4/4R4/9/9/9/9/9/9/4K4 b - 1\n";
   expectRefused(run(scratch, "search", {"--threads", "1"}, o), "search < input",
                 "search: standard input:2: the side not to move (white) is in check");
@@ -424,6 +494,45 @@ TEST_P(RecordPrograms, NameTheRecordAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, RecordPrograms, testing::ValuesIn(RECORD_PROGRAMS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A record is read as the viewer's File > Open reads it, with its words: a
+// pipe without a writer and a device that never ends are refused at once,
+// not waited on or read, and so are a file larger than any record and one
+// that is no text.
+TEST(Programs, RecordsAreReadAsTheViewerOpensThem) {
+  std::vector<PositionProgram> programs(std::begin(RECORD_PROGRAMS), std::end(RECORD_PROGRAMS));
+  programs.push_back({"move_times", [](const std::string& f) {
+                        return std::vector<std::string>{"--players", "progress", "--ms", "1", "--record", f};
+                      }});
+  const Scratch scratch;
+  const std::string pipe = (scratch.dir() / "pipe.csa").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  const std::string nul = scratch.write("nul.csa", std::string(1000, '\0')).string();
+  const std::string huge = scratch.write("huge.csa", "PI\n+\n+7776FU\n").string();
+  fs::resize_file(huge, 100u << 20);
+  const std::string wide = scratch.write("utf16.csa", std::string("\xff\xfeP\0I\0\n\0", 8)).string();
+  const std::pair<std::string, std::string> cases[] = {
+      {pipe, pipe + " is not a regular file"},
+      {"/dev/zero", "/dev/zero is not a regular file"},
+      {"/dev/urandom", "/dev/urandom is not a regular file"},
+      {nul, "cannot read " + nul + ": it is no text: a NUL byte at line 1"},
+      {huge, "cannot read " + huge + ": it holds 104857600 bytes, more than 33554432 bytes"},
+      {wide, "cannot read " + wide + ": it is UTF-16 text"},
+  };
+  for (const PositionProgram& p : programs) {
+    if (!built(p.name)) continue;
+    for (const auto& [file, message] : cases) {
+      const Outcome r = run(scratch, p.name, p.args(file));
+      expectRefused(r, describe(p.name, p.args(file)), std::string(p.name) + ": " + message);
+      // A file that is no record, in the words of the viewer's reader.
+      std::string bytes, reason;
+      if (fs::is_regular_file(file)) {
+        ASSERT_FALSE(kiv::record::readRecordFile(file, bytes, reason)) << file;
+        EXPECT_NE(r.err.find(reason), std::string::npos) << r.err << "\nexpected: " << reason;
+      }
+    }
+  }
+}
 
 // ------------------------------------------------------------ arguments
 // A bad number, an empty or malformed argument: a usage error that names it.
@@ -592,6 +701,17 @@ const DamagedFile DAMAGED_FILES[] = {
        writeText(d / "rating/statistics.txt", "Capture zero" + text.substr(text.find(' ', 8)));
      },
      "rating/statistics.txt", "statistics.txt:1: record 1 (Capture): zero is not a number", DamagedFile::RATING},
+    {"statistics without their first record",
+     [](const fs::path& d) {
+       const std::string text = readAll(d / "rating/statistics.txt");
+       writeText(d / "rating/statistics.txt", text.substr(text.find('\n') + 1));
+     },
+     "rating/statistics.txt", "statistics missing for Capture", DamagedFile::RATING},
+    {"statistics after a byte order mark",
+     [](const fs::path& d) {
+       writeText(d / "rating/statistics.txt", "\xef\xbb\xbf" + readAll(d / "rating/statistics.txt"));
+     },
+     "rating/statistics.txt", "statistics.txt: it is no plain text: a byte order mark at line 1", DamagedFile::RATING},
     {"missing rating directory", [](const fs::path& d) { fs::remove_all(d / "rating"); }, "rating/Capture.txt",
      "No such file or directory", DamagedFile::RATING},
     {"missing data directory", [](const fs::path& d) { fs::remove_all(d); }, "rating/Capture.txt",
@@ -615,6 +735,16 @@ const DamagedFile DAMAGED_FILES[] = {
        replaceWord(d / "test-progress.txt", 250, "2147483647");
      },
      "test-progress.txt", "number 1 is outside -262144 to 262144: 2147483647", DamagedFile::LEARNED},
+    {"progress weights of a gigabyte",
+     [](const fs::path& d) { fs::resize_file(d / "test-progress.txt", 1u << 30); }, "test-progress.txt",
+     "test-progress.txt holds 1073741824 bytes, more than the", DamagedFile::LEARNED},
+    {"progress weights in UTF-16",
+     [](const fs::path& d) {
+       std::string wide = "\xff\xfe";
+       for (const char c : readAll(d / "test-progress.txt")) wide += std::string{c, '\0'};
+       writeText(d / "test-progress.txt", wide);
+     },
+     "test-progress.txt", "test-progress.txt: it is UTF-16 text", DamagedFile::LEARNED},
     {"missing learned weights", [](const fs::path& d) { fs::remove(d / "test-eval.txt"); }, "test-eval.txt",
      "No such file or directory", DamagedFile::LEARNED},
     {"a pipe for the learned weights",

@@ -318,6 +318,12 @@ TEST_F(RatingFiles, DamagedFilesAreNamedWithTheReason) {
       {"a link to itself",
        [](const auto& p) { std::filesystem::remove(p), std::filesystem::create_symlink(p, p); },
        "cannot read " + a + ": Too many levels of symbolic links"},
+      {"UTF-16", [](const auto& p) { std::ofstream(p) << std::string("\xff\xfe" "1\0 \0" "1\0", 8); },
+       a + ": it is UTF-16 text"},
+      {"a NUL", [](const auto& p) { std::ofstream(p) << std::string("1\r\n1\r\0", 6); },
+       a + ": it is no text: a NUL byte at line 3"},
+      {"a byte order mark", [](const auto& p) { std::ofstream(p) << "\xef\xbb\xbf" "1 1\n"; },
+       a + ": it is no plain text: a byte order mark at line 1"},
   };
   for (const Case& c : cases) {
     for (const char* g : {"A", "B", "C"}) {
@@ -349,6 +355,13 @@ TEST_F(RatingFiles, DamagedFilesAreNamedWithTheReason) {
       {"A x 2 0 0 0.5\nB 10 20 0 0 0.5\nC 100 10 0 0 1\n", notRead + ":1: record 1 (A): x is not a number\n"},
       {"A 1 2 0 0\nB 10 20 0 0 0.5\nC 100 10 0 0 1\n", notRead + ":2: record 1 (A): B is not a number\n"},
       {"A 1 2 0 0 0.5\nB 10 20\n0 0\n", notRead + ":3: record 2 (B) ends after 4 of its 5 numbers\n"},
+      // The first group's record is needed as much as the others'.
+      {"B 10 20 0 0 0.5\nC 100 10 0 0 1\n",
+       "warning: rating statistics missing for A in " + dir.string() + "/statistics.txt\n"},
+      {"\xef\xbb\xbf" "A 1 2 0 0 0.5\nB 10 20 0 0 0.5\nC 100 10 0 0 1\n",
+       notRead + ": it is no plain text: a byte order mark at line 1\n"},
+      {std::string("\0A 1 2 0 0 0.5\nB 10 20 0 0 0.5\nC 100 10 0 0 1\n", 46),
+       notRead + ": it is no text: a NUL byte at line 1\n"},
   };
   for (const auto& [text, warning] : damaged) {
     write("statistics.txt", text);
@@ -365,6 +378,24 @@ TEST_F(RatingFiles, DamagedFilesAreNamedWithTheReason) {
   EXPECT_FALSE(set.tryLoad(dir.string()));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "warning: rating statistics not read: cannot read " + statistics + ": No such file or directory\n");
+}
+
+// A weight or statistics file far larger than its numbers take is refused
+// with its size, before it is read.
+TEST_F(RatingFiles, AFileFarLargerThanItsNumbersIsRefusedWithItsSize) {
+  for (const char* damaged : {"B.txt", "statistics.txt"}) {
+    for (const char* g : {"A", "B", "C"}) write(std::string(g) + ".txt", "1 1 1");
+    writeStatistics();
+    std::filesystem::resize_file(dir / damaged, std::uintmax_t(64) << 20);
+    FeatureSet set;
+    threeGroups(set);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(set.tryLoad(dir.string())) << damaged;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find((dir / damaged).string() + " holds 67108864 bytes, more than the "), std::string::npos)
+        << err;
+    EXPECT_NE(err.find(" bytes expected\n"), std::string::npos) << err;
+  }
 }
 
 // ------------------------------------------------------------------ reports

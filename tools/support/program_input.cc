@@ -1,21 +1,21 @@
 #include "support/program_input.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "core/csa_error.h"
 #include "eval/ml_open_mid_ending_eval.h"
 #include "eval/progress_eval.h"
 #include "misc/config.h"
+#include "misc/data_file.h"
 #include "rating/standard_feature_set.h"
 #include "record/csa_record.h"
+#include "record/record_file.h"
 #include "record/usi.h"
 #include "search/move_generator.h"
 
@@ -145,12 +145,27 @@ bool jsonField(const std::string& line, const std::string& key, std::string& val
   return true;
 }
 
-// Opens the file to read, or throws InputError naming it and why.
-void openInput(const std::string& path, std::ifstream& file) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw InputError(path + " is a directory");
-  file.open(path, std::ios::binary);
-  if (!file) throw InputError("cannot read " + path + ": " + std::strerror(errno));
+// The bytes of the file `path` that a program reads, at most `limit` of
+// them: InputError naming it and why for what is missing, may not be read
+// or is no regular file. A pipe or a device is refused at once: opening a
+// pipe would wait for a writer, and a device may never end.
+std::string openInput(const std::string& path, std::uintmax_t limit) {
+  std::string bytes, error;
+  if (!misc::readDataFile(path, bytes, error, limit)) throw InputError(error);
+  return bytes;
+}
+
+// At most `limit` bytes of standard input.
+std::string readStandardInput(size_t limit) {
+  std::string text;
+  char buffer[1 << 16];
+  while (text.size() < limit) {
+    std::cin.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, limit - text.size())));
+    if (std::cin.gcount() <= 0) break;
+    text.append(buffer, static_cast<size_t>(std::cin.gcount()));
+  }
+  if (std::cin.bad()) throw InputError("cannot read standard input");
+  return text;
 }
 
 // Bounds of a file of positions: far beyond any position line, any set of
@@ -160,49 +175,25 @@ constexpr size_t MAX_POSITION_LINE = 64 << 10;
 constexpr size_t MAX_POSITION_TEXT = 16 << 20;
 constexpr size_t MAX_POSITIONS = 100000;
 
-// The next line of `in` into `line`; false at the end. A line longer than
-// `limit` is cut there and `tooLong` set.
-bool boundedLine(std::istream& in, std::string& line, size_t limit, bool& tooLong, size_t& bytes) {
-  line.clear();
-  tooLong = false;
-  std::streambuf* buffer = in.rdbuf();
-  using Traits = std::streambuf::traits_type;
-  for (;;) {
-    const Traits::int_type c = buffer->sbumpc();
-    if (Traits::eq_int_type(c, Traits::eof())) {
-      in.setstate(std::ios::eofbit);
-      return !line.empty();
-    }
-    ++bytes;
-    if (c == '\n') return true;
-    if (line.size() == limit) {
-      tooLong = true;
-      return true;
-    }
-    line.push_back(Traits::to_char_type(c));
-  }
-}
-
 }  // namespace
 
 std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsRequired kings, bool problems) {
-  std::ifstream file;
-  std::istream* in = &std::cin;
   const std::string name = path.empty() ? "standard input" : path;
-  if (!path.empty()) {
-    openInput(path, file);
-    in = &file;
-  }
+  // One byte more than a file of positions holds tells that it holds more.
+  const std::string bytes =
+      path.empty() ? readStandardInput(MAX_POSITION_TEXT + 1) : openInput(path, MAX_POSITION_TEXT + 1);
+  if (const std::string why = misc::whyNoDataText(bytes); !why.empty()) throw InputError(name + ": " + why);
   std::vector<UsiPosition> out;
-  std::string line;
-  bool tooLong = false;
-  size_t bytes = 0;
-  for (int number = 1; boundedLine(*in, line, MAX_POSITION_LINE, tooLong, bytes); ++number) {
+  misc::TextLines lines(bytes);
+  std::string_view raw;
+  for (int number = 1; lines.next(raw); ++number) {
     const std::string at = name + ":" + std::to_string(number);
-    if (tooLong) throw InputError(at + ": a line longer than " + std::to_string(MAX_POSITION_LINE) + " bytes");
-    if (bytes > MAX_POSITION_TEXT)
+    if (raw.size() > MAX_POSITION_LINE)
+      throw InputError(at + ": a line longer than " + std::to_string(MAX_POSITION_LINE) + " bytes");
+    if (lines.bytesRead() > MAX_POSITION_TEXT)
       throw InputError(at + ": more than " + std::to_string(MAX_POSITION_TEXT) + " bytes of positions");
-    const size_t first = line.find_first_not_of(" \t\r\f\v");
+    const std::string line(raw);
+    const size_t first = line.find_first_not_of(" \t\f\v");
     if (first == std::string::npos || line[first] == '#') continue;
     const std::string& where = at;
     if (out.size() == MAX_POSITIONS) throw InputError(where + ": more than " + std::to_string(MAX_POSITIONS) + " positions");
@@ -217,7 +208,6 @@ std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsR
     out.push_back(readPosition(text, where, kings));
     out.back().kind = kind;
   }
-  if (in->bad()) throw InputError("cannot read " + name);
   return out;
 }
 
@@ -246,13 +236,17 @@ class QuietLibrary {
 
 std::vector<UsiPosition> readRecordPositions(const std::string& path, const std::vector<int>& plies,
                                              state::KingsRequired kings) {
-  std::ifstream file;
-  openInput(path, file);
+  // What is no file is named as every other input names it; the rest is
+  // read as the viewer reads a record file.
+  openInput(path, 0);
+  std::string bytes, reason;
+  if (!record::readRecordFile(path, bytes, reason)) throw InputError("cannot read " + path + ": " + reason);
   record::Record record;
   state::NumEffectState position;
   try {
     const QuietLibrary quiet;
-    record::csa::InputStream reader(file);
+    std::istringstream text(bytes);
+    record::csa::InputStream reader(text);
     reader.readRecord(&record);
     position = record.initialEffectState();
   } catch (const std::exception& e) {

@@ -69,11 +69,13 @@ UsiPosition readPosition(const std::string& text, const std::string& where,
 // Why the USI reader refused a text, in words: "WHERE: why".
 std::string usiReaderError(const std::string& where, const std::exception& e);
 
-// The positions of a file, one a line; blank lines and lines that begin with
-// '#' are skipped. `path` empty reads standard input. With `problems`, a line
-// that begins with '{' is a JSON problem line whose "sfen" and "kind" fields
-// are read. Throws InputError for a file that cannot be read and for the
-// first bad line.
+// The positions of a file, one a line, whatever its lines end with ("\n",
+// "\r\n" or "\r"); blank lines and lines that begin with '#' are skipped.
+// `path` empty reads standard input. With `problems`, a line that begins
+// with '{' is a JSON problem line whose "sfen" and "kind" fields are read.
+// Throws InputError for a file that cannot be read (a pipe or a device is
+// refused without waiting on it), for bytes that are no text
+// (misc::whyNoDataText) and for the first bad line.
 std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsRequired kings,
                                           bool problems = false);
 
@@ -82,7 +84,9 @@ std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsR
 // game), or before each move of the game when `plies` is empty. Each is
 // named FILE@PLY and checked as readPosition checks its positions. Throws
 // InputError naming the file and why, for a file that cannot be read as a
-// record too; the reader's own diagnostics are shown in verbose runs only.
+// record too: the file is read as the viewer reads a record file
+// (record::readRecordFile); the reader's own diagnostics are shown in
+// verbose runs only.
 std::vector<UsiPosition> readRecordPositions(const std::string& path, const std::vector<int>& plies,
                                              state::KingsRequired kings = state::KingsRequired::BOTH);
 

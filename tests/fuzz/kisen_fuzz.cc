@@ -29,9 +29,13 @@ std::string writeRecord(const char* suffix, const uint8_t* data, size_t size, si
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kiv::fuzz::silenceStandardError();
+  // Each kind on its own: a game whose first move is bad is an error.
   try {
     kiv::record::KisenFile kif(writeRecord(".kif", data, size, kiv::record::KisenFile::RECORD_SIZE));
     kiv::fuzz::replayValidMoves(kiv::state::SimpleState(kiv::state::HIRATE), kif.readGameMoves(0));
+  } catch (const kiv::record::csa::CsaIOError&) {
+  }
+  try {
     kiv::record::KisenPlusFile kpf(writeRecord(".kpf", data, size, kiv::record::KisenPlusFile::RECORD_SIZE));
     std::vector<kiv::Move> moves;
     std::vector<int> times;

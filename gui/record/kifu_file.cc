@@ -2,7 +2,6 @@
 
 #include "board/move_text.h"
 #include "core/csa_error.h"
-#include "misc/data_file.h"
 #include "record/csa_record.h"
 #include "record/kakinoki.h"
 #include "record/ki2.h"

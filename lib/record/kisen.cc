@@ -6,7 +6,6 @@
 #include <iostream>
 #include <ostream>
 
-#include "misc/data_file.h"
 #include "misc/text_encoding.h"
 #include "core/csa_error.h"
 

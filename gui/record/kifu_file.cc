@@ -2,11 +2,11 @@
 
 #include "board/move_text.h"
 #include "core/csa_error.h"
-#include "misc/data_file.h"
 #include "record/csa_record.h"
 #include "record/kakinoki.h"
 #include "record/ki2.h"
 #include "record/kisen.h"
+#include "record/record_file.h"
 #include "record/text_encoding.h"
 #include "state/num_effect_state.h"
 
@@ -36,36 +36,40 @@ int64_t modificationTime(const QString& name) {
 
 bool endsWithPlus(const QString& name) { return name.endsWith(QStringLiteral(".kpf"), Qt::CaseInsensitive); }
 
+// Why a file of fixed-size records (a Kisen database or index) cannot be
+// read, in the words the library reads it with; empty when it can. A pipe
+// is not waited on.
+QString whyNoBlockFile(const QString& name, const std::string& path) {
+  if (!QFileInfo::exists(name)) return QStringLiteral("no such file");
+  return QString::fromLocal8Bit(kiv::record::whyNoRecordBlockFile(path));
+}
+
 }  // namespace
 
 KifuFile::~KifuFile() = default;
 
 bool KifuFile::fileOpens() {
-  // Opening a pipe would wait for a writer; a folder holds no record.
-  if (const std::string why = kiv::misc::whyNotARegularFile(path_); !why.empty() && QFileInfo::exists(fileName_)) {
-    error = QString::fromLocal8Bit(why);
-    return false;
-  }
-  QFile file(fileName_);
-  if (file.open(QIODevice::ReadOnly)) return true;
-  error = QFileInfo(fileName_).exists() ? file.errorString() : QStringLiteral("no such file");
-  return false;
+  error = whyNoBlockFile(fileName_, path_);
+  return error.isEmpty();
 }
 
-template <class Reader, class... Extra>
-bool KifuFile::loadOnce(Extra... extra) {
+QString KifuFile::readFailure(const std::string& reason, bool read) const {
+  if (!read && !QFileInfo::exists(fileName_)) return QStringLiteral("no such file");
+  return describeReason(reason);
+}
+
+template <class Stream>
+bool KifuFile::loadOnce() {
   if (loaded) return true;
-  // The readers would say it in their own words, on standard error too.
-  if (!fileOpens()) return false;
-  try {
-    Reader reader(path_, extra...);
-    const kiv::state::NumEffectState state = reader.initialEffectState();
-    initialState_ = state;
-    convertRecord(reader.record());
-  } catch (const std::exception& e) {
-    error = describeError(e);
+  kiv::record::Record record;
+  std::string reason;
+  bool read = false;
+  if (!kiv::record::loadRecordFile<Stream>(path_, record, reason, &read)) {
+    error = readFailure(reason, read);
     return false;
   }
+  initialState_ = record.initialEffectState();
+  convertRecord(record);
   error.clear();
   loaded = true;
   return true;
@@ -92,8 +96,10 @@ RecordKind recordKindOf(const RecordPath& file) {
 
 std::string KifuFile::toPath(const QString& name) { return RecordPath::fromName(name).path(); }
 
-QString KifuFile::describeError(const std::exception& e) {
-  QString text = kavrel::gui::fromEucJp(kiv::record::encoding::excerpt(e.what(), 600));
+QString KifuFile::describeError(const std::exception& e) { return describeReason(e.what()); }
+
+QString KifuFile::describeReason(const std::string& reason) {
+  QString text = kavrel::gui::fromEucJp(kiv::record::encoding::excerpt(reason, 600));
   // The CSA notation's own errors, as a person would say them.  A NUL in
   // place of the owner is lost from the message, whose text ends there.
   static const QRegularExpression owner(QStringLiteral("^not a csa PlayerCharacter (.?)(?= at line |$)"),
@@ -152,39 +158,40 @@ QString KifuFile::neighbour(const char* filter, int step) const {
 // ---------------------------------------------------------------- CsaFile
 bool CsaFile::load() {
   if (loaded) return true;
-  if (!loadOnce<kiv::record::csa::CsaFile>()) return false;
+  if (!loadOnce<kiv::record::csa::InputStream>()) return false;
   modified = modificationTime(fileName_);
   return true;
 }
 
 bool CsaFile::reloadIfChanged() {
-  const QFileInfo info(fileName_);
-  if (!info.exists()) return false;
+  if (!QFileInfo::exists(fileName_)) return false;
   const int64_t t = modificationTime(fileName_);
   if (t <= modified) return false;
-  QFile file(fileName_);
-  // Not read: tried again next time (the reason is the same until it is not).
-  if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-    error = info.isDir() ? QStringLiteral("it is a folder") : file.errorString();
+  std::string bytes, reason;
+  bool read = false;
+  if (!kiv::record::readRecordFile(path_, bytes, reason, &read)) {
+    // Not read (a folder, a pipe, no permission): tried again next time.
+    // Refused for its bytes: looked at again once it changes.
+    if (read) modified = t;
+    error = readFailure(reason, read);
     return false;
   }
-  const QByteArray bytes = file.readAll();
-  try {
-    kiv::record::csa::CsaText text(bytes.toStdString());
-    convertRecord(text.record());
-  } catch (const std::exception& e) {
-    const bool unfinished = !bytes.isEmpty() && !bytes.endsWith('\n');
-    if (unfinished && (t != unfinishedTime || bytes.size() != unfinishedSize)) {
+  kiv::record::Record record;
+  if (!kiv::record::loadRecordText<kiv::record::csa::InputStream>(bytes, record, reason)) {
+    const auto size = static_cast<int64_t>(bytes.size());
+    const bool unfinished = !bytes.empty() && bytes.back() != '\n';
+    if (unfinished && (t != unfinishedTime || size != unfinishedSize)) {
       // Maybe still being written: the next look decides.
       unfinishedTime = t;
-      unfinishedSize = bytes.size();
+      unfinishedSize = size;
       error.clear();
       return false;
     }
     modified = t;
-    error = describeError(e);
+    error = describeReason(reason);
     return false;
   }
+  convertRecord(record);
   modified = t;
   unfinishedTime = unfinishedSize = -1;
   error.clear();
@@ -196,14 +203,14 @@ KifuFile* CsaFile::nextFile() { return neighbourFile<CsaFile>("*.csa", 1); }
 KifuFile* CsaFile::prevFile() { return neighbourFile<CsaFile>("*.csa", -1); }
 
 // ---------------------------------------------------------------- Ki2File
-bool Ki2File::load() { return loadOnce<kiv::record::ki2::Ki2File>(false); }
+bool Ki2File::load() { return loadOnce<kiv::record::ki2::InputStream>(); }
 
 KifuFile* Ki2File::nextFile() { return neighbourFile<Ki2File>("*.ki2", 1); }
 
 KifuFile* Ki2File::prevFile() { return neighbourFile<Ki2File>("*.ki2", -1); }
 
 // ---------------------------------------------------------------- KakinokiFile
-bool KakinokiFile::load() { return loadOnce<kiv::record::kakinoki::KakinokiFile>(); }
+bool KakinokiFile::load() { return loadOnce<kiv::record::kakinoki::InputStream>(); }
 
 // A UTF-8 record (".kifu") walks among its own kind.
 const char* KakinokiFile::filter() const {
@@ -229,13 +236,7 @@ QString KisenFile::ipxFileName(const QString& name) {
   return index == name ? name + QStringLiteral(".ipx") : index;
 }
 
-QString KisenFile::indexProblem(const QString& ipxName) {
-  const QFileInfo info(ipxName);
-  if (!info.exists()) return QStringLiteral("no such file");
-  if (info.isDir()) return QStringLiteral("it is a folder");
-  QFile file(ipxName);
-  return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
-}
+QString KisenFile::indexProblem(const QString& ipxName) { return whyNoBlockFile(ipxName, toPath(ipxName)); }
 
 int KisenFile::numberOfGames(const QString& name) {
   try {

@@ -91,17 +91,23 @@ class KifuFile {
   // encoding, a long one is cut short, and the CSA notation's errors are
   // put in plain words.
   static QString describeError(const std::exception& e);
+  static QString describeReason(const std::string& reason);
   const std::string& path() const { return path_; }
 
  protected:
   void convertRecord(const kiv::record::Record& record);
-  // The file can be opened for reading; else `error` says why.
+  // The file (of fixed-size records) can be read, which is checked without
+  // waiting on a pipe; else `error` says why.
   bool fileOpens();
-  // Reads the file once through a library reader (a CSA, KI2 or Kakinoki
-  // one).  Every error of the reader, and of the initial-position check
-  // after it, becomes a failed load with its reason.
-  template <class Reader, class... Extra>
-  bool loadOnce(Extra... extra);
+  // A failure of the library's record-file reading, for `error`: `read`
+  // tells whether the file could be read at all.
+  QString readFailure(const std::string& reason, bool read) const;
+  // Reads the file once as the library reads a record file with the
+  // reader `Stream` (a CSA, KI2 or Kakinoki one): every refusal of the file
+  // or its text, and of the initial position, becomes a failed load with
+  // its reason.
+  template <class Stream>
+  bool loadOnce();
   // Lists the directory of the file with the name filter and returns the
   // name of the neighbouring entry (step +1 or -1), or a null string.
   QString neighbour(const char* filter, int step) const;

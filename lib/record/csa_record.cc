@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/tables.h"
 #include "record/csa_notation.h"
 #include "record/record_file.h"
 #include "state/num_effect_state.h"
@@ -76,6 +77,39 @@ void InputStream::formatError(const std::string& what, const std::string& line) 
   throw CsaIOError(what + " at line " + std::to_string(lineNumber) + ": " + quoted(line));
 }
 
+void InputStream::moveError(const std::string& move, const std::string& why) const {
+  throw CsaIOError("illegal move at line " + std::to_string(lineNumber) + ": " + quoted(move) + ": " + why);
+}
+
+std::string InputStream::whyNoMove(const std::string& move) const {
+  if (move.size() < 7) return "too short for a move (a sign, two squares and a piece, as +7776FU)";
+  const std::string from = move.substr(1, 2), to = move.substr(3, 2), name = move.substr(5, 2);
+  const auto isSquare = [](const std::string& s) {
+    return s == "00" || (s[0] >= '1' && s[0] <= '9' && s[1] >= '1' && s[1] <= '9');
+  };
+  Ptype ptype = PTYPE_EMPTY;
+  for (int t = 0; t < PTYPE_SIZE; ++t)
+    if (name == ptypeTable.csaName[t] && isPiece(static_cast<Ptype>(t))) ptype = static_cast<Ptype>(t);
+  std::string faults;
+  const auto fault = [&faults](const std::string& what) { faults += (faults.empty() ? "" : "; ") + what; };
+  if (!isSquare(from)) fault("\"" + encoding::excerpt(text(from)) + "\" is not a square");
+  if (!isSquare(to)) fault("\"" + encoding::excerpt(text(to)) + "\" is not a square");
+  if (to == "00") fault("a move to the piece stand");
+  if (from == to && from != "00") fault("a move from a square to itself");
+  if (ptype == PTYPE_EMPTY) fault("no piece is called \"" + encoding::excerpt(text(name)) + "\"");
+  if (move.size() > 7) fault("text after the move: \"" + encoding::excerpt(text(move.substr(7)), 40) + "\"");
+  if (!faults.empty()) return faults;
+  if (from == "00") {
+    if (!isBasic(ptype) || ptype == KING) return name + " is never dropped";
+    return "";
+  }
+  const Piece mover = workingPosition.pieceAt(strToPosition(from));
+  if (!mover.isPiece()) return "no piece on " + from;
+  if (mover.ptype() != ptype && mover.ptype() != unpromote(ptype))
+    return "the piece on " + from + " is " + ptypeTable.csaName[mover.ptype()] + ", not " + name;
+  return "";
+}
+
 void InputStream::readRecord(Record* record) {
   workingPosition.resetToEmpty();
   visitor->record = record;
@@ -125,7 +159,9 @@ void InputStream::readRecord(Record* record) {
       parseLine(record, line);
     } catch (const CsaIOError& e) {
       const std::string what = e.what();
-      if (what.find(quoted(line)) != std::string::npos) throw;
+      if (what.find(quoted(line)) != std::string::npos ||
+          what.find(" at line " + std::to_string(lineNumber) + ": ") != std::string::npos)
+        throw;
       formatError(what, line);
     } catch (const std::logic_error& e) {  // out of range and the like from helpers
       formatError(std::string("malformed line (") + e.what() + ")", line);
@@ -195,12 +231,12 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
         return;
       }
       if (!sideToMoveSeen) formatError("move before the side to move", line);
-      if (line.size() < 7) formatError("illegal move", line);
       if (record->moveRecordCount() >= MAX_RECORD_MOVES) formatError("too many moves", line);
+      if (const std::string why = whyNoMove(line); !why.empty()) moveError(line, why);
       const Move m = strToMove(line, workingPosition);
       if (!m.isNormal() || !m.to().isOnBoard() || !workingPosition.checkMoveValidity(m, true)) {
         std::cerr << "Illegal move " << m << std::endl;
-        throw CsaIOError("illegal move " + quoted(line));
+        moveError(line, whyRefused(workingPosition, m));
       }
       visitor->appendMove(m);
       movesSeen = true;
@@ -216,7 +252,8 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
       throw CsaIOError("illegal csa line " + quoted(line));
     case 'P':
       if (line.size() < 2) formatError("illegal position line", line);
-      if (line[1] != 'I' && line[1] != '+' && line[1] != '-' && (line[1] < '0' || line[1] > '9')) return;
+      if (line[1] != 'I' && line[1] != '+' && line[1] != '-' && (line[1] < '0' || line[1] > '9'))
+        formatError("not a position line", line);
       if (movesSeen) formatError("position line after the first move", line);
       if (line[1] == 'I')
         parseEvenGame(line);

@@ -44,7 +44,7 @@ encoding::Encoding chooseEncoding(const std::vector<std::string>& lines, bool bo
   }
   std::string all;
   for (const std::string& l : lines) all += l;
-  return encoding::guessUtf8OrShiftJis(all);
+  return encoding::guess(all);
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -117,25 +117,6 @@ std::string moveAsWritten(const std::string& line) {
   return line.substr(begin, line.find(' ', begin) - begin);
 }
 
-// Why the position refuses m, a move of its side to move, in words.
-std::string refusal(const state::SimpleState& s, Move m) {
-  const Player p = m.player();
-  const Piece target = s.pieceAt(m.to());
-  if (m.isDrop()) {
-    if (!s.hasPieceOnStand(p, m.ptype())) return "no such piece in hand";
-    if (!target.isEmpty()) return "the square is not empty";
-    if (!s.checkMoveShape(m, false)) return "the piece could never move from that square";
-    return "a second pawn on the file";
-  }
-  const Piece mover = s.pieceAt(m.from());
-  if (!mover.isOwnerOf(p)) return "no piece of the side to move on the origin square";
-  if (mover.ptype() != (m.isPromotion() ? unpromote(m.ptype()) : m.ptype()))
-    return "the origin square holds another piece";
-  if (target.isOwnerOf(p)) return "the destination holds a piece of the same side";
-  if (!s.checkMoveShape(m, false)) return "the piece cannot move or promote that way";
-  return "the way is blocked";
-}
-
 }  // namespace
 
 InputStream::InputStream(std::istream& input) : InputStream(input, std::make_shared<RecordVisitor>()) {}
@@ -164,13 +145,13 @@ void InputStream::readRecord(Record* record) {
   textEncoding = chooseEncoding(lines, bom);
   lineNumber = 0;
   const int movesBefore = record->moveRecordCount();
-  KanjiRecordLines kinds;
+  kinds = KanjiRecordLines();
   for (const std::string& raw : lines) {
     ++lineNumber;
     if (raw.empty()) continue;
     const std::string line = encoding::toEucJp(raw, textEncoding);
     kinds.see(line, lineNumber);
-    if (startsWith(line, kanji::VARIATION)) return;
+    if (startsWith(line, kanji::VARIATION)) break;
     handleLine(cursor, line);
   }
   if (const std::string why = kinds.noRecord("Kakinoki"); !why.empty() && record->moveRecordCount() == movesBefore)
@@ -258,14 +239,17 @@ void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std:
   if (!m.isNormal()) {
     // A line without a move ("パス", "宣言勝ち", "同" before any move) is
     // passed over. A word that begins with a file digit was meant as a
-    // move: passing it over would lose that move.
-    if (const std::string move = written(); startsWithFileDigit(move))
-      throw KakinokiIOError("no move can be read" + where() + encoding::excerpt(move));
+    // move: passing it over would lose that move. A record none of whose
+    // move lines reads is refused, unless all it lacks is the square of a
+    // first "同".
+    const std::string move = written();
+    if (startsWithFileDigit(move)) throw KakinokiIOError("no move can be read" + where() + encoding::excerpt(move));
+    if (!move.empty() && !startsWith(move, kanji::SAME)) kinds.passOver(move, lineNumber);
     return;
   }
   if (!position.checkMoveValidity(m, true)) {
     std::cerr << position << line << "\n" << m << " at line " << lineNumber << std::endl;
-    throw KakinokiIOError("illegal move" + where() + encoding::excerpt(written()) + ": " + refusal(position, m));
+    throw KakinokiIOError("illegal move" + where() + encoding::excerpt(written()) + ": " + whyRefused(position, m));
   }
   visitor->appendMove(m);
   if (MoveRecord* added = record->moveRecord(visitor->lastMoveIndex)) added->setTime(time);
@@ -332,7 +316,7 @@ bool hasKakinokiSignature(const std::string& fileName) {
   if (line.find("Kifu for Windows") != std::string::npos || line.find("KIFU") != std::string::npos ||
       startsWith(line, "#KIF"))
     return true;
-  const std::string text = encoding::toEucJp(line, utf8 ? encoding::UTF_8 : encoding::guessUtf8OrShiftJis(line));
+  const std::string text = encoding::toEucJp(line, utf8 ? encoding::UTF_8 : encoding::guess(line));
   if (startsWith(text, kanji::OPENING)) return true;
   // "# ---- ... 棋譜ファイル ----"
   if (startsWith(text, "#") && text.find("\xb4\xfd\xc9\xe8\xa5\xd5\xa5\xa1\xa5\xa4\xa5\xeb") != std::string::npos)

@@ -9,6 +9,7 @@
 
 #include "core/basic_type.h"
 #include "record/record.h"
+#include "record/record_file.h"
 #include "record/text_encoding.h"
 #include "state/simple_state.h"
 
@@ -29,6 +30,7 @@ class InputStream : public IRecordStream {
   std::shared_ptr<RecordVisitor> cursor;
   encoding::Encoding textEncoding = encoding::UNKNOWN_ENCODING;
   int lineNumber = 0;
+  KanjiRecordLines kinds;  // of the lines read so far
 
  public:
   // Both throw KakinokiIOError when the stream is not readable.

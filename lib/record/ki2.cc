@@ -56,7 +56,7 @@ void InputStream::readRecord(Record* record) {
   if (textEncoding == encoding::UNKNOWN_ENCODING) {
     std::string all;
     for (const std::string& l : lines) all += l;
-    textEncoding = encoding::guessUtf8OrShiftJis(all);
+    textEncoding = encoding::guess(all);
   }
   lineNumber = 0;
   const int movesBefore = record->moveRecordCount();
@@ -66,7 +66,7 @@ void InputStream::readRecord(Record* record) {
     const std::string line = encoding::toEucJp(raw, textEncoding);
     kinds.see(line, lineNumber);
     // Variations follow the main line; they are not read.
-    if (startsWith(line, kanji::VARIATION)) return;
+    if (startsWith(line, kanji::VARIATION)) break;
     if (handleLine(cursor, line, parser) == 1) {
       std::cerr << "ERROR: Komaochi (handicapped game) records are not available: " << std::endl;
       throw Ki2IOError("ERROR: Komaochi (handicapped game) records are not available: ");
@@ -125,7 +125,7 @@ void InputStream::addMove(RecordVisitor& cursor, const KanjiMoveParser& parser, 
   const Move m = parser.strToMove(text, state, lastMove);
   const Player marked = startsWith(text, kanji::BLACK_MARK) ? BLACK : WHITE;
   if (!m.isNormal() || m.player() != cursor.state->turn() || marked != m.player()) {
-    const std::string message = "Ki2IOError: no legal move for " + encoding::excerpt(text) + " at line " +
+    const std::string message = "no legal move for " + encoding::excerpt(text) + " at line " +
                                 std::to_string(lineNumber) + ": " + encoding::excerpt(line);
     std::cerr << message << std::endl;
     throw Ki2IOError(message);

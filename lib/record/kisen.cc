@@ -1,10 +1,11 @@
 #include "record/kisen.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <iostream>
 #include <ostream>
 
-#include "misc/data_file.h"
 #include "misc/text_encoding.h"
 #include "core/csa_error.h"
 
@@ -12,35 +13,35 @@ namespace kiv::record {
 
 namespace {
 
-// Opens `name` for binary reading and returns the number of whole records.
-int openDatabase(std::ifstream& ifs, const std::string& name, size_t recordSize, const char* notFound,
+// Opens `name` for reading its records and returns the number of whole
+// records.
+int openDatabase(RecordBlockFile& file, const std::string& name, size_t recordSize, const char* notFound,
                  const char* who) {
-  // A folder has no records, and a pipe would keep the open waiting.
-  std::error_code ec;
-  if (const std::string why = misc::whyNotARegularFile(name); !why.empty() && std::filesystem::exists(name, ec))
+  std::string why;
+  if (!file.open(name, why)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) throw csa::CsaIOError(notFound);
     throw csa::CsaIOError(std::string(who) + " cannot read " + name + ": " + why);
-  ifs.open(name, std::ios::in | std::ios::binary);
-  if (!ifs) throw csa::CsaIOError(notFound);
-  ifs.seekg(0, std::ios::end);
-  const std::streamoff end = ifs.tellg();
-  if (end < 0) throw csa::CsaIOError(notFound);
-  return static_cast<int>(static_cast<size_t>(end) / recordSize);
+  }
+  return static_cast<int>(std::min<std::uintmax_t>(file.size() / recordSize, INT_MAX));
 }
 
-// One seek and one read of record `index`; throws on an index beyond the
-// file or a short read.
-void readBlock(std::ifstream& ifs, int count, size_t index, size_t recordSize, unsigned char* buffer,
+// One read of record `index`; throws on an index beyond the file or a
+// short read.
+void readBlock(const RecordBlockFile& file, int count, size_t index, size_t recordSize, unsigned char* buffer,
                const char* what) {
   if (index >= static_cast<size_t>(count))
     throw csa::CsaIOError(std::string(what) + ": no record " + std::to_string(index) + " in a file of " +
                           std::to_string(count));
-  ifs.clear();
-  ifs.seekg(static_cast<std::streamoff>(index * recordSize), std::ios::beg);
-  ifs.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(recordSize));
-  if (!ifs || static_cast<size_t>(ifs.gcount()) != recordSize) {
-    ifs.clear();
+  if (!file.read(static_cast<std::uintmax_t>(index) * recordSize, buffer, recordSize))
     throw csa::CsaIOError(std::string(what) + ": short read of record " + std::to_string(index));
-  }
+}
+
+// A game whose first move cannot be read holds no game, not one without
+// moves.
+[[noreturn]] void noMoveRead(size_t index, int to, int from) {
+  throw csa::CsaIOError("game " + std::to_string(index) + " holds no move that can be read: the first is coded " +
+                        std::to_string(to) + " " + std::to_string(from));
 }
 
 using kiv::operator<<;
@@ -101,7 +102,7 @@ bool plusCodeToPosition(int code, Position& p) {
 
 // ---------------------------------------------------------------- KisenFile
 KisenFile::KisenFile(const std::string& name) : startState(state::HIRATE), fileName(name) {
-  numberOfGames = openDatabase(ifs, name, RECORD_SIZE, "KisenFile not found", "KisenFile");
+  numberOfGames = openDatabase(file, name, RECORD_SIZE, "KisenFile not found", "KisenFile");
 }
 
 KisenFile::~KisenFile() = default;
@@ -139,7 +140,7 @@ Move KisenFile::decodeMove(const state::SimpleState& state, int to, int from) {
 
 std::vector<Move> KisenFile::readGameMoves(size_t index) {
   unsigned char buffer[RECORD_SIZE];
-  readBlock(ifs, numberOfGames, index, RECORD_SIZE, buffer, "KisenFile");
+  readBlock(file, numberOfGames, index, RECORD_SIZE, buffer, "KisenFile");
   state::SimpleState state(state::HIRATE);
   std::vector<Move> moves;
   for (size_t j = 0; j < MAX_MOVES; ++j) {
@@ -147,7 +148,10 @@ std::vector<Move> KisenFile::readGameMoves(size_t index) {
     if (to == 0 || from == 0) break;
     if (j == 0 && to == 255 && from == 255) break;
     const Move m = decodeMove(state, to, from);
-    if (m == MOVE_INVALID) break;
+    if (m == MOVE_INVALID) {
+      if (moves.empty()) noMoveRead(index, to, from);
+      break;
+    }
     moves.push_back(m);
     applyRecordMove(state, m);
   }
@@ -162,38 +166,35 @@ std::string KisenFile::ipxFileName() const {
 
 // ---------------------------------------------------------------- KisenPlusFile
 KisenPlusFile::KisenPlusFile(const std::string& name) : startState(state::HIRATE) {
-  numberOfGames = openDatabase(ifs, name, RECORD_SIZE, "KisenPlusFile not found", "KisenPlusFile");
+  numberOfGames = openDatabase(file, name, RECORD_SIZE, "KisenPlusFile not found", "KisenPlusFile");
 }
 
 KisenPlusFile::~KisenPlusFile() = default;
 
 void KisenPlusFile::readGameMoves(size_t index, std::vector<Move>& moves, std::vector<int>& times) {
   unsigned char buffer[RECORD_SIZE];
-  readBlock(ifs, numberOfGames, index, RECORD_SIZE, buffer, "KisenPlusFile");
+  readBlock(file, numberOfGames, index, RECORD_SIZE, buffer, "KisenPlusFile");
   state::SimpleState state(state::HIRATE);
   for (size_t e = 0; e < MAX_MOVES; ++e) {
     const unsigned char* entry = buffer + 8 * e;
     const int toByte = entry[0], fromByte = entry[1];
     if (toByte == 0 || fromByte == 0) break;
     const bool promote = toByte > 100;
-    Position to;
-    if (!plusCodeToPosition(promote ? 256 - toByte : toByte, to)) {
+    Position to, from;
+    Move m = MOVE_INVALID;
+    if (!plusCodeToPosition(promote ? 256 - toByte : toByte, to) ||
+        (fromByte > 9 && !plusCodeToPosition(fromByte, from))) {
       warnBadCodes(state, toByte, fromByte);
-      break;
-    }
-    Move m;
-    if (fromByte > 9) {
-      Position from;
-      if (!plusCodeToPosition(fromByte, from)) {
-        warnBadCodes(state, toByte, fromByte);
-        break;
-      }
+    } else if (fromByte > 9) {
       m = boardMove(state, from, to, promote, toByte, fromByte);
     } else {
       const Ptype ptype = (fromByte <= 7 && !promote) ? PieceStandOrder[fromByte - 1] : PTYPE_EMPTY;
       m = dropMove(state, to, ptype, toByte, fromByte);
     }
-    if (m == MOVE_INVALID) break;
+    if (m == MOVE_INVALID) {
+      if (moves.empty()) noMoveRead(index, toByte, fromByte);
+      break;
+    }
     moves.push_back(m);
     times.push_back(entry[7] * 60 + entry[6]);
     applyRecordMove(state, m);
@@ -261,13 +262,13 @@ size_t OKisenStream::writeMoves(state::SimpleState& state, const std::vector<Mov
 
 // ---------------------------------------------------------------- KisenIpxFile
 KisenIpxFile::KisenIpxFile(const std::string& name) : fileName(name) {
-  numberOfRecords = openDatabase(ifs, name, RECORD_SIZE, "KisenIpxFile not found", "KisenIpxFile");
+  numberOfRecords = openDatabase(file, name, RECORD_SIZE, "KisenIpxFile not found", "KisenIpxFile");
 }
 
 KisenIpxFile::~KisenIpxFile() = default;
 
 void KisenIpxFile::readRecord(size_t index, unsigned char (&buffer)[RECORD_SIZE]) {
-  readBlock(ifs, numberOfRecords, index, RECORD_SIZE, buffer, "KisenIpxFile");
+  readBlock(file, numberOfRecords, index, RECORD_SIZE, buffer, "KisenIpxFile");
 }
 
 namespace {

@@ -9,19 +9,19 @@
 #define KIV_RECORD_KISEN_H
 
 #include <cstddef>
-#include <fstream>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "core/basic_type.h"
 #include "record/record.h"
+#include "record/record_file.h"
 #include "state/simple_state.h"
 
 namespace kiv::record {
 
 class KisenFile {
-  std::ifstream ifs;
+  RecordBlockFile file;
   int numberOfGames;
   const state::SimpleState startState;
   const std::string fileName;
@@ -30,7 +30,8 @@ class KisenFile {
   static constexpr size_t RECORD_SIZE = 512;
   static constexpr size_t MAX_MOVES = 256;
 
-  // Throws csa::CsaIOError("KisenFile not found").
+  // Throws csa::CsaIOError("KisenFile not found"), or "KisenFile cannot
+  // read NAME: why" for anything but a regular file that may be read.
   explicit KisenFile(const std::string& fileName);
   ~KisenFile();
   KisenFile(const KisenFile&) = delete;
@@ -39,8 +40,9 @@ class KisenFile {
   int size() const { return numberOfGames; }
   const state::SimpleState& initialState() const { return startState; }
   // The moves of game `index` (from 0), up to the first empty or bad slot.
-  // Throws csa::CsaIOError for an index at or beyond size() and when the
-  // record cannot be read whole.
+  // Throws csa::CsaIOError for an index at or beyond size(), when the
+  // record cannot be read whole and when its first slot is bad (a game
+  // that holds no move it can read).
   std::vector<Move> readGameMoves(size_t index);
   // The name of the index file: the extension replaced by ".ipx".
   std::string ipxFileName() const;
@@ -57,7 +59,7 @@ class KisenFile {
 };
 
 class KisenPlusFile {
-  std::ifstream ifs;
+  RecordBlockFile file;
   int numberOfGames;
   const state::SimpleState startState;
 
@@ -100,7 +102,7 @@ class OKisenStream : public ORecordStream {
 };
 
 class KisenIpxFile {
-  std::ifstream ifs;
+  RecordBlockFile file;
   int numberOfRecords;
   const std::string fileName;
 

@@ -20,11 +20,10 @@ bool isValidShiftJis(std::string_view s);
 Encoding fromName(std::string_view name);
 // The likely encoding of a record's text: ASCII when it has no byte above
 // 0x7f; else UTF-8 when it is valid UTF-8 holding Japanese characters, else
-// EUC-JP when it is valid EUC-JP, else Shift_JIS.
+// EUC-JP when it is valid EUC-JP, else Shift_JIS. (Japanese Shift_JIS text
+// is no EUC-JP: its kana, full-width digits and signs and most of its kanji
+// start with bytes below 0xa1.)
 Encoding guess(std::string_view s);
-// The encoding of a Kakinoki or KI2 file without a declaration: these are
-// Shift_JIS, unless the text is valid UTF-8 holding Japanese characters.
-inline Encoding guessUtf8OrShiftJis(std::string_view s) { return guess(s) == UTF_8 ? UTF_8 : SHIFT_JIS; }
 // Text of the given encoding to EUC-JP (ASCII and EUC-JP unchanged).
 std::string toEucJp(const std::string& s, Encoding e);
 

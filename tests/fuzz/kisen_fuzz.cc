@@ -52,12 +52,14 @@ class ScratchRecord {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kiv::fuzz::silenceStandardError();
+  // Each kind on its own: a game whose first move is bad is an error.
   try {
-    {
-      const ScratchRecord record(".kif", data, size, kiv::record::KisenFile::RECORD_SIZE);
-      kiv::record::KisenFile kif(record.path());
-      kiv::fuzz::replayValidMoves(kiv::state::SimpleState(kiv::state::HIRATE), kif.readGameMoves(0));
-    }
+    const ScratchRecord record(".kif", data, size, kiv::record::KisenFile::RECORD_SIZE);
+    kiv::record::KisenFile kif(record.path());
+    kiv::fuzz::replayValidMoves(kiv::state::SimpleState(kiv::state::HIRATE), kif.readGameMoves(0));
+  } catch (const kiv::record::csa::CsaIOError&) {
+  }
+  try {
     std::vector<kiv::Move> moves;
     std::vector<int> times;
     {

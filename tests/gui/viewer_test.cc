@@ -10,6 +10,7 @@
 #include "record/kifu_file.h"
 #include "record/kisen.h"
 #include "tabs/kifu_viewer.h"
+#include "child_process.h"
 #include "gui_test_util.h"
 #include "support/file_size_limit.h"
 #include "support/unprivileged.h"
@@ -44,6 +45,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 
 #include <sys/time.h>
@@ -500,6 +502,16 @@ TEST_F(ViewerTest, OpensEachFormatFromAPath) {
   EXPECT_EQ(viewer.currentFileName(), "game.kif");
   EXPECT_TRUE(warnings.texts.empty());
 
+  // The same Kakinoki record in EUC-JP.
+  writeFile(path("euc.kif"), kiv::misc::convertEncoding("SHIFT_JIS", "EUC-JP", readAll(path("game.kif"))));
+  const int kifMoves = viewer.recordTab()->moves()->size();
+  const QString kifBlack = viewer.recordTab()->kifuFile()->playerName(kiv::BLACK);
+  viewer.openFileNamed(path("euc.kif"));
+  EXPECT_EQ(viewer.currentFileName(), "euc.kif");
+  EXPECT_EQ(viewer.recordTab()->moves()->size(), kifMoves);
+  EXPECT_EQ(viewer.recordTab()->kifuFile()->playerName(kiv::BLACK), kifBlack);
+  EXPECT_TRUE(warnings.texts.empty());
+
   writeFile(path("game.ki2"), "手合割：平手\n▲７六歩 △３四歩 ▲２二角成\n");
   viewer.openFileNamed(path("game.ki2"));
   EXPECT_EQ(viewer.recordTab()->moves()->size(), 3);
@@ -539,7 +551,7 @@ TEST_F(ViewerTest, ReadErrorsAreReadableAndShort) {
   viewer.openFileNamed(path("long.csa"));
   ASSERT_EQ(warnings.texts.size(), 2u);
   EXPECT_LT(warnings.texts[1].size(), 1000);
-  EXPECT_TRUE(warnings.texts[1].contains("illegal move +7775FUxxx")) << warnings.texts[1].left(200).toStdString();
+  EXPECT_TRUE(warnings.texts[1].contains("illegal move at line 3: +7775FUxxx")) << warnings.texts[1].left(200).toStdString();
 }
 
 // A character that cannot be shown as it is, where the owner of a piece
@@ -809,6 +821,176 @@ TEST_F(ViewerTest, ARecordThatIsNoFileIsRefusedAtOnce) {
         false, 20);
     EXPECT_EQ(r.status, 1) << name.toStdString() << ": " << r.message;
     EXPECT_EQ(r.message, reason) << name.toStdString();
+  }
+}
+
+// Run by the test below in a process of its own, on the files it made in
+// the folder it names: a window that waited on a pipe would hold the
+// process, not the tests.
+TEST_F(ViewerTest, PipeChildKisenIndex) {
+  if (!gui_test::inChild()) GTEST_SKIP() << "run by ViewerTest.AKisenIndexThatIsNoFileIsRefusedAtOnce";
+  const QString folder = qEnvironmentVariable("KAVREL_TEST_FOLDER");
+  MainWindow window({"kavrel", "-kisen", folder + "/db.kif", "0"});
+  window.tabs()->openFileNamed(folder + "/db.kif");
+  EXPECT_EQ(window.tabs()->recordTab()->kifuFile(), nullptr);
+  ASSERT_EQ(warnings.texts.size(), 2u);
+  for (const QString& said : warnings.texts) {
+    EXPECT_TRUE(said.contains(folder + "/db.ipx")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(": it is not a regular file")) << said.toStdString();
+  }
+  KisenFile pipe(folder + "/pipe.kif", 0);
+  EXPECT_FALSE(pipe.load());
+  EXPECT_EQ(pipe.errorMessage().toStdString(), "it is not a regular file");
+}
+
+// A Kisen database whose index is a pipe: "-kisen FILE N" and File > Open
+// refuse it at once, naming the index and why, as they refuse a database
+// that is a pipe.
+TEST_F(ViewerTest, AKisenIndexThatIsNoFileIsRefusedAtOnce) {
+  std::string db(512, '\0');
+  db[0] = 52, db[1] = 61;  // 7g7f
+  writeFile(path("db.kif"), db);
+  ASSERT_EQ(mkfifo(QFile::encodeName(path("db.ipx")).constData(), 0644), 0);
+  ASSERT_EQ(mkfifo(QFile::encodeName(path("pipe.kif")).constData(), 0644), 0);
+  gui_test::Child child(QStringLiteral("ViewerTest.PipeChildKisenIndex"), {{QStringLiteral("KAVREL_TEST_FOLDER"), dir.path()}});
+  ASSERT_TRUE(child.waitForEnd(120000)) << child.output().toStdString();
+  EXPECT_TRUE(child.passed()) << child.output().toStdString();
+}
+
+// A watched file is re-read exactly as File > Open reads it: a pipe put in
+// its place is not waited on, a file larger than any record is not read
+// whole, and bytes that are no text are refused in Open's words.
+TEST_F(ViewerTest, AWatchedFileIsReadAsOpenReadsIt) {
+  const std::string text(kGame);
+  const size_t line9 = [&] {
+    size_t at = 0;
+    for (int line = 1; line < 9; ++line) at = text.find('\n', at) + 1;
+    return at;
+  }();
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> make;
+    std::string reason;
+  } cases[] = {
+      {"a pipe", [](const QString& n) { mkfifo(QFile::encodeName(n).constData(), 0644); }, "it is not a regular file"},
+      {"a comment line of 33 MB",
+       [&](const QString& n) { writeFile(n, text + "'" + std::string(33u << 20, 'x') + "\n"); },
+       "more than 33554432 bytes"},
+      {"a NUL byte at line 9",
+       [&](const QString& n) { writeFile(n, text.substr(0, line9) + std::string("'* a\0b\n", 7) + text.substr(line9)); },
+       "it is no text: a NUL byte at line 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString name = game(), replacement = path("game.new");
+    const kiv::test::UnprivilegedRun r = kiv::test::runInChild(
+        [&](std::string& message) {
+          CsaFile watched(name);
+          if (!watched.load()) return 2;
+          // Put in place by a rename, newer than what was read.
+          c.make(replacement);
+          const timeval later[2] = {{time(nullptr) + 60, 0}, {time(nullptr) + 60, 0}};
+          if (::utimes(QFile::encodeName(replacement).constData(), later) != 0) return 3;
+          if (::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(name).constData()) != 0) return 4;
+          const bool reloaded = watched.reloadIfChanged();
+          CsaFile opened(name);
+          if (opened.load()) return 5;
+          message = watched.errorMessage().toStdString() + "\n" + opened.errorMessage().toStdString() + "\n" +
+                    std::to_string(watched.moves().size());
+          return reloaded ? 0 : 1;
+        },
+        false, 60);
+    ASSERT_EQ(r.status, 1) << r.message;
+    const QStringList said = QString::fromStdString(r.message).split('\n');
+    ASSERT_EQ(said.size(), 3) << r.message;
+    EXPECT_EQ(said[0].toStdString(), said[1].toStdString());  // the reload's words are Open's
+    EXPECT_TRUE(said[1].contains(QString::fromStdString(c.reason))) << said[1].toStdString();
+    EXPECT_EQ(said[2].toStdString(), "5");  // the shown record stays
+    QFile::remove(name);
+  }
+}
+
+// Run by the test below in a process of its own (see PipeChildKisenIndex).
+TEST_F(ViewerTest, PipeChildWatchedRecord) {
+  if (!gui_test::inChild()) GTEST_SKIP() << "run by ViewerTest.AWatchedRecordReplacedByAPipeIsSaidInTheStatusBar";
+  const QString folder = qEnvironmentVariable("KAVREL_TEST_FOLDER");
+  const QString name = folder + "/game.csa", pipe = folder + "/game.new";
+  MainWindow window({"kavrel", "-csa", name});
+  window.show();
+  window.tabs()->watchFile(true);
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+  const timeval later[2] = {{time(nullptr) + 60, 0}, {time(nullptr) + 60, 0}};
+  ASSERT_EQ(::utimes(QFile::encodeName(pipe).constData(), later), 0);
+  ASSERT_EQ(::rename(QFile::encodeName(pipe).constData(), QFile::encodeName(name).constData()), 0);
+  window.tabs()->recordTab()->reloadFile();  // what the watch does every second
+  QCoreApplication::processEvents();
+  window.grab().save(QCoreApplication::applicationDirPath() + "/watch_file_pipe.png");
+  EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
+            "Watch File: cannot read game.csa: it is not a regular file");
+  EXPECT_EQ(window.tabs()->recordTab()->moves()->size(), 5);
+  EXPECT_TRUE(warnings.texts.empty());
+  EXPECT_TRUE(window.tabs()->recordTab()->watching());
+}
+
+// File > Watch File on a record that a pipe replaces: the window goes on,
+// and the status bar says why the file is not read.
+TEST_F(ViewerTest, AWatchedRecordReplacedByAPipeIsSaidInTheStatusBar) {
+  game();
+  gui_test::Child child(QStringLiteral("ViewerTest.PipeChildWatchedRecord"), {{QStringLiteral("KAVREL_TEST_FOLDER"), dir.path()}});
+  ASSERT_TRUE(child.waitForEnd(120000)) << child.output().toStdString();
+  EXPECT_TRUE(child.passed()) << child.output().toStdString();
+}
+
+// A file that cannot be read is named once, and why is said in the
+// reader's words about the file, without a class or a function.
+TEST_F(ViewerTest, AFailedOpenNamesTheFileOnceAndSaysWhy) {
+  std::string noise(3000, '\0');
+  std::mt19937 random(56);
+  for (char& c : noise) c = static_cast<char>(random() & 0xff);
+  ASSERT_NE(noise.find('\0'), std::string::npos);
+  ASSERT_NE(noise.substr(0, 2), "\xff\xfe");
+  ASSERT_NE(noise.substr(0, 2), "\xfe\xff");
+  // The line of the first NUL: one more than the line ends before it (a
+  // line feed, a carriage return and line feed, or a carriage return).
+  const int nulLine = [&] {
+    int line = 1;
+    for (size_t i = 0; i < noise.find('\0'); ++i)
+      if (noise[i] == '\n' || (noise[i] == '\r' && noise[i + 1] != '\n')) ++line;
+    return line;
+  }();
+  std::string kisenDatabase(512, '\0');
+  kisenDatabase[0] = 52, kisenDatabase[1] = 52;  // from an empty square
+  writeFile(path("first.ipx"), std::string(256, '\0'));
+  QDir().mkdir(path("folder.kpf"));
+  writeFile(path("folder.ipx"), std::string(256, '\0'));
+  struct Case {
+    const char* file;
+    std::string bytes;
+    QString reason;
+  } cases[] = {
+      {"badmove.csa", "PI\n+\n+7776FU\n-3334FU\n+9999XX\n",
+       "illegal move at line 5: +9999XX: a move from a square to itself; no piece is called \"XX\""},
+      {"bad.csa", noise, QStringLiteral("it is no text: a NUL byte at line %1").arg(nulLine)},
+      {"bad.ki2", noise, QStringLiteral("it is no text: a NUL byte at line %1").arg(nulLine)},
+      {"bad.kifu", noise, QStringLiteral("it is no text: a NUL byte at line %1").arg(nulLine)},
+      {"first.kif", kisenDatabase, "game 0 holds no move that can be read: the first is coded 52 52"},
+      {"folder.kpf", "", "it is a directory"},
+  };
+  Viewer viewer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (!c.bytes.empty()) writeFile(path(c.file), c.bytes);
+    warnings.texts.clear();
+    const std::string err = gui_test::errorOutput([&] {
+      if (std::string(c.file).find(".kpf") != std::string::npos || std::string(c.file).find("first") == 0)
+        viewer.openKisenFile(KifuFile::toPath(path(c.file)), 0);
+      else
+        viewer.openFileNamed(path(c.file));
+    });
+    ASSERT_EQ(warnings.texts.size(), 1u);
+    EXPECT_EQ(warnings.texts[0].toStdString(), ("Open File: Cannot read " + path(c.file) + ": " + c.reason).toStdString());
+    EXPECT_EQ(warnings.texts[0].count(QString::fromLatin1(c.file)), 1) << warnings.texts[0].toStdString();
+    EXPECT_FALSE(warnings.texts[0].contains("::"));
   }
 }
 

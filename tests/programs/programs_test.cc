@@ -476,7 +476,7 @@ TEST_P(RecordPrograms, NameTheRecordAndWhy) {
   } cases[] = {
       {missing, "cannot read " + missing + ": No such file or directory"},
       {directory, directory + " is a directory"},
-      {wrongSide, wrongSide + ": illegal move +3334FU"},
+      {wrongSide, wrongSide + ": illegal move at line 4: +3334FU: the other side is to move"},
       {inCheck, inCheck + "@3: the side not to move (black) is in check"},
   };
   for (const Case& c : cases) {
@@ -488,7 +488,7 @@ TEST_P(RecordPrograms, NameTheRecordAndWhy) {
   std::vector<std::string> verbose = p.args(wrongSide);
   verbose.insert(verbose.begin(), "--verbose");
   const Outcome r = run(scratch, p.name, verbose);
-  expectRefused(r, describe(p.name, verbose), std::string(p.name) + ": " + wrongSide + ": illegal move +3334FU");
+  expectRefused(r, describe(p.name, verbose), std::string(p.name) + ": " + wrongSide + ": illegal move at line 4: +3334FU");
   EXPECT_NE(r.err.find("invalid player move"), std::string::npos) << r.err;
 }
 

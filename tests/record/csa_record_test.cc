@@ -179,7 +179,7 @@ TEST(CsaRecordTest, FormatErrorsNameTheLine) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"PI\n+\n+7775FU\n", "illegal move +7775FU"},
+      {"PI\n+\n+7775FU\n", "illegal move at line 3: +7775FU"},
       {"PI\n+\nNx\n", "illegal csa line Nx"},
       {"PI\n+\n#comment\n", "unknown character in csaParseLine #comment"},
       {"+7776FU\n", "move before the side to move at line 1: +7776FU"},
@@ -204,12 +204,54 @@ TEST(CsaRecordTest, FormatErrorsNameTheLine) {
       {"P1+FU+FU+FU+FU+FU+FU+FU+FU+FU\nP2+FU+FU+FU+FU+FU+FU+FU+FU+FU\nP3+FU\n", "at line 3: P3+FU"},
       {"P1+OU\nP2+OU\n", "at line 2"},
       {"P1+FU\nP2+FU\n+\n", "2FU! at line 3"},
-      {"PI\n+\n+7776KI\n", "bad promotion in csa::strToMove +7776KI"},
-      {"PI\n+\n+0055TO\n", "drop with promote ?! in csa::strToMove +0055TO"},
+      {"PI\n+\n+7776KI\n", "illegal move at line 3: +7776KI"},
+      {"PI\n+\n+0055TO\n", "illegal move at line 3: +0055TO"},
+      {"PI\n+\n+7776FU\n-3334FUjunk\n", "at line 4: -3334FUjunk"},
+      {"PI\n+\n+7776FU,T3,-3334FU  T5\n", "illegal move at line 3: -3334FU  T5: text after the move"},
+      {"PX\n", "not a position line at line 1: PX"},
+      {"PI\n+\nPPPPPPPPPP\n", "not a position line at line 3: PPPPPPPPPP"},
+      {"Pi\n", "at line 1: Pi"},
       {"'encoding=KOI8\n", "unknown encoding at line 1"},
   };
   for (const Case& c : cases) EXPECT_NE(errorOf(c.text).find(c.message), std::string::npos) << c.text << " -> "
                                                                                           << errorOf(c.text);
+}
+
+// What is wrong with a move line, in plain words: the piece names, squares
+// and what the position holds, never the name of a function.
+TEST(CsaRecordTest, MoveErrorsSayWhatIsWrong) {
+  struct Case {
+    const char* move;  // the line after PI and +
+    std::vector<const char*> reasons;
+  } cases[] = {
+      {"+9999XX", {"a move from a square to itself", "no piece is called \"XX\""}},
+      {"+7776..", {"no piece is called \"..\""}},
+      {"+7776FUjunk", {"text after the move: \"junk\""}},
+      {"+7776FU T1", {"text after the move: \" T1\""}},
+      {"+7A76FU", {"\"7A\" is not a square"}},
+      {"+7770FU", {"\"70\" is not a square"}},
+      {"+7700FU", {"a move to the piece stand"}},
+      {"+7776", {"too short for a move"}},
+      {"+5554FU", {"no piece on 55"}},
+      {"+7776KI", {"the piece on 77 is FU, not KI"}},
+      {"+5958TO", {"the piece on 59 is OU, not TO"}},
+      {"+0055UM", {"UM is never dropped"}},
+      {"+0055OU", {"OU is never dropped"}},
+      {"+0055FU", {"no such piece in hand"}},
+      {"-3334FU", {"the other side is to move"}},
+      {"+7775FU", {"the piece cannot move or promote that way"}},
+      {"+8833KA", {"the way is blocked"}},
+      {"+7969GI", {"the destination holds a piece of the same side"}},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    const std::string e = errorOf(std::string("PI\n+\n") + c.move + "\n");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(e.rfind(std::string("illegal move at line 3: ") + c.move + ": ", 0), 0u) << e;
+    for (const char* reason : c.reasons) EXPECT_NE(e.find(reason), std::string::npos) << c.move << " -> " << e;
+    EXPECT_EQ(e.find("::"), std::string::npos) << e;
+    EXPECT_EQ(e.find("?!"), std::string::npos) << e;
+  }
 }
 
 // A position, then king walks (joined by "," every other line) up to

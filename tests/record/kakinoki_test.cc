@@ -68,10 +68,11 @@ void expectGame(const Record& r) {
   EXPECT_TRUE(s.checkConsistency(false));
 }
 
-TEST(KakinokiTest, ShiftJisUtf8AndCrLfGamesReadAlike) {
+TEST(KakinokiTest, ShiftJisUtf8EucJpAndCrLfGamesReadAlike) {
   // The name lines are read after the header, so the later 後手 line wins.
   for (const std::string& bytes : {sjis(kGame), test::withCrLf(sjis(kGame)), kGame, "\xef\xbb\xbf" + kGame,
-                                   "#KIF version=2.0 encoding=UTF-8\n" + kGame}) {
+                                   "#KIF version=2.0 encoding=UTF-8\n" + kGame, euc(kGame),
+                                   "#KIF version=2.0 encoding=EUC-JP\n" + euc(kGame)}) {
     const Record r = readKif(bytes);
     Record copy = r;
     if (r.header.rfind("#KIF", 0) == 0) copy.header = r.header.substr(r.header.find('\n') + 1);

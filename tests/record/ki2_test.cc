@@ -41,7 +41,7 @@ const std::string kGameCsa =
     "+7776FU -3334FU +8822UM -3122GI +0045KA -8242HI +4534KA -2233GI +3423KA -5152OU +5958OU -5251OU +5859OU ";
 
 TEST(Ki2Test, GameInEncodingsAndLineEnds) {
-  for (const std::string& bytes : {sjis(kGame), test::withCrLf(sjis(kGame)), kGame, sjis(kGame) + "\x81"}) {
+  for (const std::string& bytes : {sjis(kGame), test::withCrLf(sjis(kGame)), kGame, sjis(kGame) + "\x81", euc(kGame)}) {
     const Record r = readKi2(bytes);
     EXPECT_EQ(csaLine(r), kGameCsa);
     EXPECT_EQ(r.playerName(BLACK), "Sente");

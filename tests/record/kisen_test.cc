@@ -158,6 +158,38 @@ TEST(KisenFile, EndsTheGameAtABadSlot) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// A game whose first move cannot be read is no game without moves: the
+// reading fails, naming the game.
+TEST(KisenFile, AGameWhoseFirstMoveCannotBeReadIsAnError) {
+  for (const std::pair<int, int>& bad : {std::pair{43, 52}, {52, 52}, {82, 61}, {52, 101}, {255, 61}}) {
+    SCOPED_TRACE(std::to_string(bad.first) + " " + std::to_string(bad.second));
+    KisenFile file(writeFile("bad.kif", [&] {
+      Bytes two = kifRecord({{52, 61}});
+      const Bytes second = kifRecord({bad, {52, 61}});
+      two.insert(two.end(), second.begin(), second.end());
+      return two;
+    }()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(file.readGameMoves(0), std::vector<Move>{PAWN_76});
+    try {
+      file.readGameMoves(1);
+      ADD_FAILURE() << "no error";
+    } catch (const csa::CsaIOError& e) {
+      EXPECT_NE(std::string(e.what()).find("game 1"), std::string::npos) << e.what();
+    }
+    testing::internal::GetCapturedStderr();
+  }
+  Bytes record(2048, 0);
+  record[0] = 43, record[1] = 67;  // BLACK's first move from an empty square
+  KisenPlusFile plus(writeFile("bad.kpf", record));
+  std::vector<Move> moves;
+  std::vector<int> times;
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(plus.readGameMoves(0, moves, times), csa::CsaIOError);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(moves.empty());
+}
+
 TEST(KisenFile, DecodesHandPlaces) {
   // One rook, two golds and three pawns: places 1, 2-3 and 4-6.
   const SimpleState s = fromSfen("4k4/9/9/9/9/9/9/9/4K4 b R2G3P 1");

@@ -212,6 +212,99 @@ TEST(RecordFiles, LinesEndedByACarriageReturnAloneAreLines) {
   }
 }
 
+// Line ends that change within a file (records joined or edited on two
+// systems) are line ends wherever they stand: the file reads as the same
+// text with line feeds only.
+TEST(RecordFiles, LineEndsThatChangeMidwayAreLineEnds) {
+  const Folder folder;
+  // Each line gets the next of these ends, the first a line feed.
+  const auto mixed = [](const std::string& text) {
+    static const char* const ends[] = {"\n", "\r", "\r\n", "\r", "\n"};
+    std::string r;
+    size_t line = 0;
+    for (char c : text) {
+      if (c == '\n')
+        r += ends[line++ % 5];
+      else
+        r += c;
+    }
+    return r;
+  };
+  struct Case {
+    const Reader& reader;
+    std::string text;  // with line feeds
+  } cases[] = {
+      {READERS[0], test::readFile(test::dataPath("floodgate-2017.csa"))},
+      {READERS[0], test::readFile(test::dataPath("wcsc31.csa"))},
+      {READERS[0], CSA_TEXT + "'* a comment\n+2726FU\n"},
+      {READERS[1], test::sjis(KI2_TEXT + "▲２六歩\n△８四歩\n")},
+      {READERS[2], test::readFile(test::dataPath("gui-export-sjis.kif"))},
+      {READERS[2], test::readFile(test::dataPath("gui-export-utf8.kifu"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reader.name + std::string(": ") + c.text.substr(0, 20));
+    const int lf = c.reader.moves(folder.write("lf", c.text));
+    EXPECT_GT(lf, 2);
+    EXPECT_EQ(c.reader.moves(folder.write("mixed", mixed(c.text))), lf);
+  }
+  // A lone carriage return after lines ended by line feeds.
+  EXPECT_EQ(READERS[0].moves(folder.write("cr.csa", "V2.2\nPI\n+\n+7776FU\n-3334FU\r+8822UM\n")),
+            READERS[0].moves(folder.write("lf.csa", "V2.2\nPI\n+\n+7776FU\n-3334FU\n+8822UM\n")));
+}
+
+// Kanji records come in EUC-JP too: such a file reads as the Shift_JIS one
+// it was converted from, and is told from a Kisen database as that one is.
+TEST(RecordFiles, KanjiRecordsInEucJpReadAsInShiftJis) {
+  const Folder folder;
+  const std::string kif = test::readFile(test::dataPath("gui-export-sjis.kif"));
+  const std::string sjisPath = folder.write("sjis.kif", kif);
+  const std::string eucPath = folder.write("euc.kif", test::iconvText("SHIFT_JIS", "EUC-JP", kif));
+  const kakinoki::KakinokiFile fromSjis(sjisPath), fromEuc(eucPath);
+  EXPECT_EQ(fromSjis.record().moveRecordCount(), 281);
+  ASSERT_EQ(fromEuc.record().mainLineMoves(), fromSjis.record().mainLineMoves());
+  EXPECT_EQ(fromEuc.record().playerName(BLACK), fromSjis.record().playerName(BLACK));
+  EXPECT_EQ(fromEuc.record().header, fromSjis.record().header);
+  EXPECT_EQ(fromEuc.record().moveRecord(0)->comment, fromSjis.record().moveRecord(0)->comment);
+  EXPECT_TRUE(kakinoki::hasKakinokiSignature(eucPath));
+
+  const std::string ki2 = KI2_TEXT + "▲２六歩\n△８四歩\n";
+  const ki2::Ki2File ki2Sjis(folder.write("sjis.ki2", test::sjis(ki2))), ki2Euc(folder.write("euc.ki2", test::euc(ki2)));
+  EXPECT_EQ(ki2Sjis.record().moveRecordCount(), 4);
+  EXPECT_EQ(ki2Euc.record().mainLineMoves(), ki2Sjis.record().mainLineMoves());
+  EXPECT_EQ(ki2Euc.record().playerName(WHITE), test::euc("Gote"));
+}
+
+// A record whose move lines all fail to read is refused, naming the first
+// of them: it is not an empty game.
+TEST(RecordFiles, ARecordWhoseMovesAllFailToReadIsRefused) {
+  const Folder folder;
+  struct Case {
+    const Reader& reader;
+    std::string text;
+    const char* where;
+  } cases[] = {
+      // Move squares with half-width digits.
+      {READERS[2], test::sjis("先手：A\n後手：B\n   1 7六歩(77)\n   2 3四歩(33)\n"), "at line 3"},
+      // EUC-JP text under a declaration of Shift_JIS.
+      {READERS[2], "#KIF version=2.0 encoding=Shift_JIS\n" + test::euc(KIF_TEXT), "at line 7"},
+      {READERS[0], "PI\n+\n+7776FUjunk\n", "at line 3"},
+      {READERS[0], "PX\n", "at line 1"},
+      {READERS[0], "PPPPPPPPPP\n", "at line 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reader.name + std::string(": ") + c.text);
+    std::string message = "no error";
+    testing::internal::CaptureStderr();
+    try {
+      c.reader.moves(folder.write("moves", c.text));
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find(c.where), std::string::npos) << message;
+  }
+}
+
 // The Kisen databases and their index: a folder or a pipe is refused by
 // name, not counted as games.
 TEST(RecordFiles, KisenFilesRefuseWhatIsNoFile) {

@@ -410,6 +410,8 @@ TEST(SearchTreeMarks, AProvenPositionIsGrayByItsBestMove) {
     EXPECT_EQ(item->mark, gray ? 1 : 2);
     EXPECT_EQ(isGray(item), gray);
   }
+  top.resize(700, 220);
+  top.grab().save(QCoreApplication::applicationDirPath() + "/search_tree_gray_top_level.png");
 
   // Below: the replies to a quiet gold move, one case for each of the first
   // replies the tree lists; a rook gives the defender enough of them.

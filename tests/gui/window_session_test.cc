@@ -23,6 +23,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolBar>
 #include <QtTest/QTest>
@@ -344,6 +345,44 @@ TEST_F(WindowSessionTest, CtrlQQuitsFromTheGraphAndTheAnalyser) {
       EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " outlives Quit";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// What the command line opens for the person comes above the main window
+// once that is up, although it was opened before: the evaluation graph of
+// a record that carries evaluations becomes the active window, and the
+// message box about a record that cannot be read waits for the main
+// window and then comes up over it.
+TEST_F(WindowSessionTest, WhatTheCommandLineOpensComesAboveTheMainWindow) {
+  {
+    MainWindow window({"kavrel", "-csa", QStringLiteral(KIV_TEST_DATA "/record/floodgate-2017.csa"), "40"});
+    QWidget* graph = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && qobject_cast<DualEvaluationDialog*>(w)) graph = w;
+    ASSERT_NE(graph, nullptr);
+    window.show();
+    EXPECT_TRUE(gui_test::waitFor([&] { return QApplication::activeWindow() == graph; }, 60000))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "no window");
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), graph);
+  }
+  Viewer::setWarner(nullptr);
+  QString shown;
+  bool mainWindowUp = false, boxActive = false;
+  const gui_test::WhenReady answer([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+                                   [&] {
+                                     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                                     shown = box->text();
+                                     boxActive = gui_test::waitFor([&] { return QApplication::activeWindow() == box; }, 60000);
+                                     for (QWidget* w : QApplication::topLevelWidgets())
+                                       if (qobject_cast<MainWindow*>(w)) mainWindowUp = w->isVisible();
+                                     box->accept();
+                                   });
+  MainWindow window({"kavrel", "-csa", fixture("bad_move.csa")});
+  window.show();
+  EXPECT_TRUE(gui_test::waitFor([&] { return !answer.pending(); }, 60000));
+  EXPECT_TRUE(shown.contains("bad_move.csa")) << shown.toStdString();
+  EXPECT_TRUE(mainWindowUp);
+  EXPECT_TRUE(boxActive);
 }
 
 }  // namespace

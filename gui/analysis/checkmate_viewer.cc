@@ -28,15 +28,6 @@ int proofDistance(const CheckHashRecord* record, bool attack) {
   ProofTreeDistance::destroy(memo);
   return d;
 }
-// Some line of the search came back to `record`'s position (a record
-// names it as the position its path looped to).
-bool loopsBackTo(kiv::checkmate::DominanceTable& table, const CheckHashRecord* record) {
-  bool found = false;
-  table.forEachRecord([&](const CheckHashRecord& r) {
-    for (const kiv::checkmate::PathTwin* t = r.twins; t && !found; t = t->next) found = t->loopTo == record;
-  });
-  return found;
-}
 QString nodeCountText(const char* format, unsigned count) {
   return QString::asprintf(format, "ノード数", static_cast<long>(count));
 }
@@ -131,7 +122,7 @@ bool CheckMoveViewer::analyze(const kiv::state::SimpleState& state, int nodeLimi
   int limit = nodeLimit, size = FIRST_SIZE;
   while (true) {
     const int code = search(state, size, limit, alternative);
-    const unsigned nodes = searcher_->totalNodeCount();
+    const unsigned nodes = searcher_->allNodeCount();
     if (code == NOT_SEARCHED) {
       tell(QStringLiteral("Checkmate State"),
            QStringLiteral("Unknown: the position was not searched") + nodeCountText("\n%s %ld", nodes));
@@ -145,8 +136,9 @@ bool CheckMoveViewer::analyze(const kiv::state::SimpleState& state, int nodeLimi
       return code == CHECKMATE;
     }
     QString text = nodeCountText("%s %ld\n", nodes);
-    if (limit == INT_MAX) {
-      // Nothing larger can be asked for.
+    if (!lastSearchCanGrow || limit == INT_MAX) {
+      // A larger search would end where this one did, or none can be
+      // asked for.
       tell(QStringLiteral("Checkmate State"), text + QStringLiteral("Unknown"));
       return false;
     }
@@ -203,13 +195,16 @@ int CheckMoveViewer::search(const kiv::state::SimpleState& state, int totalNodeL
     }
     sortLevel(invisibleRootItem());
   }
+  // Only a search cut short by its node limits may end otherwise with
+  // larger ones: the searcher is fresh and goes the same way up to where a
+  // limit first decided. One that filled its table would fill it again.
+  lastSearchCanGrow = searcher_->stoppedByNodeLimit(attacker) && !searcher_->stoppedByMemoryLimit(attacker);
   if (!record) return NOT_SEARCHED;
   if (record->isProven()) return CHECKMATE;
   if (record->isDisproven()) return NO_CHECKMATE;
-  // The root carries a loop mark at its path whenever the search ended on
-  // loops anywhere below it; only a loop back to the root position itself
-  // is the root's own loop, the rest is unknown.
-  return record->hasLoopAt(root, *table) && loopsBackTo(*table, record) ? LOOP : UNKNOWN;
+  // A loop mark for the root's own path, in its twins or on the table's
+  // path map, ends the search below its limits.
+  return record->hasLoopAt(root, *table) ? LOOP : UNKNOWN;
 }
 
 void CheckMoveViewer::addContextMenuItems(QMenu* menu) {

@@ -73,6 +73,9 @@ class CheckMoveViewer : public MoveTree {
  private:
   void dump(const kiv::checkmate::CheckHashRecord* record);
   std::unique_ptr<kiv::checkmate::DualCheckmateSearcher> searcher_;
+  // The last search stopped at a node limit, so that a larger one may
+  // answer what it left open.
+  bool lastSearchCanGrow = false;
 };
 
 class CheckmateViewer : public BoardAndListTabChild {

@@ -1,6 +1,7 @@
 #include "analysis/dual_evaluation_graph.h"
 
 #include "tabs/kifu_viewer.h"
+#include "tabs/window_front.h"
 
 #include <QtGui/QKeySequence>
 #include <QtGui/QMouseEvent>
@@ -143,7 +144,6 @@ DualEvaluationDialog* DualEvaluationDialog::openFor(KifuViewer* tab) {
   }
   dialog->setValues(tab->analysisValues());
   dialog->setIndex(0);
-  dialog->show();
-  dialog->raise();
+  kavrel::gui::showInFront(dialog);
   return dialog;
 }

@@ -3,6 +3,7 @@
 #include "analysis/search_thread.h"
 #include "board/move_text.h"
 #include "debug/debug_support.h"
+#include "tabs/window_front.h"
 #include "game_playing/game_state.h"
 #include "game_playing/search_players.h"
 #include "hash/hash_key.h"
@@ -137,7 +138,7 @@ KifuAnalyzer::~KifuAnalyzer() = default;
 
 KifuAnalyzer* KifuAnalyzer::open(const kiv::state::SimpleState& initial, const kiv::stl::vector<kiv::Move>& moves) {
   auto* analyzer = new KifuAnalyzer(initial, moves);
-  analyzer->show();
+  kavrel::gui::showInFront(analyzer);
   analyzer->analyze();
   // Freed once closed, and not before: the analysis ran on its stack.
   analyzer->setAttribute(Qt::WA_DeleteOnClose);

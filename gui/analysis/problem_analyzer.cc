@@ -1,6 +1,7 @@
 #include "analysis/problem_analyzer.h"
 
 #include "analysis/analysis_viewer.h"
+#include "tabs/window_front.h"
 #include "analysis/board_and_list_tab_child.h"
 #include "analysis/problem.h"
 #include "analysis/problem_item.h"
@@ -297,8 +298,7 @@ void ProblemAnalyzer::viewResult() {
   auto* ok = new QPushButton(QStringLiteral("&OK"), dialog);
   layout->addWidget(ok);
   connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-  dialog->show();
-  dialog->raise();
+  kavrel::gui::showInFront(dialog);
   dialog->resize(layout->sizeHint());
 }
 

@@ -37,8 +37,10 @@ constexpr int PROVEN = SimpleHashRecord::FINAL_LIMIT;
 constexpr int MAX_DEPTH = 32;
 
 bool playable(kiv::Move m) { return !m.isSpecial(); }
-bool hasDestination(kiv::Move m) { return m.to().uintValue() != 0; }
-bool emptyOrPass(kiv::Move m) { return m.from().uintValue() == 0 && m.to().uintValue() == 0; }
+bool hasDestination(kiv::Move m) { return !m.to().isPieceStand(); }
+// No real move: a pass (or the empty word), or MOVE_INVALID, which records
+// store for "no best move".
+bool emptyOrPass(kiv::Move m) { return m.isPass() || m.isInvalid(); }
 
 kiv::Move bestOf(const SimpleHashRecord& r) { return r.bestMove().move; }
 

@@ -4,14 +4,13 @@
 #include "main/viewer.h"
 
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMessageBox>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   Q_INIT_RESOURCE(images);
   kavrel::gui::quitOnTerminationSignals();
   Viewer::setWarner([](QWidget* parent, const QString& title, const QString& text) {
-    if (!kavrel::gui::terminationRequested()) QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+    if (!kavrel::gui::terminationRequested()) Viewer::showWarning(parent, title, text);
   });
   int code = 0;
   {

@@ -141,6 +141,9 @@ void MainWindow::buildMenus() {
   entry(file, "&Export", &Viewer::exportCurrent);
   auto* quit = new QAction(tr("&Quit"), this);
   quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+q")));
+  // Quit is the application's: its key works in every window that is not
+  // modal, the graph and the record analyser too.
+  quit->setShortcutContext(Qt::ApplicationShortcut);
   connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
   file->addAction(quit);
 

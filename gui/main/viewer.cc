@@ -16,6 +16,7 @@
 #include "board/move_text.h"
 #include "state/num_effect_state.h"
 #include "tabs/kifu_viewer.h"
+#include "tabs/window_front.h"
 #include "analysis/analysis_viewer.h"
 #include "analysis/checkmate_viewer.h"
 #include "analysis/dual_evaluation_graph.h"
@@ -75,7 +76,15 @@ void Viewer::warn(QWidget* parent, const QString& title, const QString& text) {
   if (warner)
     warner(parent, title, text);
   else
+    showWarning(parent, title, text);
+}
+
+void Viewer::showWarning(QWidget* parent, const QString& title, const QString& text) {
+  // While the main window is built (a record named on the command line),
+  // the box waits for it: shown at once it would end up below it.
+  kavrel::gui::whenWindowUp(parent, parent, [parent, title, text] {
     QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+  });
 }
 
 Viewer::Viewer(QWidget* parent, const char* name)
@@ -479,8 +488,7 @@ void Viewer::piecePairDialog() {
   auto* dialog = new PiecePairDialog(t->getState(), this);
   // A new dialog each time: freed once closed.
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->show();
-  dialog->raise();
+  kavrel::gui::showInFront(dialog);
 }
 
 // A debug dialog on the current tab's position; it follows a board tab.
@@ -495,8 +503,7 @@ void Viewer::openFollowingDialog() {
             qOverload<kiv::state::SimpleState, kiv::stl::vector<kiv::Move>, int, kiv::Move>(
                 &BoardTabChild::statusChanged),
             dialog, &Dialog::setStatus);
-  dialog->show();
-  dialog->raise();
+  kavrel::gui::showInFront(dialog);
 }
 
 void Viewer::evalDebug() { openFollowingDialog<EvalDebugDialog>(); }

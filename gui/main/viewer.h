@@ -62,6 +62,8 @@ class Viewer : public QTabWidget {
   static void setOpenFileAsker(FileAsker a);
   static void setSaveFileAsker(FileAsker a);
   static void warn(QWidget* parent, const QString& title, const QString& text);
+  // The message box of a warning, over the parent's window once that is up.
+  static void showWarning(QWidget* parent, const QString& title, const QString& text);
 
  signals:
   void statusChanged();

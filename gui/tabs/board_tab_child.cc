@@ -1,6 +1,7 @@
 #include "tabs/board_tab_child.h"
 
 #include "debug/move_generator_dialog.h"
+#include "tabs/window_front.h"
 #include "record/csa_notation.h"
 
 #include <QtGui/QClipboard>
@@ -61,8 +62,7 @@ QWidget* BoardTabChild::moveGenerateDialog() {
   auto* dialog = new MoveGeneratorDialog(state, moves, limit(), nextMove(), this);
   // A new dialog each time: freed once closed.
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->show();
-  dialog->raise();
+  kavrel::gui::showInFront(dialog);
   return dialog;
 }
 

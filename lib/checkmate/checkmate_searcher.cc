@@ -78,13 +78,17 @@ template <Player P>
 ProofDisproofPair CheckmateSearcher::findCheckmateMove(Move& bestMove) {
   const unsigned limit = nodeLimit;
   outOfMemory_ = false;
+  outOfBudget_ = false;
   CheckHashRecord* record = rootOfSearch();
   if (record->isFinal()) {
     if (record->bestMove) bestMove = record->bestMove->move;
     return record->pdp;
   }
   if (record->hasLoopAt(path, *table_)) return PDP::LoopDetection();
-  if (totalNodeLimit_ < 0 || totalNodeCount_ > static_cast<unsigned>(totalNodeLimit_)) return PDP(1, 1);
+  if (totalNodeLimit_ < 0 || totalNodeCount_ > static_cast<unsigned>(totalNodeLimit_)) {
+    outOfBudget_ = true;
+    return PDP(1, 1);
+  }
   nodeLimit = std::min(static_cast<unsigned>(totalNodeLimit_) - totalNodeCount_, limit);
   if (isResult(record->pdp)) return record->pdp;
   if (record->visited) return PDP::LoopDetection();
@@ -96,7 +100,7 @@ ProofDisproofPair CheckmateSearcher::findCheckmateMove(Move& bestMove) {
       flushNodeCount();
       return PDP::LoopDetection();
     }
-    if (record->isFinal() || exceedsLimit(record->proof()) || isResult(record->pdp) || stall > 99 ||
+    if (record->isFinal() || budgetSpent(record->proof()) || isResult(record->pdp) || stall > 99 ||
         outOfMemory())
       break;
     stall = table_->size() == size ? stall + 1 : 0;
@@ -110,6 +114,7 @@ template <Player P>
 ProofDisproofPair CheckmateSearcher::hasNoEscape(Move lastMove) {
   const unsigned limit = nodeLimit;
   outOfMemory_ = false;
+  outOfBudget_ = false;
   auto answer = [&](PDP r) { return r == PDP::NoEscape() && isPawnDropMove(lastMove) ? PDP::PawnCheckmate() : r; };
   if (!table_->find(key)) {
     CheckHashRecord* root = table_->rootRecord();
@@ -119,7 +124,10 @@ ProofDisproofPair CheckmateSearcher::hasNoEscape(Move lastMove) {
   CheckHashRecord* record = rootOfSearch();
   if (record->isFinal()) return answer(record->pdp);
   if (record->hasLoopAt(path, *table_)) return PDP::LoopDetection();
-  if (totalNodeLimit_ < 0 || totalNodeCount_ > static_cast<unsigned>(totalNodeLimit_)) return PDP(1, 1);
+  if (totalNodeLimit_ < 0 || totalNodeCount_ > static_cast<unsigned>(totalNodeLimit_)) {
+    outOfBudget_ = true;
+    return PDP(1, 1);
+  }
   nodeLimit = std::min(static_cast<unsigned>(totalNodeLimit_) - totalNodeCount_, limit);
   if (isResult(record->pdp)) return answer(record->pdp);
   if (record->visited) return PDP::LoopDetection();
@@ -131,7 +139,7 @@ ProofDisproofPair CheckmateSearcher::hasNoEscape(Move lastMove) {
       flushNodeCount();
       return PDP::LoopDetection();
     }
-    if (record->isFinal() || exceedsLimit(record->proof()) || isResult(record->pdp) || stall > 99 ||
+    if (record->isFinal() || budgetSpent(record->proof()) || isResult(record->pdp) || stall > 99 ||
         outOfMemory())
       break;
     stall = table_->size() == size ? stall + 1 : 0;
@@ -216,7 +224,10 @@ bool CheckmateSearcher::nodeStart(CheckHashRecord* parent, CheckHashRecord* reco
       if (ok) return false;
       // A replay cut short by the budget or the memory limit is no answer:
       // the path keeps its replays for a later search.
-      if (disprover.outOfBudget()) break;
+      if (disprover.outOfBudget()) {
+        noteReplay(disprover);
+        break;
+      }
       entry.mark = static_cast<int32_t>(static_cast<unsigned>(entry.mark) + 1);
     }
   }
@@ -267,7 +278,7 @@ void CheckmateSearcher::attack(uint32_t proofLimit, uint32_t disproofLimit, Chec
       proven = true;
     }
     if (!proven) {
-      if (minProof >= proofLimit || disproofSum >= disproofLimit || disproofSum == 0 || exceedsLimit(minProof) ||
+      if (minProof >= proofLimit || disproofSum >= disproofLimit || disproofSum == 0 || budgetSpent(minProof) ||
           outOfMemory()) {
         record->pdp = PDP(minProof, disproofSum);
         return;
@@ -387,7 +398,7 @@ void CheckmateSearcher::defense(uint32_t proofLimit, uint32_t disproofLimit, Che
       record->addTwin(path, *best, l.loopTo);
       return;
     }
-    if (minDisproof >= disproofLimit || proofSum >= proofLimit || exceedsLimit(proofSum) || outOfMemory()) {
+    if (minDisproof >= disproofLimit || proofSum >= proofLimit || budgetSpent(proofSum) || outOfMemory()) {
       record->pdp = PDP(proofSum, minDisproof);
       return;
     }
@@ -459,6 +470,7 @@ void CheckmateSearcher::disproveSiblingDrops(CheckHashRecord* record, CheckMove&
       ok = disprover.proveEscape<P>(*state, childKey, childPath, oracle, best, e.move);
     });
     nodeCount += disprover.nodeCount();
+    if (!ok) noteReplay(disprover);
     if (ok && child->isDisproven()) {
       mergeAttack(record->solvedBest, child->pdp);
       e.flags = CheckMove::SOLVED;
@@ -484,6 +496,7 @@ void CheckmateSearcher::disproveNonPromotion(CheckHashRecord* record, CheckMove&
     ok = disprover.proveEscape<P>(*state, childKey, childPath, oracle, best, e->move);
   });
   nodeCount += disprover.nodeCount();
+  if (!ok) noteReplay(disprover);
   if (ok && child->isDisproven()) {
     mergeAttack(record->solvedBest, child->pdp);
     e->flags = CheckMove::SOLVED;

@@ -28,6 +28,7 @@ class CheckmateSearcher {
   bool verbose_ = false;
   Player attacker;
   bool outOfMemory_ = false;
+  bool outOfBudget_ = false;
 
  public:
   static constexpr uint32_t ROOT_LIMIT = 0x4000000u;
@@ -52,6 +53,11 @@ class CheckmateSearcher {
   DominanceTable& table() { return *table_; }
   // The last search stopped because the table reached its memory limit.
   bool stoppedByMemoryLimit() const { return outOfMemory_; }
+  // The last search was cut short somewhere by its node budget or by the
+  // total node limit, so that a larger limit may end it differently. A
+  // search that spent less than its budget everywhere ends the same way
+  // with any larger limit.
+  bool stoppedByNodeLimit() const { return outOfBudget_; }
   void flushNodeCount() {
     totalNodeCount_ += nodeCount;
     nodeCount = 0;
@@ -70,6 +76,16 @@ class CheckmateSearcher {
   }
   // The nodes left of the running search's budget.
   unsigned nodesLeft() const { return nodeLimit > nodeCount ? nodeLimit - nodeCount : 0; }
+  // exceedsLimit, remembering that the budget decided.
+  bool budgetSpent(unsigned n) {
+    if (!exceedsLimit(n)) return false;
+    outOfBudget_ = true;
+    return true;
+  }
+  // A replay given what was left of the budget ran out of it.
+  void noteReplay(const OracleDisprover& d) {
+    if (d.outOfBudget()) outOfBudget_ = true;
+  }
   CheckHashRecord* rootOfSearch();
   template <Player P, bool Attack>
   bool nodeStart(CheckHashRecord* parent, CheckHashRecord* record);

@@ -62,6 +62,16 @@ unsigned DualCheckmateSearcher::allNodeCount() const {
          static_cast<unsigned>(white.prover.nodeCount()) + black.disprover.nodeCount() + white.disprover.nodeCount();
 }
 
+bool DualCheckmateSearcher::stoppedByNodeLimit(Player attacker) const {
+  const CheckmateSearcher* s = side(attacker).lastSearch;
+  return s && s->stoppedByNodeLimit();
+}
+
+bool DualCheckmateSearcher::stoppedByMemoryLimit(Player attacker) const {
+  const CheckmateSearcher* s = side(attacker).lastSearch;
+  return s && s->stoppedByMemoryLimit();
+}
+
 bool DualCheckmateSearcher::findCheckmateMove(int nodeLimit, state::NumEffectState& state, const hash::HashKey& key,
                                               const search::MovePathHash& path, Move& bestMove, int16_t cursor[3],
                                               Move lastMove) {
@@ -116,6 +126,7 @@ bool DualCheckmateSearcher::findCheckmateMove(int nodeLimit, state::NumEffectSta
                                               const search::MovePathHash& path, Move& bestMove, int16_t cursor[3],
                                               Move lastMove) {
   SideSearcher& s = side(P);
+  s.lastSearch = nullptr;
   if (tryLastMoveOracle<P>(nodeLimit, state, key, path, bestMove, lastMove, cursor[1])) return true;
   while (true) {
     uint16_t c = static_cast<uint16_t>(cursor[0]);
@@ -154,6 +165,7 @@ bool DualCheckmateSearcher::findCheckmateMove(int nodeLimit, state::NumEffectSta
   }
   auto mainSearch = [&]() {
     const unsigned before = s.mainSearcher.totalNodeCount();
+    s.lastSearch = &s.mainSearcher;
     const PDP r = s.mainSearcher.findCheckmateMove(state, key, path, static_cast<unsigned>(nodeLimit), bestMove);
     const int spent = static_cast<int>(s.mainSearcher.totalNodeCount() - before);
     CheckHashRecord* root = s.mainTable.find(key);
@@ -187,6 +199,7 @@ bool DualCheckmateSearcher::findCheckmateMove(int nodeLimit, state::NumEffectSta
     s.subTable.clear();
   }
   const unsigned before = s.subSearcher.totalNodeCount();
+  s.lastSearch = &s.subSearcher;
   const PDP r = s.subSearcher.findCheckmateMove(state, key, path, static_cast<unsigned>(nodeLimit), bestMove);
   if (!r.isProven()) return false;
   const int spent = static_cast<int>(s.subSearcher.totalNodeCount() - before);
@@ -209,6 +222,7 @@ template <Player P>
 bool DualCheckmateSearcher::hasNoEscape(int nodeLimit, state::NumEffectState& state, const hash::HashKey& key,
                                         const search::MovePathHash& path, Move lastMove) {
   SideSearcher& s = side(P);
+  s.lastSearch = nullptr;
   uint16_t c = 0;
   if (CheckHashRecord* oracle = s.oracles->escapePool.findProof(state, key.blackStand(), c)) {
     if (s.prover.proveNoEscape<P>(state, key, path, oracle, lastMove)) {
@@ -217,6 +231,7 @@ bool DualCheckmateSearcher::hasNoEscape(int nodeLimit, state::NumEffectState& st
     }
     ++oracleUnknown;
   }
+  s.lastSearch = &s.mainSearcher;
   const PDP r = s.mainSearcher.hasNoEscape(state, key, path, static_cast<unsigned>(nodeLimit), lastMove);
   if (!r.isProven()) {
     ++searchUnknown;

@@ -30,6 +30,8 @@ class DualCheckmateSearcher {
     OracleDisprover disprover;
     int clearCount = 0;
     std::shared_ptr<SharedOracles> oracles;
+    // The searcher that ran the last request's proof-number search, if any.
+    const CheckmateSearcher* lastSearch = nullptr;
 
     // memoryLimit: of each of the two tables.
     SideSearcher(Player attacker, int totalNodeLimit, size_t memoryLimit,
@@ -68,6 +70,7 @@ class DualCheckmateSearcher {
                           Move& bestMove, Move lastMove, int16_t& cursor);
 
   SideSearcher& side(Player attacker) { return attacker == BLACK ? black : white; }
+  const SideSearcher& side(Player attacker) const { return attacker == BLACK ? black : white; }
   DominanceTable& mainTable(Player attacker) { return side(attacker).mainTable; }
   CheckmateSearcher& mainSearcher(Player attacker) { return side(attacker).mainSearcher; }
   SharedOracles& oracles(Player attacker) { return *side(attacker).oracles; }
@@ -77,6 +80,12 @@ class DualCheckmateSearcher {
   }
   unsigned totalNodeCount() const;
   unsigned allNodeCount() const;
+  // Whether the search of the attacker's last request was cut short by its
+  // node limit or the total node limit (a larger limit may end it
+  // otherwise), or stopped by a table's memory limit. Both false when the
+  // request was answered without a search.
+  bool stoppedByNodeLimit(Player attacker) const;
+  bool stoppedByMemoryLimit(Player attacker) const;
 
   // The positions of the game before the current one (keys in game order
   // for the attacker, and the moves played) become loops in the

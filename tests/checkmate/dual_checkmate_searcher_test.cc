@@ -5,6 +5,7 @@
 #include "checkmate/dfpn.h"
 #include "checkmate/light_prover.h"
 #include "checkmate/shared_oracles.h"
+#include "record/usi.h"
 #include "record_proof_checker.h"
 
 namespace kiv::checkmate {
@@ -166,6 +167,68 @@ TEST(DualCheckmateSearcher, OraclesLimitsAndNoEscape) {
     t.makeMove(pawn);
     EXPECT_FALSE(d.hasNoEscape(100, t, hash::HashKey(t), rootPath(t), pawn));
   }
+}
+
+// What ended a search: a search cut short nowhere by its node budget goes
+// the same way with a larger one, node for node, to the same root record;
+// only one that the budget cut short may end otherwise. Checked by running
+// each problem again, fresh, with twice the limit, for the checkmate
+// search and for the escape search after the mate's first check.
+TEST(DualCheckmateSearcher, OnlyASearchCutShortByItsLimitEndsOtherwiseWithALargerOne) {
+  struct Outcome {
+    PDP root;
+    bool loop;
+    unsigned nodes;
+    bool cut;
+  };
+  auto search = [](const state::NumEffectState& position, Move lastMove, int limit) {
+    state::NumEffectState s(position);
+    const hash::HashKey key(s);
+    DualCheckmateSearcher dual;
+    const Player attacker = lastMove.isSpecial() ? s.turn() : alt(s.turn());
+    if (lastMove.isSpecial()) {
+      Move best;
+      dual.findCheckmateMove(limit, s, key, rootPath(s), best);
+    } else {
+      dual.hasNoEscape(limit, s, key, rootPath(s), lastMove);
+    }
+    DominanceTable& table = dual.mainTable(attacker);
+    const CheckHashRecord* root = table.find(key);
+    return Outcome{root ? root->pdp : PDP(), root && root->hasLoopAt(rootPath(s), table), dual.allNodeCount(),
+                   dual.stoppedByNodeLimit(attacker)};
+  };
+  int cut = 0, whole = 0;
+  for (const auto& p : problems()) {
+    const state::NumEffectState s(test::fromSfen(p.sfen));
+    std::vector<std::pair<state::NumEffectState, Move>> searches{{s, MOVE_INVALID}};
+    if (p.kind == "mate" && p.plies >= 3) {
+      state::NumEffectState after(s);
+      const Move check = record::usi::strToMove(p.first, after);
+      after.makeMove(check);
+      searches.push_back({after, check});
+    }
+    for (const auto& [position, lastMove] : searches) {
+      for (int limit : {200, 1500}) {
+        const Outcome small = search(position, lastMove, limit);
+        const Outcome large = search(position, lastMove, 2 * limit);
+        const std::string what = std::to_string(p.line) + (lastMove.isSpecial() ? " mate " : " escape ") +
+                                 std::to_string(limit);
+        if (small.cut) {
+          ++cut;
+          // A larger budget goes further, or ends with an answer.
+          EXPECT_TRUE(large.nodes != small.nodes || large.root.isSolved() || large.loop) << what;
+          continue;
+        }
+        ++whole;
+        EXPECT_EQ(large.nodes, small.nodes) << what;
+        EXPECT_EQ(large.root, small.root) << what;
+        EXPECT_EQ(large.loop, small.loop) << what;
+        EXPECT_FALSE(large.cut) << what;
+      }
+    }
+  }
+  EXPECT_GT(cut, 0);
+  EXPECT_GT(whole, 0);
 }
 
 TEST(LightProver, ReplaysStoredProofs) {

@@ -1,11 +1,14 @@
 // The "Check Search" tab on the shared checkmate problems: verdicts, the
 // proof tree's distances and its best line replayed with the legal moves.
 #include "checkmate/dual_checkmate_searcher.h"
+#include "hash/hash_key.h"
 #include "move_generator/legal_moves.h"
 #include "record/usi.h"
 #include "state/num_effect_state.h"
 
 #include "analysis/checkmate_viewer.h"
+#include "main/viewer.h"
+#include "tabs/tab_child.h"
 #include "gui_test_util.h"
 
 #include <gtest/gtest.h>
@@ -302,23 +305,112 @@ TEST(CheckmateView, AnOpeningSortsOnlyItsOwnLevelInTheShownOrder) {
   EXPECT_EQ(after, defences);
 }
 
-// "No Checkmate (loop)" is the answer when a line of the search came back
-// to the shown position. A search that ends on loops further down, here a
-// pawn-drop-only problem whose pawn drop is refused and whose other line
-// meets a board seen before with the attacker a pawn poorer, proved
-// nothing: that is an unknown answer, and the view offers a larger search.
-TEST(CheckmateView, TheLoopVerdictNeedsALoopBackToTheShownPosition) {
-  View below;
-  EXPECT_FALSE(below.tab.analyze(asGiven("kp7/9/s+P7/9/9/9/9/9/9 b P2r2b4g3s4n4l15p 1"), 100000, false));
-  EXPECT_TRUE(below.told.empty()) << below.told[0].toStdString();
-  ASSERT_EQ(below.asked.size(), 1u);
-  EXPECT_TRUE(below.asked[0].endsWith("\nUnknown, Search again with limit 200000 size 20000000 ?"))
-      << below.asked[0].toStdString();
+// "No Checkmate (loop)" is the answer when the search ends on a loop mark
+// at the root (an entry for the root's own path): a larger limit would end
+// the same search at the same place. Every pawn-drop-only problem, whose
+// only mating drop the rules forbid, gets a verdict and no question,
+// whether its lines ended on loops further down or on the pawn-drop rule;
+// so does a position whose line comes back to itself.
+TEST(CheckmateView, ALoopMarkAtTheRootIsAFinalVerdict) {
+  int pawnDrops = 0;
+  for (const Problem& p : problems()) {
+    if (p.kind != "pawn-drop-only") continue;
+    ++pawnDrops;
+    SCOPED_TRACE(p.sfen);
+    View v;
+    EXPECT_FALSE(v.tab.analyze(asGiven(p.sfen), 100000, false));
+    EXPECT_TRUE(v.asked.empty()) << v.asked[0].toStdString();
+    ASSERT_EQ(v.told.size(), 1u);
+    EXPECT_TRUE(v.told[0].startsWith("Checkmate State|No Checkmate\n") ||
+                v.told[0].startsWith("Checkmate State|No Checkmate (loop)\n"))
+        << v.told[0].toStdString();
+  }
+  EXPECT_GT(pawnDrops, 0);
   View back;
   EXPECT_FALSE(back.tab.analyze(asGiven("6k2/6s2/6+p1p/5+n3/4L4/9/9/9/9 b SP2r2b4g2s3n3l15p 1"), 100000, false));
   ASSERT_EQ(back.told.size(), 1u);
   EXPECT_TRUE(back.told[0].startsWith("Checkmate State|No Checkmate (loop)\n")) << back.told[0].toStdString();
   EXPECT_TRUE(back.asked.empty());
+}
+
+// The position after move 150 of a real game, shown from the command line
+// ("-csa floodgate-2017.csa 150"). The library's searcher, asked directly
+// with every limit the question used to offer, ends each time on a loop
+// mark at the root after the same nodes; the view says so at once.
+TEST(CheckmateView, TheRecordsPositionEndsOnALoopWhateverTheLimit) {
+  Viewer viewer;
+  ASSERT_TRUE(viewer.openCsaFile(KIV_TEST_DATA "/record/floodgate-2017.csa"));
+  viewer.selectIndex(149);
+  ASSERT_EQ(viewer.currentMoveNumber(), 150);
+  const kiv::state::SimpleState shown = viewer.currentTab()->getState();
+  unsigned nodes = 0;
+  for (int limit = 100000; limit <= 12800000; limit *= 2) {
+    kiv::checkmate::DualCheckmateSearcher searcher(20000000);
+    kiv::state::NumEffectState state(shown);
+    const kiv::hash::HashKey key(state);
+    const kiv::search::MovePathHash root{state.turn() == kiv::WHITE ? 1u : 0u, 0};
+    kiv::Move best = kiv::MOVE_INVALID;
+    EXPECT_FALSE(searcher.findCheckmateMove(limit, state, key, root, best));
+    kiv::checkmate::DominanceTable& table = searcher.mainTable(state.turn());
+    const kiv::checkmate::CheckHashRecord* record = table.find(key);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->hasLoopAt(root, table)) << limit;
+    if (limit > 100000) EXPECT_EQ(searcher.allNodeCount(), nodes) << limit;
+    nodes = searcher.allNodeCount();
+  }
+
+  CheckMoveViewer* tree = viewer.findChild<CheckmateViewer*>()->checkTree();
+  std::vector<QString> told, asked;
+  tree->tell = [&](const QString& t, const QString& text) { told.push_back(t + "|" + text); };
+  tree->ask = [&](const QString& t, const QString& text) {
+    asked.push_back(t + "|" + text);
+    return asked.size() < 2;
+  };
+  viewer.checkmateSearch();
+  EXPECT_TRUE(asked.empty()) << asked[0].toStdString();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], QString::fromUtf8("Checkmate State|No Checkmate (loop)\nノード数 %1").arg(nodes));
+}
+
+// A question is asked only where a larger search can end differently:
+// answered Yes, the next search spends other nodes or gives a verdict.
+// Verdicts agree with the problems' kinds.
+TEST(CheckmateView, AQuestionIsFollowedByADifferentSearch) {
+  int questions = 0;
+  for (const Problem& p : problems()) {
+    SCOPED_TRACE(p.sfen);
+    View v;
+    v.tab.checkTree()->ask = [&](const QString& t, const QString& text) {
+      v.asked.push_back(t + "|" + text);
+      return v.asked.size() < 2;
+    };
+    const bool mate = v.tab.analyze(asGiven(p.sfen), 1000, false);
+    if (mate) EXPECT_EQ(p.kind, "mate");
+    for (const QString& t : v.told)
+      if (t.startsWith("Checkmate State|No Checkmate")) EXPECT_NE(p.kind, "mate") << t.toStdString();
+    if (v.asked.empty()) continue;
+    ++questions;
+    auto nodeLine = [](const QString& text) { return text.section('|', 1).section('\n', 0, 0).toStdString(); };
+    if (v.asked.size() == 2) EXPECT_NE(nodeLine(v.asked[1]), nodeLine(v.asked[0])) << v.asked[0].toStdString();
+  }
+  EXPECT_GT(questions, 0);
+}
+
+// The node count is that of every searcher the request ran: a small limit
+// searches on the scratch table, whose nodes count as well.
+TEST(CheckmateView, TheNodeCountSumsEverySearcher) {
+  const kiv::state::SimpleState start = asGiven(mateOf(3).sfen);
+  kiv::checkmate::DualCheckmateSearcher searcher(CheckMoveViewer::FIRST_SIZE);
+  kiv::state::NumEffectState state(start);
+  kiv::Move best = kiv::MOVE_INVALID;
+  searcher.findCheckmateMove(50, state, kiv::hash::HashKey(state),
+                             {state.turn() == kiv::WHITE ? 1u : 0u, 0}, best);
+  ASSERT_GT(searcher.allNodeCount(), 0u);
+  View v;
+  v.tab.analyze(start, 50, false);
+  ASSERT_EQ(v.told.size() + v.asked.size(), 1u);
+  const QString shown = v.told.empty() ? v.asked[0] : v.told[0];
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("ノード数 %1").arg(searcher.allNodeCount()))) << shown.toStdString();
 }
 
 TEST(CheckmateView, UnknownAsksWithDoubledLimits) {

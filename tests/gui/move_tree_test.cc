@@ -1,6 +1,9 @@
 // The base of the move trees: the three tree-wide commands, the selection
 // a right click makes, the context menu's entries and the sibling order.
+#include "hash/hash_key.h"
 #include "record/csa_notation.h"
+#include "search/simple_hash_record.h"
+#include "search/simple_hash_table.h"
 
 #include "analysis/move_tree.h"
 #include "analysis/search_move_tree.h"
@@ -350,6 +353,100 @@ TEST(MoveTreeBase, TheSearchTreesMenuAddsItsCommands) {
   tree.showMovesInKanji();
   EXPECT_FALSE(told);
   EXPECT_FALSE(dialog);
+}
+
+// A proven position (both limits 10000) is marked gray by what its record
+// holds as the best move: at the top level when that is no real move (no
+// origin and no destination, or MOVE_INVALID, which is how the library
+// stores "none"), below when it is a real one (a destination). Unproven
+// positions are never gray. The root is a mate in one, G*5b, with an
+// unproven root record.
+TEST(SearchTreeMarks, AProvenPositionIsGrayByItsBestMove) {
+  const kiv::state::SimpleState root = gui_test::position(
+      {{kiv::BLACK, 5, 9, kiv::KING}, {kiv::WHITE, 5, 1, kiv::KING}, {kiv::BLACK, 5, 3, kiv::GOLD},
+       {kiv::BLACK, 0, 0, kiv::GOLD}});
+  const kiv::Move kingStep(kiv::Position(5, 1), kiv::Position(4, 1), kiv::KING, kiv::PTYPE_EMPTY, false, kiv::WHITE);
+  struct Case {
+    kiv::Move best;
+    bool proven;
+  };
+  const Case cases[] = {
+      {kiv::MOVE_INVALID, true},   {kiv::Move::PASS(kiv::WHITE), true}, {kiv::Move::PASS(kiv::BLACK), true},
+      {kingStep, true},            {kiv::MOVE_INVALID, false},          {kingStep, false},
+  };
+  auto store = [](kiv::search::SimpleHashRecord& r, const Case& c) {
+    if (!c.proven) r.setLowerBound(kiv::WHITE, 400, kiv::MoveLogProb(c.best, 100), 0);
+    else if (c.best == kiv::MOVE_INVALID) r.setAbsoluteValue(kiv::MOVE_INVALID, 199999998, kiv::search::SimpleHashRecord::FINAL_LIMIT);
+    else r.setAbsoluteValue(kiv::MoveLogProb(c.best, 100), 199999998, kiv::search::SimpleHashRecord::FINAL_LIMIT);
+  };
+  auto noRealMove = [](kiv::Move m) {
+    return (m.from().isPieceStand() && m.to().isPieceStand()) || m.isInvalid();
+  };
+  auto isGray = [](const QTreeWidgetItem* item) {
+    return item->foreground(0).style() != Qt::NoBrush && item->foreground(0).color() == QColor("gray");
+  };
+  const kiv::hash::HashKey rootKey(root);
+  kiv::search::SimpleHashRecord rootRecord;
+
+  // Top level: one drop of the gold in hand for each case, the mate first.
+  kiv::search::SimpleHashTable table(1000, 0, 0);
+  const kiv::Move drops[] = {kiv::Move(kiv::Position(5, 2), kiv::GOLD, kiv::BLACK),
+                             kiv::Move(kiv::Position(4, 2), kiv::GOLD, kiv::BLACK),
+                             kiv::Move(kiv::Position(6, 2), kiv::GOLD, kiv::BLACK),
+                             kiv::Move(kiv::Position(4, 3), kiv::GOLD, kiv::BLACK),
+                             kiv::Move(kiv::Position(6, 3), kiv::GOLD, kiv::BLACK),
+                             kiv::Move(kiv::Position(5, 4), kiv::GOLD, kiv::BLACK)};
+  static_assert(std::size(drops) == std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) store(*table.allocate(rootKey.afterMove(drops[i])), cases[i]);
+  SearchMoveTree top;
+  top.setRoot(root, &table, rootRecord, kiv::MoveStack());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    SearchMoveTreeItem* item = nullptr;
+    for (int k = 0; k < top.topLevelItemCount(); ++k)
+      if (auto* t = dynamic_cast<SearchMoveTreeItem*>(top.topLevelItem(k)); t->move == drops[i]) item = t;
+    ASSERT_NE(item, nullptr);
+    const bool gray = cases[i].proven && noRealMove(cases[i].best);
+    EXPECT_EQ(item->mark, gray ? 1 : 2);
+    EXPECT_EQ(isGray(item), gray);
+  }
+  top.resize(700, 220);
+  top.grab().save(QCoreApplication::applicationDirPath() + "/search_tree_gray_top_level.png");
+
+  // Below: the replies to a quiet gold move, one case for each of the first
+  // replies the tree lists; a rook gives the defender enough of them.
+  const kiv::state::SimpleState withRook = gui_test::position(
+      {{kiv::BLACK, 5, 9, kiv::KING}, {kiv::WHITE, 5, 1, kiv::KING}, {kiv::BLACK, 5, 3, kiv::GOLD},
+       {kiv::BLACK, 0, 0, kiv::GOLD}, {kiv::WHITE, 9, 1, kiv::ROOK}});
+  const kiv::Move quiet = drops[5];
+  const kiv::hash::HashKey afterQuiet = kiv::hash::HashKey(withRook).afterMove(quiet);
+  kiv::search::SimpleHashTable below(1000, 0, 0);
+  below.allocate(afterQuiet)->setLowerBound(kiv::WHITE, 400, kiv::MoveLogProb(kiv::MOVE_INVALID, 0), 0);
+  std::vector<kiv::Move> replies;
+  {
+    SearchMoveTree first;
+    first.setRoot(withRook, &below, rootRecord, kiv::MoveStack());
+    ASSERT_EQ(first.topLevelItemCount(), 1);
+    first.topLevelItem(0)->setExpanded(true);
+    for (int k = 0; k < first.topLevelItem(0)->childCount(); ++k)
+      replies.push_back(dynamic_cast<SearchMoveTreeItem*>(first.topLevelItem(0)->child(k))->move);
+  }
+  ASSERT_GE(replies.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) store(*below.allocate(afterQuiet.afterMove(replies[i])), cases[i]);
+  SearchMoveTree tree;
+  tree.setRoot(withRook, &below, rootRecord, kiv::MoveStack());
+  QTreeWidgetItem* parent = tree.topLevelItem(0);
+  parent->setExpanded(true);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    SearchMoveTreeItem* item = nullptr;
+    for (int k = 0; k < parent->childCount(); ++k)
+      if (auto* c = dynamic_cast<SearchMoveTreeItem*>(parent->child(k)); c->move == replies[i]) item = c;
+    ASSERT_NE(item, nullptr);
+    const bool gray = cases[i].proven && !cases[i].best.to().isPieceStand();
+    EXPECT_EQ(item->mark, gray ? 1 : 2);
+    EXPECT_EQ(isGray(item), gray);
+  }
 }
 
 }  // namespace

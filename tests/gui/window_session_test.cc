@@ -1,6 +1,9 @@
 // The program as a person uses it: records written by other programs opened
 // by name, stepped through in the main window, the move list's columns, the
 // menus and their shortcuts.
+#include "analysis/dual_evaluation_graph.h"
+#include "analysis/kifu_analyzer.h"
+#include "gui_test_util.h"
 #include "main/main_window.h"
 #include "main/status_labels.h"
 #include "main/viewer.h"
@@ -11,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
@@ -18,10 +23,12 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolBar>
 #include <QtTest/QTest>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -292,6 +299,90 @@ TEST_F(WindowSessionTest, ShortcutsAndToolbarStepTheRecord) {
   EXPECT_EQ(window.moveNumber()->text(), QString::fromUtf8(" 52手 "));
   tools[0]->trigger();
   EXPECT_EQ(window.moveNumber()->text(), QString::fromUtf8(" 0手 "));
+}
+
+// Quit is the application's: Ctrl+Q in any of the viewer's windows that is
+// not modal ends the program, here in the evaluation graph that a record
+// with evaluations opens and in the record analyser while it analyses.
+TEST_F(WindowSessionTest, CtrlQQuitsFromTheGraphAndTheAnalyser) {
+  struct Case {
+    const char* window;
+    bool analyse;
+    std::function<QWidget*()> find;
+  };
+  const Case cases[] = {
+      {"the evaluation graph", false,
+       [] {
+         for (QWidget* w : QApplication::topLevelWidgets())
+           if (w->isVisible() && qobject_cast<DualEvaluationDialog*>(w)) return w;
+         return static_cast<QWidget*>(nullptr);
+       }},
+      {"the record analyser", true,
+       [] {
+         for (QWidget* w : QApplication::topLevelWidgets())
+           if (auto* a = dynamic_cast<KifuAnalyzer*>(w); a && a->isAnalyzing() && a->list()->topLevelItemCount() > 0)
+             return w;
+         return static_cast<QWidget*>(nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    MainWindow window({"kavrel", "-csa", QStringLiteral(KIV_TEST_DATA "/record/floodgate-2017.csa")});
+    window.show();
+    if (c.analyse) QTimer::singleShot(0, window.tabs(), &Viewer::kifuAnalyze);
+    QPointer<QWidget> pressed;
+    const gui_test::WhenReady press([&] { return (pressed = c.find()) != nullptr; },
+                                    [&] {
+                                      QApplication::setActiveWindow(pressed);
+                                      EXPECT_TRUE(QTest::qWaitForWindowActive(pressed));
+                                      QTest::keyClick(pressed, Qt::Key_Q, Qt::ControlModifier);
+                                    });
+    const gui_test::LoopEnd end = gui_test::runEventLoop(60000);
+    EXPECT_FALSE(press.pending());
+    EXPECT_EQ(end.code, 0);
+    EXPECT_LT(end.milliseconds, 30000);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " outlives Quit";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// What the command line opens for the person comes above the main window
+// once that is up, although it was opened before: the evaluation graph of
+// a record that carries evaluations becomes the active window, and the
+// message box about a record that cannot be read waits for the main
+// window and then comes up over it.
+TEST_F(WindowSessionTest, WhatTheCommandLineOpensComesAboveTheMainWindow) {
+  {
+    MainWindow window({"kavrel", "-csa", QStringLiteral(KIV_TEST_DATA "/record/floodgate-2017.csa"), "40"});
+    QWidget* graph = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && qobject_cast<DualEvaluationDialog*>(w)) graph = w;
+    ASSERT_NE(graph, nullptr);
+    window.show();
+    EXPECT_TRUE(gui_test::waitFor([&] { return QApplication::activeWindow() == graph; }, 60000))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "no window");
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), graph);
+  }
+  Viewer::setWarner(nullptr);
+  QString shown;
+  bool mainWindowUp = false, boxActive = false;
+  const gui_test::WhenReady answer([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+                                   [&] {
+                                     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                                     shown = box->text();
+                                     boxActive = gui_test::waitFor([&] { return QApplication::activeWindow() == box; }, 60000);
+                                     for (QWidget* w : QApplication::topLevelWidgets())
+                                       if (qobject_cast<MainWindow*>(w)) mainWindowUp = w->isVisible();
+                                     box->accept();
+                                   });
+  MainWindow window({"kavrel", "-csa", fixture("bad_move.csa")});
+  window.show();
+  EXPECT_TRUE(gui_test::waitFor([&] { return !answer.pending(); }, 60000));
+  EXPECT_TRUE(shown.contains("bad_move.csa")) << shown.toStdString();
+  EXPECT_TRUE(mainWindowUp);
+  EXPECT_TRUE(boxActive);
 }
 
 }  // namespace

@@ -364,7 +364,8 @@ TEST_F(AlphaBeta2Test, AHardLimitHoldsOverTheCheckmateBudgets) {
 
 // Nearly every piece in hand, on a board with two kings, a gold, a lance
 // and a pawn: the quiescence search of the root's quiescence pass alone runs
-// to some 28,000 nodes with either evaluation.
+// to thousands of nodes (8,000 to 14,000 with the evaluations of the test
+// data).
 const char* const kHandsFull = "8k/9/9/2g2p3/1L7/9/6K2/9/9 w BG2S2NL8P2rb2g2s2n2l9p 1";
 
 // A clock that moves on 5 ms with every read, however fast the machine.

@@ -255,6 +255,12 @@ void AlphaBeta2Tree<E>::testStop() {
 }
 
 template <class E>
+void AlphaBeta2Tree<E>::testStopWithin(uint64_t nodes) {
+  if (SearchDfpnStop(*this, recorder, *checkmateSearcher).stopRun(nodes)) throw misc::NoMoreTime();
+  if (stopFlag) throw BetaCut();
+}
+
+template <class E>
 int AlphaBeta2Tree<E>::budgetForTimeLeft(int64_t budget, double share) const {
   const Limits l = limits();
   if (l.hardLimit != SearchTimerCommon::NO_TIME_LIMIT) {
@@ -495,13 +501,22 @@ int AlphaBeta2Tree<E>::quiesce(int lower, int upper) {
   QuiescenceSearch<E> search(*this, *table);
   search.setDepthLimit(4);
   search.drawValue = fixedEval.drawValue;
+  // A long quiescence search ends with this search, not after it.
+  struct Stop final : QuiescenceStop {
+    AlphaBeta2Tree& tree;
+    explicit Stop(AlphaBeta2Tree& t) : tree(t) {}
+    void test(int nodes) override { tree.testStopWithin(static_cast<uint64_t>(nodes)); }
+  } stop(*this);
+  search.stop = &stop;
+  // Its nodes count also when it ends that way.
+  const misc::ScopeExit count([&] {
+    nodeCount_ += static_cast<uint64_t>(search.nodeCount());
+    recorder.addQuiescenceCount(static_cast<uint64_t>(search.nodeCount()));
+  });
   Move last = lastMove();
   if (last.isSpecial()) last = Move::PASS(alt(P));
-  const int value = P == BLACK ? search.template search<P>(lower, upper, eval, last, 0, 0)
-                               : search.template search<P>(upper, lower, eval, last, 0, 0);
-  nodeCount_ += static_cast<uint64_t>(search.nodeCount());
-  recorder.addQuiescenceCount(static_cast<uint64_t>(search.nodeCount()));
-  return value;
+  return P == BLACK ? search.template search<P>(lower, upper, eval, last, 0, 0)
+                    : search.template search<P>(upper, lower, eval, last, 0, 0);
 }
 
 // ------------------------------------------------------------------- nodes

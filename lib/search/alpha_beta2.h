@@ -179,6 +179,9 @@ class AlphaBeta2Tree : public SearchState2, public SearchTimer {
   int budgetForTimeLeft(int64_t budget, double share) const;
   void updateCheckmateCount();
   void testStop();
+  // The stop test of a quiescence search run from a node: the stop flags,
+  // and the limits with its nodes so far counted in.
+  void testStopWithin(uint64_t nodes);
   void makePV(Move m);
 
   // The parallel search: splits of a node's or the root's remaining moves,

@@ -65,15 +65,29 @@ struct QuiescenceTrace {
   bool has(int ply, Branch b) const { return taken[ply] >> b & 1; }
 };
 
+// The stop test of the search that a quiescence search runs inside (the
+// alpha-beta search at its horizon), asked every STOP_INTERVAL nodes with
+// the quiescence search's nodes so far. It ends the quiescence search by
+// throwing, when that search's time is up or it was told to stop; the
+// quiescence search has then stored only what searches that ended found.
+class QuiescenceStop {
+ public:
+  virtual ~QuiescenceStop() = default;
+  virtual void test(int nodes) = 0;
+};
+
 template <class E>
 class QuiescenceSearch {
  public:
   using Binding = QuiescenceEval<E>;
+  static constexpr int STOP_INTERVAL = 256;
 
   QuiescenceSearch(SearchState2Core& state, SimpleHashTable& table);
 
   int drawValue = 0;
   QuiescenceTrace* trace = nullptr;
+  // None for a search on its own (the quiescence view's).
+  QuiescenceStop* stop = nullptr;
 
   int currentDepth() const { return searchState->path.depth - rootDepth_; }
   int remainingDepth() const { return depthLimit_ + rootDepth_ - searchState->path.depth; }
@@ -162,6 +176,15 @@ class QuiescenceSearch {
   int rootDepth_;
   int depthLimit_ = quiescence_values::DEFAULT_DEPTH_LIMIT;
   int nodeCount_ = 0;
+  int nextStopTest_ = STOP_INTERVAL;
+
+  void countNode() {
+    ++nodeCount_;
+    if (stop && nodeCount_ >= nextStopTest_) {
+      nextStopTest_ = nodeCount_ + STOP_INTERVAL;
+      stop->test(nodeCount_);
+    }
+  }
 
   void note(QuiescenceTrace::Branch b) const {
     if (trace) trace->taken[std::clamp(currentDepth(), 0, QuiescenceTrace::PLIES - 1)] |= uint32_t(1) << b;

@@ -110,7 +110,7 @@ template <Player P>
 int QuiescenceSearch<E>::search(int alpha, int beta, E& eval, Move lastMove, int additionalDepth, int evalDirty) {
   using namespace qdetail;
   constexpr Player O = alt(P);
-  ++nodeCount_;
+  countNode();
   const state::NumEffectState& st = searchState->state;
   if (!st.kingSquare(BLACK).isOnBoard() || !st.kingSquare(WHITE).isOnBoard())
     throw std::invalid_argument("quiescence search needs both kings on the board");
@@ -930,7 +930,7 @@ int QuiescenceSearch<E>::takeBackValue(int alpha, int beta, const E& eval, Move 
   using namespace qdetail;
   constexpr Player O = alt(P);
   constexpr int s = sign<P>();
-  ++nodeCount_;
+  countNode();
   const state::NumEffectState& st = searchState->state;
   if (st.hasEffectAt(P, st.kingSquare(O))) return s * KING_CAPTURE;
   // A pass, and a last move without a destination (none at all), leave

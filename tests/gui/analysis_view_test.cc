@@ -97,6 +97,10 @@ class AnalysisTab : public ::testing::Test {
 };
 
 TEST_F(AnalysisTab, MateInOneIsTheFirstItemAndMarkedRed) {
+  // A minute, which a machine many times slower still finds enough for the
+  // table's set-up and the proof; the search ends as soon as the mate is
+  // proven, since every later iteration answers from the root's record.
+  tab.searchTime = 60;
   for (const MateInOne& p : MATES) {
     SCOPED_TRACE(p.sfen);
     const kiv::state::SimpleState position = fromSfen(p.sfen);

@@ -117,7 +117,10 @@ struct ProblemDirectory {
   }
 };
 
-// Answers the search parameters dialog whenever it comes up.
+// Answers the search parameters dialog whenever it comes up. The searches
+// get a minute, which a machine many times slower still finds enough for
+// the table's set-up and the proof; each search of a mate ends as soon as
+// the mate is proven.
 struct DialogAnswerer {
   QTimer timer;
   int asked = 0;
@@ -128,7 +131,7 @@ struct DialogAnswerer {
       QWidget* modal = QApplication::activeModalWidget();
       if (auto* dialog = qobject_cast<SearchDialogImpl*>(modal)) {
         ++asked;
-        dialog->searchTimeBox->setValue(1);
+        dialog->searchTimeBox->setValue(60);
         if (accept)
           dialog->accept();
         else

@@ -30,6 +30,7 @@
 #include "search/alpha_beta2.h"
 #include "search/alpha_beta2_test_util.h"
 #include "search/mate_problems_util.h"
+#include "search/quiescence_search.h"
 #include "support/legal_move.h"
 #include "support/record_games.h"
 
@@ -358,6 +359,59 @@ TEST_F(AlphaBeta2Test, AHardLimitHoldsOverTheCheckmateBudgets) {
     testing::internal::GetCapturedStderr();
     EXPECT_LT(o.seconds, bound);
     EXPECT_TRUE(test::isLegalMove(s, o.move)) << o.move;
+  }
+}
+
+// Nearly every piece in hand, on a board with two kings, a gold, a lance
+// and a pawn: the quiescence search of the root's quiescence pass alone runs
+// to thousands of nodes (8,000 to 14,000 with the evaluations of the test
+// data).
+const char* const kHandsFull = "8k/9/9/2g2p3/1L7/9/6K2/9/9 w BG2S2NL8P2rb2g2s2n2l9p 1";
+
+// A clock that moves on 5 ms with every read, however fast the machine.
+struct TickingClock {
+  static inline int64_t now = 0;
+  static SearchTimerEnvironment make() {
+    SearchTimerEnvironment e = SearchTimerEnvironment::standard();
+    e.now = [] { return now += 5; };
+    return e;
+  }
+};
+
+// The search's node limit and its hard limit, reached inside a long
+// quiescence search, end that search within a few hundred nodes: it tests
+// them as it goes, as the alpha-beta nodes do. The hard limit of 60 ms is
+// passed after some twelve reads of the ticking clock, so the search may
+// count at most a stop interval of quiescence nodes per read.
+TEST_F(AlphaBeta2Test, TheLimitsEndALongQuiescenceSearch) {
+  const state::NumEffectState s(test::fromSfen(kHandsFull));
+  const auto check = [&]<class E>(E*) {
+    constexpr uint64_t interval = QuiescenceSearch<E>::STOP_INTERVAL;
+    for (const uint64_t limit : {1000u, 4000u}) {
+      SCOPED_TRACE(limit);
+      testing::internal::CaptureStderr();
+      const Outcome o = searchWith<E>(checkmate::DualDfpn::UNLIMITED, s, 2000, 200, 600, AN_HOUR, AN_HOUR, 0,
+                                      [&](AlphaBeta2<E>& searcher) { searcher.setNodeLimit(limit); });
+      testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(test::isLegalMove(s, o.move)) << o.move;
+      EXPECT_GT(o.nodes, limit / 2);
+      EXPECT_LE(o.nodes, limit + interval);
+    }
+    TickingClock::now = 0;
+    testing::internal::CaptureStderr();
+    const Outcome o = searchWith<E>(checkmate::DualDfpn::UNLIMITED, s, 2000, 200, 600, 60, 60, 0,
+                                    [&](AlphaBeta2<E>& searcher) { searcher.setEnvironment(TickingClock::make()); });
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(test::isLegalMove(s, o.move)) << o.move;
+    EXPECT_LE(o.nodes, (60 / 5 + 1) * interval);
+  };
+  {
+    SCOPED_TRACE("progress");
+    check(static_cast<ProgressEval*>(nullptr));
+  }
+  {
+    SCOPED_TRACE("learned");
+    check(static_cast<eval::ml::OpenMidEndingEval*>(nullptr));
   }
 }
 

@@ -113,11 +113,13 @@ TEST(AlphaBeta2Thread, EightThreadsSplitOneSearchUntilStopped) {
   EXPECT_GT(recorder.nodeCount(), 0u);
 }
 
-// The checkmate searches of every thread poll the search's limits, so a
-// parallel search keeps its hard limit however large the checkmate budgets
-// are: the root's (a position with many checks and no quick mate) and
-// those of the nodes the workers search. Within five times the limit and
-// a second and a half more, for a slow machine under ThreadSanitizer.
+// The checkmate searches and the quiescence searches of every thread poll
+// the search's limits, so a parallel search keeps its hard limit however
+// large the checkmate budgets are (the root's, in a position with many
+// checks and no quick mate, and those of the nodes the workers search) and
+// however long the quiescence searches run (nearly every piece in hand).
+// Within five times the limit and a second and a half more, for a slow
+// machine under ThreadSanitizer.
 TEST(AlphaBeta2Thread, AParallelSearchKeepsItsHardLimitOverTheCheckmateSearches) {
   test::setUpSearchData();
   Threads threads(4);
@@ -128,6 +130,7 @@ TEST(AlphaBeta2Thread, AParallelSearchKeepsItsHardLimitOverTheCheckmateSearches)
   } cases[] = {
       {"sfen 1n1l1g1s1/l+B7/pp1sp1gp1/9/3k3r1/PP2P3P/N3GS3/L4G3/S+p3K2L b BN6Prn3p 1", 2000, 2000, 20},
       {"sfen lnsgk1snl/1r4gb1/p1pppp1pp/1p4p2/9/2P4P1/PP1PPPP1P/1BG4R1/LNS1KGSNL b - 1", 4000, 600, 300},
+      {"sfen 8k/9/9/2g2p3/1L7/9/6K2/9/9 w BG2S2NL8P2rb2g2s2n2l9p 1", 4000, 600, 300},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.usi);

@@ -19,6 +19,17 @@ using test::QuiescenceBed;
 constexpr int MATE = 199999998;
 constexpr int KING_CAPTURE = 200000000;
 
+// The search state holds the position and nothing of a path, as a search
+// must leave it, however it ended.
+template <class E>
+void expectStateAsFound(const QuiescenceBed<E>& bed, const NumEffectState& s) {
+  EXPECT_TRUE(bed.state->state == s);
+  EXPECT_EQ(bed.state->path.depth, 0);
+  EXPECT_EQ(bed.state->moveStack.size(), 2u);
+  EXPECT_EQ(bed.state->repetitionTable.history().size(), 1u);
+  EXPECT_EQ(bed.state->recordStack.size(), 1u);
+}
+
 template <class E>
 class QuiescenceSearchTest : public test::EvaluationTest<E> {};
 using test::Evaluations;
@@ -247,11 +258,7 @@ TYPED_TEST(QuiescenceSearchTest, GamePositionsLeaveTheStateAsFound) {
     auto q = bed.searcher();
     const int v = q.searchFullWindow(s.turn(), eval, last, 4);
     EXPECT_LE(std::abs(v), KING_CAPTURE);
-    EXPECT_TRUE(bed.state->state == s);
-    EXPECT_EQ(bed.state->path.depth, 0);
-    EXPECT_EQ(bed.state->moveStack.size(), 2u);
-    EXPECT_EQ(bed.state->repetitionTable.history().size(), 1u);
-    EXPECT_EQ(bed.state->recordStack.size(), 1u);
+    expectStateAsFound(bed, s);
   });
 }
 
@@ -271,13 +278,52 @@ TYPED_TEST(QuiescenceSearchTest, AFullTableUnwindsTheState) {
     } catch (const container::TableFull&) {
       ++thrown;
     }
-    EXPECT_TRUE(bed.state->state == s);
-    EXPECT_EQ(bed.state->path.depth, 0);
-    EXPECT_EQ(bed.state->moveStack.size(), 2u);
-    EXPECT_EQ(bed.state->repetitionTable.history().size(), 1u);
-    EXPECT_EQ(bed.state->recordStack.size(), 1u);
+    expectStateAsFound(bed, s);
   });
   EXPECT_GT(thrown, 0);
+}
+
+// The stop test of an outer search, asked as the nodes go, ends the search
+// by its exception within one interval of the nodes it stops at, and
+// leaves the state as it was and the table fit for the next search. The
+// position (nearly every piece in hand) takes thousands of nodes.
+TYPED_TEST(QuiescenceSearchTest, AStopTestEndsTheSearchAndUnwindsTheState) {
+  struct Stopped {};
+  struct StopAt : QuiescenceStop {
+    int at;
+    explicit StopAt(int n) : at(n) {}
+    void test(int nodes) override {
+      if (nodes >= at) throw Stopped();
+    }
+  };
+  constexpr int interval = QuiescenceSearch<TypeParam>::STOP_INTERVAL;
+  const NumEffectState s = effectFromSfen("8k/9/9/2g2p3/1L7/9/6K2/9/9 w BG2S2NL8P2rb2g2s2n2l9p 1");
+  const Move last = Move::PASS(BLACK);
+  int whole;
+  {
+    QuiescenceBed<TypeParam> bed(s);
+    TypeParam eval(s);
+    auto q = bed.searcher();
+    q.search(WHITE, 199999997, -199999997, eval, last, 4);
+    whole = q.nodeCount();
+  }
+  for (const int at : {1, 1000}) {
+    SCOPED_TRACE(at);
+    ASSERT_GT(whole, at + 2 * interval);
+    QuiescenceBed<TypeParam> bed(s);
+    TypeParam eval(s);
+    StopAt stop(at);
+    auto q = bed.searcher();
+    q.stop = &stop;
+    EXPECT_THROW(q.search(WHITE, 199999997, -199999997, eval, last, 4), Stopped);
+    EXPECT_GE(q.nodeCount(), at);
+    EXPECT_LE(q.nodeCount(), at + interval);
+    expectStateAsFound(bed, s);
+    TypeParam fresh(s);
+    auto again = bed.searcher();
+    EXPECT_LE(std::abs(again.search(WHITE, 199999997, -199999997, fresh, last, 4)), KING_CAPTURE);
+    expectStateAsFound(bed, s);
+  }
 }
 
 TYPED_TEST(QuiescenceSearchTest, InCheckAtTheRootWithAnEmptyHistory) {

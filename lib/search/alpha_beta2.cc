@@ -80,14 +80,6 @@ int detectHandDominance(const std::vector<hash::HashKey>& history, const hash::H
   return 0;
 }
 
-template <Player P>
-bool isPawnDropMate(const state::NumEffectState& s, Move m) {
-  if (!m.isDrop() || m.ptype() != PAWN) return false;
-  const Position king = s.kingSquare(alt(P));
-  if (!king.isOnBoard() || king.x() != m.to().x() || king.y() != m.to().y() + (P == BLACK ? -1 : 1)) return false;
-  return move_generator::isPawnDropCheckmate<P>(s, m.to());
-}
-
 // The sign of each coordinate step from a to b when the squares share a line.
 std::pair<int, int> lineDirection(Position a, Position b) {
   const int dx = b.x() - a.x(), dy = b.y() - a.y();
@@ -723,7 +715,7 @@ int AlphaBeta2Tree<E>::searchMove(const MoveLogProb& move, int alpha, int beta, 
     if (MoveStackRejections::shouldReject<P>(state, moveStack, d, m, ownBound<P>(alpha, beta),
                                              repetitionTable.consecutiveChecks(alt(P))))
       return winFor<alt(P)>(RULE);
-    if (isPawnDropMate<P>(state, m)) return winFor<alt(P)>(RULE);
+    if (move_generator::isPawnDropCheckmate<P>(state, m)) return winFor<alt(P)>(RULE);
   }
   const hash::HashKey key = currentHash().afterMove(m);
   int& passes = passCount[playerToIndex(P)];

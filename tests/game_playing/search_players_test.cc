@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include <unistd.h>
 
@@ -30,7 +31,9 @@
 #include "support/brute_force.h"
 #include "search/search_timer.h"
 #include "support/legal_move.h"
+#include "support/placed_position.h"
 #include "support/record_games.h"
+#include "search/search_rules_util.h"
 
 namespace kiv::game_playing {
 namespace {
@@ -192,6 +195,106 @@ TEST_F(SearchPlayersTest, NodeBoundedSearchesWithoutTimeRepeatExactly) {
   expectNodeBoundedSearchesWithoutTimeRepeatExactly<AlphaBeta2ProgressEvalPlayer>();
   if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
   expectNodeBoundedSearchesWithoutTimeRepeatExactly<AlphaBeta2OpenMidEndingEvalPlayer>();
+}
+
+// Random endgames, of either colour, in which one side holds a pawn it could
+// drop in front of the other king to mate, were such a drop allowed; either
+// side is to move, and neither king stands in check.
+std::vector<state::SimpleState> pawnDropMateTemptations(unsigned seed, size_t count) {
+  std::mt19937 random(seed);
+  const auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const auto near = [&](int v, int d) { return std::clamp(v + uniform(-d, d), 1, 9); };
+  const Ptype attackers[] = {GOLD, SILVER, KNIGHT, LANCE, BISHOP, ROOK, PPAWN, PBISHOP, PROOK};
+  const Ptype defenders[] = {GOLD, SILVER, PAWN, KNIGHT, LANCE};
+  const Ptype inHand[] = {PAWN, GOLD, SILVER, KNIGHT, BISHOP};
+  std::vector<state::SimpleState> out;
+  while (out.size() < count) {
+    const Player attacker = uniform(0, 1) ? BLACK : WHITE, defender = alt(attacker);
+    const auto rank = [](Player p, int fromOwnSide) { return p == BLACK ? 10 - fromOwnSide : fromOwnSide; };
+    const int kx = uniform(1, 9), ky = rank(defender, uniform(1, 2));
+    std::vector<test::Placed> pieces{{defender, KING, kx, ky}, {attacker, KING, uniform(1, 9), rank(attacker, 1)}};
+    for (int n = uniform(1, 3); n > 0; --n)
+      pieces.push_back({attacker, attackers[uniform(0, 8)], near(kx, 2), near(ky, 2)});
+    for (int n = uniform(0, 2); n > 0; --n)
+      pieces.push_back({defender, defenders[uniform(0, 4)], near(kx, 1), near(ky, 1)});
+    for (int n = uniform(1, 2); n > 0; --n) pieces.push_back({attacker, PAWN, 0, 0});
+    for (int n = uniform(0, 2); n > 0; --n)
+      pieces.push_back({uniform(0, 1) ? attacker : defender, inHand[uniform(0, 4)], 0, 0});
+    // Pieces there are, each on a square of its own where it may stand, one
+    // unpromoted pawn a file.
+    int kinds[16] = {};
+    bool fits = true;
+    for (size_t i = 0; i < pieces.size() && fits; ++i) {
+      const test::Placed& p = pieces[i];
+      fits = ++kinds[unpromote(p.ptype)] <= (unpromote(p.ptype) == PAWN ? 18 : isMajor(p.ptype) ? 2 : 4);
+      const int ahead = p.owner == BLACK ? p.y : 10 - p.y;
+      if (p.x != 0 && ((p.ptype == PAWN || p.ptype == LANCE) ? ahead < 2 : p.ptype == KNIGHT ? ahead < 3 : false))
+        fits = false;
+      for (size_t j = 0; j < i && fits; ++j)
+        if (p.x != 0 && p.x == pieces[j].x &&
+            (p.y == pieces[j].y || (p.ptype == PAWN && pieces[j].ptype == PAWN && p.owner == pieces[j].owner)))
+          fits = false;
+    }
+    if (!fits) continue;
+    state::SimpleState s = test::placedPosition(pieces, attacker);
+    const state::NumEffectState e(s);
+    if (e.inCheck(BLACK) || e.inCheck(WHITE)) continue;
+    // A pawn drop that every rule but the pawn-drop-mate rule allows, and that rule forbids.
+    const test::BruteBoard b(s);
+    std::vector<Move> pseudo;
+    test::brutePseudoMoves(b, pseudo);
+    const bool tempting = std::any_of(pseudo.begin(), pseudo.end(), [&](Move m) {
+      return m.isDrop() && m.ptype() == PAWN && test::bruteIsLegalIgnoringDropMate(b, m) && !test::bruteIsLegal(b, m);
+    });
+    if (!tempting) continue;
+    if (uniform(0, 1)) s.setTurn(defender);
+    if (test::bruteLegalMoves(s).empty()) continue;
+    out.push_back(s);
+  }
+  return out;
+}
+
+// Searches bounded by depth and nodes on such positions, one thread: the
+// answer, the line after it and every move the player's table keeps along
+// the line (best move and the quiescence search's first) are legal by the
+// slow rules of the tests, which forbid the mating pawn drop on their own.
+template <class P>
+void expectLinesAndTablesByTheRules(const std::vector<state::SimpleState>& positions, int limit) {
+  Threads one(1);
+  for (const state::SimpleState& start : positions) {
+    const GameState game(start);
+    SCOPED_TRACE(testing::Message() << typeid(P).name() << " limit " << limit << "\n"
+                                    << game.state().simpleState());
+    P player;
+    player.setTableLimit(100000, 0);
+    player.setDepthLimit(limit, 200, 200);
+    player.setNodeLimit(100000);
+    player.setNodeCountHardLimit(400000);
+    testing::internal::CaptureStderr();
+    const SearchResult r =
+        player.searchForSeconds(game, TimeAssigned{search::SearchTimerCommon::NO_TIME_LIMIT,
+                                                   search::SearchTimerCommon::NO_TIME_LIMIT});
+    testing::internal::GetCapturedStderr();
+    // A resignation has no line.
+    if (r.move == MOVE_INVALID) continue;
+    const search::SimpleHashTable& table = *player.table();
+    test::expectSearchByTheRules(game.state(), r.move, r.pv, [&](const hash::HashKey& key) {
+      const search::SimpleHashRecord* record = table.find(key);
+      std::vector<Move> moves;
+      if (record) moves = {record->bestMove().move, record->qrecord.bestMove()};
+      if constexpr (std::is_same_v<P, AlphaBeta3OpenMidEndingEvalPlayer>)
+        moves.push_back(search::AlphaBeta3::transpositionTable().find(key).bestMove);
+      return moves;
+    });
+  }
+}
+
+TEST_F(SearchPlayersTest, LinesAndTableMovesAreLegalWherePawnDropsWouldMate) {
+  const std::vector<state::SimpleState> positions = pawnDropMateTemptations(58, 16);
+  expectLinesAndTablesByTheRules<AlphaBeta2ProgressEvalPlayer>(positions, 1000);
+  if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
+  expectLinesAndTablesByTheRules<AlphaBeta2OpenMidEndingEvalPlayer>(positions, 1000);
+  expectLinesAndTablesByTheRules<AlphaBeta3OpenMidEndingEvalPlayer>(positions, 500);
 }
 
 TEST_F(SearchPlayersTest, PawnValueIsSignedForTheSideToMove) {

@@ -511,6 +511,14 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
     if (record->lowerLimit > 9997 && betterThan(P, record->lowerBound, winFor<P>(PROVEN))) return record->lowerBound;
     if (record->upperLimit > 9997 && betterThan(alt(P), record->upperBound, winFor<alt(P)>(PROVEN)))
       return record->upperBound;
+    // After a root move, a value that holds at every depth stands too: the
+    // position is one the game has reached, decided as its repetition, and
+    // a root move into it is worth what repeating the game is.
+    if (d == 1) {
+      Guard g(record->lock);
+      if (record->lowerLimit > 9997 && record->upperLimit > 9997 && record->lowerBound == record->upperBound)
+        return record->lowerBound;
+    }
   } else {
     {
       Guard g(record->lock);

@@ -27,6 +27,7 @@
 #include "move_generator/legal_moves.h"
 #include "search/alpha_beta3.h"
 #include "record/csa_record.h"
+#include "record/usi.h"
 #include "search/move_generator.h"
 #include "support/brute_force.h"
 #include "search/search_timer.h"
@@ -295,6 +296,83 @@ TEST_F(SearchPlayersTest, LinesAndTableMovesAreLegalWherePawnDropsWouldMate) {
   if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
   expectLinesAndTablesByTheRules<AlphaBeta2OpenMidEndingEvalPlayer>(positions, 1000);
   expectLinesAndTablesByTheRules<AlphaBeta3OpenMidEndingEvalPlayer>(positions, 500);
+}
+
+// A game and the verdict of playing `move` in it, by the game's own
+// repetition record.
+Sennichite verdictOf(const GameState& game, Move move) { return game.clone()->playMove(move, 0); }
+
+// Searches of one thread bounded by depth alone, each deepening in steps of
+// 100 as the players do for short times.
+template <class P>
+SearchResult searchToDepth(const GameState& game, int limit) {
+  Threads one(1);
+  P player;
+  player.setTableLimit(1000000, 0);
+  player.setDepthLimit(limit, 600, 100);
+  testing::internal::CaptureStderr();
+  const SearchResult r = player.searchForSeconds(
+      game, TimeAssigned{search::SearchTimerCommon::NO_TIME_LIMIT, search::SearchTimerCommon::NO_TIME_LIMIT});
+  testing::internal::GetCapturedStderr();
+  return r;
+}
+
+// BLACK, a bishop up from a handicap start, walks its king between 2e and
+// 1e and WHITE its king between 2b and 1b: 2e1e makes the position after it
+// occur for the fourth time, which ends the game in a draw. A move that does
+// so is worth a draw, not BLACK's advantage.
+template <class P>
+void expectNoDrawValuedAsAWin() {
+  state::SimpleState start;
+  MoveVector moves;
+  record::usi::parsePosition(
+      "sfen lnsgkgsnl/1r7/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1 moves 9a9b 1g1f 8c8d 5i6h 4a4b 3g3f 5a4a "
+      "6h5h 4a3b 5h4h 3b2b 4h3g 2b1b 3g2f 1b2b 2f1e 2b1b 1e2e 1b2b 2e1e 2b1b 1e2e 1b2b 2e1e 2b1b 1e2e 1b2b",
+      start, moves);
+  GameState game(start);
+  for (Move m : moves) game.playMove(m, 0);
+  ASSERT_EQ(game.state().turn(), BLACK);
+  ASSERT_TRUE(verdictOf(game, test::csaMove(game.state(), "+2515OU")).isDraw());
+  for (int limit : {600, 800, 1000}) {
+    SCOPED_TRACE(testing::Message() << typeid(P).name() << " limit " << limit);
+    const SearchResult r = searchToDepth<P>(game, limit);
+    ASSERT_TRUE(test::isLegalMove(game.state(), r.move)) << r.move;
+    const Sennichite verdict = verdictOf(game, r.move);
+    ASSERT_FALSE(!verdict.isNormal() && !verdict.isDraw()) << r.move;
+    if (verdict.isDraw()) EXPECT_LE(r.value, 0) << record::usi::moveToString(r.move) << " draws";
+  }
+}
+
+TEST_F(SearchPlayersTest, AMoveThatEndsTheGameInADrawIsNotValuedAsAWin) {
+  expectNoDrawValuedAsAWin<AlphaBeta2ProgressEvalPlayer>();
+  if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
+  expectNoDrawValuedAsAWin<AlphaBeta2OpenMidEndingEvalPlayer>();
+}
+
+// BLACK has checked WHITE's king with its rook from 1i and 2i in turn three
+// times round: checking from 1i once more repeats the position a fourth time
+// with every BLACK move a check, which loses. BLACK, a rook against
+// everything in WHITE's hand, would gladly draw; the players do not check
+// into the loss.
+template <class P>
+void expectNoPerpetualCheckIntoALoss() {
+  GameState game(test::fromSfen(test::perpetualCheckStart()));
+  for (int i = 0; i < 12; ++i) game.playMove(test::csaMove(game.state(), test::perpetualCheckCycle()[i % 4]), 0);
+  ASSERT_EQ(verdictOf(game, test::csaMove(game.state(), "+2919HI")), Sennichite::WHITE_WINS());
+  for (int limit : {600, 1000}) {
+    SCOPED_TRACE(testing::Message() << typeid(P).name() << " limit " << limit);
+    const SearchResult r = searchToDepth<P>(game, limit);
+    // Resigning avoids it as well.
+    if (r.move == MOVE_INVALID) continue;
+    ASSERT_TRUE(test::isLegalMove(game.state(), r.move)) << r.move;
+    EXPECT_NE(verdictOf(game, r.move), Sennichite::WHITE_WINS()) << record::usi::moveToString(r.move);
+  }
+}
+
+TEST_F(SearchPlayersTest, NoPlayerChecksIntoALosingRepetition) {
+  expectNoPerpetualCheckIntoALoss<AlphaBeta2ProgressEvalPlayer>();
+  if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
+  expectNoPerpetualCheckIntoALoss<AlphaBeta2OpenMidEndingEvalPlayer>();
 }
 
 TEST_F(SearchPlayersTest, PawnValueIsSignedForTheSideToMove) {

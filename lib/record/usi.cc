@@ -300,7 +300,8 @@ void parsePosition(const std::string& text, state::SimpleState& state, MoveVecto
     const Move m = strToMove(word, current);
     // A pawn drop that mates is illegal, and so is a move that leaves the
     // mover's king attacked; strToMove has checked the rest.
-    if (move_generator::isPawnDropCheckmate(current, m)) throw ParseError("illegal move " + word + ": a pawn drop may not checkmate");
+    if (move_generator::isPawnDropCheckmate(current, m))
+      throw ParseError("illegal move " + word + ": a pawn drop may not checkmate");
     current.makeMove(m);
     if (current.inCheck(m.player()))
       throw ParseError("illegal move " + word + ": it leaves the mover's king in check");

@@ -87,9 +87,10 @@ class AlphaBeta3Test : public testing::Test {
   static void expectByTheRules(const state::NumEffectState& s, Move move, const std::vector<Move>& pv, int value) {
     std::optional<Player> mateFor;
     if (std::abs(value) >= 199999998 - 2 * AlphaBeta3::MAX_PLY) mateFor = value > 0 ? BLACK : WHITE;
-    test::expectSearchByTheRules(
-        s, move, pv, [](const hash::HashKey& k) { return std::vector<Move>{AlphaBeta3::transpositionTable().find(k).bestMove}; },
-        mateFor);
+    const auto kept = [](const hash::HashKey& k) {
+      return std::vector<Move>{AlphaBeta3::transpositionTable().find(k).bestMove};
+    };
+    test::expectSearchByTheRules(s, move, pv, kept, mateFor);
   }
 
   static bool isLegal(const state::NumEffectState& s, Move m) {

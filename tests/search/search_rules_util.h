@@ -26,8 +26,9 @@ inline std::string usiLine(const std::vector<Move>& line) {
 // The answer `move` and every move of `pv` after it are legal; for the key
 // of each position of that line (the root's first) kept(key) gives the moves
 // the tables keep there, each of which must be legal there when it is a
-// board move or a drop. With mateFor set, the value claims a mate for that side: the line
-// ends in it (the other side mated, or that side to move with a mate in one).
+// board move or a drop. With mateFor set, the value claims a mate for that
+// side: the line ends in it (the other side mated, or that side to move with
+// a mate in one).
 template <class Kept>
 void expectSearchByTheRules(const state::NumEffectState& s, Move move, const std::vector<Move>& pv, Kept kept,
                             std::optional<Player> mateFor = std::nullopt) {
@@ -40,8 +41,9 @@ void expectSearchByTheRules(const state::NumEffectState& s, Move move, const std
   for (size_t i = 0; i <= line.size(); ++i) {
     for (Move k : kept(key)) {
       if (!k.isNormal()) continue;
-      EXPECT_TRUE(bruteIsLegalMove(b, k))
-          << record::usi::moveToString(k) << " kept after " << i << " moves of " << usiLine(line) << "from\n" << s.simpleState();
+      EXPECT_TRUE(bruteIsLegalMove(b, k)) << record::usi::moveToString(k) << " kept after " << i << " moves of "
+                                          << usiLine(line) << "from\n"
+                                          << s.simpleState();
     }
     if (i == line.size()) break;
     brutePlay(b, line[i]);

@@ -317,36 +317,52 @@ SearchResult searchToDepth(const GameState& game, int limit) {
   return r;
 }
 
-// BLACK, a bishop up from a handicap start, walks its king between 2e and
-// 1e and WHITE its king between 2b and 1b: 2e1e makes the position after it
-// occur for the fourth time, which ends the game in a draw. A move that does
-// so is worth a draw, not BLACK's advantage.
+// A move that makes a position of the game occur for the fourth time ends the
+// game in a draw and is worth a draw: never a win, and, when the player
+// plays it, the value the player gives a repetition, a pawn (100) off the
+// side to move for each earlier occurrence of the position.
 template <class P>
-void expectNoDrawValuedAsAWin() {
-  state::SimpleState start;
-  MoveVector moves;
-  record::usi::parsePosition(
-      "sfen lnsgkgsnl/1r7/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1 moves 9a9b 1g1f 8c8d 5i6h 4a4b 3g3f 5a4a "
-      "6h5h 4a3b 5h4h 3b2b 4h3g 2b1b 3g2f 1b2b 2f1e 2b1b 1e2e 1b2b 2e1e 2b1b 1e2e 1b2b 2e1e 2b1b 1e2e 1b2b",
-      start, moves);
-  GameState game(start);
-  for (Move m : moves) game.playMove(m, 0);
-  ASSERT_EQ(game.state().turn(), BLACK);
-  ASSERT_TRUE(verdictOf(game, test::csaMove(game.state(), "+2515OU")).isDraw());
-  for (int limit : {600, 800, 1000}) {
-    SCOPED_TRACE(testing::Message() << typeid(P).name() << " limit " << limit);
-    const SearchResult r = searchToDepth<P>(game, limit);
-    ASSERT_TRUE(test::isLegalMove(game.state(), r.move)) << r.move;
-    const Sennichite verdict = verdictOf(game, r.move);
-    ASSERT_FALSE(!verdict.isNormal() && !verdict.isDraw()) << r.move;
-    if (verdict.isDraw()) EXPECT_LE(r.value, 0) << record::usi::moveToString(r.move) << " draws";
+void expectDrawsValuedAsDraws() {
+  struct Case {
+    const char* position;
+    const char* drawingMove;
+    bool takesTheDraw;
+  };
+  const Case cases[] = {
+      // BLACK, a bishop up from a handicap start, walks its king between 2e
+      // and 1e and WHITE its king between 2b and 1b: 2e1e draws.
+      {"sfen lnsgkgsnl/1r7/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1 moves 9a9b 1g1f 8c8d 5i6h 4a4b 3g3f "
+       "5a4a 6h5h 4a3b 5h4h 3b2b 4h3g 2b1b 3g2f 1b2b 2f1e 2b1b 1e2e 1b2b 2e1e 2b1b 1e2e 1b2b 2e1e 2b1b 1e2e 1b2b",
+       "+2515OU", false},
+      // BLACK's bare king against WHITE's with a rook in hand: 5i5h draws,
+      // better than anything else.
+      {"sfen 4k4/9/9/9/9/9/9/9/4K4 b r 1 moves 5i5h 5a5b 5h5i 5b5a 5i5h 5a5b 5h5i 5b5a 5i5h 5a5b 5h5i 5b5a",
+       "+5958OU", true},
+  };
+  for (const Case& c : cases) {
+    state::SimpleState start;
+    MoveVector moves;
+    record::usi::parsePosition(c.position, start, moves);
+    GameState game(start);
+    for (Move m : moves) game.playMove(m, 0);
+    ASSERT_EQ(game.state().turn(), BLACK);
+    ASSERT_TRUE(verdictOf(game, test::csaMove(game.state(), c.drawingMove)).isDraw()) << c.position;
+    for (int limit : {600, 800, 1000}) {
+      SCOPED_TRACE(testing::Message() << typeid(P).name() << " limit " << limit << " " << c.position);
+      const SearchResult r = searchToDepth<P>(game, limit);
+      ASSERT_TRUE(test::isLegalMove(game.state(), r.move)) << r.move;
+      const Sennichite verdict = verdictOf(game, r.move);
+      ASSERT_TRUE(verdict.isNormal() || verdict.isDraw()) << r.move;
+      if (c.takesTheDraw) EXPECT_TRUE(verdict.isDraw()) << record::usi::moveToString(r.move) << " " << r.value;
+      if (verdict.isDraw()) EXPECT_EQ(r.value, -300) << record::usi::moveToString(r.move) << " draws";
+    }
   }
 }
 
-TEST_F(SearchPlayersTest, AMoveThatEndsTheGameInADrawIsNotValuedAsAWin) {
-  expectNoDrawValuedAsAWin<AlphaBeta2ProgressEvalPlayer>();
+TEST_F(SearchPlayersTest, AMoveThatEndsTheGameInADrawIsValuedAsADraw) {
+  expectDrawsValuedAsDraws<AlphaBeta2ProgressEvalPlayer>();
   if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
-  expectNoDrawValuedAsAWin<AlphaBeta2OpenMidEndingEvalPlayer>();
+  expectDrawsValuedAsDraws<AlphaBeta2OpenMidEndingEvalPlayer>();
 }
 
 // BLACK has checked WHITE's king with its rook from 1i and 2i in turn three

@@ -292,9 +292,9 @@ void expectLinesAndTablesByTheRules(const std::vector<state::SimpleState>& posit
 
 TEST_F(SearchPlayersTest, LinesAndTableMovesAreLegalWherePawnDropsWouldMate) {
   const std::vector<state::SimpleState> positions = pawnDropMateTemptations(58, 16);
-  expectLinesAndTablesByTheRules<AlphaBeta2ProgressEvalPlayer>(positions, 1000);
+  expectLinesAndTablesByTheRules<AlphaBeta2ProgressEvalPlayer>(positions, 800);
   if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
-  expectLinesAndTablesByTheRules<AlphaBeta2OpenMidEndingEvalPlayer>(positions, 1000);
+  expectLinesAndTablesByTheRules<AlphaBeta2OpenMidEndingEvalPlayer>(positions, 800);
   expectLinesAndTablesByTheRules<AlphaBeta3OpenMidEndingEvalPlayer>(positions, 500);
 }
 

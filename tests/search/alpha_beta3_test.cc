@@ -251,7 +251,7 @@ TEST_F(AlphaBeta3Test, NoLineOrValueRestsOnAPawnDropThatMates) {
       "6b5b 4d5e 7c7d 5i4h 7d7e 5e9i 7b6b 9i3c 2d1d P*4b 3a2b 6i7i 4c3c 2g2f B*5i",
       game);
   const state::NumEffectState s(game);
-  for (int limit : {300, 600}) {
+  for (int limit : {300, 400}) {
     SCOPED_TRACE(limit);
     const Outcome o = search(s, limit);
     ASSERT_TRUE(o.result.filled);

@@ -4,8 +4,10 @@
 // "sfen ... moves ..."), from FILE or standard input, or every ply of CSA
 // records; each search gets a budget drawn from the range and a hash table
 // of a size drawn from 0, 1, 1000, 100000 and 1000000. Prints per player
-// the searches, the legal answers, the other answers and the seconds, and
-// every answer that was not a legal move; exits with 1 when there was one.
+// the searches, the legal answers, the resignations, the other answers and
+// the seconds, and every answer that was neither a legal move nor a
+// resignation; exits with 1 when there was one. Whether a resignation was
+// right is for games to tell.
 //   --players P,P,...   progress, learned, AlphaBeta3 (default all three)
 //   --count N           searches per player (default 1000)
 //   --ms MIN,MAX        budget range in milliseconds (default 1,50)
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
       auto& player = dynamic_cast<game_playing::SearchPlayer&>(*made);
       std::mt19937 random(o.seed);
       const int tableSizes[] = {0, 1, 1000, 100000, 1000000};
-      int legal = 0, other = 0;
+      int legal = 0, resigned = 0, other = 0;
       const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < o.count; ++i) {
         const GamePosition& p = positions[random() % positions.size()];
@@ -132,6 +134,8 @@ int main(int argc, char** argv) {
         const game_playing::SearchResult r = player.searchForSeconds(game, game_playing::TimeAssigned{ms, ms});
         if (std::find(moves.begin(), moves.end(), r.move) != moves.end()) {
           ++legal;
+        } else if (r.move == MOVE_INVALID) {
+          ++resigned;
         } else {
           ++other;
           std::cout << name << ": " << record::usi::moveToString(r.move) << " is not a legal move after "
@@ -140,7 +144,7 @@ int main(int argc, char** argv) {
       }
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       std::cout << name << "\tsearches " << o.count << "\tbudgets " << o.minMs << "-" << o.maxMs << " ms\tlegal "
-                << legal << "\tother " << other << "\tseconds " << seconds << std::endl;
+                << legal << "\tresigned " << resigned << "\tother " << other << "\tseconds " << seconds << std::endl;
       allLegal = allLegal && other == 0;
     }
     return allLegal ? 0 : 1;

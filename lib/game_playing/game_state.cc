@@ -79,12 +79,7 @@ const state::NumEffectState& GameState::state() const { return data->history.sta
 
 int GameState::classifyBeforeMove(const state::NumEffectState& state, Move move) {
   if (!state.checkMoveValidity(move, false)) return NOT_PLAYABLE;
-  if (move.isDrop() && move.ptype() == PAWN) {
-    const bool mate = state.turn() == BLACK ? move_generator::isPawnDropCheckmate<BLACK>(state, move.to())
-                                            : move_generator::isPawnDropCheckmate<WHITE>(state, move.to());
-    if (mate) return PAWN_DROP_CHECKMATE;
-  }
-  return LEGAL;
+  return move_generator::isPawnDropCheckmate(state, move) ? PAWN_DROP_CHECKMATE : LEGAL;
 }
 
 bool GameState::kingLeftInCheck(Player mover) const {

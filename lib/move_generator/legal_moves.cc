@@ -25,6 +25,10 @@ bool isPawnDropCheckmate(const state::NumEffectState& state, Position sq) {
 template bool isPawnDropCheckmate<BLACK>(const state::NumEffectState&, Position);
 template bool isPawnDropCheckmate<WHITE>(const state::NumEffectState&, Position);
 
+bool isPawnDropCheckmate(const state::NumEffectState& state, Move m) {
+  return m.isDrop() && forPlayer(m.player(), [&]<Player Q>() { return isPawnDropCheckmate<Q>(state, m); });
+}
+
 namespace {
 
 template <Player P>
@@ -43,7 +47,7 @@ void listLegal(const state::NumEffectState& state, MoveVector& out) {
     Evasion<P>::generateForKing(state, action);
     // An interposing pawn drop may still mate the opponent's king.
     for (Move m : buffer)
-      if (!(m.isDrop() && m.ptype() == PAWN && isPawnDropCheckmate<P>(state, m.to()))) out.push_back(m);
+      if (!isPawnDropCheckmate<P>(state, m)) out.push_back(m);
     return;
   }
   // Board moves and drops go through the buffer one after the other, so
@@ -57,7 +61,7 @@ void listLegal(const state::NumEffectState& state, MoveVector& out) {
   buffer.clear();
   Drop<P>::generate(state, action);
   for (Move m : buffer)
-    if (m.ptype() != PAWN || !isPawnDropCheckmate<P>(state, m.to())) out.push_back(m);
+    if (!isPawnDropCheckmate<P>(state, m)) out.push_back(m);
 }
 
 }  // namespace

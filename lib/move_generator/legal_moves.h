@@ -28,6 +28,13 @@ bool hasLegalMove(const state::NumEffectState& state);
 // move). sq must be empty.
 template <Player P>
 bool isPawnDropCheckmate(const state::NumEffectState& state, Position sq);
+// Whether m is a pawn drop of P that would mate (cheap for any other move).
+template <Player P>
+inline bool isPawnDropCheckmate(const state::NumEffectState& state, Move m) {
+  return m.isDrop() && m.ptype() == PAWN && isPawnDropCheckmate<P>(state, m.to());
+}
+// The same for the side that makes m.
+bool isPawnDropCheckmate(const state::NumEffectState& state, Move m);
 
 }  // namespace kiv::move_generator
 

@@ -250,14 +250,6 @@ void playMove(state::SimpleState& state, Move m) {
   state.changeTurn();
 }
 
-// A pawn drop that mates is illegal, and so is a move that leaves the
-// mover's king attacked; strToMove has checked the rest.
-bool isPawnDropCheckmate(const state::NumEffectState& state, Move m) {
-  const Player p = m.player();
-  return m.isDrop() && m.ptype() == PAWN && state.kingSquare(alt(p)).isOnBoard() &&
-         forPlayer(p, [&]<Player Q>() { return move_generator::isPawnDropCheckmate<Q>(state, m.to()); });
-}
-
 bool isInteger(const std::string& word) {
   if (word.empty()) return false;
   size_t i = (word[0] == '-' || word[0] == '+') ? 1 : 0;
@@ -306,7 +298,10 @@ void parsePosition(const std::string& text, state::SimpleState& state, MoveVecto
       throw MoveListTooLong("the move list is longer than the " + std::to_string(moves.capacity()) +
                             " moves a position keeps");
     const Move m = strToMove(word, current);
-    if (isPawnDropCheckmate(current, m)) throw ParseError("illegal move " + word + ": a pawn drop may not checkmate");
+    // A pawn drop that mates is illegal, and so is a move that leaves the
+    // mover's king attacked; strToMove has checked the rest.
+    if (move_generator::isPawnDropCheckmate(current, m))
+      throw ParseError("illegal move " + word + ": a pawn drop may not checkmate");
     current.makeMove(m);
     if (current.inCheck(m.player()))
       throw ParseError("illegal move " + word + ": it leaves the mover's king in check");

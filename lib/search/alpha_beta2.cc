@@ -80,14 +80,6 @@ int detectHandDominance(const std::vector<hash::HashKey>& history, const hash::H
   return 0;
 }
 
-template <Player P>
-bool isPawnDropMate(const state::NumEffectState& s, Move m) {
-  if (!m.isDrop() || m.ptype() != PAWN) return false;
-  const Position king = s.kingSquare(alt(P));
-  if (!king.isOnBoard() || king.x() != m.to().x() || king.y() != m.to().y() + (P == BLACK ? -1 : 1)) return false;
-  return move_generator::isPawnDropCheckmate<P>(s, m.to());
-}
-
 // The sign of each coordinate step from a to b when the squares share a line.
 std::pair<int, int> lineDirection(Position a, Position b) {
   const int dx = b.x() - a.x(), dy = b.y() - a.y();
@@ -534,6 +526,14 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
     if (record->lowerLimit > 9997 && betterThan(P, record->lowerBound, winFor<P>(PROVEN))) return record->lowerBound;
     if (record->upperLimit > 9997 && betterThan(alt(P), record->upperBound, winFor<alt(P)>(PROVEN)))
       return record->upperBound;
+    // After a root move, a value that holds at every depth stands too: the
+    // position is one the game has reached, decided as its repetition, and
+    // a root move into it is worth what repeating the game is.
+    if (d == 1) {
+      Guard g(record->lock);
+      if (record->lowerLimit > 9997 && record->upperLimit > 9997 && record->lowerBound == record->upperBound)
+        return record->lowerBound;
+    }
   } else {
     {
       Guard g(record->lock);
@@ -738,7 +738,7 @@ int AlphaBeta2Tree<E>::searchMove(const MoveLogProb& move, int alpha, int beta, 
     if (MoveStackRejections::shouldReject<P>(state, moveStack, d, m, ownBound<P>(alpha, beta),
                                              repetitionTable.consecutiveChecks(alt(P))))
       return winFor<alt(P)>(RULE);
-    if (isPawnDropMate<P>(state, m)) return winFor<alt(P)>(RULE);
+    if (move_generator::isPawnDropCheckmate<P>(state, m)) return winFor<alt(P)>(RULE);
   }
   const hash::HashKey key = currentHash().afterMove(m);
   int& passes = passCount[playerToIndex(P)];

@@ -386,6 +386,8 @@ void AlphaBeta3::makeOn(Move m, F& f) {
 
 template <Player P>
 int AlphaBeta3::makeMove(Move m, int cost) {
+  // A pawn drop that mates is no move: it loses as leaving the king capturable does.
+  if (move_generator::isPawnDropCheckmate<P>(state, m)) return winFor<P>(-WIN);
   const Node& parent = nodes[ply];
   Node& child = nodes[ply + 1];
   ++ply;
@@ -826,6 +828,8 @@ void AlphaBeta3::quiescence() {
 
 template <Player P>
 int AlphaBeta3::makeQuiescenceMove(Move m) {
+  // An interposing pawn drop may mate: no move either.
+  if (move_generator::isPawnDropCheckmate<P>(state, m)) return winFor<P>(-WIN);
   const Node& parent = nodes[ply];
   Node& child = nodes[ply + 1];
   ++ply;

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include <unistd.h>
 
@@ -26,11 +27,14 @@
 #include "move_generator/legal_moves.h"
 #include "search/alpha_beta3.h"
 #include "record/csa_record.h"
+#include "record/usi.h"
 #include "search/move_generator.h"
 #include "support/brute_force.h"
 #include "search/search_timer.h"
 #include "support/legal_move.h"
+#include "support/placed_position.h"
 #include "support/record_games.h"
+#include "search/search_rules_util.h"
 
 namespace kiv::game_playing {
 namespace {
@@ -192,6 +196,199 @@ TEST_F(SearchPlayersTest, NodeBoundedSearchesWithoutTimeRepeatExactly) {
   expectNodeBoundedSearchesWithoutTimeRepeatExactly<AlphaBeta2ProgressEvalPlayer>();
   if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
   expectNodeBoundedSearchesWithoutTimeRepeatExactly<AlphaBeta2OpenMidEndingEvalPlayer>();
+}
+
+// Random endgames, of either colour, in which one side holds a pawn it could
+// drop in front of the other king to mate, were such a drop allowed; either
+// side is to move, and neither king stands in check.
+std::vector<state::SimpleState> pawnDropMateTemptations(unsigned seed, size_t count) {
+  std::mt19937 random(seed);
+  const auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const auto near = [&](int v, int d) { return std::clamp(v + uniform(-d, d), 1, 9); };
+  const Ptype attackers[] = {GOLD, SILVER, KNIGHT, LANCE, BISHOP, ROOK, PPAWN, PBISHOP, PROOK};
+  const Ptype defenders[] = {GOLD, SILVER, PAWN, KNIGHT, LANCE};
+  const Ptype inHand[] = {PAWN, GOLD, SILVER, KNIGHT, BISHOP};
+  std::vector<state::SimpleState> out;
+  while (out.size() < count) {
+    const Player attacker = uniform(0, 1) ? BLACK : WHITE, defender = alt(attacker);
+    const auto rank = [](Player p, int fromOwnSide) { return p == BLACK ? 10 - fromOwnSide : fromOwnSide; };
+    const int kx = uniform(1, 9), ky = rank(defender, uniform(1, 2));
+    std::vector<test::Placed> pieces{{defender, KING, kx, ky}, {attacker, KING, uniform(1, 9), rank(attacker, 1)}};
+    for (int n = uniform(1, 3); n > 0; --n)
+      pieces.push_back({attacker, attackers[uniform(0, 8)], near(kx, 2), near(ky, 2)});
+    for (int n = uniform(0, 2); n > 0; --n)
+      pieces.push_back({defender, defenders[uniform(0, 4)], near(kx, 1), near(ky, 1)});
+    for (int n = uniform(1, 2); n > 0; --n) pieces.push_back({attacker, PAWN, 0, 0});
+    for (int n = uniform(0, 2); n > 0; --n)
+      pieces.push_back({uniform(0, 1) ? attacker : defender, inHand[uniform(0, 4)], 0, 0});
+    // Pieces there are, each on a square of its own where it may stand, one
+    // unpromoted pawn a file.
+    int kinds[16] = {};
+    bool fits = true;
+    for (size_t i = 0; i < pieces.size() && fits; ++i) {
+      const test::Placed& p = pieces[i];
+      fits = ++kinds[unpromote(p.ptype)] <= (unpromote(p.ptype) == PAWN ? 18 : isMajor(p.ptype) ? 2 : 4);
+      const int ahead = p.owner == BLACK ? p.y : 10 - p.y;
+      if (p.x != 0 && ((p.ptype == PAWN || p.ptype == LANCE) ? ahead < 2 : p.ptype == KNIGHT ? ahead < 3 : false))
+        fits = false;
+      for (size_t j = 0; j < i && fits; ++j)
+        if (p.x != 0 && p.x == pieces[j].x &&
+            (p.y == pieces[j].y || (p.ptype == PAWN && pieces[j].ptype == PAWN && p.owner == pieces[j].owner)))
+          fits = false;
+    }
+    if (!fits) continue;
+    state::SimpleState s = test::placedPosition(pieces, attacker);
+    const state::NumEffectState e(s);
+    if (e.inCheck(BLACK) || e.inCheck(WHITE)) continue;
+    // A pawn drop that every rule but the pawn-drop-mate rule allows, and that rule forbids.
+    const test::BruteBoard b(s);
+    std::vector<Move> pseudo;
+    test::brutePseudoMoves(b, pseudo);
+    const bool tempting = std::any_of(pseudo.begin(), pseudo.end(), [&](Move m) {
+      return m.isDrop() && m.ptype() == PAWN && test::bruteIsLegalIgnoringDropMate(b, m) && !test::bruteIsLegal(b, m);
+    });
+    if (!tempting) continue;
+    if (uniform(0, 1)) s.setTurn(defender);
+    if (test::bruteLegalMoves(s).empty()) continue;
+    out.push_back(s);
+  }
+  return out;
+}
+
+// Searches bounded by depth and nodes on such positions, one thread: the
+// answer, the line after it and every move the player's table keeps along
+// the line (best move and the quiescence search's first) are legal by the
+// slow rules of the tests, which forbid the mating pawn drop on their own.
+template <class P>
+void expectLinesAndTablesByTheRules(const std::vector<state::SimpleState>& positions, int limit) {
+  Threads one(1);
+  for (const state::SimpleState& start : positions) {
+    const GameState game(start);
+    SCOPED_TRACE(testing::Message() << typeid(P).name() << " limit " << limit << "\n"
+                                    << game.state().simpleState());
+    P player;
+    player.setTableLimit(100000, 0);
+    player.setDepthLimit(limit, 200, 200);
+    player.setNodeLimit(100000);
+    player.setNodeCountHardLimit(400000);
+    testing::internal::CaptureStderr();
+    const SearchResult r =
+        player.searchForSeconds(game, TimeAssigned{search::SearchTimerCommon::NO_TIME_LIMIT,
+                                                   search::SearchTimerCommon::NO_TIME_LIMIT});
+    testing::internal::GetCapturedStderr();
+    // A resignation has no line.
+    if (r.move == MOVE_INVALID) continue;
+    const search::SimpleHashTable& table = *player.table();
+    test::expectSearchByTheRules(game.state(), r.move, r.pv, [&](const hash::HashKey& key) {
+      const search::SimpleHashRecord* record = table.find(key);
+      std::vector<Move> moves;
+      if (record) moves = {record->bestMove().move, record->qrecord.bestMove()};
+      if constexpr (std::is_same_v<P, AlphaBeta3OpenMidEndingEvalPlayer>)
+        moves.push_back(search::AlphaBeta3::transpositionTable().find(key).bestMove);
+      return moves;
+    });
+  }
+}
+
+TEST_F(SearchPlayersTest, LinesAndTableMovesAreLegalWherePawnDropsWouldMate) {
+  const std::vector<state::SimpleState> positions = pawnDropMateTemptations(58, 16);
+  expectLinesAndTablesByTheRules<AlphaBeta2ProgressEvalPlayer>(positions, 800);
+  if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
+  expectLinesAndTablesByTheRules<AlphaBeta2OpenMidEndingEvalPlayer>(positions, 800);
+  expectLinesAndTablesByTheRules<AlphaBeta3OpenMidEndingEvalPlayer>(positions, 500);
+}
+
+// A game and the verdict of playing `move` in it, by the game's own
+// repetition record.
+Sennichite verdictOf(const GameState& game, Move move) { return game.clone()->playMove(move, 0); }
+
+// Searches of one thread bounded by depth alone, each deepening in steps of
+// 100 as the players do for short times.
+template <class P>
+SearchResult searchToDepth(const GameState& game, int limit) {
+  Threads one(1);
+  P player;
+  player.setTableLimit(1000000, 0);
+  player.setDepthLimit(limit, 600, 100);
+  testing::internal::CaptureStderr();
+  const SearchResult r = player.searchForSeconds(
+      game, TimeAssigned{search::SearchTimerCommon::NO_TIME_LIMIT, search::SearchTimerCommon::NO_TIME_LIMIT});
+  testing::internal::GetCapturedStderr();
+  return r;
+}
+
+// A move that makes a position of the game occur for the fourth time ends the
+// game in a draw and is worth a draw: never a win, and, when the player
+// plays it, the value the player gives a repetition, a pawn (100) off the
+// side to move for each earlier occurrence of the position.
+template <class P>
+void expectDrawsValuedAsDraws() {
+  struct Case {
+    const char* position;
+    const char* drawingMove;
+    bool takesTheDraw;
+  };
+  const Case cases[] = {
+      // BLACK, a bishop up from a handicap start, walks its king between 2e
+      // and 1e and WHITE its king between 2b and 1b: 2e1e draws.
+      {"sfen lnsgkgsnl/1r7/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1 moves 9a9b 1g1f 8c8d 5i6h 4a4b 3g3f "
+       "5a4a 6h5h 4a3b 5h4h 3b2b 4h3g 2b1b 3g2f 1b2b 2f1e 2b1b 1e2e 1b2b 2e1e 2b1b 1e2e 1b2b 2e1e 2b1b 1e2e 1b2b",
+       "+2515OU", false},
+      // BLACK's bare king against WHITE's with a rook in hand: 5i5h draws,
+      // better than anything else.
+      {"sfen 4k4/9/9/9/9/9/9/9/4K4 b r 1 moves 5i5h 5a5b 5h5i 5b5a 5i5h 5a5b 5h5i 5b5a 5i5h 5a5b 5h5i 5b5a",
+       "+5958OU", true},
+  };
+  for (const Case& c : cases) {
+    state::SimpleState start;
+    MoveVector moves;
+    record::usi::parsePosition(c.position, start, moves);
+    GameState game(start);
+    for (Move m : moves) game.playMove(m, 0);
+    ASSERT_EQ(game.state().turn(), BLACK);
+    ASSERT_TRUE(verdictOf(game, test::csaMove(game.state(), c.drawingMove)).isDraw()) << c.position;
+    for (int limit : {600, 800, 1000}) {
+      SCOPED_TRACE(testing::Message() << typeid(P).name() << " limit " << limit << " " << c.position);
+      const SearchResult r = searchToDepth<P>(game, limit);
+      ASSERT_TRUE(test::isLegalMove(game.state(), r.move)) << r.move;
+      const Sennichite verdict = verdictOf(game, r.move);
+      ASSERT_TRUE(verdict.isNormal() || verdict.isDraw()) << r.move;
+      if (c.takesTheDraw) EXPECT_TRUE(verdict.isDraw()) << record::usi::moveToString(r.move) << " " << r.value;
+      if (verdict.isDraw()) EXPECT_EQ(r.value, -300) << record::usi::moveToString(r.move) << " draws";
+    }
+  }
+}
+
+TEST_F(SearchPlayersTest, AMoveThatEndsTheGameInADrawIsValuedAsADraw) {
+  expectDrawsValuedAsDraws<AlphaBeta2ProgressEvalPlayer>();
+  if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
+  expectDrawsValuedAsDraws<AlphaBeta2OpenMidEndingEvalPlayer>();
+}
+
+// BLACK has checked WHITE's king with its rook from 1i and 2i in turn three
+// times round: checking from 1i once more repeats the position a fourth time
+// with every BLACK move a check, which loses. BLACK, a rook against
+// everything in WHITE's hand, would gladly draw; the players do not check
+// into the loss.
+template <class P>
+void expectNoPerpetualCheckIntoALoss() {
+  GameState game(test::fromSfen(test::perpetualCheckStart()));
+  for (int i = 0; i < 12; ++i) game.playMove(test::csaMove(game.state(), test::perpetualCheckCycle()[i % 4]), 0);
+  ASSERT_EQ(verdictOf(game, test::csaMove(game.state(), "+2919HI")), Sennichite::WHITE_WINS());
+  for (int limit : {600, 1000}) {
+    SCOPED_TRACE(testing::Message() << typeid(P).name() << " limit " << limit);
+    const SearchResult r = searchToDepth<P>(game, limit);
+    // Resigning avoids it as well.
+    if (r.move == MOVE_INVALID) continue;
+    ASSERT_TRUE(test::isLegalMove(game.state(), r.move)) << r.move;
+    EXPECT_NE(verdictOf(game, r.move), Sennichite::WHITE_WINS()) << record::usi::moveToString(r.move);
+  }
+}
+
+TEST_F(SearchPlayersTest, NoPlayerChecksIntoALosingRepetition) {
+  expectNoPerpetualCheckIntoALoss<AlphaBeta2ProgressEvalPlayer>();
+  if (!learnedReady) GTEST_SKIP() << "learned weights missing from the data home";
+  expectNoPerpetualCheckIntoALoss<AlphaBeta2OpenMidEndingEvalPlayer>();
 }
 
 TEST_F(SearchPlayersTest, PawnValueIsSignedForTheSideToMove) {

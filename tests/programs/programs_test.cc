@@ -442,6 +442,23 @@ TEST(Programs, ReadPositionsFromStandardInputAndSkipBlankAndCommentLines) {
                 "search: standard input:2: the side not to move (white) is in check");
 }
 
+// Every BLACK move here lets WHITE drop its gold on 1h and mate: the
+// AlphaBeta2 players resign, which short_searches counts apart from the
+// legal answers and from the answers that are no move of the position.
+TEST(Programs, ShortSearchesCountResignationsApart) {
+  if (!built("short_searches")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  const std::string lost = scratch.write("lost.usi", "sfen k8/9/9/9/9/9/PPP3ns1/9/4G3K b g 1\n").string();
+  // Budgets no machine uses up: the searches end once they prove the loss.
+  const Outcome r =
+      run(scratch, "short_searches", {"--players", "progress", "--count", "5", "--ms", "60000,60000", lost});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("progress\tsearches 5\tbudgets 60000-60000 ms\tlegal 0\tresigned 5\tother 0\t"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("not a legal move"), std::string::npos) << r.out;
+}
+
 // ------------------------------------------------------------ records
 // The programs that read CSA records with --record, and how.
 const PositionProgram RECORD_PROGRAMS[] = {

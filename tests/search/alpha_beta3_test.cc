@@ -14,6 +14,7 @@
 #include "record/usi.h"
 #include "search/alpha_beta2_test_util.h"
 #include "search/mate_problems_util.h"
+#include "search/search_rules_util.h"
 #include "support/brute_force.h"
 #include "support/legal_move.h"
 #include "support/record_games.h"
@@ -78,6 +79,18 @@ class AlphaBeta3Test : public testing::Test {
       o.value = r->lowerBound;
     }
     return o;
+  }
+
+  // The answer, its line and the moves this search's table keeps along it
+  // by the rules; a mate value of the main search (two per ply below the
+  // largest) must end the line in that mate.
+  static void expectByTheRules(const state::NumEffectState& s, Move move, const std::vector<Move>& pv, int value) {
+    std::optional<Player> mateFor;
+    if (std::abs(value) >= 199999998 - 2 * AlphaBeta3::MAX_PLY) mateFor = value > 0 ? BLACK : WHITE;
+    const auto kept = [](const hash::HashKey& k) {
+      return std::vector<Move>{AlphaBeta3::transpositionTable().find(k).bestMove};
+    };
+    test::expectSearchByTheRules(s, move, pv, kept, mateFor);
   }
 
   static bool isLegal(const state::NumEffectState& s, Move m) {
@@ -221,6 +234,29 @@ TEST_F(AlphaBeta3Test, ALostPositionStillGetsALegalMove) {
     EXPECT_EQ(o.result.move, o.move);
     EXPECT_EQ(test::playableLength(s, o.move, o.result.pv), o.result.pv.size() + 1) << limit;
     EXPECT_LT(o.result.value, 0) << limit;
+  }
+}
+
+// A pawn drop that mates is no move. Here the search's first line after
+// BLACK's 1f1e was WHITE's 1d2d and BLACK's P*2e, dropping the pawn in front
+// of WHITE's king on 2d, which no piece may take and which has no square to
+// go to: the value was BLACK's mate.
+TEST_F(AlphaBeta3Test, NoLineOrValueRestsOnAPawnDropThatMates) {
+  state::SimpleState game;
+  record::usi::applyPosition(
+      "startpos moves 9g9f 1a1b 2h6h 2b1a 4i4h 6a5b 5i4i 5b4b 9i9h 8c8d 6i5h 9c9d 3g3f 8b9b 1g1f 5a5b 4i3h 2c2d "
+      "8h9i 1c1d 9h9g 4c4d 9f9e 4d4e 3h4i 4a5a 1i1h 5a6b 2g2f 1d1e 5h5i 9b7b 3i2h 5b4a 7i7h 4a3b 4i3i 2d2e 2f2e "
+      "4e4f 3i3h 4b4a 7g7f 3b2c 2e2d 2c2d 9i7g 1a2b 4h4i 2b1a 7g9i 1b1c 8g8f 9a9b 1h1g 6c6d 6h4h 9b9c 4h6h 3a4b "
+      "P*2c 4a5b 9i4d 4b3a 2c2b 4f4g 6h6i P*2c 4d5e 9d9e 7h8g 7a8b 8g9h 8b9a 3h3i 8d8e 2h2g 5b4c 5e4d 9a8b 3f3e "
+      "6b5b 4d5e 7c7d 5i4h 7d7e 5e9i 7b6b 9i3c 2d1d P*4b 3a2b 6i7i 4c3c 2g2f B*5i",
+      game);
+  const state::NumEffectState s(game);
+  for (int limit : {300, 400}) {
+    SCOPED_TRACE(limit);
+    const Outcome o = search(s, limit);
+    ASSERT_TRUE(o.result.filled);
+    ASSERT_TRUE(o.hasValue);
+    expectByTheRules(s, o.move, o.result.pv, o.value);
   }
 }
 

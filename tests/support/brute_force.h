@@ -4,6 +4,7 @@
 #ifndef KIV_TESTS_SUPPORT_BRUTE_FORCE_H
 #define KIV_TESTS_SUPPORT_BRUTE_FORCE_H
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -231,6 +232,37 @@ inline std::vector<Move> bruteLegalMoves(const BruteBoard& b) {
 }
 inline std::vector<Move> bruteLegalMoves(const state::SimpleState& s) { return bruteLegalMoves(BruteBoard(s)); }
 
+// Whether m is a legal move of the side to move by these rules: it follows
+// piece movement and passes every rule of bruteIsLegal.
+inline bool bruteIsLegalMove(const BruteBoard& b, Move m) {
+  std::vector<Move> pseudo;
+  brutePseudoMoves(b, pseudo);
+  return std::find(pseudo.begin(), pseudo.end(), m) != pseudo.end() && bruteIsLegal(b, m);
+}
+
+// How many moves of `line` play one after the other from b, each legal by
+// these rules; a pass of the side to move counts and only changes the side.
+// The whole line plays when this is line.size().
+inline size_t brutePlayableLength(BruteBoard b, const std::vector<Move>& line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != Move::PASS(b.turn) && !bruteIsLegalMove(b, line[i])) return i;
+    brutePlay(b, line[i]);
+  }
+  return line.size();
+}
+
+inline bool bruteIsMated(const BruteBoard& b) { return bruteInCheck(b, b.turn) && !bruteHasLegalMove(b); }
+
+// Whether the side to move has a legal move that mates.
+inline bool bruteHasMateInOne(const BruteBoard& b) {
+  for (Move m : bruteLegalMoves(b)) {
+    BruteBoard next = b;
+    brutePlay(next, m);
+    if (bruteIsMated(next)) return true;
+  }
+  return false;
+}
+
 // Whether the side to move has a legal move and every one of them lets the
 // opponent mate at once.
 inline bool bruteEveryMoveAllowsAMateInOne(const BruteBoard& b) {
@@ -238,16 +270,7 @@ inline bool bruteEveryMoveAllowsAMateInOne(const BruteBoard& b) {
   for (Move m : moves) {
     BruteBoard after = b;
     brutePlay(after, m);
-    bool mated = false;
-    for (Move reply : bruteLegalMoves(after)) {
-      BruteBoard next = after;
-      brutePlay(next, reply);
-      if (bruteInCheck(next, b.turn) && !bruteHasLegalMove(next)) {
-        mated = true;
-        break;
-      }
-    }
-    if (!mated) return false;
+    if (!bruteHasMateInOne(after)) return false;
   }
   return !moves.empty();
 }

@@ -210,8 +210,6 @@ class QuiescenceSearch {
   template <Player P>
   int searchChild(Move m, int alpha, int beta, const E& eval, int extension);
   template <Player P>
-  bool isPawnDropMate(Move m) const;
-  template <Player P>
   bool examineTakeBacks(const MoveVector& moves, int& best, int& alpha, int beta, const E& eval);
   template <Player P>
   bool examineThreatCaptures(const MoveVector& moves, ThreatEstimate& threat2, ThreatEstimate& threat1,

@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include "checkmate/one_move_mate.h"
-#include "move_generator/legal_attacker.h"
 #include "eval/see.h"
 #include "misc/scope_exit.h"
 #include "misc/spin_lock.h"
@@ -17,7 +16,6 @@
 #include "move_generator/capture.h"
 #include "move_generator/move_action.h"
 #include "move_generator/legal_moves.h"
-#include "move_generator/pawn_drop_mate.h"
 #include "move_generator/quiet_promotions.h"
 #include "search/capture_order.h"
 #include "search/move_stack_rejections.h"
@@ -301,20 +299,6 @@ void QuiescenceSearch<E>::appendBishopReturnDrop(Move lm, MoveVector& moves) con
 
 template <class E>
 template <Player P>
-bool QuiescenceSearch<E>::isPawnDropMate(Move m) const {
-  constexpr Player O = alt(P);
-  if (!m.isDrop() || m.ptype() != PAWN) return false;
-  const state::NumEffectState& st = searchState->state;
-  const Position king = st.kingSquare(O);
-  const Position sq = king + directionOffset<P>(D);
-  if (m.to() != sq || !st.hasEffectAt(P, sq)) return false;
-  if (st.kingNeighbourInfo(O).liberties() != 0) return false;
-  if (eval::findLegalAttacker<O>(st, sq, st.kingPiece(O)) != PIECE_EMPTY) return false;
-  return move_generator::pawnDropMateNoEvasion<P>(st, king, sq);
-}
-
-template <class E>
-template <Player P>
 int QuiescenceSearch<E>::searchChild(Move m, int alpha, int beta, const E& eval, int extension) {
   constexpr Player O = alt(P);
   E copy(eval);
@@ -363,7 +347,7 @@ bool QuiescenceSearch<E>::examineLoop(QuiescenceRecord* record, int& best, const
       } else {
         v = searchChild<P>(m, alpha, beta, eval, extension);
       }
-      if (s * v > FULL_WINDOW && isPawnDropMate<P>(m)) v = -s * KING_CAPTURE;
+      if (s * v > FULL_WINDOW && move_generator::isPawnDropCheckmate<P>(searchState->state, m)) v = -s * KING_CAPTURE;
     }
     if (!better<P>(v, best)) continue;
     best = v;

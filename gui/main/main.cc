@@ -2,16 +2,16 @@
 #include "main/main_window.h"
 #include "main/termination.h"
 #include "main/viewer.h"
+#include "network/prompts.h"
 
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMessageBox>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   Q_INIT_RESOURCE(images);
   kavrel::gui::quitOnTerminationSignals();
   Viewer::setWarner([](QWidget* parent, const QString& title, const QString& text) {
-    if (!kavrel::gui::terminationRequested()) QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+    if (!kavrel::gui::terminationRequested()) prompts::showBox(parent, prompts::Kind::WARNING, title, text);
   });
   int code = 0;
   {

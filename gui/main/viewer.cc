@@ -8,6 +8,7 @@
 #include "network/http_window.h"
 #include "network/login_form.h"
 #include "network/network_viewer.h"
+#include "network/prompts.h"
 #include "record/kakinoki.h"
 #include "record/kifu_file.h"
 #include "record/kisen.h"
@@ -32,7 +33,6 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 
@@ -72,10 +72,11 @@ void Viewer::setOpenFileAsker(FileAsker a) { openAsker = std::move(a); }
 void Viewer::setSaveFileAsker(FileAsker a) { saveAsker = std::move(a); }
 
 void Viewer::warn(QWidget* parent, const QString& title, const QString& text) {
+  const QString shown = kavrel::gui::visibleText(text);
   if (warner)
-    warner(parent, title, text);
+    warner(parent, title, shown);
   else
-    QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+    prompts::showBox(parent, prompts::Kind::WARNING, title, shown);
 }
 
 Viewer::Viewer(QWidget* parent, const char* name)

@@ -75,7 +75,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent, const char
     if (text.isEmpty())
       statusBar()->clearMessage();
     else
-      statusBar()->showMessage(text);
+      statusBar()->showMessage(kavrel::gui::visibleText(text));
   });
   updateStatusBar();
 }

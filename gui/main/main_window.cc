@@ -1,5 +1,6 @@
 #include "main/main_window.h"
 
+#include "board/move_text.h"
 #include "main/screen_fit.h"
 #include "main/status_labels.h"
 #include "main/viewer.h"
@@ -74,7 +75,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent, const char
     if (text.isEmpty())
       statusBar()->clearMessage();
     else
-      statusBar()->showMessage(text);
+      statusBar()->showMessage(kavrel::gui::visibleText(text));
   });
   updateStatusBar();
 }
@@ -197,6 +198,8 @@ void MainWindow::buildStatusBar() {
   progressLabel = makeLabel<CopyRateLabel>("進行度: 12", bar);
   threatmateLabel = makeLabel<CopyRateLabel>("詰めろ確率: 1234", bar);
   fileNameLabel = makeLabel<CopyLabel>("12345678901234567890", bar);
+  // A name as it is, markup and all.
+  fileNameLabel->setTextFormat(Qt::PlainText);
   auto* version = new CopyLabel(versionText(), bar);
   version->setAlignment(Qt::AlignHCenter);
   for (QLabel* label : std::initializer_list<QLabel*>{moveNumberLabel, turnLabel, evaluationLabel, progressLabel,
@@ -230,7 +233,7 @@ void MainWindow::updateStatusBar() {
     threatmateLabel->setText(QString::fromUtf8("詰めろ確率: %1 %2").arg(100 * p, 0, 'g', 3).arg(100 * q, 0, 'g', 3));
     threatmateLabel->setRate(p);
   }
-  fileNameLabel->setText(viewer->currentFileName());
+  fileNameLabel->setText(kavrel::gui::visibleText(viewer->currentFileName()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

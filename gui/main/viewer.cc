@@ -8,6 +8,7 @@
 #include "network/http_window.h"
 #include "network/login_form.h"
 #include "network/network_viewer.h"
+#include "network/prompts.h"
 #include "record/kakinoki.h"
 #include "record/kifu_file.h"
 #include "record/kisen.h"
@@ -33,7 +34,6 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 
@@ -73,17 +73,18 @@ void Viewer::setOpenFileAsker(FileAsker a) { openAsker = std::move(a); }
 void Viewer::setSaveFileAsker(FileAsker a) { saveAsker = std::move(a); }
 
 void Viewer::warn(QWidget* parent, const QString& title, const QString& text) {
+  const QString shown = kavrel::gui::visibleText(text);
   if (warner)
-    warner(parent, title, text);
+    warner(parent, title, shown);
   else
-    showWarning(parent, title, text);
+    showWarning(parent, title, shown);
 }
 
 void Viewer::showWarning(QWidget* parent, const QString& title, const QString& text) {
   // While the main window is built (a record named on the command line),
   // the box waits for it: shown at once it would end up below it.
   kavrel::gui::whenWindowUp(parent, parent, [parent, title, text] {
-    QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+    prompts::showBox(parent, prompts::Kind::WARNING, title, text);
   });
 }
 

@@ -61,6 +61,8 @@ class Viewer : public QTabWidget {
   static void setWarner(Warner w);
   static void setOpenFileAsker(FileAsker a);
   static void setSaveFileAsker(FileAsker a);
+  // Names and reasons in `text` may come from a file or a server: the
+  // warning shows them escaped, as plain text.
   static void warn(QWidget* parent, const QString& title, const QString& text);
   // The message box of a warning, over the parent's window once that is up.
   static void showWarning(QWidget* parent, const QString& title, const QString& text);

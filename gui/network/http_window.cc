@@ -3,11 +3,17 @@
 #include "board/move_text.h"
 #include "misc/data_file.h"
 #include "network/prompts.h"
+#include "record/save_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtCore/QStringDecoder>
 #include <QtNetwork/QAuthenticator>
 #include <QtNetwork/QNetworkAccessManager>
@@ -23,12 +29,12 @@
 namespace {
 
 // A reason phrase as the server meant it: Qt reads its bytes as Latin-1,
-// and most servers send UTF-8. Escaped, since it is server text.
+// and most servers send UTF-8.
 QString reasonPhrase(QNetworkReply* reply) {
   const QByteArray bytes = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toLatin1();
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = utf8(bytes);
-  return kavrel::gui::visibleText(utf8.hasError() ? QString::fromLatin1(bytes) : text);
+  return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
 }  // namespace
@@ -42,6 +48,7 @@ HttpWindow::HttpWindow(QWidget* parent) : QDialog(parent) {
   urlLabel = new QLabel(tr("&URL:"), this);
   urlLabel->setBuddy(urlEdit);
   statusLabel = new QLabel(tr("Please enter the URL of a csa file"), this);
+  statusLabel->setTextFormat(Qt::PlainText);
   quitButton = new QPushButton(tr("Cancel"), this);
   downloadButton = new QPushButton(tr("Open"), this);
   downloadButton->setDefault(true);
@@ -90,9 +97,15 @@ QString HttpWindow::safeFileName(const QUrl& url) {
 
 void HttpWindow::enableDownloadButton() { downloadButton->setEnabled(!urlEdit->text().isEmpty()); }
 
+void HttpWindow::setStatus(const QString& text) { statusLabel->setText(kavrel::gui::visibleText(text)); }
+
 void HttpWindow::refuse(const QString& text) {
-  statusLabel->setText(text);
-  prompts::inform(this, tr("HTTP"), text);
+  setStatus(text);
+  prompts::inform(this, tr("HTTP"), kavrel::gui::visibleText(text));
+}
+
+bool HttpWindow::ask(const QString& question) {
+  return prompts::ask(this, tr("HTTP"), kavrel::gui::visibleText(question));
 }
 
 void HttpWindow::downloadFile() {
@@ -119,11 +132,10 @@ void HttpWindow::downloadFile() {
   password = url.password(QUrl::FullyDecoded);
   credentialsGiven = false;
   if (!user.isEmpty() && scheme == QStringLiteral("http") &&
-      !prompts::ask(this, tr("HTTP"),
-                    tr("The user name and password of this URL would go to the server unencrypted over http. "
-                       "Send them?"))) {
+      !ask(tr("The user name and password of this URL would go to the server unencrypted over http. "
+              "Send them?"))) {
     password.clear();
-    statusLabel->setText(tr("Nothing was sent."));
+    setStatus(tr("Nothing was sent."));
     return;
   }
   directory = QDir::currentPath();
@@ -138,21 +150,11 @@ void HttpWindow::downloadFile() {
       linkTo.isEmpty()
           ? tr("%1 already exists in the current directory. Replace it?").arg(fileName)
           : tr("%1 already exists in the current directory as a link to %2. Replace %2?").arg(fileName, linkTo);
-  if (exists && !prompts::ask(this, tr("HTTP"), question)) {
-    statusLabel->setText(tr("Nothing was downloaded."));
+  if (exists && !ask(question)) {
+    setStatus(tr("Nothing was downloaded."));
     return;
   }
-  received = 0;
-  file = new QSaveFile(path, this);
-  // Unbuffered, so that a short write (a full disk) is seen when it happens:
-  // a buffered one would be committed cut short.
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    const QString reason = file->errorString();
-    delete file;
-    file = nullptr;
-    refuse(tr("Unable to save the file %1: %2.").arg(fileName, reason));
-    return;
-  }
+  body.clear();
 
   QUrl target = url;
   target.setUserInfo(QString());
@@ -169,7 +171,10 @@ void HttpWindow::downloadFile() {
 
   progress = new QProgressDialog(this);
   progress->setWindowTitle(tr("HTTP"));
-  progress->setLabelText(tr("Downloading %1.").arg(fileName));
+  auto* label = new QLabel(progress);
+  label->setTextFormat(Qt::PlainText);
+  progress->setLabel(label);
+  progress->setLabelText(kavrel::gui::visibleText(tr("Downloading %1.").arg(fileName)));
   connect(progress, &QProgressDialog::canceled, this, &HttpWindow::cancelDownload);
   downloadButton->setEnabled(false);
 }
@@ -203,25 +208,13 @@ void HttpWindow::readResponseHeader() {
 }
 
 void HttpWindow::readBody() {
-  if (aborted || !reply || !file) return;
+  if (aborted || !reply) return;
   const QByteArray bytes = reply->readAll();
-  if (received + bytes.size() > MAX_BYTES) {
+  if (body.size() + bytes.size() > MAX_BYTES) {
     fail(tr("Download failed: %1.").arg(tr("the file is larger than %1 bytes").arg(MAX_BYTES)));
     return;
   }
-  if (!store(bytes)) fail(tr("Unable to save the file %1: %2.").arg(fileName, file->errorString()));
-}
-
-bool HttpWindow::store(const QByteArray& bytes) {
-  // A write the disk cannot take whole stops short without a reason; the
-  // next one fails with it.
-  for (qint64 at = 0; at < bytes.size();) {
-    const qint64 n = file->write(bytes.constData() + at, bytes.size() - at);
-    if (n <= 0) return false;
-    at += n;
-    received += n;
-  }
-  return true;
+  body += bytes;
 }
 
 QString HttpWindow::whyNotSaved(QString& savedTo, QString& linkTo, bool& exists) const {
@@ -233,20 +226,26 @@ QString HttpWindow::whyNotSaved(QString& savedTo, QString& linkTo, bool& exists)
   savedTo = QFile::decodeName(QByteArray::fromStdString(target.path));
   exists = target.exists;
   linkTo.clear();
-  if (savedTo == path) return QString();
-  // The window saves to the current directory: a link may lead within it only.
-  const QDir here(QDir(directory).canonicalPath());
-  const QString real = QFileInfo(savedTo).canonicalFilePath();
-  const QString relative = here.relativeFilePath(real);
-  if (real.isEmpty() || relative == QStringLiteral("..") || relative.startsWith(QStringLiteral("../")) ||
-      QDir::isAbsolutePath(relative))
-    return tr("it is a link to a file outside the current directory: %1").arg(real.isEmpty() ? savedTo : real);
-  linkTo = relative;
+  if (savedTo != path) {
+    // The window saves to the current directory: a link may lead within it only.
+    const QDir here(QDir(directory).canonicalPath());
+    const QString real = QFileInfo(savedTo).canonicalFilePath();
+    const QString relative = here.relativeFilePath(real);
+    if (real.isEmpty() || relative == QStringLiteral("..") || relative.startsWith(QStringLiteral("../")) ||
+        QDir::isAbsolutePath(relative))
+      return tr("it is a link to a file outside the current directory: %1").arg(real.isEmpty() ? savedTo : real);
+    linkTo = relative;
+  }
+  // Known before the request: the new file is made beside the one it replaces.
+  const QByteArray folder = QFile::encodeName(QFileInfo(savedTo).absolutePath());
+  if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+    return tr("cannot create a file in the folder %1: %2")
+        .arg(QFile::decodeName(folder), QString::fromLocal8Bit(std::strerror(errno)));
   return QString();
 }
 
 QString HttpWindow::whyNotWhole(QNetworkReply* r) const {
-  if (received == 0) {
+  if (body.isEmpty()) {
     // Qt reads a chunk size it cannot parse as the end of the body.
     return r->rawHeader("Transfer-Encoding").toLower().contains("chunked")
                ? tr("the chunked answer held no data, or its chunks were broken")
@@ -257,8 +256,8 @@ QString HttpWindow::whyNotWhole(QNetworkReply* r) const {
   bool known = false;
   const qint64 length = r->rawHeader("Content-Length").trimmed().toLongLong(&known);
   const QByteArray encoding = r->rawHeader("Content-Encoding").trimmed().toLower();
-  if (known && (encoding.isEmpty() || encoding == "identity") && received != length)
-    return tr("the answer ended after %1 of its %2 bytes").arg(received).arg(length);
+  if (known && (encoding.isEmpty() || encoding == "identity") && body.size() != length)
+    return tr("the answer ended after %1 of its %2 bytes").arg(body.size()).arg(length);
   return QString();
 }
 
@@ -277,11 +276,7 @@ void HttpWindow::stopDownload() {
     if (r->error() == QNetworkReply::NoError) r->abort();
     r->deleteLater();
   }
-  if (file) {
-    file->cancelWriting();
-    delete file;  // removes the partial file
-    file = nullptr;
-  }
+  body = QByteArray();
   closeProgress();
   downloadButton->setEnabled(!urlEdit->text().isEmpty());
 }
@@ -295,7 +290,7 @@ void HttpWindow::closeProgress() {
 }
 
 void HttpWindow::cancelDownload() {
-  statusLabel->setText(tr("Download canceled."));
+  setStatus(tr("Download canceled."));
   stopDownload();
   reject();
 }
@@ -304,7 +299,7 @@ QString HttpWindow::failureReason(QNetworkReply* r) {
   // Only the transfer timeout cancels a reply this window still holds.
   if (r->error() == QNetworkReply::OperationCanceledError)
     return tr("the transfer timed out (no data came for %1 s)").arg(transferTimeoutMs / 1000.0);
-  const QString text = kavrel::gui::visibleText(r->errorString());
+  const QString text = r->errorString();
   // Qt refuses compressed data that unpacks to far more than was sent
   // without saying why.
   if (r->error() == QNetworkReply::UnknownContentError && !r->rawHeader("Content-Encoding").isEmpty() &&
@@ -329,21 +324,27 @@ void HttpWindow::httpRequestFinished() {
                            : code != 200                        ? reasonPhrase(r)
                                                                 : broken;
     stopDownload();
-    statusLabel->setText(tr("Download failed: %1.").arg(reason));
-    prompts::inform(this, tr("HTTP"), tr("Download failed: %1.").arg(reason));
+    refuse(tr("Download failed: %1.").arg(reason));
     reject();
     return;
   }
-  const bool saved = file->commit();
-  const QString reason = file->errorString();
-  delete file;
-  file = nullptr;
+  QString reason;
+  const bool saved = save(reason);
+  body = QByteArray();
   downloadButton->setEnabled(!urlEdit->text().isEmpty());
   if (!saved) {
-    prompts::inform(this, tr("HTTP"), tr("Unable to save the file %1: %2.").arg(fileName, reason));
+    refuse(tr("Unable to save the file %1: %2.").arg(fileName, reason));
     reject();
     return;
   }
-  statusLabel->setText(tr("Downloaded %1 to current directory.").arg(fileName));
+  setStatus(tr("Downloaded %1 to current directory.").arg(fileName));
   accept();
+}
+
+bool HttpWindow::save(QString& reason) const {
+  // Looked at again: the directory may have changed while the answer came.
+  QString path, linkTo;
+  bool exists = false;
+  reason = whyNotSaved(path, linkTo, exists);
+  return reason.isEmpty() && kavrel::gui::saveWholeFile(path, body, reason);
 }

@@ -1,5 +1,6 @@
 // The "Open Url" window: fetches one record file by HTTP and saves it in
-// the current directory for the viewer to open.
+// the current directory for the viewer to open. The answer is kept until it
+// is known to be whole, then saved at once by the project's one writer.
 #ifndef KAVREL_GUI_NETWORK_HTTP_WINDOW_H
 #define KAVREL_GUI_NETWORK_HTTP_WINDOW_H
 
@@ -14,7 +15,6 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressDialog;
 class QPushButton;
-class QSaveFile;
 
 class HttpWindow : public QDialog {
   Q_OBJECT
@@ -57,7 +57,7 @@ class HttpWindow : public QDialog {
   void readBody();
   void updateDataReadProgress(qint64 bytesRead, qint64 totalBytes);
   void provideCredentials(QNetworkReply* reply, QAuthenticator* authenticator);
-  // Gives up the running request and the partial file.
+  // Gives up the running request and what came of it.
   void stopDownload();
   void closeProgress();
   void fail(const QString& text);
@@ -66,13 +66,20 @@ class HttpWindow : public QDialog {
   // Why the body that came is not the whole answer; empty when it is.
   QString whyNotWhole(QNetworkReply* reply) const;
   // Why the download may not be saved as `fileName` in `directory`, in the
-  // words of the other writers; empty when it may. `savedTo` gets the file
-  // written, `linkTo` where a link in the directory leads (empty for none)
-  // and `exists` whether a file is replaced.
+  // words of the other writers (a folder that takes no new file included);
+  // empty when it may. `savedTo` gets the file written, `linkTo` where a
+  // link in the directory leads (empty for none) and `exists` whether a
+  // file is replaced.
   QString whyNotSaved(QString& savedTo, QString& linkTo, bool& exists) const;
-  // Writes all of `bytes` to the output file; false when the disk refused.
-  bool store(const QByteArray& bytes);
+  // Saves the answer as the file the question was about; false with the
+  // reason when nothing was saved.
+  bool save(QString& reason) const;
+  // Everything the window shows passes here, escaped: names from the URL,
+  // the server's words and the system's reasons may hold invisible
+  // characters, and are drawn as plain text.
+  void setStatus(const QString& text);
   void refuse(const QString& text);
+  bool ask(const QString& question);
 
   QLabel* statusLabel;
   QLabel* urlLabel;
@@ -82,8 +89,7 @@ class HttpWindow : public QDialog {
   QProgressDialog* progress = nullptr;
   QNetworkAccessManager* http;
   QNetworkReply* reply = nullptr;
-  QSaveFile* file = nullptr;
-  qint64 received = 0;  // body bytes written to it
+  QByteArray body;  // of the running request, at most MAX_BYTES
   bool aborted = false;
   QString directory;
   QString user;

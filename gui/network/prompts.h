@@ -1,5 +1,6 @@
 // The message boxes of the network tab and the download window, behind
-// replaceable functions so that tests answer them without a person.
+// replaceable functions so that tests answer them without a person. Every
+// box draws its text as plain text: it may quote the server.
 #ifndef KAVREL_GUI_NETWORK_PROMPTS_H
 #define KAVREL_GUI_NETWORK_PROMPTS_H
 
@@ -21,6 +22,10 @@ using Asker = std::function<bool(QWidget* parent, const QString& title, const QS
 
 void setTeller(Teller teller);
 void setAsker(Asker asker);
+
+// The box itself, whatever teller is set, with a single OK button; for
+// the viewer's own warnings too.
+void showBox(QWidget* parent, Kind kind, const QString& title, const QString& text);
 
 void inform(QWidget* parent, const QString& title, const QString& text);
 void warn(QWidget* parent, const QString& title, const QString& text);

@@ -1,5 +1,5 @@
-// Saving a file that the person chose: the viewer's CSA saves and the
-// problem analyser's report.
+// Saving a file that the person chose: the viewer's CSA saves, the
+// problem analyser's report and a downloaded record.
 #ifndef KAVREL_GUI_RECORD_SAVE_FILE_H
 #define KAVREL_GUI_RECORD_SAVE_FILE_H
 

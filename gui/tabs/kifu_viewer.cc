@@ -230,8 +230,9 @@ void KifuViewer::updateTime() {
     commentBrowser->clear();
     return;
   }
+  // A comment is the record's text, not markup.
   if (index < static_cast<int>(comments.size()))
-    commentBrowser->setText(comments[static_cast<size_t>(index)]);
+    commentBrowser->setPlainText(comments[static_cast<size_t>(index)]);
   else
     commentBrowser->clear();
   if (index < static_cast<int>(analysisInfos.size())) {

@@ -8,12 +8,14 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "eval/piece_pair_eval.h"
 #include "eval/progress_eval.h"
@@ -21,6 +23,7 @@
 #include "state/num_effect_state.h"
 #include "support/file_size_limit.h"
 #include "support/record_games.h"
+#include "support/temp_folder.h"
 
 namespace kiv {
 namespace {
@@ -116,25 +119,29 @@ TEST(PiecePairFile, ABadFileIsRefusedWithTheFileAndTheReason) {
   std::filesystem::remove_all(file);
 }
 
-// A write that cannot finish (here a file-size limit) leaves the old table.
+// A write that cannot finish (here a file-size limit) leaves the old table,
+// says why, and leaves nothing else in the folder: not the unfinished new
+// file either, whatever its name.
 TEST(PiecePairFile, AFailedWriteKeepsTheOldFile) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const test::TempFolder folder;
   auto table = std::make_unique<PiecePairRawTable>();
   fillRandom(*table, 7);
-  const std::string file = tempFile("kept");
+  const std::string file = (folder / "kept.pair").string();
   ASSERT_TRUE(PiecePairRawTable::writeFile(*table, file.c_str()));
   auto zero = std::make_unique<PiecePairRawTable>();
-  EXPECT_EXIT(test::writeUnderFileSizeLimit(2048000, [&] { return PiecePairRawTable::writeFile(*zero, file.c_str()); }),
-              testing::ExitedWithCode(1), "");
+  std::string error;
+  {
+    const test::FileSizeLimit limit(2048000);
+    EXPECT_FALSE(PiecePairRawTable::writeFile(*zero, file.c_str(), &error));
+  }
+  EXPECT_EQ(error, "cannot write " + file + ": " + std::strerror(EFBIG));
   EXPECT_EQ(std::filesystem::file_size(file), static_cast<uintmax_t>(eval::PIECE_PAIR_FILE_SIZE));
-  // Nor is the unfinished new one left beside it.
-  const std::filesystem::path kept(file);
-  for (const auto& e : std::filesystem::directory_iterator(kept.parent_path()))
-    EXPECT_NE(e.path().filename().string().rfind(kept.filename().string() + ".part", 0), 0u) << e.path();
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"kept.pair"});
   auto read = std::make_unique<PiecePairRawTable>();
   ASSERT_TRUE(PiecePairRawTable::readFile(*read, file.c_str()));
   EXPECT_EQ(std::memcmp(table->values, read->values, sizeof(read->values)), 0);
-  std::filesystem::remove(file);
 }
 
 // An asymmetric table loads with one warning line and is made symmetric:

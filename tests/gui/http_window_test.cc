@@ -1,6 +1,8 @@
 // The download window against a loopback HTTP server: saving a record and
 // opening it, refused answers and names, overwriting, schemes, credentials,
-// cancelling and the size limit.
+// cancelling and the size limit, and server text shown as plain text.
+#include "main/main_window.h"
+#include "main/status_labels.h"
 #include "main/viewer.h"
 #include "network/http_window.h"
 #include "network_test_util.h"
@@ -20,9 +22,13 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextBrowser>
 
 // The TLS library keeps per-thread state of the network thread that may
 // outlive the test when the process ends first; that is not the viewer's.
@@ -58,6 +64,20 @@ QByteArray gzip(const QByteArray& bytes) {
 QByteArray readAll(const QString& name) {
   QFile f(name);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Whether a label draws the characters it holds: Qt reads markup in its
+// text as rich text unless told that the text is plain.
+bool drawsLiterally(const QLabel* label) {
+  return label->textFormat() == Qt::PlainText ||
+         (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+}
+
+// The label of a message box that holds `text`; null when none does.
+QLabel* labelHolding(QWidget* box, const QString& text) {
+  for (QLabel* label : box->findChildren<QLabel*>())
+    if (label->text() == text) return label;
+  return nullptr;
 }
 
 class Download : public ::testing::Test {
@@ -440,15 +460,20 @@ TEST_F(Download, SavesOnlyToARegularFileInTheCurrentDirectory) {
 }
 
 // The reason phrase of a refused answer is server text: shown with its
-// control and direction characters escaped, read as UTF-8 when it is that.
+// control and direction characters escaped, read as UTF-8 when it is that,
+// and markup in it drawn as the characters it is.
 TEST_F(Download, TheReasonPhraseIsShownEscaped) {
   struct Case {
     const char* path;
     QByteArray phrase;
     const char* shown;  // UTF-8
+    const char* screenshot;
   } cases[] = {
-      {"/evil.csa", "Not\x1b[31m Found \xe2\x80\xae evil", "Not\\x1b[31m Found \\u202e evil"},
-      {"/latin.csa", "Nicht gefunden \xfc", "Nicht gefunden \xc3\xbc"},
+      {"/evil.csa", "Not\x1b[31m Found \xe2\x80\xae evil", "Not\\x1b[31m Found \\u202e evil",
+       "download_escaped_reason.png"},
+      {"/latin.csa", "Nicht gefunden \xfc", "Nicht gefunden \xc3\xbc", nullptr},
+      {"/markup.csa", "<b>Gone</b> <img src=x.png> <a href=y>z</a>", "<b>Gone</b> <img src=x.png> <a href=y>z</a>",
+       "download_markup_reason.png"},
   };
   for (const Case& c : cases)
     http.answers[c.path].raw = "HTTP/1.1 404 " + c.phrase + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -460,8 +485,181 @@ TEST_F(Download, TheReasonPhraseIsShownEscaped) {
     ASSERT_EQ(prompts.texts.size(), 1) << c.path;
     EXPECT_EQ(prompts.texts[0].toStdString(), "HTTP: " + shown);
     EXPECT_EQ(window.statusText()->text().toStdString(), shown);
-    if (c.path == cases[0].path)
-      window.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/download_escaped_reason.png"));
+    EXPECT_TRUE(drawsLiterally(window.statusText())) << c.path;
+    if (c.screenshot)
+      window.grab().save(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(c.screenshot));
   }
   EXPECT_TRUE(files().isEmpty());
+}
+
+// Any name the current directory takes can be downloaded to, up to the
+// longest, new or replacing a file: the new file made beside it has a short
+// name of its own, and nothing else is left in the directory.
+TEST_F(Download, EveryNameTheFolderTakesIsSaved) {
+  const long longest = ::pathconf(QFile::encodeName(dir.path()).constData(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 16);
+  QString pawns;
+  for (int i = 0; i < 82; ++i) pawns += QString::fromUtf8("\xe6\xad\xa9");  // 3 bytes each in UTF-8
+  const QString names[] = {
+      QString(246, QLatin1Char('w')) + QStringLiteral(".csa"),
+      pawns + QStringLiteral(".csa"),
+      QString(static_cast<qsizetype>(longest) - 4, QLatin1Char('w')) + QStringLiteral(".csa"),
+  };
+  ASSERT_EQ(QFile::encodeName(names[0]).size(), 250);
+  ASSERT_EQ(QFile::encodeName(names[1]).size(), 250);
+  HttpWindow window;
+  prompts.answer = true;
+  for (const QString& name : names) {
+    const QByteArray encoded = "/" + QUrl::toPercentEncoding(name);
+    SCOPED_TRACE(QFile::encodeName(name).size());
+    http.answers[encoded].body = record;
+    for (const bool replacing : {false, true}) {
+      prompts.texts.clear();
+      fetch(window, http.url(QString::fromLatin1(encoded)));
+      EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.all().toStdString();
+      EXPECT_EQ(window.result(), QDialog::Accepted) << replacing;
+      EXPECT_TRUE(readAll(name) == record) << replacing;
+      EXPECT_EQ(files(), QStringList{name}) << replacing;
+    }
+    QFile::remove(name);
+  }
+}
+
+// A file name from the URL may hold invisible characters (a direction
+// override, a zero-width space) and markup: wherever it is shown, in the
+// download window, the main window's status bar and the viewer's warning,
+// it is shown escaped and drawn as the characters it is, while the file on
+// disk keeps the name as it came.
+TEST_F(Download, TheFileNameIsShownEscapedWhereverItIsShown) {
+  struct Case {
+    QString name;
+    QString shown;
+    const char* screenshot;
+  } cases[] = {
+      {QString::fromUtf8("a\xe2\x80\xae" "b\xe2\x80\x8b" "c.csa"), QStringLiteral("a\\u202eb\\u200bc.csa"),
+       "download_escaped_name.png"},
+      {QStringLiteral("<b>bold <img src=x.png>.csa"), QStringLiteral("<b>bold <img src=x.png>.csa"),
+       "download_markup_name.png"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.shown.toStdString();
+    SCOPED_TRACE(shown);
+    const QByteArray encoded = QUrl::toPercentEncoding(c.name);
+    const QString url = http.url(QStringLiteral("/") + QString::fromLatin1(encoded));
+    http.answers["/" + encoded].body = record;
+    http.answers["/bad/" + encoded].body = "not a record\n";
+    HttpWindow window;
+    prompts.texts.clear();
+    prompts.questions.clear();
+
+    // Refused: a folder of that name.
+    ASSERT_TRUE(QDir::current().mkdir(c.name));
+    fetch(window, url);
+    EXPECT_EQ(prompts.all().toStdString(), "HTTP: Unable to save the file " + shown + ": it is a directory.");
+    EXPECT_EQ(window.statusText()->text().toStdString(), "Unable to save the file " + shown + ": it is a directory.");
+    EXPECT_TRUE(drawsLiterally(window.statusText()));
+    ASSERT_TRUE(QDir::current().rmdir(c.name));
+
+    // Asked about: a file of that name.
+    {
+      QFile old(c.name);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    prompts.answer = false;
+    fetch(window, url);
+    EXPECT_EQ(prompts.questions.join(QLatin1Char('\n')).toStdString(),
+              "HTTP: " + shown + " already exists in the current directory. Replace it?");
+    ASSERT_TRUE(QFile::remove(c.name));
+
+    // Downloaded: the progress and the outcome name it.
+    window.urlField()->setText(url);
+    window.downloadFile();
+    ASSERT_TRUE(window.progressDialog());
+    EXPECT_EQ(window.progressDialog()->labelText().toStdString(), "Downloading " + shown + ".");
+    for (QLabel* label : window.progressDialog()->findChildren<QLabel*>()) EXPECT_TRUE(drawsLiterally(label));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isDownloading(); }, WAIT_MS));
+    EXPECT_EQ(window.result(), QDialog::Accepted) << prompts.all().toStdString();
+    EXPECT_EQ(window.statusText()->text().toStdString(), "Downloaded " + shown + " to current directory.");
+    EXPECT_TRUE(drawsLiterally(window.statusText()));
+    EXPECT_EQ(files(), QStringList{c.name});
+    EXPECT_TRUE(readAll(c.name) == record);
+
+    // Opened: the status bar names it.
+    prompts.answer = true;
+    MainWindow shell({QStringLiteral("kavrel")});
+    const auto openUrl = [&](const QString& from) {
+      network_test::whenModal<HttpWindow>([from](HttpWindow* w) {
+        w->urlField()->setText(from);
+        w->openButton()->click();
+      });
+      shell.tabs()->openUrl();
+    };
+    openUrl(url);
+    EXPECT_EQ(shell.fileName()->text().toStdString(), shown);
+    EXPECT_TRUE(drawsLiterally(shell.fileName()));
+    shell.grab().save(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(c.screenshot));
+
+    // A download that does not read as a record is named in the warning.
+    QString warning;
+    bool literal = false;
+    network_test::whenModal<QMessageBox>([&](QMessageBox* box) {
+      warning = box->text();
+      const QLabel* label = labelHolding(box, box->text());
+      literal = label && drawsLiterally(label);
+      box->accept();
+    });
+    openUrl(http.url(QStringLiteral("/bad/") + QString::fromLatin1(encoded)));
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Cannot read "))) << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QLatin1Char('/') + c.shown + QStringLiteral(": "))) << warning.toStdString();
+    EXPECT_TRUE(literal) << warning.toStdString();
+    EXPECT_EQ(files(), QStringList{c.name});
+    QFile::remove(c.name);
+  }
+}
+
+// A downloaded record's comment is shown as the text it is, markup and all.
+TEST_F(Download, ARecordCommentIsShownAsItsText) {
+  const QString comment = QStringLiteral("<b>Gone</b> <img src=x.png> <a href=y>z</a> &amp;");
+  http.answers["/comment.csa"].body = "V2.2\nPI\n+\n+7776FU\nT3\n'* " + comment.toUtf8() + "\n-3334FU\nT5\n";
+  Viewer viewer;
+  const QString url = http.url(QStringLiteral("/comment.csa"));
+  network_test::whenModal<HttpWindow>([url](HttpWindow* w) {
+    w->urlField()->setText(url);
+    w->openButton()->click();
+  });
+  viewer.openUrl();
+  KifuViewer* tab = viewer.recordTab();
+  ASSERT_EQ(tab->moves()->size(), 2);
+  // Wherever the tab shows it.
+  QStringList shown;
+  tab->toInitialState();
+  for (int i = 0; i <= 2; ++i, tab->forward())
+    if (!tab->comment()->toPlainText().isEmpty()) shown << tab->comment()->toPlainText();
+  EXPECT_EQ(shown.join(QLatin1Char('\n')).toStdString(), comment.toStdString());
+}
+
+// The message boxes of the network tab and the download window draw their
+// text as the characters it is: it may be the server's.
+TEST(Prompts, BoxesDrawTheirTextAsPlainText) {
+  const QString text = QStringLiteral("<b>Gone</b> <img src=x.png> <a href=y>z</a>");
+  const std::function<void()> shows[] = {
+      [&] { prompts::inform(nullptr, QStringLiteral("HTTP"), text); },
+      [&] { prompts::warn(nullptr, QStringLiteral("Login failed"), text); },
+      [&] { EXPECT_FALSE(prompts::ask(nullptr, QStringLiteral("HTTP"), text)); },
+  };
+  for (const auto& show : shows) {
+    bool seen = false, literal = false;
+    network_test::whenModal<QMessageBox>([&](QMessageBox* box) {
+      seen = true;
+      const QLabel* label = labelHolding(box, text);
+      literal = label && drawsLiterally(label);
+      if (QAbstractButton* no = box->button(QMessageBox::No))
+        no->click();
+      else
+        box->accept();
+    });
+    show();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(literal);
+  }
 }

@@ -461,6 +461,25 @@ TEST_F(ViewerTest, AWatchedFileRewrittenAndCutShortKeepsTheShownRecord) {
   EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
 }
 
+// The name of a watched file that cannot be read is said with its
+// invisible characters escaped, as a downloaded file's name may hold them.
+TEST_F(ViewerTest, AWatchedFileIsNamedEscapedInTheStatusBar) {
+  const QString name = path("a\xe2\x80\xae" "b.csa");
+  writeFile(name, kGame);
+  MainWindow window({"kavrel", "-csa", name});
+  KifuViewer* tab = window.tabs()->recordTab();
+  ASSERT_EQ(tab->moves()->size(), 5);
+  window.tabs()->watchFile(true);
+  const std::string text(kGame);
+  writeFile(name, text.substr(0, text.find("-3122GI") + 4));
+  touchLater(name, 5);
+  tab->reloadFile();
+  tab->reloadFile();
+  const std::string said = window.statusBar()->currentMessage().toStdString();
+  EXPECT_NE(said.find("Watch File: cannot read a\\u202eb.csa: "), std::string::npos) << said;
+  EXPECT_EQ(said.find("\xe2\x80\xae"), std::string::npos) << said;
+}
+
 // A watched file that keeps failing for one reason is said once, however
 // often it changes; a new reason is said again.
 TEST_F(ViewerTest, AWatchedFileThatCannotBeReadIsSaidOncePerCause) {

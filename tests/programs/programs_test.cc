@@ -57,6 +57,16 @@ class Scratch : public kiv::test::TempFolder {
   fs::path write(const std::string& name, const std::string& text) const { return TempFolder::write(name, text); }
 };
 
+// The names under a folder that hold ".part": what an unfinished write
+// leaves (its new file is hidden: ".XXXXXXXXXXXX.part").
+std::vector<std::string> leftovers(const fs::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.path().filename().string().find(".part") != std::string::npos && !fs::is_symlink(e.path()))
+      found.push_back(e.path().string());
+  return found;
+}
+
 struct Options {
   std::map<std::string, std::string> env;  // an empty value unsets the variable
   std::string input;                       // standard input
@@ -638,7 +648,7 @@ TEST(Programs, RefuseBadArgumentsNamingThem) {
   }
   // Nothing was written in the place of an empty name.
   EXPECT_FALSE(fs::exists(scratch.dir() / "data"));
-  EXPECT_FALSE(fs::exists(scratch.dir() / ".part"));
+  EXPECT_EQ(leftovers(scratch.dir()), std::vector<std::string>());
   // Google Benchmark's own flags still work.
   if (built("movegen_bench")) {
     const Outcome r = run(scratch, "movegen_bench", {"--benchmark_list_tests"});
@@ -870,16 +880,6 @@ TEST(Programs, AFailedWriteOfTheDataGeneratorKeepsTheOldFile) {
       EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
   }
   EXPECT_EQ(readAll(table), before);
-}
-
-// The names under a folder that hold ".part": what an unfinished write
-// leaves.
-std::vector<std::string> leftovers(const fs::path& dir) {
-  std::vector<std::string> found;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.path().filename().string().find(".part") != std::string::npos && !fs::is_symlink(e.path()))
-      found.push_back(e.path().string());
-  return found;
 }
 
 // Every writer of the data generator: a link planted at a temporary name

@@ -587,6 +587,8 @@ TEST_F(Download, TheFileNameIsShownEscapedWhereverItIsShown) {
     // Opened: the status bar names it.
     prompts.answer = true;
     MainWindow shell({QStringLiteral("kavrel")});
+    // Warnings wait for the main window to be up, as a user's is.
+    shell.show();
     const auto openUrl = [&](const QString& from) {
       network_test::whenModal<HttpWindow>([from](HttpWindow* w) {
         w->urlField()->setText(from);

@@ -326,8 +326,8 @@ AnalysisInfo parseAnalysisInfoComment(const std::string& text, const state::Simp
       m = Move::PASS(copy.turn());
     } else {
       try {
-        if ((token[0] == '+' || token[0] == '-') && token.size() < 7)
-          throw CsaIOError("short move " + token);
+        // A move is seven characters, with nothing glued to it.
+        if ((token[0] == '+' || token[0] == '-') && token.size() != 7) throw CsaIOError("not a move " + token);
         m = strToMove(token, copy);
       } catch (const std::exception&) {
         std::cerr << "drop illegal move in comment " << token << std::endl;

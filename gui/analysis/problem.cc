@@ -1,10 +1,11 @@
 #include "analysis/problem.h"
 
+#include "board/move_text.h"
 #include "record/kifu_file.h"
 
 #include "core/csa_error.h"
 #include "misc/data_file.h"
-#include "move_generator/legal_moves.h"
+#include "record/record_file.h"
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
 #include "search/simple_hash_record.h"
@@ -14,7 +15,6 @@
 #include <QtXml/QDomDocument>
 #include <QtXml/QDomElement>
 
-#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -25,19 +25,19 @@ namespace {
 // Content of a problem file that is no expectation the judge can use.
 class ProblemError : public std::runtime_error {
  public:
-  explicit ProblemError(const QString& what) : std::runtime_error(what.toStdString()) {}
+  explicit ProblemError(const QString& what) : std::runtime_error(what.toStdString()), text(what) {}
+  // The message as it was written: what() is UTF-8, not the library's EUC-JP.
+  QString text;
 };
 
 std::string latin1(const QString& text) { return text.toLatin1().toStdString(); }
 
-// The special words are taken as the notation defines them; every other
-// move must be one the position's side to move can play.
-bool isPlayable(kiv::Move m, const kiv::state::SimpleState& position) {
-  if (m == kiv::MOVE_INVALID || m == kiv::MOVE_DECLARE_WIN || m.isPass()) return true;
-  const kiv::state::NumEffectState state(position);
-  kiv::MoveVector legal;
-  kiv::move_generator::listLegalMoves(state, legal);
-  return std::find(legal.begin(), legal.end(), m) != legal.end();
+// Why m is no move of the problem: the special words are taken as the
+// notation defines them; every other move must be one the position's side
+// to move can play.
+std::string whyNotPlayable(kiv::Move m, const kiv::state::SimpleState& position) {
+  if (m == kiv::MOVE_INVALID || m == kiv::MOVE_DECLARE_WIN || m.isPass()) return "";
+  return kiv::record::whyIllegal(position, m);
 }
 
 }  // namespace
@@ -70,17 +70,17 @@ BaseMove* ProblemMove::load(const QDomNode& node, const kiv::state::SimpleState&
   else if (e.hasAttribute(QStringLiteral("bad_move")))
     type_ = BAD_MOVE;
   const QString text = e.text();
-  // The notation's reader writes a line on standard error for a text that
-  // starts with anything but a side or a special word's "%".
-  const QChar first = text.isEmpty() ? QChar() : text[0];
-  if (first != QLatin1Char('+') && first != QLatin1Char('-') && first != QLatin1Char('%'))
-    throw ProblemError(QStringLiteral("unreadable move \"%1\"").arg(text));
-  try {
-    move_ = kiv::record::csa::strToMove(latin1(text), position);
-  } catch (const std::exception&) {
-    throw ProblemError(QStringLiteral("unreadable move \"%1\"").arg(text));
-  }
-  if (!isPlayable(move_, position)) throw ProblemError(QStringLiteral("move \"%1\" is not legal in its position").arg(text));
+  // Read as a record's move line is: what is wrong with the text is said
+  // before the notation's reader would complain on standard error.
+  namespace csa = kiv::record::csa;
+  const std::string why =
+      csa::whyNoMove(text.toUtf8().toStdString(), position, csa::AfterMove::NOTHING, kiv::record::encoding::UTF_8);
+  if (!why.empty())
+    throw ProblemError(QStringLiteral("unreadable move \"%1\": %2").arg(text, KifuFile::describeReason(why)));
+  move_ = csa::strToMove(latin1(text), position);
+  if (const std::string illegal = whyNotPlayable(move_, position); !illegal.empty())
+    throw ProblemError(
+        QStringLiteral("move \"%1\" is not legal in its position: %2").arg(text, KifuFile::describeReason(illegal)));
   return this;
 }
 
@@ -118,6 +118,9 @@ void Problem::load(const QDomNode& first) {
         if (tag == QLatin1String("comment")) comment = e.text().trimmed();
       }
       if (!moves) error = QStringLiteral("no <moves> element: nothing to judge");
+    } catch (const ProblemError& x) {
+      moves.reset();
+      error = kavrel::gui::visibleText(x.text);
     } catch (const std::exception& x) {
       moves.reset();
       error = KifuFile::describeError(x);

@@ -1,12 +1,12 @@
 #include "network/network_viewer.h"
 
 #include "board/move_text.h"
-#include "move_generator/legal_moves.h"
 #include "network/game_server_connection.h"
 #include "network/network_client.h"
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
 #include "record/kifu_file.h"
+#include "record/record_file.h"
 #include "state/num_effect_state.h"
 #include "state/playable_position.h"
 #include "tabs/move_list.h"
@@ -53,14 +53,6 @@ int secondsOf(const QString& digits) {
   bool ok = false;
   const qlonglong value = digits.toLongLong(&ok);
   return ok && value <= INT_MAX ? static_cast<int>(value) : INT_MAX;
-}
-
-bool isLegal(const kiv::state::SimpleState& state, kiv::Move move) {
-  if (move.isSpecial() || move.player() != state.turn() || !state.checkMoveValidity(move, false)) return false;
-  const kiv::state::NumEffectState position(state);
-  kiv::MoveVector legal;
-  kiv::move_generator::listLegalMoves(position, legal);
-  return std::find(legal.begin(), legal.end(), move) != legal.end();
 }
 
 }  // namespace
@@ -146,7 +138,7 @@ void NetworkViewer::receive_board(QString text) {
     kiv::stl::vector<kiv::Move> moves;
     std::vector<int> kept;
     kiv::state::SimpleState state = start;
-    for (size_t i = 0; i < all.size() && isLegal(state, all[i]); ++i) {
+    for (size_t i = 0; i < all.size() && kiv::record::whyIllegal(state, all[i]).empty(); ++i) {
       state.makeMove(all[i]);
       moves.push_back(all[i]);
       kept.push_back(i < times.size() ? times[i] : 0);
@@ -182,20 +174,26 @@ void NetworkViewer::receive_last_move(QString text) {
     client->connection()->taken();
     return;
   }
-  const std::string move = text.toUtf8().toStdString().substr(0, 7);
+  // "+7776FU,T12": the move, read as a record's move line is, and the
+  // seconds it took.
+  const std::string line = text.toUtf8().toStdString();
   const kiv::state::SimpleState last = positionAfter(moveList->size());
   kiv::Move m = kiv::MOVE_INVALID;
-  try {
-    m = kiv::record::csa::strToMove(move, last);
-  } catch (const std::exception&) {
-    m = kiv::MOVE_INVALID;
+  std::string why = kiv::record::csa::whyNoMove(line, last, kiv::record::csa::AfterMove::SECONDS,
+                                                kiv::record::encoding::UTF_8);
+  if (why.empty()) {
+    try {
+      m = kiv::record::csa::strToMove(line.substr(0, line.find(',')), last);
+      why = kiv::record::whyIllegal(last, m);
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
   }
-  if (!isLegal(last, m)) {
-    client->show_message(
-        tr("A move from the server does not fit the game and was dropped: %1").arg(kavrel::gui::visibleText(text)));
+  if (!why.empty()) {
+    client->show_message(tr("A move from the server does not fit the game and was dropped: %1: %2")
+                             .arg(kavrel::gui::visibleText(text), KifuFile::describeReason(why)));
     return;
   }
-  // "+7776FU,T12": the seconds the move took.
   static const QRegularExpression seconds(QStringLiteral(",T([0-9]+)"));
   const QRegularExpressionMatch t = seconds.match(text);
   moveList->appendMove(m, t.hasMatch() ? secondsOf(t.captured(1)) : 0);

@@ -11,6 +11,17 @@ namespace {
 
 bool isDigit1to9(char c) { return c >= '1' && c <= '9'; }
 
+bool isSquare(const std::string& s) { return s == "00" || (isDigit1to9(s[0]) && isDigit1to9(s[1])); }
+
+bool isSpecialWord(const std::string& s) { return s == "%TORYO" || s == "%KACHI" || s == "%PASS"; }
+
+// Whether `rest`, the text after a move, may follow it.
+bool mayFollow(const std::string& rest, AfterMove after) {
+  if (rest.empty()) return true;
+  if (after != AfterMove::SECONDS || rest.size() < 3 || rest.compare(0, 2, ",T") != 0) return false;
+  return rest.find_first_not_of("0123456789", 2) == std::string::npos;
+}
+
 }  // namespace
 
 Player playerFromChar(char c) {
@@ -54,6 +65,43 @@ Move strToMove(const std::string& s, const state::SimpleState& state) {
   if (!isBasic(t)) throw CsaIOError("drop with promote ?! in csa::strToMove " + s);
   if (t == KING) throw CsaIOError("drop of a king in csa::strToMove " + s);
   return Move(to, t, owner);
+}
+
+std::string whyNoMove(const std::string& text, const state::SimpleState& position, AfterMove after,
+                      encoding::Encoding textEncoding) {
+  const auto quoted = [textEncoding](const std::string& s, size_t limit = 200) {
+    return "\"" + encoding::excerpt(encoding::toEucJp(s, textEncoding), limit) + "\"";
+  };
+  const auto textAfter = [&quoted](const std::string& rest) { return "text after the move: " + quoted(rest, 40); };
+  if (!text.empty() && text[0] == '%') {
+    const std::string word = text.substr(0, text.find(','));
+    if (!isSpecialWord(word)) return "no special move is called " + quoted(text);
+    return mayFollow(text.substr(word.size()), after) ? "" : textAfter(text.substr(word.size()));
+  }
+  if (text.size() < 7) return "too short for a move (a sign, two squares and a piece, as +7776FU)";
+  const std::string from = text.substr(1, 2), to = text.substr(3, 2), name = text.substr(5, 2);
+  Ptype ptype = PTYPE_EMPTY;
+  for (int t = 0; t < PTYPE_SIZE; ++t)
+    if (name == ptypeTable.csaName[t] && isPiece(static_cast<Ptype>(t))) ptype = static_cast<Ptype>(t);
+  std::string faults;
+  const auto fault = [&faults](const std::string& what) { faults += (faults.empty() ? "" : "; ") + what; };
+  if (text[0] != '+' && text[0] != '-') fault(quoted(text.substr(0, 1)) + " stands where + or - belongs");
+  if (!isSquare(from)) fault(quoted(from) + " is not a square");
+  if (!isSquare(to)) fault(quoted(to) + " is not a square");
+  if (to == "00") fault("a move to the piece stand");
+  if (from == to && from != "00") fault("a move from a square to itself");
+  if (ptype == PTYPE_EMPTY) fault("no piece is called " + quoted(name));
+  if (!mayFollow(text.substr(7), after)) fault(textAfter(text.substr(7)));
+  if (!faults.empty()) return faults;
+  if (from == "00") {
+    if (!isBasic(ptype) || ptype == KING) return name + " is never dropped";
+    return "";
+  }
+  const Piece mover = position.pieceAt(strToPosition(from));
+  if (!mover.isPiece()) return "no piece on " + from;
+  if (mover.ptype() != ptype && mover.ptype() != unpromote(ptype))
+    return "the piece on " + from + " is " + ptypeTable.csaName[mover.ptype()] + ", not " + name;
+  return "";
 }
 
 }  // namespace kiv::record::csa

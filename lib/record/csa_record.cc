@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/tables.h"
 #include "record/csa_notation.h"
 #include "record/record_file.h"
 #include "state/num_effect_state.h"
@@ -79,35 +78,6 @@ void InputStream::formatError(const std::string& what, const std::string& line) 
 
 void InputStream::moveError(const std::string& move, const std::string& why) const {
   throw CsaIOError("illegal move at line " + std::to_string(lineNumber) + ": " + quoted(move) + ": " + why);
-}
-
-std::string InputStream::whyNoMove(const std::string& move) const {
-  if (move.size() < 7) return "too short for a move (a sign, two squares and a piece, as +7776FU)";
-  const std::string from = move.substr(1, 2), to = move.substr(3, 2), name = move.substr(5, 2);
-  const auto isSquare = [](const std::string& s) {
-    return s == "00" || (s[0] >= '1' && s[0] <= '9' && s[1] >= '1' && s[1] <= '9');
-  };
-  Ptype ptype = PTYPE_EMPTY;
-  for (int t = 0; t < PTYPE_SIZE; ++t)
-    if (name == ptypeTable.csaName[t] && isPiece(static_cast<Ptype>(t))) ptype = static_cast<Ptype>(t);
-  std::string faults;
-  const auto fault = [&faults](const std::string& what) { faults += (faults.empty() ? "" : "; ") + what; };
-  if (!isSquare(from)) fault("\"" + encoding::excerpt(text(from)) + "\" is not a square");
-  if (!isSquare(to)) fault("\"" + encoding::excerpt(text(to)) + "\" is not a square");
-  if (to == "00") fault("a move to the piece stand");
-  if (from == to && from != "00") fault("a move from a square to itself");
-  if (ptype == PTYPE_EMPTY) fault("no piece is called \"" + encoding::excerpt(text(name)) + "\"");
-  if (move.size() > 7) fault("text after the move: \"" + encoding::excerpt(text(move.substr(7)), 40) + "\"");
-  if (!faults.empty()) return faults;
-  if (from == "00") {
-    if (!isBasic(ptype) || ptype == KING) return name + " is never dropped";
-    return "";
-  }
-  const Piece mover = workingPosition.pieceAt(strToPosition(from));
-  if (!mover.isPiece()) return "no piece on " + from;
-  if (mover.ptype() != ptype && mover.ptype() != unpromote(ptype))
-    return "the piece on " + from + " is " + ptypeTable.csaName[mover.ptype()] + ", not " + name;
-  return "";
 }
 
 void InputStream::readRecord(Record* record) {
@@ -232,7 +202,8 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
       }
       if (!sideToMoveSeen) formatError("move before the side to move", line);
       if (record->moveRecordCount() >= MAX_RECORD_MOVES) formatError("too many moves", line);
-      if (const std::string why = whyNoMove(line); !why.empty()) moveError(line, why);
+      if (const std::string why = whyNoMove(line, workingPosition, AfterMove::NOTHING, textEncoding); !why.empty())
+        moveError(line, why);
       const Move m = strToMove(line, workingPosition);
       if (!m.isNormal() || !m.to().isOnBoard() || !workingPosition.checkMoveValidity(m, true)) {
         std::cerr << "Illegal move " << m << std::endl;
@@ -355,8 +326,8 @@ AnalysisInfo parseAnalysisInfoComment(const std::string& text, const state::Simp
       m = Move::PASS(copy.turn());
     } else {
       try {
-        if ((token[0] == '+' || token[0] == '-') && token.size() < 7)
-          throw CsaIOError("short move " + token);
+        // A move is seven characters, with nothing glued to it.
+        if ((token[0] == '+' || token[0] == '-') && token.size() != 7) throw CsaIOError("not a move " + token);
         m = strToMove(token, copy);
       } catch (const std::exception&) {
         std::cerr << "drop illegal move in comment " << token << std::endl;

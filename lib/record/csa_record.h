@@ -45,9 +45,6 @@ class InputStream : public IRecordStream {
   // A line for a message: in EUC-JP and cut short.
   std::string quoted(const std::string& line) const { return encoding::excerpt(text(line)); }
   [[noreturn]] void formatError(const std::string& what, const std::string& line) const;
-  // Why the move text `move` names no move that csa::strToMove reads in
-  // the working position, in words; empty when it names one.
-  std::string whyNoMove(const std::string& move) const;
   [[noreturn]] void moveError(const std::string& move, const std::string& why) const;
 
  public:

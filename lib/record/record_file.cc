@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "misc/data_file.h"
+#include "move_generator/legal_moves.h"
 #include "record/kanji.h"
 #include "record/text_encoding.h"
 #include "state/num_effect_state.h"
@@ -74,6 +75,16 @@ std::string whyRefused(const state::SimpleState& s, Move m) {
   if (target.isOwnerOf(p)) return "the destination holds a piece of the same side";
   if (!s.checkMoveShape(m, false)) return "the piece cannot move or promote that way";
   return "the way is blocked";
+}
+
+std::string whyIllegal(const state::SimpleState& s, Move m) {
+  if (!m.isNormal()) return "it is no move on the board";
+  if (!s.checkMoveValidity(m, false)) return whyRefused(s, m);
+  state::NumEffectState position(s);
+  if (move_generator::isLegalMove(position, m)) return "";
+  position.makeMove(m);
+  if (position.inCheck(m.player())) return "it leaves the mover's king in check";
+  return "a pawn drop may not checkmate";
 }
 
 std::string whyNoInitialPosition(const Record& record) {

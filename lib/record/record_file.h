@@ -108,6 +108,11 @@ class LineReader {
 // "the other side is to move", "no such piece in hand", "the way is
 // blocked", ...
 std::string whyRefused(const state::SimpleState& position, Move m);
+// Why m is no legal move of the position's side to move, in words: those of
+// whyRefused, "it leaves the mover's king in check", "a pawn drop may not
+// checkmate"; empty when it is legal. A special move or a pass is no move
+// on the board.
+std::string whyIllegal(const state::SimpleState& position, Move m);
 
 // Whether a line of a kanji record (KI2 or Kakinoki, in EUC-JP) is of any
 // kind such a record holds: a header "word：value", a comment or "#" line, a

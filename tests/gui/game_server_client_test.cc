@@ -770,6 +770,60 @@ TEST_F(LoggedIn, AMoveThatDoesNotFitIsNotTakenAsTheLastOne) {
   EXPECT_TRUE(client()->monitorCheckBox()->isChecked());
 }
 
+// A move from the server is read as a record's move line is: the move, then
+// nothing but the seconds it took; one that is dropped is told with why.
+TEST_F(LoggedIn, DroppedMovesSayWhyAsTheRecordReaderDoes) {
+  const QByteArray id = "test+why-600-0+alice+bob+1";
+  monitor(id);
+  const QByteArray prefix = "##[MONITOR][" + id + "] ";
+  server.send(monitorBlock(id, "", "+"));
+  server.send(prefix + "Last_Move:+7776FU,T12\n" + prefix + "+OK\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 1; }, WAIT_MS));
+  EXPECT_EQ(tab.moves()->timeAt(0), 12);
+
+  // White's moves that are no move of this game, each with its reason.
+  const struct {
+    const char* move;
+    const char* shown;  // the server's text as the message shows it
+    const char* why;
+  } dropped[] = {
+      {"-3334FUjunk", "-3334FUjunk", "text after the move: \"junk\""},
+      {"-3334FU T1", "-3334FU T1", "text after the move: \" T1\""},
+      {"-3334FU,T1x", "-3334FU,T1x", "text after the move: \",T1x\""},
+      {"-3334FU,T", "-3334FU,T", "text after the move: \",T\""},
+      {"-3334FU\x1b[2J", "-3334FU\\x1b[2J", "text after the move: \"\\x1b[2J\""},
+      {"-9999XX,T1", "-9999XX,T1", "a move from a square to itself; no piece is called \"XX\""},
+      {"-33", "-33", "too short for a move"},
+      {"*3334FU,T1", "*3334FU,T1", "\"*\" stands where + or - belongs"},
+      {"-5554FU,T1", "-5554FU,T1", "no piece on 55"},
+      {"-3334KI,T1", "-3334KI,T1", "the piece on 33 is FU, not KI"},
+      {"-2233KA,T1", "-2233KA,T1", "the destination holds a piece of the same side"},
+      {"-3335FU,T1", "-3335FU,T1", "the piece cannot move or promote that way"},
+      {"-0055KA,T1", "-0055KA,T1", "no such piece in hand"},
+  };
+  for (const auto& d : dropped) server.send(prefix + "Last_Move:" + d.move + "\n" + prefix + "+OK\n");
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(tab.moves()->size(), 1);
+  EXPECT_EQ(tab.getState(), after({"+7776FU"}));
+  for (const auto& d : dropped) {
+    const QString message = QStringLiteral("A move from the server does not fit the game and was dropped: %1: %2")
+                                .arg(QString::fromLatin1(d.shown), QString::fromLatin1(d.why));
+    EXPECT_TRUE(shown().contains(message)) << message.toStdString() << "\n" << shown().toStdString();
+  }
+  for (QTextBlock b = client()->messages()->document()->begin(); b.isValid(); b = b.next())
+    EXPECT_TRUE(readableLine(b.text())) << b.text().toStdString();
+
+  // The game goes on with the move that fits, and its seconds.
+  server.send(prefix + "Last_Move:-3334FU,T5\n" + prefix + "+OK\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 2; }, WAIT_MS));
+  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU"}));
+  EXPECT_EQ(tab.moves()->timeAt(1), 5);
+  tab.resize(1000, 600);
+  tab.show();
+  QCoreApplication::processEvents();
+  client()->messages()->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/dropped_server_moves.png"));
+}
+
 // Positions no game can reach keep the shown board, with the reason.
 TEST_F(LoggedIn, ImpossiblePositionsKeepTheShownBoard) {
   QByteArray even;

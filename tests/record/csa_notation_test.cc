@@ -133,3 +133,61 @@ TEST(CsaNotation, SquaresTypesAndCells) {
   EXPECT_EQ(toText(Move::PASS(BLACK)), "%PASS");
   EXPECT_EQ(toText(Move::PASS(WHITE)), "%PASS");
 }
+
+// whyNoMove takes what strToMove takes and nothing else, but for a move from
+// a square to itself, which no piece can make: over texts of every kind of
+// sign, square and name, the reader itself is the judge.
+TEST(CsaNotation, SaysWhyATextIsNoMoveExactlyWhenTheReaderRefusesIt) {
+  const SimpleState s(state::HIRATE);
+  const char* const signs[] = {"+", "-", "*", "%", " "};
+  const char* const squares[] = {"77", "76", "55", "00", "59", "58", "88", "22", "7A", "10", "0 "};
+  const char* const names[] = {"FU", "TO", "KI", "OU", "KA", "UM", "..", "XX", "fu", "A"};
+  for (const char* sign : signs)
+    for (const char* from : squares)
+      for (const char* to : squares)
+        for (const char* name : names) {
+          const std::string text = std::string(sign) + from + to + name;
+          testing::internal::CaptureStderr();
+          const bool read = errorOf(text, s) == "(accepted)" && std::string(from) != to;
+          const std::string why = whyNoMove(text, s);
+          testing::internal::GetCapturedStderr();
+          EXPECT_EQ(why.empty(), read) << text << ": " << why;
+        }
+  for (const char* special : {"%TORYO", "%KACHI", "%PASS"}) EXPECT_EQ(whyNoMove(special, s), "") << special;
+}
+
+// What may follow a move: nothing in a record's statement or a problem's
+// move, the seconds it took (",T12") in a game server's.
+TEST(CsaNotation, TextAfterAMoveIsRefusedUnlessItIsTheSecondsAServerSends) {
+  const SimpleState s(state::HIRATE);
+  const struct {
+    const char* text;
+    const char* alone;    // nothing may follow
+    const char* seconds;  // the seconds may follow
+  } cases[] = {
+      {"+7776FU", "", ""},
+      {"+7776FU,T12", "text after the move: \",T12\"", ""},
+      {"+7776FU,T0", "text after the move: \",T0\"", ""},
+      {"+7776FU,T99999999999", "text after the move: \",T99999999999\"", ""},
+      {"+7776FUjunk", "text after the move: \"junk\"", "text after the move: \"junk\""},
+      {"+7776FU T12", "text after the move: \" T12\"", "text after the move: \" T12\""},
+      {"+7776FU,T", "text after the move: \",T\"", "text after the move: \",T\""},
+      {"+7776FU,T-1", "text after the move: \",T-1\"", "text after the move: \",T-1\""},
+      {"+7776FU,t12", "text after the move: \",t12\"", "text after the move: \",t12\""},
+      {"+7776FU,T12 ", "text after the move: \",T12 \"", "text after the move: \",T12 \""},
+      {"+7776FU,T1,T2", "text after the move: \",T1,T2\"", "text after the move: \",T1,T2\""},
+      {"+7776FU,T1x", "text after the move: \",T1x\"", "text after the move: \",T1x\""},
+      {"%TORYO,T3", "text after the move: \",T3\"", ""},
+      {"%TORYOjunk", "no special move is called \"%TORYOjunk\"", "no special move is called \"%TORYOjunk\""},
+      {"*7776FU,T1", "\"*\" stands where + or - belongs; text after the move: \",T1\"",
+       "\"*\" stands where + or - belongs"},
+      {"+5554FU,T1", "text after the move: \",T1\"", "no piece on 55"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(whyNoMove(c.text, s), c.alone) << c.text;
+    EXPECT_EQ(whyNoMove(c.text, s, AfterMove::SECONDS), c.seconds) << c.text;
+  }
+  // Quoted text is EUC-JP, whatever the move text came in.
+  EXPECT_EQ(whyNoMove("+7776FU\xe7\x8e\x8b", s, AfterMove::NOTHING, record::encoding::UTF_8),
+            "text after the move: \"\xb2\xa6\"");
+}

@@ -172,6 +172,12 @@ TEST(CsaRecordTest, AnalysisComments) {
   EXPECT_EQ(a.value, 3);
   EXPECT_EQ(a.moves.size(), 1u);
   EXPECT_EQ(parseAnalysisInfoComment("4 +7776FU +9999XX", even, MOVE_INVALID).moves.size(), 1u);
+  // Text glued to a move makes it no move, as on a move line.
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(parseAnalysisInfoComment("5 +7776FUjunk -3334FU", even, MOVE_INVALID).moves.empty());
+  EXPECT_EQ(parseAnalysisInfoComment("6 +7776FU -3334FU,T3", even, MOVE_INVALID).moves.size(), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "drop illegal move in comment +7776FUjunk\ndrop illegal move in comment -3334FU,T3\n");
 }
 
 TEST(CsaRecordTest, FormatErrorsNameTheLine) {

@@ -133,11 +133,7 @@ size_t lineEndAt(std::string_view text, size_t i) {
 // The line, from 1, of the byte at `offset`.
 size_t lineOf(std::string_view text, size_t offset) {
   size_t line = 1;
-  for (size_t i = 0; i < offset;) {
-    const size_t n = lineEndAt(text, i);
-    line += n ? 1 : 0;
-    i += n ? n : 1;
-  }
+  for (size_t i = 0; i < offset; ++i) line += endsLine(text, i) ? 1 : 0;
   return line;
 }
 

@@ -53,6 +53,13 @@ constexpr std::uintmax_t numbersTextLimit(std::uintmax_t count) {
 // ("PATH: " and whyNoDataText).
 bool readDataText(const std::string& path, std::string& text, std::string& error, std::uintmax_t limit);
 
+// Whether text[i] ends a line: a "\n", or a "\r" with no "\n" after it
+// (a "\r\n" ends its line once, at the "\n"). For readers that count lines
+// as they go, by the rule of TextLines.
+inline bool endsLine(std::string_view text, size_t i) {
+  return text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+}
+
 // The lines of a text, each without its line end: a line ends at "\n",
 // "\r\n" or a lone "\r", whatever the other lines end with; a last line
 // without a line end is a line.

@@ -119,7 +119,7 @@ bool Group::load(const std::string& directory, FeatureRange range, std::vector<d
   int line = 1;
   for (int i = range.begin; i < range.end; ++i) {
     for (; std::isspace(static_cast<unsigned char>(*p)); ++p)
-      if (*p == '\n' || (*p == '\r' && p[1] != '\n')) ++line;
+      if (misc::endsLine(text, static_cast<size_t>(p - text.data()))) ++line;
     const std::string where = path + ":" + std::to_string(line) + ": weight " + std::to_string(i - range.begin + 1);
     char* end = nullptr;
     errno = 0;

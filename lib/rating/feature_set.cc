@@ -119,7 +119,7 @@ std::map<std::string, StatisticsRecord> readStatistics(const std::string& path, 
   int line = 1, tokenLine = 1;
   const auto next = [&](std::string& token) {
     for (; at < text.size() && std::isspace(static_cast<unsigned char>(text[at])); ++at)
-      if (text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) ++line;
+      if (misc::endsLine(text, at)) ++line;
     if (at == text.size()) return false;
     const size_t begin = at;
     while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at]))) ++at;

@@ -236,22 +236,21 @@ class QuietLibrary {
 
 std::vector<UsiPosition> readRecordPositions(const std::string& path, const std::vector<int>& plies,
                                              state::KingsRequired kings) {
-  // What is no file is named as every other input names it; the rest is
-  // read as the viewer reads a record file.
-  openInput(path, 0);
+  // Read as the viewer reads a record file; what is no file at all is named
+  // as every other input names it.
   std::string bytes, reason;
-  if (!record::readRecordFile(path, bytes, reason)) throw InputError("cannot read " + path + ": " + reason);
-  record::Record record;
-  state::NumEffectState position;
-  try {
-    const QuietLibrary quiet;
-    std::istringstream text(bytes);
-    record::csa::InputStream reader(text);
-    reader.readRecord(&record);
-    position = record.initialEffectState();
-  } catch (const std::exception& e) {
-    throw InputError(path + ": " + e.what());
+  bool read = false;
+  if (!record::readRecordFile(path, bytes, reason, &read)) {
+    if (!read) openInput(path, 0);
+    throw InputError("cannot read " + path + ": " + reason);
   }
+  record::Record record;
+  {
+    const QuietLibrary quiet;
+    if (!record::loadRecordText<record::csa::InputStream>(bytes, record, reason))
+      throw InputError(path + ": " + reason);
+  }
+  state::NumEffectState position = record.initialEffectState();
   const std::vector<Move> moves = record.mainLineMoves();
   std::vector<int> wanted = plies;
   if (plies.empty())

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace kavrel::gui {
 
@@ -65,15 +66,18 @@ bool endsWithAny(const QString& name, std::initializer_list<const char*> suffixe
 QString decodeFileName(std::string_view bytes) {
   QString out;
   out.reserve(static_cast<qsizetype>(bytes.size()));
+  size_t text = 0;  // where the UTF-8 not yet decoded starts
+  auto decodeText = [&](size_t end) { out += QString::fromUtf8(bytes.data() + text, static_cast<qsizetype>(end - text)); };
   for (size_t i = 0; i < bytes.size();) {
     if (const size_t n = utf8Length(bytes, i)) {
-      out += QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(n));
       i += n;
     } else {
+      decodeText(i);
       out += QChar(static_cast<char16_t>(KEPT_BYTE + static_cast<unsigned char>(bytes[i])));
-      ++i;
+      text = ++i;
     }
   }
+  decodeText(bytes.size());
   return out;
 }
 

@@ -111,10 +111,11 @@ int main(int argc, char** argv) {
       else throw tools::UsageError("unknown option " + a);
     }
     std::vector<state::SimpleState> starts;
-    if (!o.positions.empty())
+    if (o.positions.empty())
+      starts.push_back(state::SimpleState(state::HIRATE));
+    else
       for (const tools::UsiPosition& p : tools::readPositionFile(o.positions, state::KingsRequired::BOTH))
         starts.push_back(p.state);
-    if (starts.empty()) starts.push_back(state::SimpleState(state::HIRATE));
 
     // Before any game: a game whose record cannot be kept is lost.
     if (std::string error; !misc::makeWritableFolder(o.out, error)) throw tools::InputError(error);

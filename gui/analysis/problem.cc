@@ -1,6 +1,7 @@
 #include "analysis/problem.h"
 
 #include "board/move_text.h"
+#include "record/file_name.h"
 #include "record/kifu_file.h"
 
 #include "core/csa_error.h"
@@ -11,7 +12,6 @@
 #include "search/simple_hash_record.h"
 #include "state/num_effect_state.h"
 
-#include <QtCore/QFile>
 #include <QtXml/QDomDocument>
 #include <QtXml/QDomElement>
 
@@ -138,9 +138,9 @@ Problem Problem::fromFile(const QString& path) {
   constexpr std::uintmax_t MAX_BYTES = 4 << 20;
   std::string bytes, reason;
   std::uintmax_t size = 0;
-  if (!kiv::misc::readFileBytes(QFile::encodeName(path).toStdString(), bytes, reason, MAX_BYTES + 1, &size)) {
+  if (!kiv::misc::readFileBytes(kavrel::gui::encodeFileName(path), bytes, reason, MAX_BYTES + 1, &size)) {
     std::cerr << "<problem> not found\n";
-    problem.error = QStringLiteral("cannot open the file: %1").arg(QString::fromLocal8Bit(reason));
+    problem.error = QStringLiteral("cannot open the file: %1").arg(kavrel::gui::decodeFileName(reason));
     return problem;
   }
   if (size > MAX_BYTES) {

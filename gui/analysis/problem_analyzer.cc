@@ -6,10 +6,10 @@
 #include "analysis/problem.h"
 #include "analysis/problem_item.h"
 #include "board/board.h"
+#include "board/move_text.h"
+#include "record/file_name.h"
 #include "record/save_file.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QBoxLayout>
@@ -25,12 +25,12 @@
 
 namespace {
 
-// Text as HTML character data: the markup characters escaped, and every
-// character beyond Latin-1 as a character reference, so that the 8-bit
-// table loses no file name.
-QByteArray htmlText(const QString& text) {
+// A file name as HTML character data: shown as elsewhere (visibleText),
+// the markup characters escaped, and every character beyond Latin-1 as a
+// character reference, so that the 8-bit table loses no file name.
+QByteArray htmlText(const QString& name) {
   QByteArray out;
-  for (char32_t c : text.toUcs4()) {
+  for (char32_t c : kavrel::gui::visibleText(name).toUcs4()) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -118,12 +118,17 @@ ProblemAnalyzer::ProblemAnalyzer(QWidget* parent, const char* name) : TabChild(p
   chooseSaveFile = [this] {
     return QFileDialog::getSaveFileName(this, QStringLiteral("Save result"), QString(), QStringLiteral("HTML (*.html)"));
   };
+  // Plain text: the texts quote file names.
   askOverwrite = [this](const QString& text) {
-    return QMessageBox::question(this, QStringLiteral("Overwrite?"), text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Overwrite?"), text, QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
   };
   tell = [this](const QString& title, const QString& text) {
-    QMessageBox::warning(this, title, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
   };
   board->hide();
 }
@@ -165,13 +170,13 @@ QWidget* ProblemAnalyzer::moveGenerateDialog() { return analysisViewer->moveGene
 bool ProblemAnalyzer::isSearching() const { return analysisViewer->isSearching(); }
 
 // ---------------------------------------------------------------- problems
-QString ProblemAnalyzer::pathOf(int index) const { return QDir(directory).filePath(files[index]); }
+QString ProblemAnalyzer::pathOf(int index) const { return kavrel::gui::joinFileName(directory, files[index]); }
 
 bool ProblemAnalyzer::openProblemDirectory() {
   const QString chosen = chooseDirectory(directory);
   if (chosen.isNull()) return false;
-  directory = chosen;
-  files = QDir(directory).entryList(QStringList{QStringLiteral("*.xml")});
+  directory = kavrel::gui::fileNameFromQt(chosen);
+  files = kavrel::gui::folderEntries(directory, {".xml"});
   if (files.isEmpty()) return false;
   current = 0;
   results.assign(files.size(), NOT_ANALYZED);
@@ -293,7 +298,7 @@ void ProblemAnalyzer::viewResult() {
   list->setSortingEnabled(true);
   list->sortByColumn(0, Qt::AscendingOrder);
   for (qsizetype i = 0; i < files.size(); ++i)
-    new QTreeWidgetItem(list, {files[i], listVerdict(results[i])});
+    new QTreeWidgetItem(list, {kavrel::gui::visibleText(files[i]), listVerdict(results[i])});
   layout->addWidget(list);
   auto* ok = new QPushButton(QStringLiteral("&OK"), dialog);
   layout->addWidget(ok);
@@ -310,12 +315,13 @@ QByteArray ProblemAnalyzer::resultTable() const {
 }
 
 void ProblemAnalyzer::saveResult() {
-  const QString name = chooseSaveFile();
-  if (name.isNull()) return;
-  if (QFileInfo::exists(name) && !askOverwrite(QStringLiteral("File %1 exists, overwrite?").arg(name))) return;
+  const QString chosen = chooseSaveFile();
+  if (chosen.isNull()) return;
+  const QString name = kavrel::gui::fileNameFromQt(chosen), shown = kavrel::gui::visibleText(name);
+  if (kavrel::gui::fileExists(name) && !askOverwrite(QStringLiteral("File %1 exists, overwrite?").arg(shown))) return;
   QString reason;
   if (!kavrel::gui::saveWholeFile(name, resultTable(), reason))
-    tell(QStringLiteral("Save result"), QStringLiteral("Cannot write %1: %2").arg(name, reason));
+    tell(QStringLiteral("Save result"), QStringLiteral("Cannot write %1: %2").arg(shown, kavrel::gui::visibleText(reason)));
 }
 
 // ---------------------------------------------------------------- choosing a problem
@@ -325,7 +331,7 @@ ProblemSelectDialog::ProblemSelectDialog(const QStringList& files, QWidget* pare
   setModal(true);
   auto* layout = new QVBoxLayout(this);
   list = new QListWidget(this);
-  list->addItems(files);
+  for (const QString& file : files) list->addItem(kavrel::gui::visibleText(file));
   layout->addWidget(list);
   auto* buttons = new QHBoxLayout();
   auto* ok = new QPushButton(QStringLiteral("&OK"), this);

@@ -62,6 +62,7 @@ bool hidden(char32_t c) {
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
     case QChar::Other_Format:
+    case QChar::Other_Surrogate:  // a lone one: a byte of a file name that is no text
       return true;
     default:
       return false;
@@ -86,6 +87,9 @@ QString escape(char32_t c) {
       return QStringLiteral("\\r");
     default:
       if (c < 0x80) return QStringLiteral("\\x%1").arg(static_cast<uint>(c), 2, 16, QLatin1Char('0'));
+      // The byte that a file name holds in its place (decodeFileName).
+      if (c >= 0xdc80 && c <= 0xdcff)
+        return QStringLiteral("\\x%1").arg(static_cast<uint>(c - 0xdc00), 2, 16, QLatin1Char('0'));
       if (c < 0x10000) return QStringLiteral("\\u%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'));
       return QStringLiteral("\\U%1").arg(static_cast<uint>(c), 8, 16, QLatin1Char('0'));
   }

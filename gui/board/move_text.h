@@ -35,7 +35,8 @@ constexpr int MAX_MARKS_PER_LETTER = 2;
 // Text from outside the program made fit to be shown on one line: every
 // control character, line or paragraph separator and invisible format
 // character (direction overrides and the like) is written as an escape
-// ("\0", "\r", "\x1b", "\u2028"), and so is every mark past the first
+// ("\0", "\r", "\x1b", "\u2028"), a byte of a file name that is no text
+// as that byte ("\xff", decodeFileName), and so is every mark past the first
 // MAX_MARKS_PER_LETTER on one letter ("\u0301"); the joiners of composed
 // characters stay.
 QString visibleText(const QString& text);

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   });
   int code = 0;
   {
-    MainWindow window(QApplication::arguments());
+    MainWindow window(MainWindow::commandLine(argc, argv));
     if (!kavrel::gui::terminationRequested()) {
       window.show();
       kavrel::gui::setEventLoopRunning(true);

@@ -4,10 +4,10 @@
 #include "main/screen_fit.h"
 #include "main/status_labels.h"
 #include "main/viewer.h"
+#include "record/file_name.h"
 #include "record/kifu_file.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
@@ -48,6 +48,12 @@ bool numberAt(const QStringList& args, int k, int& n) {
 
 }  // namespace
 
+QStringList MainWindow::commandLine(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << kavrel::gui::decodeFileName(argv[i]);
+  return arguments;
+}
+
 QPixmap MainWindow::loadImage(const QString& name) { return QPixmap(QStringLiteral(":/images/") + name); }
 
 QString MainWindow::versionText() { return QStringLiteral("kavrel (smp) ") + QStringLiteral(KAVREL_VERSION); }
@@ -85,7 +91,7 @@ void MainWindow::scanCommandLine(const QStringList& args) {
   for (int k = 0; k < argc; ++k) {
     int n = 0;
     if (args[k] == QStringLiteral("-csa")) {
-      if (isValue(args, k + 1)) viewer->openCsaFile(KifuFile::toPath(args[k + 1]));
+      if (isValue(args, k + 1)) viewer->openCsaFile(kavrel::gui::encodeFileName(args[k + 1]));
       if (numberAt(args, k + 2, n)) viewer->selectIndex(n - 1);
     } else if (args[k] == QStringLiteral("-kisen")) {
       // Any whole number is an index, also a negative one or one too large
@@ -96,15 +102,15 @@ void MainWindow::scanCommandLine(const QStringList& args) {
         n = args[k + 2].toInt(&fits, 10);
         const int games = KisenFile::numberOfGames(args[k + 1]);
         if (games < 0)
-          std::cerr << "kavrel: cannot open the Kisen database " << KifuFile::toPath(args[k + 1]) << "\n";
+          std::cerr << "kavrel: cannot open the Kisen database " << kavrel::gui::encodeFileName(args[k + 1]) << "\n";
         else if (!fits || n < 0 || n >= games)
-          std::cerr << "kavrel: no game " << args[k + 2].toStdString() << " in " << KifuFile::toPath(args[k + 1])
-                    << " (it holds " << games << " games, numbered from 0)\n";
+          std::cerr << "kavrel: no game " << args[k + 2].toStdString() << " in "
+                    << kavrel::gui::encodeFileName(args[k + 1]) << " (it holds " << games << " games, numbered from 0)\n";
         else
-          viewer->openKisenFile(KifuFile::toPath(args[k + 1]), n);
+          viewer->openKisenFile(kavrel::gui::encodeFileName(args[k + 1]), n);
       }
     } else if (args[k] == QStringLiteral("-kif")) {
-      if (isValue(args, k + 1)) viewer->openKakinokiFile(KifuFile::toPath(args[k + 1]));
+      if (isValue(args, k + 1)) viewer->openKakinokiFile(kavrel::gui::encodeFileName(args[k + 1]));
     }
   }
 }

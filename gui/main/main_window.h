@@ -21,6 +21,10 @@ class MainWindow : public QMainWindow {
   // The arguments are those of the command line, the program name first.
   explicit MainWindow(const QStringList& arguments, QWidget* parent = nullptr, const char* name = nullptr);
 
+  // The arguments that Qt left of the command line, for the constructor:
+  // a file name is kept whole, whatever bytes it holds.
+  static QStringList commandLine(int argc, char** argv);
+
   static QPixmap loadImage(const QString& name);
   // "kavrel (smp) " and the project's version.
   static QString versionText();

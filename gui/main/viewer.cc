@@ -11,6 +11,7 @@
 #include "network/prompts.h"
 #include "record/kakinoki.h"
 #include "record/kifu_file.h"
+#include "record/file_name.h"
 #include "record/kisen.h"
 #include "record/save_file.h"
 #include "record/text_encoding.h"
@@ -25,8 +26,6 @@
 #include "analysis/problem_analyzer.h"
 #include "analysis/quiescence_viewer.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtGui/QIcon>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QDialog>
@@ -179,13 +178,13 @@ void Viewer::open() {
   } else {
     QFileDialog dialog(this);
     const QString current = kifuViewer->getFilename();
-    if (!current.isNull()) dialog.setDirectory(QFileInfo(current).dir().absolutePath());
+    if (!current.isNull()) dialog.setDirectory(kavrel::gui::absoluteFolderOf(current));
     dialog.setNameFilters(dialog.nameFilters() + openFilters());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     name = dialog.selectedFiles().first();
   }
   if (name.isEmpty()) return;
-  openFileNamed(name);
+  openFileNamed(kavrel::gui::fileNameFromQt(name));
 }
 
 QStringList Viewer::openFilters() {
@@ -223,7 +222,7 @@ void Viewer::chooseKisenGame(const RecordPath& file) {
     return;
   }
   try {
-    kiv::record::KisenIpxFile ipx(RecordPath::fromName(ipxName).path());
+    kiv::record::KisenIpxFile ipx(kavrel::gui::encodeFileName(ipxName));
     const int count = ipx.size();
     if (count <= 1000) {
       QDialog dialog(this);
@@ -296,7 +295,7 @@ void Viewer::openUrl() {
   HttpWindow window(this);
   if (window.exec() != QDialog::Accepted) return;
   const QString name = window.fileName;
-  const std::string path = KifuFile::toPath(window.savedPath());
+  const std::string path = kavrel::gui::encodeFileName(window.savedPath());
   bool ok;
   if (name.endsWith(QStringLiteral(".kif"), Qt::CaseInsensitive))
     ok = openKakinokiFile(path);
@@ -309,9 +308,10 @@ void Viewer::openUrl() {
 }
 
 QString Viewer::askSaveFileName() {
-  if (saveAsker) return saveAsker(this);
-  return QFileDialog::getSaveFileName(this, QStringLiteral("Save moves up to current state"), QString(),
-                                      QStringLiteral("CSA (*.csa)"));
+  const QString name = saveAsker ? saveAsker(this)
+                                 : QFileDialog::getSaveFileName(this, QStringLiteral("Save moves up to current state"),
+                                                                QString(), QStringLiteral("CSA (*.csa)"));
+  return name.isEmpty() ? name : kavrel::gui::fileNameFromQt(name);
 }
 
 bool Viewer::writeFile(const QString& name, const std::string& text) {
@@ -616,5 +616,5 @@ void Viewer::threatmateProbabilities(double& model, double& rule) const {
 QString Viewer::currentFileName() const {
   TabChild* t = currentTab();
   const QString name = t ? t->getFilename() : QString();
-  return name.isNull() ? QStringLiteral("") : QFileInfo(name).fileName();
+  return name.isNull() ? QStringLiteral("") : name.section(QLatin1Char('/'), -1);
 }

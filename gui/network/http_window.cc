@@ -3,6 +3,7 @@
 #include "board/move_text.h"
 #include "misc/data_file.h"
 #include "network/prompts.h"
+#include "record/file_name.h"
 #include "record/save_file.h"
 
 #include <fcntl.h>
@@ -12,8 +13,6 @@
 #include <cstring>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QStringDecoder>
 #include <QtNetwork/QAuthenticator>
 #include <QtNetwork/QNetworkAccessManager>
@@ -83,7 +82,7 @@ HttpWindow::~HttpWindow() {
   if (reply) stopDownload();
 }
 
-QString HttpWindow::savedPath() const { return QDir(directory).absoluteFilePath(fileName); }
+QString HttpWindow::savedPath() const { return kavrel::gui::joinFileName(directory, fileName); }
 
 QString HttpWindow::safeFileName(const QUrl& url) {
   const QString name = url.fileName(QUrl::FullyDecoded);
@@ -138,7 +137,7 @@ void HttpWindow::downloadFile() {
     setStatus(tr("Nothing was sent."));
     return;
   }
-  directory = QDir::currentPath();
+  directory = kavrel::gui::currentFolder();
   QString path, linkTo;
   bool exists = false;
   const QString why = whyNotSaved(path, linkTo, exists);
@@ -221,26 +220,24 @@ QString HttpWindow::whyNotSaved(QString& savedTo, QString& linkTo, bool& exists)
   const QString path = savedPath();
   kiv::misc::ReplaceTarget target;
   std::string why;
-  if (!kiv::misc::findReplaceTarget(QFile::encodeName(path).toStdString(), target, why))
-    return QString::fromLocal8Bit(why);
-  savedTo = QFile::decodeName(QByteArray::fromStdString(target.path));
+  if (!kiv::misc::findReplaceTarget(kavrel::gui::encodeFileName(path), target, why))
+    return kavrel::gui::decodeFileName(why);
+  savedTo = kavrel::gui::decodeFileName(target.path);
   exists = target.exists;
   linkTo.clear();
   if (savedTo != path) {
     // The window saves to the current directory: a link may lead within it only.
-    const QDir here(QDir(directory).canonicalPath());
-    const QString real = QFileInfo(savedTo).canonicalFilePath();
-    const QString relative = here.relativeFilePath(real);
-    if (real.isEmpty() || relative == QStringLiteral("..") || relative.startsWith(QStringLiteral("../")) ||
-        QDir::isAbsolutePath(relative))
+    const QString folder = kavrel::gui::canonicalFileName(directory);
+    const QString here = kavrel::gui::joinFileName(folder, QString());  // with its final '/'
+    const QString real = kavrel::gui::canonicalFileName(savedTo);
+    if (folder.isEmpty() || real.isEmpty() || !real.startsWith(here))
       return tr("it is a link to a file outside the current directory: %1").arg(real.isEmpty() ? savedTo : real);
-    linkTo = relative;
+    linkTo = real.mid(here.size());
   }
   // Known before the request: the new file is made beside the one it replaces.
-  const QByteArray folder = QFile::encodeName(QFileInfo(savedTo).absolutePath());
-  if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
-    return tr("cannot create a file in the folder %1: %2")
-        .arg(QFile::decodeName(folder), QString::fromLocal8Bit(std::strerror(errno)));
+  const QString holder = kavrel::gui::absoluteFolderOf(savedTo);
+  if (::faccessat(AT_FDCWD, kavrel::gui::encodeFileName(holder).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return tr("cannot create a file in the folder %1: %2").arg(holder, QString::fromLocal8Bit(std::strerror(errno)));
   return QString();
 }
 

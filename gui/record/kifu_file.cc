@@ -4,16 +4,13 @@
 #include "core/csa_error.h"
 #include "record/csa_record.h"
 #include "record/kakinoki.h"
+#include "record/file_name.h"
 #include "record/ki2.h"
 #include "record/kisen.h"
 #include "record/record_file.h"
 #include "record/text_encoding.h"
 #include "state/num_effect_state.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 
@@ -27,21 +24,14 @@ QString fromShiftJis(const std::string& bytes) {
       kiv::record::encoding::toEucJp(bytes, kiv::record::encoding::SHIFT_JIS));
 }
 
-// Milliseconds since 1970 of the file's last change; 0 when it does not exist.
-int64_t modificationTime(const QString& name) {
-  const QFileInfo info(name);
-  if (!info.exists()) return 0;
-  return info.lastModified().toMSecsSinceEpoch();
-}
-
 bool endsWithPlus(const QString& name) { return name.endsWith(QStringLiteral(".kpf"), Qt::CaseInsensitive); }
 
 // Why a file of fixed-size records (a Kisen database or index) cannot be
 // read, in the words the library reads it with; empty when it can. A pipe
 // is not waited on.
 QString whyNoBlockFile(const QString& name, const std::string& path) {
-  if (!QFileInfo::exists(name)) return QStringLiteral("no such file");
-  return QString::fromLocal8Bit(kiv::record::whyNoRecordBlockFile(path));
+  if (!kavrel::gui::fileExists(name)) return QStringLiteral("no such file");
+  return kavrel::gui::decodeFileName(kiv::record::whyNoRecordBlockFile(path));
 }
 
 }  // namespace
@@ -54,7 +44,7 @@ bool KifuFile::fileOpens() {
 }
 
 QString KifuFile::readFailure(const std::string& reason, bool read) const {
-  if (!read && !QFileInfo::exists(fileName_)) return QStringLiteral("no such file");
+  if (!read && !kavrel::gui::fileExists(fileName_)) return QStringLiteral("no such file");
   return describeReason(reason);
 }
 
@@ -76,11 +66,11 @@ bool KifuFile::loadOnce() {
 }
 
 RecordPath RecordPath::fromName(const QString& name) {
-  return RecordPath(name, QFile::encodeName(name).toStdString());
+  return RecordPath(name, kavrel::gui::encodeFileName(name));
 }
 
 RecordPath RecordPath::fromLibraryPath(const std::string& path) {
-  return RecordPath(QFile::decodeName(QByteArray::fromStdString(path)), path);
+  return RecordPath(kavrel::gui::decodeFileName(path), path);
 }
 
 RecordKind recordKindOf(const RecordPath& file) {
@@ -93,8 +83,6 @@ RecordKind recordKindOf(const RecordPath& file) {
   if (ends(".kpf")) return RecordKind::KISEN;
   return RecordKind::UNKNOWN;
 }
-
-std::string KifuFile::toPath(const QString& name) { return RecordPath::fromName(name).path(); }
 
 QString KifuFile::describeError(const std::exception& e) { return describeReason(e.what()); }
 
@@ -143,29 +131,27 @@ void KifuFile::convertRecord(const kiv::record::Record& record) {
   for (const std::string& c : rawComments) comments_.push_back(kavrel::gui::fromEucJp(c));
 }
 
-QString KifuFile::neighbour(const char* filter, int step) const {
-  const QFileInfo info(fileName_);
-  const QDir dir(info.absolutePath());
-  const QStringList entries = dir.entryList(QStringList() << QString::fromLatin1(filter), QDir::AllEntries | QDir::NoDotAndDotDot,
-                                            QDir::Name | QDir::IgnoreCase);
-  const int at = entries.indexOf(info.fileName());
+QString KifuFile::neighbour(const char* suffix, int step) const {
+  const QString folder = kavrel::gui::absoluteFolderOf(fileName_);
+  const QStringList entries = kavrel::gui::folderEntries(folder, {suffix});
+  const qsizetype at = entries.indexOf(fileName_.section(QLatin1Char('/'), -1));
   if (at < 0) return QString();
-  const int other = at + step;
+  const qsizetype other = at + step;
   if (other < 0 || other >= entries.size()) return QString();
-  return dir.absolutePath() + QStringLiteral("/") + entries[other];
+  return kavrel::gui::joinFileName(folder, entries[other]);
 }
 
 // ---------------------------------------------------------------- CsaFile
 bool CsaFile::load() {
   if (loaded) return true;
   if (!loadOnce<kiv::record::csa::InputStream>()) return false;
-  modified = modificationTime(fileName_);
+  modified = kavrel::gui::modifiedMilliseconds(fileName_);
   return true;
 }
 
 bool CsaFile::reloadIfChanged() {
-  if (!QFileInfo::exists(fileName_)) return false;
-  const int64_t t = modificationTime(fileName_);
+  if (!kavrel::gui::fileExists(fileName_)) return false;
+  const int64_t t = kavrel::gui::modifiedMilliseconds(fileName_);
   if (t <= modified) return false;
   std::string bytes, reason;
   bool read = false;
@@ -198,36 +184,38 @@ bool CsaFile::reloadIfChanged() {
   return true;
 }
 
-KifuFile* CsaFile::nextFile() { return neighbourFile<CsaFile>("*.csa", 1); }
+KifuFile* CsaFile::nextFile() { return neighbourFile<CsaFile>(".csa", 1); }
 
-KifuFile* CsaFile::prevFile() { return neighbourFile<CsaFile>("*.csa", -1); }
+KifuFile* CsaFile::prevFile() { return neighbourFile<CsaFile>(".csa", -1); }
 
 // ---------------------------------------------------------------- Ki2File
 bool Ki2File::load() { return loadOnce<kiv::record::ki2::InputStream>(); }
 
-KifuFile* Ki2File::nextFile() { return neighbourFile<Ki2File>("*.ki2", 1); }
+KifuFile* Ki2File::nextFile() { return neighbourFile<Ki2File>(".ki2", 1); }
 
-KifuFile* Ki2File::prevFile() { return neighbourFile<Ki2File>("*.ki2", -1); }
+KifuFile* Ki2File::prevFile() { return neighbourFile<Ki2File>(".ki2", -1); }
 
 // ---------------------------------------------------------------- KakinokiFile
 bool KakinokiFile::load() { return loadOnce<kiv::record::kakinoki::InputStream>(); }
 
 // A UTF-8 record (".kifu") walks among its own kind.
-const char* KakinokiFile::filter() const {
-  return fileName_.endsWith(QStringLiteral(".kifu"), Qt::CaseInsensitive) ? "*.kifu" : "*.kif";
+const char* KakinokiFile::suffix() const {
+  return fileName_.endsWith(QStringLiteral(".kifu"), Qt::CaseInsensitive) ? ".kifu" : ".kif";
 }
 
-KifuFile* KakinokiFile::nextFile() { return neighbourFile<KakinokiFile>(filter(), 1); }
+KifuFile* KakinokiFile::nextFile() { return neighbourFile<KakinokiFile>(suffix(), 1); }
 
-KifuFile* KakinokiFile::prevFile() { return neighbourFile<KakinokiFile>(filter(), -1); }
+KifuFile* KakinokiFile::prevFile() { return neighbourFile<KakinokiFile>(suffix(), -1); }
 
 // ---------------------------------------------------------------- KisenFile
 QString KisenFile::ipxFileName(const QString& name) {
-  const QRegularExpressionMatch m =
-      QRegularExpression(QStringLiteral("\\.(kif|kpf)$"), QRegularExpression::CaseInsensitiveOption).match(name);
-  if (m.hasMatch()) {
-    const bool upper = m.captured(1) == m.captured(1).toUpper();
-    return name.left(m.capturedStart()) + (upper ? QStringLiteral(".IPX") : QStringLiteral(".ipx"));
+  // Compared as it stands: a regular expression matches no name that holds
+  // a byte that is no text.
+  const QString last = name.right(4);
+  if (last.compare(QLatin1String(".kif"), Qt::CaseInsensitive) == 0 ||
+      last.compare(QLatin1String(".kpf"), Qt::CaseInsensitive) == 0) {
+    const bool upper = last == last.toUpper();
+    return name.left(name.size() - 4) + (upper ? QStringLiteral(".IPX") : QStringLiteral(".ipx"));
   }
   // Never the database itself: its players would be read from its moves.
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -236,12 +224,12 @@ QString KisenFile::ipxFileName(const QString& name) {
   return index == name ? name + QStringLiteral(".ipx") : index;
 }
 
-QString KisenFile::indexProblem(const QString& ipxName) { return whyNoBlockFile(ipxName, toPath(ipxName)); }
+QString KisenFile::indexProblem(const QString& ipxName) { return whyNoBlockFile(ipxName, kavrel::gui::encodeFileName(ipxName)); }
 
 int KisenFile::numberOfGames(const QString& name) {
   try {
-    if (endsWithPlus(name)) return kiv::record::KisenPlusFile(toPath(name)).size();
-    return kiv::record::KisenFile(toPath(name)).size();
+    if (endsWithPlus(name)) return kiv::record::KisenPlusFile(kavrel::gui::encodeFileName(name)).size();
+    return kiv::record::KisenFile(kavrel::gui::encodeFileName(name)).size();
   } catch (const std::exception&) {
     return -1;
   }
@@ -275,7 +263,7 @@ bool KisenFile::load() {
       newTimes.assign(newMoves.size(), 1);
       start = kiv::state::NumEffectState(db.initialState());
     }
-    kiv::record::KisenIpxFile ipx(toPath(ipxName));
+    kiv::record::KisenIpxFile ipx(kavrel::gui::encodeFileName(ipxName));
     if (index < ipx.size()) {
       black = fromShiftJis(ipx.readPlayerName(static_cast<size_t>(index), kiv::BLACK));
       white = fromShiftJis(ipx.readPlayerName(static_cast<size_t>(index), kiv::WHITE));

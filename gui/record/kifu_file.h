@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-// A record file's name as the viewer shows it and as the library opens it
-// (the 8-bit local file-system encoding, so that every name the dialogs give
-// reaches the file). Converted once, where the name enters the viewer.
+// A record file's name as the viewer keeps it and as the library opens it
+// (its bytes, whatever they are: decodeFileName). Converted once, where the
+// name enters the viewer.
 class RecordPath {
  public:
   static RecordPath fromName(const QString& name);
@@ -85,8 +85,6 @@ class KifuFile {
     return e;
   }
 
-  // The library's form of a file name (RecordPath).
-  static std::string toPath(const QString& name);
   // A library error for a message box: its text is in the library's
   // encoding, a long one is cut short, and the CSA notation's errors are
   // put in plain words.
@@ -108,13 +106,14 @@ class KifuFile {
   // its reason.
   template <class Stream>
   bool loadOnce();
-  // Lists the directory of the file with the name filter and returns the
-  // name of the neighbouring entry (step +1 or -1), or a null string.
-  QString neighbour(const char* filter, int step) const;
+  // Lists the directory of the file for the names that end in `suffix`
+  // (folderEntries) and returns the name of the neighbouring entry (step +1
+  // or -1), or a null string.
+  QString neighbour(const char* suffix, int step) const;
   // The neighbouring entry opened as a File, or null.
   template <class File>
-  KifuFile* neighbourFile(const char* filter, int step) const {
-    const QString name = neighbour(filter, step);
+  KifuFile* neighbourFile(const char* suffix, int step) const {
+    const QString name = neighbour(suffix, step);
     return name.isNull() ? nullptr : new File(name);
   }
 
@@ -172,7 +171,7 @@ class KakinokiFile : public KifuFile {
   bool load() override;
 
  private:
-  const char* filter() const;
+  const char* suffix() const;
 };
 
 class KisenFile : public KifuFile {

@@ -1,8 +1,7 @@
 #include "record/save_file.h"
 
 #include "misc/data_file.h"
-
-#include <QtCore/QFile>
+#include "record/file_name.h"
 
 #include <string>
 
@@ -10,8 +9,8 @@ namespace kavrel::gui {
 
 bool saveWholeFile(const QString& name, const QByteArray& bytes, QString& reason) {
   std::string why;
-  if (kiv::misc::replaceFileBytes(QFile::encodeName(name).toStdString(), bytes.toStdString(), why)) return true;
-  reason = QString::fromLocal8Bit(why);
+  if (kiv::misc::replaceFileBytes(encodeFileName(name), bytes.toStdString(), why)) return true;
+  reason = decodeFileName(why);
   return false;
 }
 

@@ -3,7 +3,6 @@
 #include "board/move_text.h"
 #include "record/record.h"
 
-#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -253,5 +252,5 @@ void KifuViewer::reloadFile() {
   const QString failure = file->takeError();
   if (failure.isEmpty() || failure == watchFailure) return;
   watchFailure = failure;
-  emit watchMessage(QStringLiteral("Watch File: cannot read %1: %2").arg(QFileInfo(file->fileName()).fileName(), failure));
+  emit watchMessage(QStringLiteral("Watch File: cannot read %1: %2").arg(file->fileName().section(QLatin1Char('/'), -1), failure));
 }

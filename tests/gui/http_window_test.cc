@@ -7,6 +7,7 @@
 #include "network/http_window.h"
 #include "network_test_util.h"
 #include "record/csa_record.h"
+#include "record/kifu_file.h"
 #include "support/file_size_limit.h"
 #include "tabs/kifu_viewer.h"
 
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -495,6 +497,31 @@ TEST_F(Download, TheReasonPhraseIsShownEscaped) {
 // Any name the current directory takes can be downloaded to, up to the
 // longest, new or replacing a file: the new file made beside it has a short
 // name of its own, and nothing else is left in the directory.
+// The current folder's name need not be UTF-8: the record is saved in it
+// and opened from it.
+TEST_F(Download, SavesInACurrentFolderWhoseNameIsNotUtf8) {
+  const std::string here = QFile::encodeName(dir.path()).toStdString() + "/here\xff";
+  ASSERT_EQ(::mkdir(here.c_str(), 0755), 0);
+  ASSERT_EQ(::chdir(here.c_str()), 0);
+  http.answers["/game.csa"].body = record;
+  const QString url = http.url(QStringLiteral("/game.csa"));
+  Viewer viewer;
+  network_test::whenModal<HttpWindow>([url](HttpWindow* w) {
+    w->urlField()->setText(url);
+    w->openButton()->click();
+  });
+  viewer.openUrl();
+  EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.all().toStdString();
+  std::string saved;
+  if (FILE* f = std::fopen((here + "/game.csa").c_str(), "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) saved += static_cast<char>(c);
+    std::fclose(f);
+  }
+  EXPECT_EQ(QByteArray::fromStdString(saved), record);
+  EXPECT_EQ(viewer.recordTab()->kifuFile() ? viewer.recordTab()->kifuFile()->path() : "", here + "/game.csa");
+  EXPECT_GT(viewer.recordTab()->moves()->size(), 0);
+}
+
 TEST_F(Download, EveryNameTheFolderTakesIsSaved) {
   const long longest = ::pathconf(QFile::encodeName(dir.path()).constData(), _PC_NAME_MAX);
   ASSERT_GT(longest, 16);

@@ -8,6 +8,7 @@
 #include "main/main_window.h"
 #include "main/screen_fit.h"
 #include "main/viewer.h"
+#include "record/file_name.h"
 #include "network/network_client.h"
 #include "network/network_viewer.h"
 #include "tabs/kifu_viewer.h"
@@ -83,7 +84,7 @@ TEST(Layout, TheMainWindowKeepsItsSizeOnEveryTabAndWhileStepping) {
 
 TEST(Layout, TheDebugDialogsOpenLargeEnoughForTheirTables) {
   Viewer viewer;
-  viewer.openCsaFile(KifuFile::toPath(kOnline));
+  viewer.openCsaFile(kavrel::gui::encodeFileName(kOnline));
   viewer.recordTab()->updateIndex(59);
   const kiv::state::SimpleState shown = viewer.recordTab()->getState();
 

@@ -5,6 +5,7 @@
 
 #include "gui_test_util.h"
 #include "record/csa_notation.h"
+#include "record/file_name.h"
 #include "record/kifu_file.h"
 #include "state/simple_state.h"
 
@@ -138,7 +139,7 @@ TEST(RecordPath, KeepsTheShownNameAndTheLibraryPath) {
   const RecordPath p = RecordPath::fromName(name);
   EXPECT_EQ(p.name(), name);
   EXPECT_EQ(RecordPath::fromLibraryPath(p.path()).name(), name);
-  EXPECT_EQ(KifuFile::toPath(name), p.path());
+  EXPECT_EQ(kavrel::gui::encodeFileName(name), p.path());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "misc/text_encoding.h"
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
+#include "record/file_name.h"
 #include "record/kifu_file.h"
 #include "record/kisen.h"
 #include "tabs/kifu_viewer.h"
@@ -229,7 +230,7 @@ TEST_F(ViewerTest, KisenGameCountsOneSecondAMove) {
   writeFile(path("db.kif"), db);
   writeFile(path("db.ipx"), std::string(256 * 2, '\0'));
   Viewer viewer;
-  ASSERT_TRUE(viewer.openKisenFile(KifuFile::toPath(path("db.kif")), 1));
+  ASSERT_TRUE(viewer.openKisenFile(kavrel::gui::encodeFileName(path("db.kif")), 1));
   KifuViewer* tab = viewer.recordTab();
   ASSERT_EQ(tab->moves()->size(), 4);
   tab->toLastState();
@@ -612,7 +613,7 @@ TEST_F(ViewerTest, ExtensionKanjiInNamesSurvive) {
 TEST_F(ViewerTest, AFailedOpenTellsWhichFileAndWhy) {
   writeFile(path("bad.csa"), "PI\n+\n+7777FU\n");
   Viewer viewer;
-  EXPECT_FALSE(viewer.openCsaFile(KifuFile::toPath(path("bad.csa"))));
+  EXPECT_FALSE(viewer.openCsaFile(kavrel::gui::encodeFileName(path("bad.csa"))));
   ASSERT_EQ(warnings.texts.size(), 1u);
   EXPECT_TRUE(warnings.texts[0].contains("bad.csa"));
   EXPECT_EQ(viewer.recordTab()->moves()->size(), 0);
@@ -626,12 +627,12 @@ TEST_F(ViewerTest, AFailedOpenTellsWhichFileAndWhy) {
 
 TEST_F(ViewerTest, ARecordThatCannotBeReadLeavesTheShownOne) {
   Viewer viewer;
-  ASSERT_TRUE(viewer.openCsaFile(KifuFile::toPath(game())));
+  ASSERT_TRUE(viewer.openCsaFile(kavrel::gui::encodeFileName(game())));
   viewer.recordTab()->updateIndex(2);
   const kiv::state::SimpleState shown = viewer.recordTab()->getState();
   writeFile(path("bad.csa"), "P1r-KY\n+\n");
   const std::string err = gui_test::errorOutput([&] {
-    EXPECT_FALSE(viewer.openCsaFile(KifuFile::toPath(path("missing.csa"))));
+    EXPECT_FALSE(viewer.openCsaFile(kavrel::gui::encodeFileName(path("missing.csa"))));
     viewer.openFileNamed(path("bad.csa"));
   });
   ASSERT_EQ(warnings.texts.size(), 2u);
@@ -654,7 +655,7 @@ TEST_F(ViewerTest, OpenNextSkipsTheFilesThatCannotBeRead) {
   writeFile(path("c.csa"), "PI\n+\nnonsense\n");
   writeFile(path("d.csa"), "PI\n+\n+2726FU\n-3334FU\n");
   Viewer viewer;
-  ASSERT_TRUE(viewer.openCsaFile(KifuFile::toPath(path("a.csa"))));
+  ASSERT_TRUE(viewer.openCsaFile(kavrel::gui::encodeFileName(path("a.csa"))));
   viewer.nextFile();
   EXPECT_EQ(viewer.currentFileName(), "d.csa");
   EXPECT_EQ(viewer.recordTab()->moves()->size(), 2);
@@ -671,7 +672,7 @@ TEST_F(ViewerTest, OpenNextSkipsTheFilesThatCannotBeRead) {
 
 TEST_F(ViewerTest, SaveThenReadBackAndExport) {
   Viewer viewer;
-  viewer.openCsaFile(KifuFile::toPath(game()));
+  viewer.openCsaFile(kavrel::gui::encodeFileName(game()));
   viewer.recordTab()->updateIndex(2);
   const QString saved = path("saved ☖.csa"), exported = path("exported.csa");
   Viewer::setSaveFileAsker([&](QWidget*) { return saved; });
@@ -731,7 +732,7 @@ TEST_F(ViewerTest, ALongGameSavedAsCsaOpensAgain) {
 // link, keeps the file's mode, and refuses what is no file.
 TEST_F(ViewerTest, SavingReplacesTheFileWholeOrLeavesIt) {
   Viewer viewer;
-  viewer.openCsaFile(KifuFile::toPath(game()));
+  viewer.openCsaFile(kavrel::gui::encodeFileName(game()));
   viewer.recordTab()->updateIndex(2);
   std::ostringstream saved;
   saved << kiv::state::SimpleState(kiv::state::HIRATE) << "+7776FU\n-3334FU\n+8822UM\n";
@@ -805,7 +806,7 @@ TEST_F(ViewerTest, SavingReplacesTheFileWholeOrLeavesIt) {
 // A save takes every name the folder takes, up to the longest.
 TEST_F(ViewerTest, SavingTakesTheLongestNameTheFolderTakes) {
   Viewer viewer;
-  viewer.openCsaFile(KifuFile::toPath(game()));
+  viewer.openCsaFile(kavrel::gui::encodeFileName(game()));
   viewer.recordTab()->updateIndex(2);
   const long longest = pathconf(QFile::encodeName(dir.path()).constData(), _PC_NAME_MAX);
   ASSERT_GT(longest, 8);
@@ -1002,7 +1003,7 @@ TEST_F(ViewerTest, AFailedOpenNamesTheFileOnceAndSaysWhy) {
     warnings.texts.clear();
     const std::string err = gui_test::errorOutput([&] {
       if (std::string(c.file).find(".kpf") != std::string::npos || std::string(c.file).find("first") == 0)
-        viewer.openKisenFile(KifuFile::toPath(path(c.file)), 0);
+        viewer.openKisenFile(kavrel::gui::encodeFileName(path(c.file)), 0);
       else
         viewer.openFileNamed(path(c.file));
     });
@@ -1015,7 +1016,7 @@ TEST_F(ViewerTest, AFailedOpenNamesTheFileOnceAndSaysWhy) {
 
 TEST_F(ViewerTest, ClipboardHoldsThePositionOrTheStartAndMoves) {
   Viewer viewer;
-  viewer.openCsaFile(KifuFile::toPath(game()));
+  viewer.openCsaFile(kavrel::gui::encodeFileName(game()));
   viewer.recordTab()->updateIndex(1);
   viewer.copyBoardAndMoves();
   std::ostringstream expected;
@@ -1029,7 +1030,7 @@ TEST_F(ViewerTest, ClipboardHoldsThePositionOrTheStartAndMoves) {
 
 TEST_F(ViewerTest, ViewCommandsAndClosingTabs) {
   Viewer viewer;
-  viewer.openCsaFile(KifuFile::toPath(game()));
+  viewer.openCsaFile(kavrel::gui::encodeFileName(game()));
   viewer.recordTab()->updateIndex(1);
   const int fixed = viewer.count();
   viewer.viewInNewTab();
@@ -1051,7 +1052,7 @@ TEST_F(ViewerTest, ViewCommandsAndClosingTabs) {
 // window's close button: ten rounds of all four leave none behind.
 TEST_F(ViewerTest, DebugDialogsAreFreedWhenClosed) {
   Viewer viewer;
-  ASSERT_TRUE(viewer.openCsaFile(KifuFile::toPath(game())));
+  ASSERT_TRUE(viewer.openCsaFile(kavrel::gui::encodeFileName(game())));
   viewer.recordTab()->updateIndex(2);
   void (Viewer::*const commands[])() = {&Viewer::piecePairDialog, &Viewer::moveGenerateDialog, &Viewer::evalDebug,
                                         &Viewer::testEvalDebug};

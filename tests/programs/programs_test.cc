@@ -561,6 +561,50 @@ TEST(Programs, RecordsAreReadAsTheViewerOpensThem) {
   }
 }
 
+// A file of positions, or a record, that gives no position is bad input
+// like any other: refused with its name, never a run over nothing or a
+// game from the even start.
+TEST(Programs, RefuseAnInputWithoutAPosition) {
+  const Scratch scratch;
+  const std::string comment = scratch.write("none.usi", "# only a comment\n").string();
+  const std::string blank = scratch.write("blank.usi", "\n \t\n").string();
+  const std::string empty = scratch.write("empty.usi", "").string();
+  const std::string good = scratch.write("one.usi", "startpos\n").string();
+  // Positions are taken before each move: a record without moves has none.
+  const std::string noMoves = scratch.write("no-moves.csa", "V2.2\nPI\n+\n").string();
+  const fs::path out = scratch.dir() / "O";
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    std::string input;  // named in the message
+    std::string standardInput = "";
+  };
+  const Case cases[] = {
+      {"match", {"--games", "1", "--ms", "1", "--positions", comment, "--out", out.string()}, comment},
+      {"match", {"--games", "1", "--ms", "1", "--positions", empty, "--out", out.string()}, empty},
+      {"search", {"--threads", "1", "--limit", "400", blank}, blank},
+      {"search", {"--threads", "1", "--limit", "400"}, "standard input", "# a comment\n\n"},
+      {"qsearch", {comment, "2"}, comment},
+      {"mate", {"dfpn", "1000", comment}, comment},
+      {"mate", {"dfpn", "1000"}, "standard input", ""},
+      {"dominance_cost", {"--nodes", "100", empty}, empty},
+      {"short_searches", {"--players", "progress", "--count", "1", "--ms", "1,1", comment}, comment},
+      {"short_searches", {"--players", "progress", "--count", "1", "--ms", "1,1", "--record", noMoves}, noMoves},
+      {"search_allocations", {"--limit", "100", comment}, comment},
+      {"search_allocations", {"--limit", "100", "--quiescence", blank, good}, blank},
+      {"move_times", {"--players", "progress", "--ms", "1", "--record", noMoves}, noMoves},
+  };
+  for (const Case& c : cases) {
+    if (!built(c.program)) continue;
+    Options o;
+    o.input = c.standardInput;
+    const Outcome r = run(scratch, c.program, c.args, o);
+    expectRefused(r, describe(c.program, c.args), std::string(c.program) + ": no position in " + c.input);
+  }
+  // No game was played.
+  EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
+}
+
 // ------------------------------------------------------------ arguments
 // A bad number, an empty or malformed argument: a usage error that names it.
 TEST(Programs, RefuseBadArgumentsNamingThem) {

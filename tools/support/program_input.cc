@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "core/csa_error.h"
 #include "eval/ml_open_mid_ending_eval.h"
@@ -175,6 +176,13 @@ constexpr size_t MAX_POSITION_LINE = 64 << 10;
 constexpr size_t MAX_POSITION_TEXT = 16 << 20;
 constexpr size_t MAX_POSITIONS = 100000;
 
+// An input that gives no position is refused as any bad input is: a run
+// over nothing, or from another position, is no answer about it.
+std::vector<UsiPosition> somePositions(std::vector<UsiPosition> positions, const std::string& name) {
+  if (positions.empty()) throw InputError("no position in " + name);
+  return positions;
+}
+
 }  // namespace
 
 std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsRequired kings, bool problems) {
@@ -208,7 +216,7 @@ std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsR
     out.push_back(readPosition(text, where, kings));
     out.back().kind = kind;
   }
-  return out;
+  return somePositions(std::move(out), name);
 }
 
 namespace {
@@ -271,7 +279,7 @@ std::vector<UsiPosition> readRecordPositions(const std::string& path, const std:
     p.state = position;
     out.push_back(std::move(p));
   }
-  return out;
+  return somePositions(std::move(out), path);
 }
 
 void useDataHome(const char* buildHome) {

@@ -75,7 +75,8 @@ std::string usiReaderError(const std::string& where, const std::exception& e);
 // with '{' is a JSON problem line whose "sfen" and "kind" fields are read.
 // Throws InputError for a file that cannot be read (a pipe or a device is
 // refused without waiting on it), for bytes that are no text
-// (misc::whyNoDataText) and for the first bad line.
+// (misc::whyNoDataText), for the first bad line and for a file without a
+// position ("no position in FILE").
 std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsRequired kings,
                                           bool problems = false);
 
@@ -84,7 +85,8 @@ std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsR
 // game), or before each move of the game when `plies` is empty. Each is
 // named FILE@PLY and checked as readPosition checks its positions. Throws
 // InputError naming the file and why, for a file that cannot be read as a
-// record too: the file is read as the viewer reads a record file
+// record and for one that gives no position ("no position in FILE") too:
+// the file is read as the viewer reads a record file
 // (record::readRecordFile); the reader's own diagnostics are shown in
 // verbose runs only.
 std::vector<UsiPosition> readRecordPositions(const std::string& path, const std::vector<int>& plies,

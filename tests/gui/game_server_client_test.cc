@@ -888,6 +888,7 @@ TEST_F(LoggedIn, DroppedMovesSayWhyAsTheRecordReaderDoes) {
       {"-3334FU,T1x", "-3334FU,T1x", "text after the move: \",T1x\""},
       {"-3334FU,T", "-3334FU,T", "text after the move: \",T\""},
       {"-3334FU\x1b[2J", "-3334FU\\x1b[2J", "text after the move: \"\\x1b[2J\""},
+      {"-3334FU\r+2726FU", "-3334FU\\r+2726FU", "text after the move: \"\\r+2726FU\""},
       {"-9999XX,T1", "-9999XX,T1", "a move from a square to itself; no piece is called \"XX\""},
       {"-33", "-33", "too short for a move"},
       {"*3334FU,T1", "*3334FU,T1", "\"*\" stands where + or - belongs"},

@@ -6,7 +6,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgoogle-perftools-dev
   libboost-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev
   xvfb xauth fonts-ipafont-gothic
   clang libclang-rt-14-dev libfuzzer-14-dev
 )

@@ -2,6 +2,11 @@
 
 #include "core/piece_value_table.h"
 
+#include <QtCore/QCoreApplication>
+
+#include <algorithm>
+#include <limits>
+
 namespace kavrel::gui {
 
 namespace {
@@ -97,32 +102,74 @@ QString escape(char32_t c) {
 
 }  // namespace
 
-QString visibleText(const QString& text) {
+namespace {
+
+// visibleText of the text's start, stopped before the character whose shown
+// form would take the result past `limit` characters; `end` gets the index
+// of that character (the text's size when all of it fits).
+QString visibleStart(const QString& text, qsizetype limit, qsizetype& end) {
   QString out;
   qsizetype copied = 0;  // text before this index is in out, or needs no change
+  qsizetype length = 0;  // characters of the result so far
   int marks = 0;         // marks drawn on the last letter so far
-  for (qsizetype i = 0; i < text.size(); ++i) {
+  qsizetype i = 0;
+  for (; i < text.size(); ++i) {
     char32_t c = text[i].unicode();
     const qsizetype at = i;
     if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
       c = QChar::surrogateToUcs4(text[i], text[i + 1]);
       ++i;
     }
-    if (stacked(c)) {
-      if (++marks <= MAX_MARKS_PER_LETTER) continue;
-    } else if (!joiner(c)) {
+    bool shownAsItIs = true;
+    if (stacked(c))
+      shownAsItIs = ++marks <= MAX_MARKS_PER_LETTER;
+    else if (!joiner(c)) {
       marks = 0;
-      if (!hidden(c)) continue;
-    } else {
-      continue;
+      shownAsItIs = !hidden(c);
     }
+    const QString written = shownAsItIs ? QString() : escape(c);
+    const qsizetype width = shownAsItIs ? i + 1 - at : written.size();
+    if (length + width > limit) {
+      i = at;
+      break;
+    }
+    length += width;
+    if (shownAsItIs) continue;
     out += QStringView(text).mid(copied, at - copied);
-    out += escape(c);
+    out += written;
     copied = i + 1;
   }
-  if (copied == 0) return text;
-  out += QStringView(text).mid(copied);
+  end = i;
+  if (copied == 0) return end == text.size() ? text : text.left(end);
+  out += QStringView(text).mid(copied, end - copied);
   return out;
+}
+
+QString leftOut(qsizetype count) {
+  return QCoreApplication::translate("kavrel::gui", " [... %1 more characters not shown]").arg(count);
+}
+
+}  // namespace
+
+QString escapedCharacter(char32_t c) { return escape(c); }
+
+QString visibleText(const QString& text) {
+  qsizetype end = 0;
+  return visibleStart(text, std::numeric_limits<qsizetype>::max(), end);
+}
+
+QString shownText(const QString& text, qsizetype limit) {
+  qsizetype end = 0;
+  QString shown = visibleStart(text, limit, end);
+  if (end < text.size()) shown += leftOut(text.size() - end);
+  return shown;
+}
+
+QString cutText(const QString& text, qsizetype limit) {
+  if (text.size() <= limit) return text;
+  qsizetype kept = std::max<qsizetype>(limit, 0);
+  if (kept > 0 && text[kept - 1].isHighSurrogate()) --kept;
+  return text.left(kept) + leftOut(text.size() - kept);
 }
 
 }  // namespace kavrel::gui

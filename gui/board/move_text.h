@@ -40,6 +40,21 @@ constexpr int MAX_MARKS_PER_LETTER = 2;
 // MAX_MARKS_PER_LETTER on one letter ("\u0301"); the joiners of composed
 // characters stay.
 QString visibleText(const QString& text);
+// The escape visibleText writes for a character it does not show ("\u202e").
+QString escapedCharacter(char32_t c);
+
+// The most characters of one text from outside that a widget is given.
+constexpr qsizetype MAX_SHOWN_CHARS = 1000;
+
+// How every text from outside (a server's words, names, list rows) is
+// given to a widget: visibleText of its start, at most `limit` characters
+// once escaped (an escape is never split), followed by
+// " [... N more characters not shown]" when N characters were left out.
+// Only the shown start is looked at, however long the text.
+QString shownText(const QString& text, qsizetype limit = MAX_SHOWN_CHARS);
+// The first `limit` characters of a text already fit to be shown (a pair of
+// surrogates is never split), with the same note when some were left out.
+QString cutText(const QString& text, qsizetype limit);
 
 }  // namespace kavrel::gui
 

@@ -14,8 +14,9 @@ QString clientText(const char* text) { return QCoreApplication::translate("Netwo
 
 const QString OK_LINE = QStringLiteral("+OK");
 
-// A shown game is never forged by what a server puts in its lines.
-QString shown(const QString& text) { return kavrel::gui::visibleText(text); }
+// A shown game is never forged by what a server puts in its lines, and no
+// line of it is longer than the window can show at once.
+QString shown(const QString& text) { return kavrel::gui::shownText(text); }
 
 // A line is matched whole, whatever it holds.
 QRegularExpression linePattern(const char* pattern) {
@@ -114,6 +115,13 @@ bool GameServerConnection::isGameEnd(const QString& line) {
 
 QString GameServerConnection::notShown(const QString& reason) {
   return clientText("The board from the server was not shown: %1").arg(reason);
+}
+
+QString GameServerConnection::listCut(ListKind kind, qsizetype listed, qsizetype kept) {
+  return clientText("The server listed %1 %2; the first %3 are shown")
+      .arg(listed)
+      .arg(kind == ListKind::GAMES ? clientText("games") : clientText("users"))
+      .arg(kept);
 }
 
 QString GameServerConnection::boardProblem(const BoardBlock& block, bool wholeBoard) {
@@ -357,7 +365,7 @@ void GameServerConnection::readSlice() {
 void GameServerConnection::handleLine(const QString& line) {
   QRegularExpressionMatch m = chatPattern.match(line);
   if (m.hasMatch()) {
-    emit message(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(' ') + m.captured(2) +
+    emit message(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(' ') + shown(m.captured(2)) +
                  QLatin1Char(' ') + shown(m.captured(3)));
     emit chatReceived();
     return;
@@ -408,21 +416,28 @@ void GameServerConnection::handleReply(const QString& type, const QString& text)
   } else if (type == QStringLiteral("ERROR")) {
     emit message(clientText("ERROR %1").arg(shown(text)));
   } else if (type == QStringLiteral("WHO")) {
-    if (collect(who, text)) emit gotWho(who.text);
+    if (collect(who, text, true)) {
+      tellCut(who, ListKind::USERS);
+      emit gotWho(who.text);
+    }
   } else if (type == QStringLiteral("LIST")) {
-    if (collect(list, text)) listBlockComplete();
+    if (!list.collecting) monitoredListed = false;
+    if (text == monitored) monitoredListed = true;
+    if (collect(list, text, true)) listBlockComplete();
   } else if (type == QStringLiteral("SHOW")) {
     if (collect(showBoard, text)) showBlockComplete();
   } else {
-    emit message(clientText("UNKNOWN COMMAND '%1' with args '%2'").arg(type, shown(text)));
+    emit message(clientText("UNKNOWN COMMAND '%1' with args '%2'").arg(shown(type), shown(text)));
   }
 }
 
-bool GameServerConnection::collect(Block& block, const QString& line) {
+bool GameServerConnection::collect(Block& block, const QString& line, bool isList) {
   if (!block.collecting) {
     block.collecting = true;
     block.dropping = false;
     block.text.clear();
+    block.listed = block.kept = 0;
+    block.full = false;
   }
   if (line == OK_LINE) {
     block.collecting = false;
@@ -434,6 +449,15 @@ bool GameServerConnection::collect(Block& block, const QString& line) {
     return true;
   }
   if (block.dropping) return false;
+  if (isList) {
+    ++block.listed;
+    block.full = block.full || block.kept == MAX_LIST_ENTRIES || block.text.size() + line.size() + 1 > MAX_BLOCK_CHARS;
+    if (!block.full) {
+      block.text += line + QLatin1Char('\n');
+      ++block.kept;
+    }
+    return false;
+  }
   if (block.text.size() + line.size() + 1 > MAX_BLOCK_CHARS) {
     emit message(clientText("A reply from the server longer than %1 characters was dropped\n").arg(MAX_BLOCK_CHARS));
     block.dropping = true;
@@ -497,14 +521,18 @@ void GameServerConnection::showBlockComplete() {
   offerBoard(block, Offer::SHOWN_BOARD);
 }
 
+void GameServerConnection::tellCut(const Block& block, ListKind kind) {
+  if (block.listed > block.kept) emit message(listCut(kind, block.listed, block.kept));
+}
+
 void GameServerConnection::listBlockComplete() {
   if (listsDue > 0) --listsDue;
-  if (listsUntilMonitorCheck > 0 && --listsUntilMonitorCheck == 0 && !monitorAnswered &&
-      !list.text.split(QLatin1Char('\n')).contains(monitored)) {
+  if (listsUntilMonitorCheck > 0 && --listsUntilMonitorCheck == 0 && !monitorAnswered && !monitoredListed) {
     emit message(clientText("The server has no game %1 to monitor\n").arg(shown(monitored)));
     stopMonitoring();
     emit monitorStopped();
   }
+  tellCut(list, ListKind::GAMES);
   emit gotGames(list.text);
 }
 

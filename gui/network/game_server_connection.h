@@ -29,9 +29,11 @@ class GameServerConnection : public QObject {
     QString field(const QString& key) const { return fields.value(key); }
   };
 
-  // Longer lines and replies are dropped with a message.
+  // Longer lines and replies are dropped with a message; of a longer list,
+  // the first entries are kept (as many as fit in MAX_BLOCK_CHARS).
   static constexpr int MAX_LINE_BYTES = 64 * 1024;
   static constexpr int MAX_BLOCK_CHARS = 1024 * 1024;
+  static constexpr int MAX_LIST_ENTRIES = 1000;
   // The server's lines are handled this many (or this many bytes) at a
   // time, each batch from the event loop, so the window stays responsive
   // whatever comes; the socket holds at most READ_BUFFER_BYTES unread.
@@ -68,6 +70,9 @@ class GameServerConnection : public QObject {
   static bool isGameEnd(const QString& line);
   // The message for a board from the server that is not shown, and why.
   static QString notShown(const QString& reason);
+  enum class ListKind { GAMES, USERS };
+  // The message for a list of which only the first entries are shown.
+  static QString listCut(ListKind kind, qsizetype listed, qsizetype kept);
 
   // The network tab says so when it has shown the board or the move just
   // passed on: only what it showed counts for the updates that follow (a
@@ -110,6 +115,10 @@ class GameServerConnection : public QObject {
     bool collecting = false;
     bool dropping = false;  // too long: skip to its end
     QString text;
+    // Of a list: its entries so far, and those kept in the text.
+    qsizetype listed = 0;
+    qsizetype kept = 0;
+    bool full = false;
   };
   // What was passed on and waits for the tab's word that it was shown.
   enum class Offer { NONE, MONITORED_BOARD, SHOWN_BOARD, MOVE };
@@ -125,11 +134,14 @@ class GameServerConnection : public QObject {
   void handleLine(const QString& line);
   void handleMonitorLine(const QString& game, const QString& text);
   void handleReply(const QString& type, const QString& text);
-  // True when the line ends the block.
-  bool collect(Block& block, const QString& line);
+  // True when the line ends the block. A list keeps its first entries and
+  // counts the rest; any other block too long is dropped.
+  bool collect(Block& block, const QString& line, bool isList = false);
   void monitorBlockComplete();
   void showBlockComplete();
   void listBlockComplete();
+  // Says so when a list was cut.
+  void tellCut(const Block& block, ListKind kind);
   // Why a board block cannot be shown (empty when it can): its move count,
   // and for a whole board its position part and side to move.
   static QString boardProblem(const BoardBlock& block, bool wholeBoard);
@@ -160,6 +172,8 @@ class GameServerConnection : public QObject {
   int listsDue = 0;
   int listsUntilMonitorCheck = 0;
   bool monitorAnswered = false;
+  // The game list being collected names the monitored game.
+  bool monitoredListed = false;
   int movesPlayed = 0;
   bool boardShown = false;
   QString lastMove_ = QStringLiteral("*");

@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -36,6 +38,62 @@ QString reasonPhrase(QNetworkReply* reply) {
   return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
+// A header's value as the server wrote it.
+QString headerText(QNetworkReply* reply, const char* name) { return QString::fromLatin1(reply->rawHeader(name).trimmed()); }
+
+// Decimal digits only, and its value when it is at most `most` (else `most` + 1).
+bool plainNumber(const QByteArray& text, qint64 most, qint64& value) {
+  if (text.isEmpty()) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    if (value <= most) value = value * 10 + (c - '0');
+  }
+  value = std::min(value, most + 1);
+  return true;
+}
+
+enum class Unpacked { WHOLE, CUT, DAMAGED, TOO_LARGE };
+
+// Unpacks a zlib stream, or with `gzip` the gzip members one after
+// another (as a gzip file may hold several), into at most `most` bytes.
+// Whole only when every stream reached its end and nothing follows it.
+Unpacked inflateWhole(const QByteArray& in, bool gzip, qint64 most, QByteArray& out, QString& detail) {
+  z_stream z{};
+  if (inflateInit2(&z, gzip ? 16 + MAX_WBITS : MAX_WBITS) != Z_OK) {
+    detail = QString::fromLatin1(z.msg ? z.msg : "zlib cannot start");
+    return Unpacked::DAMAGED;
+  }
+  struct End {
+    z_stream* z;
+    ~End() { inflateEnd(z); }
+  } end{&z};
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+  z.avail_in = static_cast<uInt>(in.size());
+  const qsizetype step = 64 * 1024;
+  out.clear();
+  for (;;) {
+    if (out.size() > most) return Unpacked::TOO_LARGE;
+    const qsizetype done = out.size();
+    out.resize(done + step);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + done);
+    z.avail_out = static_cast<uInt>(step);
+    const int status = inflate(&z, Z_NO_FLUSH);
+    out.resize(done + step - static_cast<qsizetype>(z.avail_out));
+    if (status == Z_OK) continue;
+    if (status == Z_STREAM_END) {
+      if (z.avail_in == 0) return out.size() > most ? Unpacked::TOO_LARGE : Unpacked::WHOLE;
+      if (gzip && z.avail_in >= 2 && z.next_in[0] == 0x1f && z.next_in[1] == 0x8b && inflateReset(&z) == Z_OK) continue;
+      detail = QCoreApplication::translate("HttpWindow", "more data follows the end of its stream");
+      return Unpacked::DAMAGED;
+    }
+    // Every byte was taken and the stream goes on.
+    if (status == Z_BUF_ERROR && z.avail_in == 0) return Unpacked::CUT;
+    detail = QString::fromLatin1(z.msg ? z.msg : status == Z_NEED_DICT ? "it needs a dictionary" : "zlib failed");
+    return Unpacked::DAMAGED;
+  }
+}
+
 }  // namespace
 
 QString HttpWindow::lastUrl = QStringLiteral("http://localhost/record.csa");
@@ -46,8 +104,14 @@ HttpWindow::HttpWindow(QWidget* parent) : QDialog(parent) {
   urlEdit = new QLineEdit(lastUrl, this);
   urlLabel = new QLabel(tr("&URL:"), this);
   urlLabel->setBuddy(urlEdit);
+  // URLs are long: room for one, and below it for the outcome, wrapped.
+  urlEdit->setMinimumWidth(urlEdit->fontMetrics().averageCharWidth() * 60);
   statusLabel = new QLabel(tr("Please enter the URL of a csa file"), this);
   statusLabel->setTextFormat(Qt::PlainText);
+  // However long a message is, the window keeps its width: the message
+  // goes on in lines below, and a run without blanks is cut at the edge.
+  statusLabel->setWordWrap(true);
+  statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   quitButton = new QPushButton(tr("Cancel"), this);
   downloadButton = new QPushButton(tr("Open"), this);
   downloadButton->setDefault(true);
@@ -84,27 +148,38 @@ HttpWindow::~HttpWindow() {
 
 QString HttpWindow::savedPath() const { return kavrel::gui::joinFileName(directory, fileName); }
 
-QString HttpWindow::safeFileName(const QUrl& url) {
-  const QString name = url.fileName(QUrl::FullyDecoded);
+QString HttpWindow::whyNoFileName(const QString& name) {
   if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QStringLiteral("..")) ||
       name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-    return QString();
-  for (const QChar c : name)
-    if (c.category() == QChar::Other_Control) return QString();
-  return name;
+    return tr("a downloaded file needs a plain name, not empty, without a leading dot or \"..\"");
+  // A name shown with such a character would read as another name, or as none.
+  for (const char32_t c : name.toUcs4()) {
+    switch (QChar::category(c)) {
+      case QChar::Other_Control:
+      case QChar::Other_Format:
+      case QChar::Separator_Line:
+      case QChar::Separator_Paragraph:
+        return tr("its name holds the invisible character %1").arg(kavrel::gui::escapedCharacter(c));
+      default:
+        break;
+    }
+  }
+  if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.isSpace(); })) return tr("its name is only blanks");
+  if (name.back().isSpace()) return tr("its name ends in a blank");
+  return QString();
 }
 
 void HttpWindow::enableDownloadButton() { downloadButton->setEnabled(!urlEdit->text().isEmpty()); }
 
-void HttpWindow::setStatus(const QString& text) { statusLabel->setText(kavrel::gui::visibleText(text)); }
+void HttpWindow::setStatus(const QString& text) { statusLabel->setText(kavrel::gui::shownText(text)); }
 
 void HttpWindow::refuse(const QString& text) {
   setStatus(text);
-  prompts::inform(this, tr("HTTP"), kavrel::gui::visibleText(text));
+  prompts::inform(this, tr("HTTP"), kavrel::gui::shownText(text));
 }
 
 bool HttpWindow::ask(const QString& question) {
-  return prompts::ask(this, tr("HTTP"), kavrel::gui::visibleText(question));
+  return prompts::ask(this, tr("HTTP"), kavrel::gui::shownText(question));
 }
 
 void HttpWindow::downloadFile() {
@@ -121,12 +196,12 @@ void HttpWindow::downloadFile() {
     return;
   }
   const QString name = url.fileName(QUrl::FullyDecoded);
-  fileName = safeFileName(url);
-  if (fileName.isEmpty()) {
-    refuse(tr("Unable to save the file %1: %2.")
-               .arg(name, tr("a downloaded file needs a plain name, not empty, without a leading dot or \"..\"")));
+  if (const QString why = whyNoFileName(name); !why.isEmpty()) {
+    fileName.clear();
+    refuse(tr("Unable to save the file %1: %2.").arg(name, why));
     return;
   }
+  fileName = name;
   user = url.userName(QUrl::FullyDecoded);
   password = url.password(QUrl::FullyDecoded);
   credentialsGiven = false;
@@ -154,11 +229,16 @@ void HttpWindow::downloadFile() {
     return;
   }
   body.clear();
+  codings.clear();
 
   QUrl target = url;
   target.setUserInfo(QString());
   QNetworkRequest request(target);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  // The answer as it is: its length then tells whether it came whole (Qt
+  // unpacks what it asked to be compressed, and says nothing when such an
+  // answer is cut short). Having asked, Qt leaves any coding to the window.
+  request.setRawHeader("Accept-Encoding", "identity");
   // A server that stops sending ends the download.
   request.setTransferTimeout(transferTimeoutMs);
   aborted = false;
@@ -173,7 +253,7 @@ void HttpWindow::downloadFile() {
   auto* label = new QLabel(progress);
   label->setTextFormat(Qt::PlainText);
   progress->setLabel(label);
-  progress->setLabelText(kavrel::gui::visibleText(tr("Downloading %1.").arg(fileName)));
+  progress->setLabelText(kavrel::gui::shownText(tr("Downloading %1.").arg(fileName)));
   connect(progress, &QProgressDialog::canceled, this, &HttpWindow::cancelDownload);
   downloadButton->setEnabled(false);
 }
@@ -202,8 +282,31 @@ void HttpWindow::readResponseHeader() {
     fail(tr("Download failed: %1.").arg(reasonPhrase(reply)));
     return;
   }
-  if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MAX_BYTES)
-    fail(tr("Download failed: %1.").arg(tr("the file is larger than %1 bytes").arg(MAX_BYTES)));
+  if (const QString why = whyRefusedByHeaders(reply); !why.isEmpty()) fail(tr("Download failed: %1.").arg(why));
+}
+
+QString HttpWindow::whyRefusedByHeaders(QNetworkReply* r) {
+  codings.clear();
+  if (r->hasRawHeader("Content-Length")) {
+    qint64 length = 0;
+    if (!plainNumber(r->rawHeader("Content-Length").trimmed(), MAX_BYTES, length))
+      return tr("its Content-Length \"%1\" is not a number of bytes").arg(headerText(r, "Content-Length"));
+    if (length > MAX_BYTES) return tr("the file is larger than %1 bytes").arg(MAX_BYTES);
+  }
+  // Qt reads the chunks, and leaves any other transfer coding in the body.
+  const QByteArray transfer = r->rawHeader("Transfer-Encoding").trimmed().toLower();
+  if (r->hasRawHeader("Transfer-Encoding") && transfer != "chunked")
+    return tr("it comes in the transfer coding %1, which this window does not undo").arg(headerText(r, "Transfer-Encoding"));
+  for (const QByteArray& part : r->rawHeader("Content-Encoding").split(',')) {
+    const QByteArray coding = part.trimmed().toLower();
+    if (coding.isEmpty() || coding == "identity") continue;
+    if (coding != "gzip" && coding != "x-gzip" && coding != "deflate")
+      return tr("it is compressed as %1, which this window does not unpack").arg(QString::fromLatin1(part.trimmed()));
+    codings << coding;
+  }
+  if (codings.size() > MAX_CODINGS)
+    return tr("it is compressed %1 times over; this window undoes at most %2 codings").arg(codings.size()).arg(MAX_CODINGS);
+  return QString();
 }
 
 void HttpWindow::readBody() {
@@ -249,13 +352,31 @@ QString HttpWindow::whyNotWhole(QNetworkReply* r) const {
                : tr("the answer has no body");
   }
   // Counted here: a connection reset may end a reply as if it were complete.
-  // Qt unpacks a compressed body, whose length counts the packed bytes.
+  // The body is the answer as sent, compressed or not.
   bool known = false;
   const qint64 length = r->rawHeader("Content-Length").trimmed().toLongLong(&known);
-  const QByteArray encoding = r->rawHeader("Content-Encoding").trimmed().toLower();
-  if (known && (encoding.isEmpty() || encoding == "identity") && body.size() != length)
-    return tr("the answer ended after %1 of its %2 bytes").arg(body.size()).arg(length);
+  if (known && body.size() != length) return tr("the answer ended after %1 of its %2 bytes").arg(body.size()).arg(length);
   return QString();
+}
+
+QString HttpWindow::unpack() {
+  // The last coding applied is undone first.
+  for (qsizetype i = codings.size(); i-- > 0;) {
+    QByteArray unpacked;
+    QString detail;
+    switch (inflateWhole(body, codings[i] != "deflate", MAX_BYTES, unpacked, detail)) {
+      case Unpacked::WHOLE:
+        break;
+      case Unpacked::CUT:
+        return tr("the compressed data is cut short");
+      case Unpacked::DAMAGED:
+        return tr("the compressed data is damaged (%1)").arg(detail);
+      case Unpacked::TOO_LARGE:
+        return tr("the compressed answer would unpack to more than %1 bytes").arg(MAX_BYTES);
+    }
+    body = std::move(unpacked);
+  }
+  return body.isEmpty() ? tr("the answer has no body") : QString();
 }
 
 // The answer was refused: nothing is kept and the window stays for another try.
@@ -293,16 +414,15 @@ void HttpWindow::cancelDownload() {
 }
 
 QString HttpWindow::failureReason(QNetworkReply* r) {
-  // Only the transfer timeout cancels a reply this window still holds.
-  if (r->error() == QNetworkReply::OperationCanceledError)
+  // Only the transfer timeout cancels a reply this window still holds. Its
+  // clock runs from the request until data of the body comes: headers that
+  // keep coming do not stop it.
+  if (r->error() == QNetworkReply::OperationCanceledError) {
+    if (!r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+      return tr("the answer's headers did not end within %1 s").arg(transferTimeoutMs / 1000.0);
     return tr("the transfer timed out (no data came for %1 s)").arg(transferTimeoutMs / 1000.0);
-  const QString text = r->errorString();
-  // Qt refuses compressed data that unpacks to far more than was sent
-  // without saying why.
-  if (r->error() == QNetworkReply::UnknownContentError && !r->rawHeader("Content-Encoding").isEmpty() &&
-      text.trimmed().endsWith(QLatin1Char(':')))
-    return tr("the compressed answer was refused: it would unpack to far more than was sent");
-  return text;
+  }
+  return r->errorString();
 }
 
 void HttpWindow::httpRequestFinished() {
@@ -315,7 +435,11 @@ void HttpWindow::httpRequestFinished() {
   r->deleteLater();
   closeProgress();
   const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const QString broken = r->error() == QNetworkReply::NoError && code == 200 ? whyNotWhole(r) : QString();
+  // Looked at again: after a login the last answer's headers are the ones that count.
+  const bool answered = r->error() == QNetworkReply::NoError && code == 200;
+  QString broken = answered ? whyRefusedByHeaders(r) : QString();
+  if (answered && broken.isEmpty()) broken = whyNotWhole(r);
+  if (answered && broken.isEmpty()) broken = unpack();
   if (r->error() != QNetworkReply::NoError || code != 200 || !broken.isEmpty()) {
     const QString reason = r->error() != QNetworkReply::NoError ? failureReason(r)
                            : code != 200                        ? reasonPhrase(r)

@@ -4,6 +4,8 @@
 #ifndef KAVREL_GUI_NETWORK_HTTP_WINDOW_H
 #define KAVREL_GUI_NETWORK_HTTP_WINDOW_H
 
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <QtWidgets/QDialog>
@@ -34,10 +36,13 @@ class HttpWindow : public QDialog {
   QString fileName;
   // Where that file is saved.
   QString savedPath() const;
-  // The URL's last path segment when it can name a file in the current
-  // directory: not empty, no leading dot, no "..", no directory separator.
-  // Empty otherwise.
-  static QString safeFileName(const QUrl& url);
+  // Why a name cannot be a downloaded file's, for the user: it is empty,
+  // starts with a dot, holds ".." or a directory separator, holds a
+  // character that is not seen (a control or format character, a line or
+  // paragraph separator), is only blanks or ends in one. Empty when it can.
+  static QString whyNoFileName(const QString& name);
+  // At most this many content codings (gzip, deflate) are undone.
+  static constexpr int MAX_CODINGS = 2;
 
   bool isDownloading() const { return reply != nullptr; }
   QLineEdit* urlField() const { return urlEdit; }
@@ -63,8 +68,14 @@ class HttpWindow : public QDialog {
   void fail(const QString& text);
   // Why a transfer failed, for the user.
   static QString failureReason(QNetworkReply* reply);
+  // Why the answer, by its headers, cannot be taken (its length is no plain
+  // number or too large, it comes in codings the window does not undo);
+  // empty when it can. The content codings to undo are kept.
+  QString whyRefusedByHeaders(QNetworkReply* reply);
   // Why the body that came is not the whole answer; empty when it is.
   QString whyNotWhole(QNetworkReply* reply) const;
+  // Undoes the content codings of the body; why it cannot be, else empty.
+  QString unpack();
   // Why the download may not be saved as `fileName` in `directory`, in the
   // words of the other writers (a folder that takes no new file included);
   // empty when it may. `savedTo` gets the file written, `linkTo` where a
@@ -90,6 +101,8 @@ class HttpWindow : public QDialog {
   QNetworkAccessManager* http;
   QNetworkReply* reply = nullptr;
   QByteArray body;  // of the running request, at most MAX_BYTES
+  // The content codings of the answer, in the order they were applied.
+  QList<QByteArray> codings;
   bool aborted = false;
   QString directory;
   QString user;

@@ -69,6 +69,8 @@ NetworkClient::NetworkClient(QWidget* parent) : QWidget(parent), server(new Game
 
   messageView = new QTextEdit(this);
   messageView->setReadOnly(true);
+  // Nothing is undone here: the view holds only the lines it shows.
+  messageView->setUndoRedoEnabled(false);
   layout->addWidget(messageView);
 
   auto* hostRow = new QHBoxLayout;
@@ -208,11 +210,7 @@ void NetworkClient::monitor_game() {
 }
 
 void NetworkClient::show_message(QString text) {
-  if (text.size() > MAX_MESSAGE_LINE_CHARS) {
-    qsizetype kept = MAX_MESSAGE_LINE_CHARS;
-    if (text[kept - 1].isHighSurrogate()) --kept;
-    text = text.left(kept) + tr(" [... %1 more characters not shown]").arg(text.size() - kept);
-  }
+  text = kavrel::gui::cutText(text, MAX_MESSAGE_LINE_CHARS);
   // Server lines are shown as plain text: markup in them stays text.
   QScrollBar* bar = messageView->verticalScrollBar();
   const bool atBottom = bar->value() >= bar->maximum();
@@ -263,21 +261,23 @@ void NetworkClient::trimMessages() {
   old.removeSelectedText();
 }
 
-void NetworkClient::refill(QComboBox* box, const QString& text, const QString& what) {
+void NetworkClient::refill(QComboBox* box, const QString& text, GameServerConnection::ListKind kind) {
   QStringList entries = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  // The connection cuts the server's lists as they come; a text handed
+  // here otherwise is cut the same way.
   if (entries.size() > MAX_LIST_ENTRIES) {
-    show_message(tr("The server listed %1 %2; the first %3 are shown").arg(entries.size()).arg(what).arg(MAX_LIST_ENTRIES));
+    show_message(GameServerConnection::listCut(kind, entries.size(), MAX_LIST_ENTRIES));
     entries.erase(entries.begin() + MAX_LIST_ENTRIES, entries.end());
   }
   box->clear();
   // Shown as server text is, kept as the server wrote it for the commands
   // that name it.
-  for (const QString& entry : entries) box->addItem(kavrel::gui::visibleText(entry), entry);
+  for (const QString& entry : entries) box->addItem(kavrel::gui::shownText(entry), entry);
 }
 
-void NetworkClient::update_who(QString text) { refill(userList, text, tr("users")); }
+void NetworkClient::update_who(QString text) { refill(userList, text, GameServerConnection::ListKind::USERS); }
 
-void NetworkClient::update_games(QString text) { refill(gameList, text, tr("games")); }
+void NetworkClient::update_games(QString text) { refill(gameList, text, GameServerConnection::ListKind::GAMES); }
 
 void NetworkClient::connectedLook() { setLook(true); }
 void NetworkClient::normalLook() { setLook(false); }
@@ -304,5 +304,5 @@ void NetworkClient::setLook(bool open) {
 }
 
 void NetworkClient::loginFailed(const QString& reply) {
-  prompts::warn(this, QStringLiteral("Login failed"), QStringLiteral("Login failed: got'%1'").arg(kavrel::gui::visibleText(reply)));
+  prompts::warn(this, QStringLiteral("Login failed"), QStringLiteral("Login failed: got'%1'").arg(kavrel::gui::shownText(reply)));
 }

@@ -4,10 +4,11 @@
 #ifndef KAVREL_GUI_NETWORK_NETWORK_CLIENT_H
 #define KAVREL_GUI_NETWORK_NETWORK_CLIENT_H
 
+#include "network/game_server_connection.h"
+
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
-class GameServerConnection;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -19,11 +20,13 @@ class NetworkClient : public QWidget {
   Q_OBJECT
  public:
   // The message view keeps this many lines and characters, a line is shown
-  // up to this many characters, the lists keep this many entries.
+  // up to this many characters (a message quotes at most a few texts of the
+  // server, each cut to kavrel::gui::MAX_SHOWN_CHARS), the lists keep this
+  // many entries.
   static constexpr int MAX_MESSAGE_LINES = 2000;
   static constexpr int MAX_MESSAGE_CHARS = 256 * 1024;
-  static constexpr int MAX_MESSAGE_LINE_CHARS = 1000;
-  static constexpr int MAX_LIST_ENTRIES = 1000;
+  static constexpr int MAX_MESSAGE_LINE_CHARS = 4000;
+  static constexpr int MAX_LIST_ENTRIES = GameServerConnection::MAX_LIST_ENTRIES;
 
   explicit NetworkClient(QWidget* parent = nullptr);
 
@@ -73,7 +76,7 @@ class NetworkClient : public QWidget {
   void normalLook();
   void connectionEnded();
   void trimMessages();
-  void refill(QComboBox* box, const QString& text, const QString& what);
+  void refill(QComboBox* box, const QString& text, GameServerConnection::ListKind kind);
   void setLook(bool open);
   void loginFailed(const QString& reply);
   bool notConnected();

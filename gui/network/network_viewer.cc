@@ -32,9 +32,20 @@ QString foreignCharacter(const QStringList& lines) {
       if (line[i].unicode() < 0x80) continue;
       const qsizetype length = line[i].isHighSurrogate() && i + 1 < line.size() ? 2 : 1;
       return NetworkViewer::tr("\"%1\" at line %2 is not CSA notation: %3")
-          .arg(kavrel::gui::visibleText(line.mid(i, length)), QString::number(n + 1), kavrel::gui::visibleText(line));
+          .arg(kavrel::gui::visibleText(line.mid(i, length)), QString::number(n + 1), kavrel::gui::shownText(line));
     }
   }
+  return QString();
+}
+
+// A carriage return inside a line the server sent would end that line of
+// the record, which the reader ends at one: the first line holding one,
+// named; empty when there is none.
+QString lineBreakInside(const QStringList& lines) {
+  for (int n = 0; n < lines.size(); ++n)
+    if (lines[n].contains(QLatin1Char('\r')))
+      return NetworkViewer::tr("line %1 holds a carriage return, which would end it in the record: %2")
+          .arg(QString::number(n + 1), kavrel::gui::shownText(lines[n]));
   return QString();
 }
 
@@ -116,7 +127,9 @@ kiv::state::SimpleState NetworkViewer::getStateAndMovesToCurrent(kiv::stl::vecto
 
 void NetworkViewer::receive_board(QString text) {
   const QStringList lines = text.split(QLatin1Char('\n'));
-  if (const QString why = foreignCharacter(lines); !why.isEmpty()) {
+  QString why = lineBreakInside(lines);
+  if (why.isEmpty()) why = foreignCharacter(lines);
+  if (!why.isEmpty()) {
     std::cerr << "receive_board " << why.toStdString() << "\n" << text.toStdString() << "\n";
     client->show_message(GameServerConnection::notShown(why));
     return;
@@ -169,7 +182,7 @@ void NetworkViewer::receive_last_move(QString text) {
   if (movesBefore + moveList->size() >= GameServerConnection::MAX_GAME_MOVES) {
     client->show_message(tr("A move from the server was dropped: the game already has %1 moves, the most it can have: %2")
                              .arg(GameServerConnection::MAX_GAME_MOVES)
-                             .arg(kavrel::gui::visibleText(text)));
+                             .arg(kavrel::gui::shownText(text)));
     // The game goes on without the tab: whose move comes next still counts.
     client->connection()->taken();
     return;
@@ -191,7 +204,7 @@ void NetworkViewer::receive_last_move(QString text) {
   }
   if (!why.empty()) {
     client->show_message(tr("A move from the server does not fit the game and was dropped: %1: %2")
-                             .arg(kavrel::gui::visibleText(text), KifuFile::describeReason(why)));
+                             .arg(kavrel::gui::shownText(text), KifuFile::describeReason(why)));
     return;
   }
   static const QRegularExpression seconds(QStringLiteral(",T([0-9]+)"));

@@ -154,6 +154,17 @@ double processorSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Connects the client to the scripted server as viewer with the password
+// pw; true once the server has read the LOGIN line, which it has not
+// answered.
+bool startLogin(NetworkClient& client, FakeServer& server) {
+  client.setHostname(server.address());
+  client.setUsername(QStringLiteral("viewer"));
+  client.setPassword(QStringLiteral("pw"));
+  client.openConnection();
+  return server.waitForClient() && server.waitFor("LOGIN viewer pw x1\n");
+}
+
 // A network tab logged in to the scripted server.
 class LoggedIn : public ::testing::Test {
  protected:
@@ -467,13 +478,103 @@ TEST_F(LoggedIn, TheMessagesAndListsKeepABoundedNumberOfEntries) {
   EXPECT_TRUE(document->firstBlock().text().startsWith(QStringLiteral("(Earlier messages were removed")));
   EXPECT_TRUE(document->findBlockByNumber(1).text().endsWith(QStringLiteral("line %1").arg(sent - NetworkClient::MAX_MESSAGE_LINES)));
 
-  // A 1 MiB game list of one-character entries.
-  QByteArray list;
-  for (int i = 0; i < 300000; ++i) list += "##[LIST] x\n";
-  server.send(list + "##[LIST] +OK\n");
-  ASSERT_TRUE(waitShown(QStringLiteral("The server listed 300000 games; the first %1 are shown").arg(NetworkClient::MAX_LIST_ENTRIES)));
-  EXPECT_EQ(client()->games()->count(), NetworkClient::MAX_LIST_ENTRIES);
+  // Lists of any length keep their first entries, whatever their size in
+  // bytes: 300,000 one-character games, 50,000 games of 30 characters (past
+  // the largest reply kept whole) and as many users.
+  const int limit = NetworkClient::MAX_LIST_ENTRIES;
+  const struct {
+    const char* type;
+    const char* what;
+    int count;
+    int width;
+    QComboBox* box;
+  } lists[] = {{"LIST", "games", 300000, 1, client()->games()},
+               {"LIST", "games", 50000, 30, client()->games()},
+               {"WHO", "users", 50000, 30, client()->users()}};
+  for (const auto& l : lists) {
+    const auto entry = [&](int i) {
+      return l.width == 1 ? QByteArray("x") : "g" + QByteArray::number(i).rightJustified(l.width - 1, '0');
+    };
+    QByteArray reply;
+    for (int i = 0; i < l.count; ++i) reply += "##[" + QByteArray(l.type) + "] " + entry(i) + "\n";
+    if (l.width > 1) {
+      ASSERT_GT(reply.size() - 9 * l.count, GameServerConnection::MAX_BLOCK_CHARS);
+    }
+    server.send(reply + "##[" + QByteArray(l.type) + "] +OK\n");
+    const QString message = QStringLiteral("The server listed %1 %2; the first %3 are shown").arg(l.count).arg(QString::fromLatin1(l.what)).arg(limit);
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_EQ(shown().count(message), 1) << message.toStdString() << "\n" << shown().right(300).toStdString();
+    ASSERT_EQ(l.box->count(), limit) << l.count << " " << l.what;
+    EXPECT_EQ(l.box->itemText(0), QString::fromLatin1(entry(0)));
+    EXPECT_EQ(l.box->itemText(limit - 1), QString::fromLatin1(entry(limit - 1)));
+  }
   EXPECT_TRUE(client()->isConnected());
+  // Where the user sees it: the list and the message under it.
+  tab.resize(1000, 600);
+  tab.show();
+  QCoreApplication::processEvents();
+  tab.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/long_game_list_network_tab.png"));
+}
+
+// The message view keeps no history for undoing: what it shows is all it
+// holds, however much the server sends, before the login too.
+TEST(GameServerLogin, TheMessageViewHoldsOnlyWhatItShows) {
+  Prompts prompts;
+  FakeServer server;
+  NetworkClient client;
+  ASSERT_TRUE(startLogin(client, server));
+  const QByteArray line = "server says " + QByteArray(1000 - 13, 'x') + "\n";
+  QByteArray lines;
+  for (int i = 0; i < 5000; ++i) lines += line;
+  server.send(lines + "##[CHAT][alice] the end\n");
+  ASSERT_TRUE(network_test::loopUntil([&] { return client.messages()->toPlainText().contains(QStringLiteral("alice  the end")); }));
+  QTextDocument* document = client.messages()->document();
+  EXPECT_EQ(document->availableUndoSteps(), 0);
+  EXPECT_FALSE(document->isUndoRedoEnabled());
+  EXPECT_LE(document->characterCount(), NetworkClient::MAX_MESSAGE_CHARS + NetworkClient::MAX_MESSAGE_LINE_CHARS + 200);
+}
+
+// A carriage return inside a line of a board is a character of that line:
+// the record read from the board would end the line there, so the board is
+// not shown, and the message says why.
+TEST_F(LoggedIn, ACarriageReturnInsideABoardLineEndsNoLineOfTheRecord) {
+  QByteArray even;
+  for (const char* row : kPosition) even += QByteArray(row) + "\n";
+  const struct {
+    const char* what;
+    QByteArray header;
+    QByteArray position;
+  } cases[] = {
+      {"a Game_ID", "", even + "+\n"},  // the id itself is given below
+      {"a name", "Name+:alice\r+7776FU\n", even + "+\n"},
+      {"a position line", "", even + "+\n+7776FU\r-3334FU\n"},
+      {"the last move", "Last_Move:+7776FU\r-3334FU\n", csaPosition(after({"+7776FU"}))},
+  };
+  int game = 0;
+  for (const auto& c : cases) {
+    const QByteArray id = "test+cr-600-0+alice+bob+" + QByteArray::number(++game);
+    monitorAnew(id);
+    const QByteArray lines = summary(game == 1 ? id + "\rP5 *  *  *  * +OU *  *  *  * " : id, c.header, c.position);
+    gui_test::errorOutput([&] {
+      server.send(tagged("##[MONITOR][" + id + "] ", lines));
+      ASSERT_TRUE(handledSoFar());
+    });
+    EXPECT_TRUE(shown().contains(QStringLiteral("The board from the server was not shown: "))) << c.what;
+    EXPECT_EQ(shown().count(QStringLiteral("holds a carriage return")), game) << c.what << "\n" << shown().right(500).toStdString();
+    EXPECT_EQ(tab.getState(), kiv::state::SimpleState(kiv::state::HIRATE)) << c.what;
+    EXPECT_EQ(tab.moves()->size(), 0) << c.what;
+  }
+  // A SHOW reply is read the same way; a sound board is shown after them.
+  const QByteArray id = "test+cr-600-0+alice+bob+9";
+  client()->show(QString::fromLatin1(id));
+  server.send(tagged("##[SHOW] ", summary(id, "", even + "+\n+7776FU\r-3334FU\n")));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(shown().count(QStringLiteral("holds a carriage return")), game + 1) << shown().right(500).toStdString();
+  EXPECT_EQ(tab.moves()->size(), 0);
+  client()->show(QString::fromLatin1(id));
+  server.send(tagged("##[SHOW] ", summary(id, "", even + "+\n+7776FU\n-3334FU\n")));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(tab.moves()->size(), 2);
 }
 
 TEST_F(LoggedIn, DropsAHugeLineAndGoesOn) {
@@ -514,12 +615,7 @@ TEST(GameServerLogin, ARefusedLoginClosesTheConnection) {
     Prompts prompts;
     FakeServer server;
     NetworkClient client;
-    client.setHostname(server.address());
-    client.setUsername(QStringLiteral("viewer"));
-    client.setPassword(QStringLiteral("pw"));
-    client.openConnection();
-    ASSERT_TRUE(server.waitForClient());
-    ASSERT_TRUE(server.waitFor("LOGIN viewer pw x1\n"));
+    ASSERT_TRUE(startLogin(client, server));
     server.send(refusal);
     ASSERT_TRUE(server.clientGone()) << refusal.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.texts.isEmpty(); }, WAIT_MS));
@@ -792,6 +888,7 @@ TEST_F(LoggedIn, DroppedMovesSayWhyAsTheRecordReaderDoes) {
       {"-3334FU,T1x", "-3334FU,T1x", "text after the move: \",T1x\""},
       {"-3334FU,T", "-3334FU,T", "text after the move: \",T\""},
       {"-3334FU\x1b[2J", "-3334FU\\x1b[2J", "text after the move: \"\\x1b[2J\""},
+      {"-3334FU\r+2726FU", "-3334FU\\r+2726FU", "text after the move: \"\\r+2726FU\""},
       {"-9999XX,T1", "-9999XX,T1", "a move from a square to itself; no piece is called \"XX\""},
       {"-33", "-33", "too short for a move"},
       {"*3334FU,T1", "*3334FU,T1", "\"*\" stands where + or - belongs"},

@@ -1,6 +1,7 @@
 // The download window against a loopback HTTP server: saving a record and
 // opening it, refused answers and names, overwriting, schemes, credentials,
 // cancelling and the size limit, and server text shown as plain text.
+#include "board/move_text.h"
 #include "main/main_window.h"
 #include "main/status_labels.h"
 #include "main/viewer.h"
@@ -63,6 +64,29 @@ QByteArray gzip(const QByteArray& bytes) {
          le32(static_cast<quint32>(bytes.size()));
 }
 
+// The start of a gzip stream that holds the bytes, as a server sends it
+// when it flushes after them and then stops: one stored deflate block that
+// is not the last, and no end.
+QByteArray gzipStart(const QByteArray& bytes) {
+  const quint16 n = static_cast<quint16>(bytes.size());
+  QByteArray block("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\x00", 11);
+  for (const quint16 v : {n, static_cast<quint16>(~n)}) block += static_cast<char>(v & 0xff), block += static_cast<char>(v >> 8);
+  return block + bytes;
+}
+
+// The "deflate" coding of HTTP: zlib's format (RFC 1950).
+QByteArray zlibDeflate(const QByteArray& bytes) { return qCompress(bytes, 9).mid(4); }
+
+// The chunked form of a body, in chunks of at most 100 bytes.
+QByteArray chunked(const QByteArray& body) {
+  QByteArray out;
+  for (qsizetype at = 0; at < body.size(); at += 100) {
+    const QByteArray part = body.mid(at, 100);
+    out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+  }
+  return out + "0\r\n\r\n";
+}
+
 QByteArray readAll(const QString& name) {
   QFile f(name);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -101,6 +125,45 @@ class Download : public ::testing::Test {
   }
   QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
 
+  // An answer sent as these bytes, and what comes of it.
+  struct RawCase {
+    const char* path;
+    QByteArray answer;
+    bool reset;   // the connection is reset rather than closed
+    bool whole;   // the answer holds the record, whole and well formed
+    const char* reason = nullptr;  // part of the message when it is refused
+  };
+  // Each answer fetched in a window of its own: the record saved when the
+  // answer is whole, else "Download failed" with the reason and no file.
+  void expectOnlyWholeSaved(const std::vector<RawCase>& cases) {
+    for (const RawCase& c : cases) {
+      http.answers[c.path].raw = c.answer;
+      http.answers[c.path].reset = c.reset;
+    }
+    for (const RawCase& c : cases) {
+      prompts.texts.clear();
+      HttpWindow window;
+      fetch(window, http.url(QString::fromLatin1(c.path)));
+      const QString name = QString::fromLatin1(c.path + 1);
+      if (c.whole) {
+        EXPECT_EQ(window.result(), QDialog::Accepted) << c.path << " " << prompts.all().toStdString();
+        EXPECT_TRUE(readAll(name) == record) << c.path;
+        QFile::remove(name);
+        continue;
+      }
+      EXPECT_NE(window.result(), QDialog::Accepted) << c.path;
+      EXPECT_EQ(prompts.texts.size(), 1) << c.path;
+      EXPECT_TRUE(prompts.all().startsWith(QStringLiteral("HTTP: Download failed: "))) << c.path << " "
+                                                                                        << prompts.all().toStdString();
+      if (c.reason) {
+        EXPECT_TRUE(prompts.all().contains(QString::fromLatin1(c.reason))) << c.path << " " << prompts.all().toStdString();
+      }
+      EXPECT_FALSE(window.statusText()->text().startsWith(QStringLiteral("Downloaded"))) << c.path;
+      EXPECT_TRUE(files().isEmpty()) << c.path << " " << files().join(' ').toStdString();
+      QFile::remove(name);
+    }
+  }
+
   QTemporaryDir dir;
   QString previous;
   QByteArray record;
@@ -124,6 +187,8 @@ TEST_F(Download, SavesTheServedRecordAndOpensItInTheRecordTab) {
   // The query goes out with the path; the name is the path's last segment.
   EXPECT_TRUE(http.requests[0].startsWith("GET /records/game.csa?x=1&y=2 HTTP/1.1\r\n")) << http.requests[0].toStdString();
   EXPECT_FALSE(http.requests[0].contains("Authorization"));
+  // The answer is asked for as it is, so that its length checks it whole.
+  EXPECT_TRUE(http.requests[0].contains("\r\nAccept-Encoding: identity\r\n")) << http.requests[0].toStdString();
   EXPECT_EQ(files(), QStringList{QStringLiteral("game.csa")});
   EXPECT_EQ(readAll(QStringLiteral("game.csa")), record);
   EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.all().toStdString();
@@ -191,6 +256,36 @@ TEST_F(Download, RefusesNamesThatAreNotPlainFileNamesAndSchemesItCannotFetch) {
     ASSERT_EQ(prompts.texts.size(), 1) << url;
     EXPECT_TRUE(prompts.texts[0].contains(QStringLiteral("only http and https"))) << url;
   }
+  EXPECT_TRUE(http.requests.isEmpty());
+  EXPECT_TRUE(files().isEmpty());
+
+  // Names that would be drawn as another name, or as none: an invisible
+  // character anywhere, only blanks, a blank at the end.
+  const struct {
+    const char* path;
+    const char* shown;  // the name as the message writes it (UTF-8)
+    const char* reason;
+  } unseen[] = {
+      {"/name/%E2%80%AEvsc.csa", "\\u202evsc.csa", "its name holds the invisible character \\u202e"},
+      {"/a%E2%80%8Bb.csa", "a\\u200bb.csa", "its name holds the invisible character \\u200b"},
+      {"/a%E2%80%A8b.csa", "a\\u2028b.csa", "its name holds the invisible character \\u2028"},
+      {"/a%07b.csa", "a\\x07b.csa", "its name holds the invisible character \\x07"},
+      {"/name/%20", " ", "its name is only blanks"},
+      {"/name/%E3%80%80", "\u3000", "its name is only blanks"},
+      {"/name/%C2%A0%E2%80%83%20", "\u00a0\u2003 ", "its name is only blanks"},
+      {"/x.csa%20", "x.csa ", "its name ends in a blank"},
+      {"/x.csa%E3%80%80", "x.csa\u3000", "its name ends in a blank"},
+  };
+  for (const auto& [path, shown, reason] : unseen) {
+    prompts.texts.clear();
+    fetch(window, http.url(QString::fromLatin1(path)));
+    const std::string message = "Unable to save the file " + std::string(shown) + ": " + reason + ".";
+    EXPECT_EQ(prompts.all().toStdString(), "HTTP: " + message) << path;
+    EXPECT_EQ(window.statusText()->text().toStdString(), message) << path;
+  }
+  // Where the user reads it.
+  fetch(window, http.url(QStringLiteral("/name/%E2%80%AEvsc.csa")));
+  window.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/download_refused_name.png"));
   EXPECT_TRUE(http.requests.isEmpty());
   EXPECT_TRUE(files().isEmpty());
 
@@ -317,22 +412,35 @@ TEST_F(Download, AStalledServerTimesOutAndTheWindowSaysSo) {
   http.answers["/dripping.csa"].unfinishedHead = "HTTP/1.1 200 OK\r\nX-Long: ";
   http.answers["/dripping.csa"].trickleMs = 100;
   http.answers["/stopped.csa"] = {"200 OK", {}, record.left(100), true, 100000};
-  for (const char* path : {"/silent.csa", "/dripping.csa", "/stopped.csa"}) {
+  // A head that keeps coming, however slowly or fast, is named as such.
+  http.answers["/flooding.csa"].unfinishedHead = "HTTP/1.1 200 OK\r\nX-Long: ";
+  http.answers["/flooding.csa"].trickleMs = 1;
+  http.answers["/flooding.csa"].trickleBytes = 16 * 1024;
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {"/silent.csa", "the answer's headers did not end within 0.5 s"},
+      {"/dripping.csa", "the answer's headers did not end within 0.5 s"},
+      {"/flooding.csa", "the answer's headers did not end within 0.5 s"},
+      {"/stopped.csa", "the transfer timed out (no data came for 0.5 s)"},
+  };
+  for (const auto& [path, reason] : cases) {
     prompts.texts.clear();
     HttpWindow window;
     fetch(window, http.url(QString::fromLatin1(path)));
     ASSERT_EQ(prompts.texts.size(), 1) << path;
-    EXPECT_EQ(prompts.texts[0].toStdString(), "HTTP: Download failed: the transfer timed out (no data came for 0.5 s).") << path;
+    EXPECT_EQ(prompts.texts[0].toStdString(), "HTTP: Download failed: " + std::string(reason) + ".") << path;
     EXPECT_FALSE(prompts.texts[0].contains(QStringLiteral("cancel"), Qt::CaseInsensitive)) << path;
     EXPECT_EQ(window.result(), QDialog::Rejected) << path;
     EXPECT_TRUE(files().isEmpty()) << path;
   }
 }
 
-// Compressed data that would unpack to far more than was sent is refused,
-// with a reason.
+// Compressed data that would unpack past the largest file a download may
+// be is refused, with a reason, without unpacking it all.
 TEST_F(Download, ADecompressionBombIsRefusedWithAReason) {
-  const QByteArray bomb = gzip(QByteArray(16 * 1024 * 1024, '\0'));
+  const QByteArray bomb = gzip(QByteArray(2 * HttpWindow::MAX_BYTES, '\0'));
   ASSERT_LT(bomb.size(), 1024 * 1024);
   http.answers["/bomb.csa"] = {"200 OK", "Content-Encoding: gzip\r\n", bomb};
   HttpWindow window;
@@ -340,27 +448,21 @@ TEST_F(Download, ADecompressionBombIsRefusedWithAReason) {
   ASSERT_EQ(prompts.texts.size(), 1) << prompts.all().toStdString();
   EXPECT_TRUE(prompts.texts[0].startsWith(QStringLiteral("HTTP: Download failed: "))) << prompts.all().toStdString();
   EXPECT_FALSE(prompts.texts[0].contains(QStringLiteral(": ."))) << prompts.all().toStdString();
-  EXPECT_TRUE(prompts.texts[0].contains(QStringLiteral("unpack"))) << prompts.all().toStdString();
+  EXPECT_TRUE(prompts.texts[0].contains(QStringLiteral("would unpack to more than 33554432 bytes"))) << prompts.all().toStdString();
   EXPECT_TRUE(files().isEmpty());
 }
 
 // Only an answer that arrived whole is saved: a chunked body that does not
-// parse, no body at all and a body shorter than its Content-Length are
-// refused and leave no file, however the connection ended.
+// parse, no body at all, a body shorter than its Content-Length and a
+// Content-Length that is no plain number are refused and leave no file,
+// however the connection ended.
 TEST_F(Download, OnlyAWholeAnswerIsSaved) {
   const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n";
   const QByteArray chunkedHead = head + "Transfer-Encoding: chunked\r\n\r\n";
   const QByteArray cut = record.left(26);
-  struct Case {
-    const char* path;
-    QByteArray answer;
-    bool reset;
-    bool whole;  // the answer holds the record, whole and well formed
-  } cases[] = {
+  const QByteArray length = QByteArray::number(record.size());
+  expectOnlyWholeSaved({
       {"/chunked.csa", chunkedHead + QByteArray::number(record.size(), 16) + "\r\n" + record + "\r\n0\r\n\r\n", false, true},
-      {"/gzip.csa", head + "Content-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzip(record).size()) +
-                        "\r\n\r\n" + gzip(record),
-       false, true},
       {"/letters.csa", chunkedHead + "zz;x\r\n" + record + "\r\n0\r\n\r\n", false, false},
       {"/negative.csa", chunkedHead + "-5\r\n" + record + "\r\n0\r\n\r\n", false, false},
       {"/wide.csa", chunkedHead + "FFFFFFFFFFFFFFFF\r\n" + record + "\r\n0\r\n\r\n", false, false},
@@ -369,30 +471,70 @@ TEST_F(Download, OnlyAWholeAnswerIsSaved) {
       {"/unsized.csa", head + "\r\n", false, false},
       {"/short.csa", head + "Content-Length: 1000\r\n\r\n" + cut, false, false},
       {"/reset.csa", head + "Content-Length: 1000\r\n\r\n" + cut, true, false},
+      {"/spaced.csa", head + "Content-Length:   " + length + "  \r\n\r\n" + record, false, true},
+      {"/twenty-digits.csa", head + "Content-Length: 99999999999999999999\r\n\r\n" + record, false, false,
+       "the file is larger than 33554432 bytes"},
+      {"/hex.csa", head + "Content-Length: 0x10\r\n\r\n" + record, false, false, "Content-Length \"0x10\" is not a number of bytes"},
+      {"/two.csa", head + "Content-Length: " + length + " 7\r\n\r\n" + record, false, false,
+       "is not a number of bytes"},
+      {"/signed.csa", head + "Content-Length: +" + length + "\r\n\r\n" + record, false, false, "is not a number of bytes"},
+  });
+}
+
+// The window asks for the answer as it is; a server that compresses it all
+// the same has it unpacked, and only a stream that reached its end, whole
+// and sound, is saved. Codings that are not undone are refused, and so are
+// damaged data, each with what was wrong.
+TEST_F(Download, ACompressedAnswerIsSavedOnlyWhenItUnpacksWhole) {
+  const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n";
+  const QByteArray packed = gzip(record);
+  const QByteArray half = packed.left(packed.size() / 2);
+  auto sized = [](const QByteArray& body) { return "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body; };
+  auto flipped = [](QByteArray bytes, qsizetype at) {
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+    return bytes;
   };
-  for (const Case& c : cases) {
-    http.answers[c.path].raw = c.answer;
-    http.answers[c.path].reset = c.reset;
+  // A flush after the first 20 moves and their times, and then nothing.
+  qsizetype twenty = 0;
+  for (int moves = 0; moves < 20;) {
+    twenty = record.indexOf('\n', twenty) + 1;
+    if ((record[twenty] == '+' || record[twenty] == '-') && std::isdigit(static_cast<unsigned char>(record[twenty + 1]))) ++moves;
   }
-  for (const Case& c : cases) {
-    prompts.texts.clear();
-    HttpWindow window;
-    fetch(window, http.url(QString::fromLatin1(c.path)));
-    const QString name = QString::fromLatin1(c.path + 1);
-    if (c.whole) {
-      EXPECT_EQ(window.result(), QDialog::Accepted) << c.path << " " << prompts.all().toStdString();
-      EXPECT_TRUE(readAll(name) == record) << c.path;
-      QFile::remove(name);
-      continue;
-    }
-    EXPECT_NE(window.result(), QDialog::Accepted) << c.path;
-    EXPECT_EQ(prompts.texts.size(), 1) << c.path;
-    EXPECT_TRUE(prompts.all().startsWith(QStringLiteral("HTTP: Download failed: "))) << c.path << " "
-                                                                                      << prompts.all().toStdString();
-    EXPECT_FALSE(window.statusText()->text().startsWith(QStringLiteral("Downloaded"))) << c.path;
-    EXPECT_TRUE(files().isEmpty()) << c.path << " " << files().join(' ').toStdString();
-    QFile::remove(name);
-  }
+  for (int line = 0; line < 2; ++line) twenty = record.indexOf('\n', twenty) + 1;
+  ASSERT_TRUE(record.mid(twenty).startsWith("+") || record.mid(twenty).startsWith("-")) << record.mid(twenty, 20).toStdString();
+  const QByteArray garbage(64, '\xff');
+  const QByteArray gzipped = head + "Content-Encoding: gzip\r\n";
+  expectOnlyWholeSaved({
+      {"/gzip.csa", gzipped + sized(packed), false, true},
+      {"/x-gzip.csa", head + "Content-Encoding: x-gzip\r\n" + sized(packed), false, true},
+      {"/deflate.csa", head + "Content-Encoding: deflate\r\n" + sized(zlibDeflate(record)), false, true},
+      {"/identity.csa", head + "Content-Encoding: identity\r\n" + sized(record), false, true},
+      {"/twice.csa", head + "Content-Encoding: gzip, gzip\r\n" + sized(gzip(packed)), false, true},
+      // Cut short, each way a connection can end.
+      {"/gzip-closed.csa", gzipped + "Content-Length: " + QByteArray::number(packed.size()) + "\r\n\r\n" + half, false,
+       false},
+      {"/gzip-unsized.csa", gzipped + "\r\n" + half, false, false, "the compressed data is cut short"},
+      {"/gzip-chunked.csa", gzipped + "Transfer-Encoding: chunked\r\n\r\n" + chunked(half), false, false,
+       "the compressed data is cut short"},
+      {"/gzip-flushed.csa", gzipped + "\r\n" + gzipStart(record.left(twenty)), false, false,
+       "the compressed data is cut short"},
+      // Codings that would be left in the file.
+      {"/said-twice.csa", head + "Content-Encoding: gzip, gzip\r\n" + sized(packed), false, false,
+       "the compressed data is damaged"},
+      {"/transfer-gzip.csa", head + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked(packed), false, false,
+       "transfer coding"},
+      {"/brotli.csa", head + "Content-Encoding: br\r\n" + sized(garbage), false, false, "compressed as br"},
+      {"/zstd.csa", head + "Content-Encoding: zstd\r\n" + sized(garbage), false, false, "compressed as zstd"},
+      {"/thrice.csa", head + "Content-Encoding: gzip, gzip, gzip\r\n" + sized(gzip(gzip(packed))), false, false,
+       "compressed 3 times"},
+      // Damaged.
+      {"/bad-crc.csa", gzipped + sized(flipped(packed, packed.size() - 8)), false, false, "the compressed data is damaged"},
+      {"/bad-size.csa", gzipped + sized(flipped(packed, packed.size() - 4)), false, false, "the compressed data is damaged"},
+      {"/garbage.csa", gzipped + sized(packed.left(10) + garbage), false, false, "the compressed data is damaged"},
+      {"/trailing.csa", gzipped + sized(packed + "junk"), false, false, "the compressed data is damaged"},
+      {"/deflate-garbage.csa", head + "Content-Encoding: deflate\r\n" + sized(garbage), false, false,
+       "the compressed data is damaged"},
+  });
 }
 
 // A download goes to a regular file of the current directory, or to one
@@ -494,6 +636,43 @@ TEST_F(Download, TheReasonPhraseIsShownEscaped) {
   EXPECT_TRUE(files().isEmpty());
 }
 
+// A reason phrase of any length is shown cut to its start, with a note of
+// how much more there was: the window and its box never lay out the rest.
+TEST_F(Download, ALongReasonPhraseIsShownCut) {
+  QByteArray letters;
+  while (letters.size() < 1024 * 1024) letters += "Not Found ";
+  const QByteArray marks = "a" + QString(QChar(0x301)).repeated(200000).toUtf8();
+  const QByteArray overrides = QString(QChar(0x202e)).repeated(350000).toUtf8();
+  const struct {
+    QByteArray phrase;
+    QString start;
+  } cases[] = {{letters, QStringLiteral("Not Found Not Found ")},
+               {marks, QStringLiteral("a") + QString(QChar(0x301)).repeated(2) + QStringLiteral("\\u0301\\u0301")},
+               {overrides, QStringLiteral("\\u202e\\u202e")}};
+  for (const auto& [phrase, start] : cases) {
+    http.answers["/long.csa"].raw = "HTTP/1.1 404 " + phrase + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    prompts.texts.clear();
+    HttpWindow window;
+    fetch(window, http.url(QStringLiteral("/long.csa")));
+    ASSERT_EQ(prompts.texts.size(), 1) << phrase.left(20).toStdString();
+    const QString shown = window.statusText()->text();
+    EXPECT_EQ(prompts.texts[0], QStringLiteral("HTTP: ") + shown);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Download failed: ") + start)) << shown.left(40).toStdString();
+    EXPECT_LE(shown.size(), kavrel::gui::MAX_SHOWN_CHARS + 50) << phrase.left(20).toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" more characters not shown]"))) << shown.right(60).toStdString();
+    EXPECT_TRUE(drawsLiterally(window.statusText()));
+    if (phrase == letters) {
+      // The message's first characters as they stand, and the count of the rest.
+      const QString message = QStringLiteral("Download failed: ") + QString::fromLatin1(letters) + QLatin1Char('.');
+      const qsizetype kept = kavrel::gui::MAX_SHOWN_CHARS;
+      EXPECT_EQ(shown, message.left(kept) + QStringLiteral(" [... %1 more characters not shown]").arg(message.size() - kept));
+      window.show();
+      window.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/download_long_reason.png"));
+    }
+  }
+  EXPECT_TRUE(files().isEmpty());
+}
+
 // Any name the current directory takes can be downloaded to, up to the
 // longest, new or replacing a file: the new file made beside it has a short
 // name of its own, and nothing else is left in the directory.
@@ -552,8 +731,8 @@ TEST_F(Download, EveryNameTheFolderTakesIsSaved) {
   }
 }
 
-// A file name from the URL may hold invisible characters (a direction
-// override, a zero-width space) and markup: wherever it is shown, in the
+// A file name from the URL may hold marks stacked on one letter and
+// markup: wherever it is shown, in the
 // download window, the main window's status bar and the viewer's warning,
 // it is shown escaped and drawn as the characters it is, while the file on
 // disk keeps the name as it came.
@@ -563,7 +742,8 @@ TEST_F(Download, TheFileNameIsShownEscapedWhereverItIsShown) {
     QString shown;
     const char* screenshot;
   } cases[] = {
-      {QString::fromUtf8("a\xe2\x80\xae" "b\xe2\x80\x8b" "c.csa"), QStringLiteral("a\\u202eb\\u200bc.csa"),
+      {QStringLiteral("a") + QString(QChar(0x301)).repeated(5) + QStringLiteral("b.csa"),
+       QStringLiteral("a") + QString(QChar(0x301)).repeated(2) + QStringLiteral("\\u0301").repeated(3) + QStringLiteral("b.csa"),
        "download_escaped_name.png"},
       {QStringLiteral("<b>bold <img src=x.png>.csa"), QStringLiteral("<b>bold <img src=x.png>.csa"),
        "download_markup_name.png"},

@@ -125,3 +125,34 @@ TEST(VisibleText, HiddenCharactersAndStackedMarksBecomeEscapes) {
   };
   for (const Case& c : cases) EXPECT_EQ(utf8(visibleText(c.in)), utf8(c.out)) << c.what;
 }
+
+// Text from outside given to a widget: its start, escaped, never more than
+// the limit of shown characters, with how many characters were left out.
+TEST(ShownText, ShowsTheEscapedStartAndCountsTheRest) {
+  using kavrel::gui::shownText;
+  const QString acute(QChar(0x301));
+  const QString note = QStringLiteral(" [... %1 more characters not shown]");
+  const QString pawn = QString::fromUtf8("\U0001F600");  // a pair of surrogates
+  struct Case {
+    const char* what;
+    QString in;
+    qsizetype limit;
+    QString out;
+  } cases[] = {
+      {"short", QStringLiteral("hello"), 5, QStringLiteral("hello")},
+      {"cut", QStringLiteral("hello world"), 5, QStringLiteral("hello") + note.arg(6)},
+      {"escapes count as shown", QStringLiteral("a\x1b[31m"), 5, QStringLiteral("a\\x1b") + note.arg(4)},
+      {"an escape is never split", QStringLiteral("ab\x1b"), 5, QStringLiteral("ab") + note.arg(1)},
+      {"nor a pair of surrogates", QStringLiteral("abcd") + pawn, 5, QStringLiteral("abcd") + note.arg(2)},
+      {"marks past two", QStringLiteral("a") + acute.repeated(5), 9,
+       QStringLiteral("a") + acute.repeated(2) + QStringLiteral("\\u0301") + note.arg(2)},
+      {"nothing fits", QStringLiteral("\x1b"), 3, note.arg(1)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8(shownText(c.in, c.limit)), utf8(c.out)) << c.what;
+  // The default limit, whatever the length.
+  const QString huge = QString(QChar(0x202e)).repeated(1 << 20);
+  const QString shown = shownText(huge);
+  EXPECT_EQ(shown, QStringLiteral("\\u202e").repeated(kavrel::gui::MAX_SHOWN_CHARS / 6) +
+                       note.arg(huge.size() - kavrel::gui::MAX_SHOWN_CHARS / 6));
+  EXPECT_EQ(kavrel::gui::visibleText(huge.left(3)), QStringLiteral("\\u202e").repeated(3));
+}

@@ -132,9 +132,10 @@ class HttpStub {
     long long contentLength = -1;  // -1: the body's size
     QByteArray login = {};  // "user:password" the request must carry, if any
     // Instead of all the above: these bytes of a head that never ends, then
-    // one more byte every `trickleMs` milliseconds (none when 0).
+    // `trickleBytes` more every `trickleMs` milliseconds (none when 0).
     QByteArray unfinishedHead = {};
     int trickleMs = 0;
+    int trickleBytes = 1;
     // Instead of all the above: these bytes as they stand, the whole answer
     // (a broken one, say), then the connection is closed.
     QByteArray raw = {};
@@ -179,7 +180,10 @@ class HttpStub {
             s->write(a.unfinishedHead);
             if (a.trickleMs > 0) {
               auto* drip = new QTimer(s);
-              QObject::connect(drip, &QTimer::timeout, s, [s] { s->write("x"); });
+              QObject::connect(drip, &QTimer::timeout, s, [s, more = QByteArray(a.trickleBytes, 'x')] {
+                // As fast as the client reads, no faster.
+                if (s->bytesToWrite() < 4 * more.size()) s->write(more);
+              });
               drip->start(a.trickleMs);
             }
             return;

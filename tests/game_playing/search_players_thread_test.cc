@@ -20,7 +20,7 @@ void expectStopsAtAnyMomentEndTheSearch(const GameState& game) {
     player.setTableLimit(20000, 0);
     SearchResult r;
     // Without the stop the search would take the whole second.
-    std::thread t([&] { r = player.searchForSeconds(game, TimeAssigned{1000, 1000}); });
+    std::thread t([&] { r = test::searchReplayed(player, game, TimeAssigned{1000, 1000}); });
     std::this_thread::sleep_for(std::chrono::milliseconds(i * 5));
     testing::internal::CaptureStderr();
     player.stopSearchNow();

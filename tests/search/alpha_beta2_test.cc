@@ -32,6 +32,7 @@
 #include "search/mate_problems_util.h"
 #include "search/quiescence_search.h"
 #include "support/legal_move.h"
+#include "support/search_answer.h"
 #include "support/record_games.h"
 
 namespace kiv::search {
@@ -88,6 +89,13 @@ class AlphaBeta2Test : public testing::Test {
                                         game_playing::TimeAssigned{standardMs, maxMs}, &o.result);
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     o.filled = o.result.move != Move::PASS(BLACK);
+    // The answer is the move reported, and it replays with its line.
+    if (o.filled) {
+      EXPECT_EQ(o.result.move, o.move);
+      EXPECT_TRUE(test::answerPlays(s, o.result));
+    } else {
+      EXPECT_TRUE(test::answerPlays(s, o.move, {}));
+    }
     o.lastValue = searcher.root().lastValue;
     o.nodes = recorder.nodeCount() + recorder.quiescenceCount();
     if (AlphaBeta2Parallel<E>* parallel = searcher.parallelSearch()) {
@@ -119,7 +127,7 @@ void expectShortMates(const std::vector<test::MateProblem>& problems,
       EXPECT_TRUE(record::usi::moveToString(o.move) == p.first || test::bruteMoveMates(probe, o.move, p.plies))
           << record::usi::moveToString(o.move);
     // The expected line replays legally after the move.
-    EXPECT_EQ(test::playableLength(s, o.move, o.result.pv), o.result.pv.size() + 1);
+    EXPECT_TRUE(test::answerPlays(s, o.move, o.result.pv));
   }
 }
 
@@ -278,6 +286,9 @@ TEST_F(AlphaBeta2Test, EngineLinesParseAsUsiInfo) {
   }
   EXPECT_GT(pvLines, 0);
   EXPECT_NE(o.move, MOVE_INVALID);
+  // Each line plays from the root, and the answer is one of them.
+  EXPECT_TRUE(test::engineLinesPlay(s, out));
+  EXPECT_TRUE(test::answerIsAnEngineLine(s, o.result, out));
 }
 
 TEST_F(AlphaBeta2Test, ADeepeningStepOfZeroGoesToTheFinalIteration) {

@@ -168,7 +168,8 @@ void AlphaBeta2Result::fill(Move m, int rootValue, int pawnCapture, const PvVect
   move = m;
   value = pawnHundredths(rootValue, pawnCapture);
   pv.clear();
-  for (size_t i = 1; i < line.size(); ++i) pv.push_back(line[i]);
+  if (!line.empty() && line[0] == m)
+    for (size_t i = 1; i < line.size(); ++i) pv.push_back(line[i]);
   filled = true;
 }
 
@@ -902,6 +903,7 @@ template <class E>
 template <Player P>
 int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
   if (Config::searchFlag()) SearchTimer::printInfoDepth(limit / 200);
+  this->sharedRoot->searchBest = {};
   setRootLimit(limit);
   this->nodeType[this->curDepth()] = 0;
   this->checkmateSearcher->enablePlayerFlags(P);
@@ -1416,6 +1418,7 @@ void AlphaBeta2<E>::showPV(Player p, int value, Move move) {
     }
   }
   root.rootHistory.push_back({this->pv[0], this->rootLimit, last});
+  root.searchBest = {move, value, this->pv[0]};
   this->setStable(stable);
   if (Config::searchFlag()) {
     MoveVector line;
@@ -1562,6 +1565,18 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
   };
   // Whether a root search with moves came to its end.
   bool finished = false;
+  // The answer of the last root search that came to its end, with the value
+  // and the line that search gave it: the line it reported for the move, or,
+  // when it answered without a report (a single move, the table's move, or
+  // the move kept from an earlier search when every move loses), the move
+  // alone with the value it returned.
+  AlphaBeta2SharedRoot::RootLine answered;
+  const auto answerOf = [&](Move m, int value) {
+    if (!root.searchBest.pv.empty() && root.searchBest.move == m) return root.searchBest;
+    AlphaBeta2SharedRoot::RootLine line{m, value, {}};
+    if (hasDestination(m) && !m.isSpecial()) line.pv.push_back(m);
+    return line;
+  };
   // One iteration at `current`, repeated while the line check finds new mates.
   const auto iterate = [&](int current) {
     for (int n = 0; n < 8; ++n) {
@@ -1569,6 +1584,7 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       root.rootValues.push_back(value);
       root.bestMove = best.move;
       answer = best.move;
+      answered = answerOf(best.move, value);
       finished = true;
       if (stopRequested() || n == 7 || !checkPV(limit > 1200 ? 40000 : 10000)) break;
       this->setStable(false);
@@ -1677,9 +1693,13 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     printStatistics(false);
     std::cerr << "\n";
   }
-  if (result && root.rootValues.size() >= 2)
-    result->fill(answer, root.lastValue, E::captureValue(newPtypeO(WHITE, PAWN)),
-                 root.rootHistory.empty() ? PvVector() : root.rootHistory.back().pv);
+  const int pawnCapture = E::captureValue(newPtypeO(WHITE, PAWN));
+  if (result && finished) {
+    result->fill(answered.move, answered.value, pawnCapture, answered.pv);
+  } else if (result && answer == MOVE_INVALID) {
+    // Cut short where the side to move has no legal move: it has lost.
+    result->fill(MOVE_INVALID, this->state.turn() == BLACK ? -CHECKMATE : CHECKMATE, pawnCapture, PvVector());
+  }
   return answer;
 }
 

@@ -50,10 +50,20 @@ struct AlphaBeta2SharedRoot {
     int32_t limit = 0;
     int32_t value = 0;
   };
+  // A root move with the value and the line (which starts with the move)
+  // that one root search found for it.
+  struct RootLine {
+    Move move = MOVE_INVALID;
+    int32_t value = 0;
+    PvVector pv;
+  };
   std::vector<int32_t> rootValues;
   std::vector<PvEntry> rootHistory;
   Move bestMove = MOVE_INVALID;
   int32_t lastValue = 0;
+  // The best move the root search under way has reported, with its value
+  // and line; empty (no line) until it reports one.
+  RootLine searchBest;
 };
 
 // The value a repetition without perpetual check gets, and graded losses.
@@ -87,7 +97,8 @@ struct AlphaBeta2Result {
   bool filled = false;
 
   // m with the root value (the evaluation's units, BLACK's view; pawnCapture
-  // is the value of capturing a WHITE pawn) and the line that begins with m.
+  // is the value of capturing a WHITE pawn) and the line that begins with m;
+  // a line that begins with another move is not m's, and none is kept.
   void fill(Move m, int rootValue, int pawnCapture, const PvVector& line);
   // Into the players' result type (move, value, pv), when filled.
   template <class Result>

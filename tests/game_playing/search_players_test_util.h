@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "game_playing/game_state.h"
+#include "game_playing/search_player.h"
 #include "record/csa_record.h"
 #include "search/alpha_beta2_test_util.h"
+#include "support/search_answer.h"
 
 namespace kiv::test {
 
@@ -22,6 +24,23 @@ inline std::unique_ptr<game_playing::GameState> recordGameState(const std::strin
   const std::vector<Move> moves = csa.record().mainLineMoves();
   for (int i = 0; i < plies && i < static_cast<int>(moves.size()); ++i) game->playMove(moves[static_cast<size_t>(i)]);
   return game;
+}
+
+// A player's search or choice of a move in the game, its answer replayed
+// with its line from the game's position.
+inline game_playing::SearchResult searchReplayed(game_playing::SearchPlayer& player,
+                                                 const game_playing::GameState& game,
+                                                 const game_playing::TimeAssigned& time) {
+  const game_playing::SearchResult r = player.searchForSeconds(game, time);
+  EXPECT_TRUE(answerPlays(game.state(), r));
+  return r;
+}
+inline game_playing::SearchResult chooseReplayed(game_playing::SearchPlayer& player,
+                                                 const game_playing::GameState& game, int totalSeconds,
+                                                 int elapsedSeconds, int byoyomiSeconds) {
+  const game_playing::SearchResult r = player.chooseMove(game, totalSeconds, elapsedSeconds, byoyomiSeconds);
+  EXPECT_TRUE(answerPlays(game.state(), r));
+  return r;
 }
 
 }  // namespace kiv::test

@@ -17,9 +17,11 @@
 #include "analysis/quiescence_viewer.h"
 #include "analysis/search_dialog.h"
 #include "analysis/search_move_tree.h"
+#include "board/move_text.h"
 #include "main/viewer.h"
 #include "tabs/kifu_viewer.h"
 #include "gui_test_util.h"
+#include "support/search_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,25 @@ struct MessageBoxCloser {
     timer.start(20);
   }
 };
+
+// Each principal-variation row shows its move and the line the table holds
+// after it, as move texts: that line, after the move, plays from the
+// position searched.
+void expectPrincipalVariationsPlay(AnalysisViewer& tab, const kiv::state::NumEffectState& s) {
+  const kiv::search::SimpleHashTable* table = tab.table();
+  ASSERT_NE(table, nullptr);
+  QTreeWidget* pv = tab.principalVariations();
+  for (int i = 0; i < pv->topLevelItemCount(); ++i) {
+    auto* row = dynamic_cast<MoveListItem*>(pv->topLevelItem(i));
+    ASSERT_NE(row, nullptr);
+    kiv::MoveVector line;
+    table->getPrincipalVariation(kiv::hash::HashKey(s).afterMove(row->move), line, nullptr);
+    QStringList texts;
+    for (kiv::Move m : line) texts << kavrel::gui::moveText(m);
+    EXPECT_EQ(row->text(2), texts.join(QStringLiteral(", ")));
+    EXPECT_TRUE(kiv::test::answerPlays(s, row->move, std::vector<kiv::Move>(line.begin(), line.end())));
+  }
+}
 
 class AnalysisTab : public ::testing::Test {
  protected:
@@ -154,6 +175,7 @@ TEST_F(AnalysisTab, MateInOneIsTheFirstItemAndMarkedRed) {
       EXPECT_NE(std::find(recorded.begin(), recorded.end(), row->move), recorded.end());
       EXPECT_EQ(row->text(1), QString::number(row->value));
     }
+    expectPrincipalVariationsPlay(tab, s);
 
     // A double click on a row of the mate selects its top-level item.
     QTreeWidget scratch;
@@ -179,6 +201,9 @@ class AnalysisCommands : public AnalysisTab {
     ASSERT_TRUE(tab.runSearch(start, moves));
     ASSERT_TRUE(told.empty()) << told.front().toStdString();
     ASSERT_NE(tab.rootRecord, nullptr);
+    kiv::state::NumEffectState s(start);
+    for (kiv::Move m : moves) s.makeMove(m);
+    expectPrincipalVariationsPlay(tab, s);
     tab.searchTree()->tell = [this](const QString& t, const QString& text) { told.push_back(t + "|" + text); };
   }
   // A child of the best top-level item that has a record.

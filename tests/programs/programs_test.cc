@@ -26,6 +26,7 @@
 #include "core/csa_error.h"
 #include "record/record_file.h"
 #include "record/usi.h"
+#include "search/line_mismatch_games.h"
 #include "support/program_input.h"
 #include "support/temp_folder.h"
 #include "support/unprivileged.h"
@@ -224,6 +225,9 @@ const PositionProgram POSITION_PROGRAMS[] = {
     {"dominance_cost", [](const std::string& f) { return std::vector<std::string>{"--nodes", "100", f}; }, true},
     {"match", [](const std::string& f) {
        return std::vector<std::string>{"--first", "random", "--second", "random", "--games", "1", "--positions", f};
+     }},
+    {"answer_lines", [](const std::string& f) {
+       return std::vector<std::string>{"--players", "progress", "--count", "1", "--ms", "1", f};
      }},
 };
 
@@ -469,6 +473,22 @@ TEST(Programs, ShortSearchesCountResignationsApart) {
   EXPECT_EQ(r.out.find("not a legal move"), std::string::npos) << r.out;
 }
 
+// BLACK under a mating attack, where a search cut short by its time once
+// answered one root move with another's line: with one thread and with
+// two, every answer's line plays and is a line the search printed, with
+// its value.
+TEST(Programs, AnswerLinesFindsEveryAnswerWithItsOwnLine) {
+  if (!built("answer_lines")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  const std::string game = scratch.write("game.usi", std::string(kiv::test::LINE_MISMATCH_GAMES[0]) + "\n").string();
+  const Outcome r = run(scratch, "answer_lines", {"--players", "learned", "--threads", "1,2", "--count", "4", game});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* threads : {"threads 1", "threads 2"})
+    EXPECT_NE(r.out.find(std::string("learned\t") + threads + "\tsearches 4\tline does not play 0\tnot printed 0\t"),
+              std::string::npos)
+        << r.out;
+}
+
 // ------------------------------------------------------------ records
 // The programs that read CSA records with --record, and how.
 const PositionProgram RECORD_PROGRAMS[] = {
@@ -647,6 +667,10 @@ TEST(Programs, RefuseBadArgumentsNamingThem) {
       {"match", {"--games", "x"}, "--games: \"x\" is not"},
       {"match", {"--ms", "0"}, "--ms: \"0\" is not"},
       {"match", {"--first", "nobody"}, "unknown player nobody"},
+      {"answer_lines", {"--players", "AlphaBeta3", positions}, "--players: AlphaBeta3 prints no engine lines"},
+      {"answer_lines", {"--count", "0", positions}, "--count: \"0\" is not a whole number from 1"},
+      {"answer_lines", {"--threads", "1,17", positions}, "--threads: \"17\" is not"},
+      {"answer_lines", {positions, positions}, "more than one FILE"},
       {"move_times", {}, "no --record given"},
       {"move_times", {"--ms", "1,x", "--record", positions}, "--ms: \"x\" is not a whole number"},
       {"move_times", {"--every", "0", "--record", positions}, "--every: \"0\" is not a whole number from 1"},

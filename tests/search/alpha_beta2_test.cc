@@ -32,6 +32,7 @@
 #include "search/mate_problems_util.h"
 #include "search/quiescence_search.h"
 #include "support/legal_move.h"
+#include "support/search_answer.h"
 #include "support/record_games.h"
 
 namespace kiv::search {
@@ -88,6 +89,13 @@ class AlphaBeta2Test : public testing::Test {
                                         game_playing::TimeAssigned{standardMs, maxMs}, &o.result);
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     o.filled = o.result.move != Move::PASS(BLACK);
+    // The answer is the move reported, and it replays with its line.
+    if (o.filled) {
+      EXPECT_EQ(o.result.move, o.move);
+      EXPECT_TRUE(test::answerPlays(s, o.result));
+    } else {
+      EXPECT_TRUE(test::answerPlays(s, o.move, {}));
+    }
     o.lastValue = searcher.root().lastValue;
     o.nodes = recorder.nodeCount() + recorder.quiescenceCount();
     if (AlphaBeta2Parallel<E>* parallel = searcher.parallelSearch()) {
@@ -119,7 +127,7 @@ void expectShortMates(const std::vector<test::MateProblem>& problems,
       EXPECT_TRUE(record::usi::moveToString(o.move) == p.first || test::bruteMoveMates(probe, o.move, p.plies))
           << record::usi::moveToString(o.move);
     // The expected line replays legally after the move.
-    EXPECT_EQ(test::playableLength(s, o.move, o.result.pv), o.result.pv.size() + 1);
+    EXPECT_TRUE(test::answerPlays(s, o.move, o.result.pv));
   }
 }
 
@@ -239,6 +247,29 @@ TEST_F(AlphaBeta2Test, ASideWithoutALegalMoveHasLost) {
   expectNoLegalMoveLoses<eval::ml::OpenMidEndingEval>();
 }
 
+// A resignation comes with the loss as its value and no line, also from a
+// search stopped before it started (which ends in its quiescence pass):
+// the value a search to its depth gives the lost position.
+TEST_F(AlphaBeta2Test, AResignationComesWithTheValueOfTheLoss) {
+  const std::function<void(Search&)> stop = [](Search& searcher) { searcher.stopNow(); };
+  for (const char* sfen :
+       {"lr6k/9/9/9/9/9/9/r8/K8 b - 1", "9/8k/9/9/9/9/g8/2s6/K8 b p 1", "8k/6S2/8G/9/9/9/9/K8/9 w P 1"}) {
+    SCOPED_TRACE(sfen);
+    const state::NumEffectState s(test::fromSfen(sfen));
+    const Outcome searched = search(s, 800);
+    ASSERT_EQ(searched.move, MOVE_INVALID);
+    ASSERT_TRUE(searched.filled);
+    EXPECT_EQ(searched.result.value < 0, s.turn() == BLACK);
+    testing::internal::CaptureStderr();
+    const Outcome stopped = searchWith(checkmate::DualDfpn::UNLIMITED, s, 800, 200, 600, NO_TIME, NO_TIME, 0, stop);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stopped.move, MOVE_INVALID);
+    ASSERT_TRUE(stopped.filled);
+    EXPECT_EQ(stopped.result.value, searched.result.value);
+    EXPECT_TRUE(stopped.result.pv.empty());
+  }
+}
+
 const char* const kMiddleGame = "lnsgk1snl/1r4gb1/p1pppp1pp/1p4p2/9/2P4P1/PP1PPPP1P/1BG4R1/LNS1KGSNL b - 1";
 
 TEST_F(AlphaBeta2Test, SerialNodeCountsAreDeterministic) {
@@ -278,6 +309,9 @@ TEST_F(AlphaBeta2Test, EngineLinesParseAsUsiInfo) {
   }
   EXPECT_GT(pvLines, 0);
   EXPECT_NE(o.move, MOVE_INVALID);
+  // Each line plays from the root, and the answer is one of them.
+  EXPECT_TRUE(test::engineLinesPlay(s, out));
+  EXPECT_TRUE(test::answerIsAnEngineLine(s, o.result, out));
 }
 
 TEST_F(AlphaBeta2Test, ADeepeningStepOfZeroGoesToTheFinalIteration) {
@@ -1027,6 +1061,63 @@ TEST_F(AlphaBeta2Test, TheKanjiLineOfANewBestMoveIsInTheTerminalsEncoding) {
     EXPECT_TRUE(l.find("\u25b2") != std::string::npos || l.find("\u25b3") != std::string::npos) << l;
   }
   EXPECT_GT(lines, 0) << err;
+}
+
+// Whether the answer heads the last line the search printed.
+bool headsTheLastEngineLine(Move answer, const std::string& out) {
+  const std::vector<test::EngineLine> lines = test::engineLines(out);
+  return !lines.empty() && lines.back().moves.front() == record::usi::moveToString(answer);
+}
+
+// The answer, its value and its line come from one root search. In the
+// first game, at the work rates below, the line check finds a mate after
+// the move the iteration reported, and the repeated root search answers
+// without a report (the one move its table leaves); in the second, the
+// table learns, once the first line is out, that every move but 7i8h loses
+// (as a search of the game with a 70 ms budget finds), so that the next
+// root search answers 7i8h by the one-move rule. The answer then comes
+// with its own value and line (none): not with the last line printed,
+// which belongs to another move and does not play after the answer. Every
+// engine line plays from the root too.
+TEST_F(AlphaBeta2Test, TheAnswerComesWithTheValueAndLineOfItsOwnRootSearch) {
+  const auto check = [](const game_playing::GameState& game, const test::PrintedSearch& p) {
+    EXPECT_EQ(p.result.move, p.move);
+    test::expectOneRootSearch(state::NumEffectState(game.state()), p);
+  };
+  const std::unique_ptr<game_playing::GameState> first = test::usiGame(test::LINE_MISMATCH_GAMES[0]);
+  int notTheLastLine = 0;
+  for (const int64_t perMs : {600, 1000, 1500})
+    for (const int64_t ms : {70, 100}) {
+      SCOPED_TRACE(testing::Message() << "first game, " << perMs << " nodes a millisecond, " << ms << " ms");
+      const test::PrintedSearch p =
+          test::searchPrinting<eval::ml::OpenMidEndingEval>(*first, 1200, 100, 600, ms, perMs);
+      check(*first, p);
+      notTheLastLine += !headsTheLastEngineLine(p.move, p.out);
+    }
+  EXPECT_GT(notTheLastLine, 0);
+
+  SCOPED_TRACE("second game");
+  const std::unique_ptr<game_playing::GameState> second = test::usiGame(test::LINE_MISMATCH_GAMES[1]);
+  const state::NumEffectState s(second->state());
+  const Move kept = record::usi::strToMove("7i8h", s);
+  const misc::ScopeExit clear([] { test::WorkClock::onRead = nullptr; });
+  const test::PrintedSearch p = test::searchPrinting<ProgressEval>(
+      *second, 1200, 100, 600, 70, 600, [&](Search& searcher) {
+        test::WorkClock::onRead = [&searcher, &s, kept, done = false]() mutable {
+          if (done || searcher.root().rootHistory.empty()) return;
+          done = true;
+          MoveVector legal;
+          move_generator::listLegalMoves(s, legal);
+          for (Move m : legal)
+            if (m != kept)
+              searcher.hashTable()
+                  ->allocate(hash::HashKey(s).afterMove(m))
+                  ->setAbsoluteValue(MOVE_INVALID, -199999998, SimpleHashRecord::FINAL_LIMIT);
+        };
+      });
+  EXPECT_EQ(p.move, kept);
+  EXPECT_FALSE(headsTheLastEngineLine(p.move, p.out));
+  check(*second, p);
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include <sys/resource.h>
 
 #include "checkmate/dual_dfpn.h"
+#include "eval/ml_open_mid_ending_eval.h"
 #include "eval/piece_pair_eval.h"
 #include "eval/progress_eval.h"
+#include "game_playing/game_state.h"
 #include "misc/config.h"
 #include "misc/non_block_delete.h"
 #include "misc/scope_exit.h"
@@ -76,6 +78,29 @@ TEST(AlphaBeta2Thread, SearchesSharingATableStopOnRequest) {
   EXPECT_NE(std::find(legalA.begin(), legalA.end(), moveA), legalA.end());
   EXPECT_NE(std::find(legalB.begin(), legalB.end(), moveB), legalB.end());
   EXPECT_GT(table.size(), 0u);
+}
+
+// Four threads on the games where a search cut short by its time once
+// answered a root move with another's line, on work clocks at which the
+// line check of a single thread makes it answer a move it did not report in
+// the first game: the answer comes with the value and line of its own root
+// search, and every engine line the threads print plays from the root.
+TEST(AlphaBeta2Thread, FourThreadsAnswerWithTheValueAndLineOfTheirOwnRootSearch) {
+  test::setUpSearchData();
+  const bool learned = eval::ml::OpenMidEndingEval::setUp();
+  Threads threads(4);
+  for (int g = 0; g < 2; ++g) {
+    const std::unique_ptr<game_playing::GameState> game = test::usiGame(test::LINE_MISMATCH_GAMES[g]);
+    const state::NumEffectState s(game->state());
+    for (const int64_t perMs : {600, 1500})
+      for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "game " << g << ", " << perMs << " nodes a millisecond");
+        if (g == 0 && learned)
+          test::expectOneRootSearch(
+              s, test::searchPrinting<eval::ml::OpenMidEndingEval>(*game, 1200, 100, 600, 70, perMs));
+        test::expectOneRootSearch(s, test::searchPrinting<ProgressEval>(*game, 1200, 100, 600, 70, perMs));
+      }
+  }
 }
 
 // Eight threads split one search; another thread stops it.

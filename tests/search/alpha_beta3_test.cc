@@ -17,6 +17,7 @@
 #include "search/search_rules_util.h"
 #include "support/brute_force.h"
 #include "support/legal_move.h"
+#include "support/search_answer.h"
 #include "support/record_games.h"
 
 namespace kiv::search {
@@ -73,6 +74,13 @@ class AlphaBeta3Test : public testing::Test {
     o.move = searcher.searchIteratively(limit, standardMs, standardMs, nodeLimit, &o.result);
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (verbose) o.err = testing::internal::GetCapturedStderr();
+    // The answer is the move reported, and it replays with its line.
+    if (o.result.filled) {
+      EXPECT_EQ(o.result.move, o.move);
+      EXPECT_TRUE(test::answerPlays(s, o.result));
+    } else {
+      EXPECT_TRUE(test::answerPlays(s, o.move, {}));
+    }
     o.nodes = searcher.searchedNodes();
     if (const SimpleHashRecord* r = table.find(hash::HashKey(s)); r && r->hasLowerBound()) {
       o.hasValue = true;
@@ -198,7 +206,7 @@ TEST_F(AlphaBeta3Test, TheLineAfterTheMovePlays) {
         test::fromSfen("3+l2+n2/K4P3/1gP2+pL+PR/3p2+p2/2G4+P1/n7+p/7P1/8k/1b2+n4 w RB2G3SL6Psnl3p 1"));
     const Outcome o = search(s, 200, NO_TIME, SearchTimerCommon::NO_NODE_LIMIT, 60000);
     ASSERT_TRUE(o.result.filled);
-    EXPECT_EQ(test::playableLength(s, o.move, o.result.pv), o.result.pv.size() + 1) << o.move;
+    EXPECT_TRUE(test::answerPlays(s, o.move, o.result.pv)) << o.move;
   }
   // Positions of random games, each search bounded by its nodes.
   int searched = 0;
@@ -215,7 +223,7 @@ TEST_F(AlphaBeta3Test, TheLineAfterTheMovePlays) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << " ply " << i + 1 << "\n" << s);
       const Outcome o = search(s, 200, NO_TIME, 3000);
       ASSERT_TRUE(isLegal(s, o.move)) << o.move;
-      EXPECT_EQ(test::playableLength(s, o.move, o.result.pv), o.result.pv.size() + 1);
+      EXPECT_TRUE(test::answerPlays(s, o.move, o.result.pv));
       ++searched;
     }
   }
@@ -232,7 +240,7 @@ TEST_F(AlphaBeta3Test, ALostPositionStillGetsALegalMove) {
     EXPECT_TRUE(isLegal(s, o.move)) << limit << " " << o.move;
     ASSERT_TRUE(o.result.filled) << limit;
     EXPECT_EQ(o.result.move, o.move);
-    EXPECT_EQ(test::playableLength(s, o.move, o.result.pv), o.result.pv.size() + 1) << limit;
+    EXPECT_TRUE(test::answerPlays(s, o.move, o.result.pv)) << limit;
     EXPECT_LT(o.result.value, 0) << limit;
   }
 }
@@ -357,7 +365,7 @@ TEST_F(AlphaBeta3Test, TheResultHoldsTheValueAndLineOfTheLastIteration) {
     EXPECT_EQ(o.result.value, static_cast<int>(200.0L * o.value / pawn));
     // The line goes on after the move and replays legally.
     EXPECT_FALSE(o.result.pv.empty());
-    EXPECT_EQ(test::playableLength(s, o.move, o.result.pv), o.result.pv.size() + 1);
+    EXPECT_TRUE(test::answerPlays(s, o.move, o.result.pv));
   }
   // The players' result type gets the same.
   const state::NumEffectState s = recordPositions(1).front();

@@ -14,14 +14,9 @@
 #include "record/usi.h"
 #include "state/num_effect_state.h"
 #include "support/brute_force.h"
+#include "support/search_answer.h"
 
 namespace kiv::test {
-
-inline std::string usiLine(const std::vector<Move>& line) {
-  std::string out;
-  for (Move m : line) out += (m.isPass() ? std::string("pass") : record::usi::moveToString(m)) + " ";
-  return out;
-}
 
 // The answer `move` and every move of `pv` after it are legal; for the key
 // of each position of that line (the root's first) kept(key) gives the moves

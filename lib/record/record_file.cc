@@ -87,6 +87,16 @@ bool RecordText::rawLine(std::string& line) {
   }
 }
 
+bool RecordText::declares(std::string_view line, int n, std::string& why) {
+  const std::optional<encoding::Encoding> declared = declaration ? declaration(line, n) : std::nullopt;
+  if (!declared) return false;
+  if (*declared == encoding::UNKNOWN_ENCODING)
+    why = "unknown encoding at line " + std::to_string(n) + ": " + encoding::readable(line, encoding::ASCII);
+  else
+    textEncoding = *declared;
+  return true;
+}
+
 void RecordText::judge(const std::string& first, std::string& why) {
   // A text in memory tells how much of it is left.
   if (const std::streamsize left = is.good() ? is.rdbuf()->in_avail() : 0; left > 0)
@@ -99,14 +109,7 @@ void RecordText::judge(const std::string& first, std::string& why) {
   std::string_view line = first;
   size_t from = 0;
   for (int n = number;; ++n) {
-    if (declaration) {
-      if (const std::optional<encoding::Encoding> declared = declaration(line, n)) {
-        if (*declared == encoding::UNKNOWN_ENCODING)
-          why = "unknown encoding at line " + std::to_string(n) + ": " + encoding::readable(line, encoding::ASCII);
-        textEncoding = *declared;
-        return;
-      }
-    }
+    if (declares(line, n, why)) return;
     verdict.add(line);
     if (from >= rest.size()) break;
     size_t next = rest.size();
@@ -136,16 +139,8 @@ bool RecordText::read(std::string& line, std::string& why) {
   ++number;
   if (textEncoding == encoding::UNKNOWN_ENCODING) {
     if (encoding::isAscii(line)) {
-      if (declaration)
-        if (const std::optional<encoding::Encoding> declared = declaration(line, number)) {
-          if (*declared == encoding::UNKNOWN_ENCODING) {
-            why = "unknown encoding at line " + std::to_string(number) + ": " + encoding::excerpt(line);
-            line.clear();
-            return false;
-          }
-          textEncoding = *declared;
-        }
-      return true;
+      declares(line, number, why);
+      return why.empty();
     }
     judge(line, why);
     if (!why.empty()) return false;

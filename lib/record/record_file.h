@@ -146,6 +146,9 @@ class RecordText {
   bool rawLine(std::string& line);
   // Reads more of the stream; false at its end.
   bool fill();
+  // Whether line `n` declares the encoding: then it is the text's, or, for
+  // a name not known, `why` refuses the record.
+  bool declares(std::string_view line, int n, std::string& why);
   // Chooses the encoding at the first line that is not ASCII, `line`.
   void judge(const std::string& line, std::string& why);
 

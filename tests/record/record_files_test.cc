@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -203,10 +204,14 @@ TEST(RecordFiles, LineEndsAloneTakeLittleMemory) {
       {READERS[0], ""}, {READERS[1], ""}, {READERS[2], ""},
       {READERS[0], "N+甲"}, {READERS[1], "先手：甲"}, {READERS[2], "先手：甲"},
   };
+  std::map<std::string, std::string> files;  // by their first line
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reader.name + std::string(" ") + c.firstLine);
-    const std::string first = c.firstLine.empty() ? "" : c.firstLine + "\n";
-    const std::string path = folder.write("ends", first + std::string(size - first.size(), '\n'));
+    std::string& path = files[c.firstLine];
+    if (path.empty()) {
+      const std::string first = c.firstLine.empty() ? "" : c.firstLine + "\n";
+      path = folder.write("ends" + std::to_string(files.size()), first + std::string(size - first.size(), '\n'));
+    }
     const test::UnprivilegedRun run = test::runInChild(
         [&](std::string& message) {
           // From here on the peak is what reading takes.
@@ -215,8 +220,9 @@ TEST(RecordFiles, LineEndsAloneTakeLittleMemory) {
           const int moves = c.reader.moves(path);
           const long peak = residentKb("VmHWM");
           message = std::to_string(moves) + " moves, " + std::to_string((peak - before) / 1024) + " MB more";
-          // Ten times the file's size at most.
-          return peak - before < 10 * static_cast<long>(size / 1024) ? 0 : 1;
+          // Four times the file's size at most: the file's bytes, and once
+          // more while the encoding is judged, are all a reader needs.
+          return peak - before < 4 * static_cast<long>(size / 1024) ? 0 : 1;
         },
         false, 300);
     if (run.status == 2) GTEST_SKIP() << "the peak of resident memory cannot be reset here";

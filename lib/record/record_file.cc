@@ -53,12 +53,14 @@ bool RecordText::fill() {
     at = 0;
   }
   std::streambuf* source = is.good() ? is.rdbuf() : nullptr;
-  const size_t old = buffer.size();
-  buffer.resize(old + CHUNK_BYTES);
-  const std::streamsize got = source ? source->sgetn(buffer.data() + old, CHUNK_BYTES) : 0;
-  buffer.resize(old + static_cast<size_t>(got > 0 ? got : 0));
-  if (got <= 0) ended = true;
-  return !ended;
+  char chunk[CHUNK_BYTES];
+  const std::streamsize got = source ? source->sgetn(chunk, CHUNK_BYTES) : 0;
+  if (got <= 0) {
+    ended = true;
+    return false;
+  }
+  buffer.append(chunk, static_cast<size_t>(got));
+  return true;
 }
 
 bool RecordText::rawLine(std::string& line) {

@@ -42,8 +42,9 @@ size_t character(std::string_view s, size_t i, Encoding e, Row& row) {
       return n;
     }
     case EUC_JP:
-      if (b == 0x8e) return left >= 2 && byteAt(s, i + 1) >= 0xa1 && byteAt(s, i + 1) <= 0xdf ? 2 : 0;  // half-width katakana
-      if (b == 0x8f) return left >= 3 && isEucHigh(byteAt(s, i + 1)) && isEucHigh(byteAt(s, i + 2)) ? 3 : 0;  // JIS X 0212
+      // Half-width katakana, then JIS X 0212.
+      if (b == 0x8e) return left >= 2 && byteAt(s, i + 1) >= 0xa1 && byteAt(s, i + 1) <= 0xdf ? 2 : 0;
+      if (b == 0x8f) return left >= 3 && isEucHigh(byteAt(s, i + 1)) && isEucHigh(byteAt(s, i + 2)) ? 3 : 0;
       if (!isEucHigh(b) || left < 2 || !isEucHigh(byteAt(s, i + 1))) return 0;
       row = b - 0xa0;
       return 2;

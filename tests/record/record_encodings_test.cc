@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,7 +38,6 @@ std::string describe(const Record& r) {
 }
 
 enum Format { CSA, KI2, KAKINOKI };
-const char* const FORMAT_NAMES[] = {"CSA", "KI2", "Kakinoki"};
 
 // Reads `bytes` as a record file of `format` is read: the record, or the
 // reason it is refused.
@@ -87,7 +85,9 @@ std::string ki2Text(const Record& game) {
     text += ki2::moveToString(m, s, last);
     s.makeMove(m);
     last = m;
-    if (++n % 6 == 0) text += n == 6 ? "\n" : "\n" + test::euc("*第") + std::to_string(n) + test::euc("手まで") + "\n";
+    if (++n % 6 != 0) continue;
+    text += "\n";
+    if (n > 6) text += test::euc("*第") + std::to_string(n) + test::euc("手まで") + "\n";
   }
   return text + "\n";
 }

@@ -40,6 +40,27 @@ std::string whyNotPlayable(kiv::Move m, const kiv::state::SimpleState& position)
   return kiv::record::whyIllegal(position, m);
 }
 
+// The first <move> under `moves` (in the order of the file) beyond the
+// moves a record may hold; null when there is none. Walked without
+// recursion, however deep the sets and lists nest.
+QDomElement moveBeyondTheBound(const QDomNode& moves) {
+  int count = 0;
+  for (QDomNode n = moves.firstChild(); !n.isNull();) {
+    if (n.isElement() && n.toElement().tagName() == QLatin1String("move") && ++count > kiv::record::MAX_RECORD_MOVES)
+      return n.toElement();
+    if (n.hasChildNodes()) {
+      n = n.firstChild();
+      continue;
+    }
+    while (!n.isNull() && n.nextSibling().isNull()) {
+      n = n.parentNode();
+      if (n == moves) n.clear();
+    }
+    if (!n.isNull()) n = n.nextSibling();
+  }
+  return {};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- loading
@@ -113,6 +134,10 @@ void Problem::load(const QDomNode& first) {
           const kiv::record::csa::CsaText csa(latin1(e.text()));
           state = csa.initialEffectState().simpleState();
         } else if (tag == QLatin1String("moves")) {
+          if (const QDomElement beyond = moveBeyondTheBound(e); !beyond.isNull())
+            throw ProblemError(KifuFile::describeReason(kiv::record::tooManyMoves(
+                beyond.lineNumber(), kiv::record::encoding::toEucJp(beyond.text().toStdString(),
+                                                                    kiv::record::encoding::UTF_8))));
           moves = BaseMove::create(e.firstChild(), state);
         }
         if (tag == QLatin1String("comment")) comment = e.text().trimmed();

@@ -106,6 +106,9 @@ ReadFault readRegularFile(const std::string& path, std::string& bytes, std::uint
     return S_ISREG(st.st_mode) ? ReadFault{ReadFault::SYSTEM, why} : faultOf(st);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Room for the whole file at once: a copy on each growth would double
+  // what a large file takes while it is read.
+  bytes.reserve(static_cast<size_t>(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size), limit)));
   char buffer[1 << 16];
   int readError = 0;
   while (bytes.size() < limit) {

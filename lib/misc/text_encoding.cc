@@ -264,6 +264,8 @@ const uint16_t* jisX0208ByCodePoint() {
 }
 }  // namespace
 
+uint16_t jisX0208EucJp(uint32_t code) { return code < 0x10000 ? jisX0208ByCodePoint()[code] : 0; }
+
 std::string utf8ToEucJp(const std::string& text) {
   const uint16_t* jis = jisX0208ByCodePoint();
   std::string result;

@@ -36,6 +36,10 @@ std::string convertWithIconv(iconv_t converter, const std::string& text);
 // (cut off, overlong, a surrogate, beyond U+10FFFF).
 std::size_t utf8Sequence(std::string_view s, std::size_t i, uint32_t& code);
 
+// The two EUC-JP bytes (first byte high) of the JIS X 0208 character with
+// this code point; 0 for a code point JIS X 0208 does not hold.
+uint16_t jisX0208EucJp(uint32_t code);
+
 // EUC-JP to UTF-8; the characters only EUC-JP-MS knows (Windows'
 // extension kanji, circled numbers) are taken from it, and every byte
 // sequence that is neither becomes U+FFFD.

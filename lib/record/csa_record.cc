@@ -1,6 +1,7 @@
 #include "record/csa_record.h"
 
 #include <climits>
+#include <optional>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -34,22 +35,10 @@ bool mayJoinStatements(const std::string& line) {
   return c == '+' || c == '-' || c == 'T' || c == '%';
 }
 
-// Statements of a line that are moves ("+7776FU", also joined by ",").
-int countMoveStatements(const std::string& line) {
-  if (!mayJoinStatements(line)) return 0;
-  int n = 0;
-  for (size_t begin = 0; begin < line.size();) {
-    size_t end = line.find(',', begin);
-    if (end == std::string::npos) end = line.size();
-    if (end - begin > 1 && (line[begin] == '+' || line[begin] == '-')) ++n;
-    begin = end + 1;
-  }
-  return n;
-}
-
-bool isTextLine(const std::string& line) {
-  const char c = line.empty() ? '\0' : line[0];
-  return c == 'N' || c == '$' || c == '\'' || c == 'V';
+// The V3.0 declaration of the text's encoding, on any line.
+std::optional<encoding::Encoding> declaredEncoding(std::string_view line, int) {
+  if (line.rfind("'encoding=", 0) != 0) return std::nullopt;
+  return encoding::fromName(line.substr(10));
 }
 
 Position boardSquare(const std::string& twoDigits) {
@@ -63,7 +52,7 @@ Position boardSquare(const std::string& twoDigits) {
 InputStream::InputStream(std::istream& input) : InputStream(input, std::make_shared<RecordVisitor>()) {}
 
 InputStream::InputStream(std::istream& input, std::shared_ptr<RecordVisitor> v)
-    : is(input), workingPosition(), visitor(std::move(v)) {
+    : is(input), lines(input, declaredEncoding), workingPosition(), visitor(std::move(v)) {
   if (!is) {
     std::cerr << "InputStream::InputStream cannot read " << std::endl;
     throw CsaIOError("InputStream::InputStream cannot read");
@@ -73,11 +62,11 @@ InputStream::InputStream(std::istream& input, std::shared_ptr<RecordVisitor> v)
 InputStream::~InputStream() = default;
 
 void InputStream::formatError(const std::string& what, const std::string& line) const {
-  throw CsaIOError(what + " at line " + std::to_string(lineNumber) + ": " + quoted(line));
+  throw CsaIOError(what + " at line " + std::to_string(lines.lineNumber()) + ": " + quoted(line));
 }
 
 void InputStream::moveError(const std::string& move, const std::string& why) const {
-  throw CsaIOError("illegal move at line " + std::to_string(lineNumber) + ": " + quoted(move) + ": " + why);
+  throw CsaIOError("illegal move at line " + std::to_string(lines.lineNumber()) + ": " + quoted(move) + ": " + why);
 }
 
 void InputStream::readRecord(Record* record) {
@@ -88,49 +77,15 @@ void InputStream::readRecord(Record* record) {
   movesSeen = false;
   resultSeen = false;
 
-  // Reading stops at the line with the move after MAX_RECORD_MOVES, where
-  // parsing will stop too.
-  std::vector<std::string> lines;
-  int moveStatements = 0;
-  LineReader input(is);
-  for (std::string line; moveStatements <= MAX_RECORD_MOVES && input.next(line);) {
-    if (lines.empty() && startsWith(line, "\xef\xbb\xbf")) {  // byte-order mark
-      line.erase(0, 3);
-      textEncoding = encoding::UTF_8;
-    }
+  for (std::string line; lines.next(line);) {
     stripLineEnd(line);
-    moveStatements += countMoveStatements(line);
-    lines.push_back(std::move(line));
-  }
-  if (is.bad()) throw CsaIOError("InputStream::readRecord read error");
-
-  // The text's encoding: a V3.0 declaration, else a guess over the texts.
-  if (textEncoding == encoding::UNKNOWN_ENCODING) {
-    std::string texts;
-    for (const std::string& line : lines) {
-      if (startsWith(line, "'encoding=")) {
-        textEncoding = encoding::fromName(line.substr(10));
-        if (textEncoding == encoding::UNKNOWN_ENCODING) {
-          lineNumber = static_cast<int>(&line - lines.data()) + 1;
-          formatError("unknown encoding", line);
-        }
-        break;
-      }
-      if (isTextLine(line)) texts += line;
-    }
-    if (textEncoding == encoding::UNKNOWN_ENCODING) textEncoding = encoding::guess(texts);
-  }
-
-  lineNumber = 0;
-  for (const std::string& line : lines) {
-    ++lineNumber;
     if (line.empty()) continue;
     try {
       parseLine(record, line);
     } catch (const CsaIOError& e) {
       const std::string what = e.what();
       if (what.find(quoted(line)) != std::string::npos ||
-          what.find(" at line " + std::to_string(lineNumber) + ": ") != std::string::npos)
+          what.find(" at line " + std::to_string(lines.lineNumber()) + ": ") != std::string::npos)
         throw;
       formatError(what, line);
     } catch (const std::logic_error& e) {  // out of range and the like from helpers
@@ -161,7 +116,7 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
   switch (line[0]) {
     case '$':
       if (!record->header.empty()) record->header += "\n";
-      record->header += text(line.substr(1));
+      record->header += line.substr(1);
       return;
     case '%': {
       resultSeen = true;
@@ -184,7 +139,7 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
       if (line.size() >= 3 && line[1] == '*' && line[2] == ' ') {
         if (!last) return;
         if (!last->comment.empty()) last->comment += "\n";
-        last->comment += text(line.substr(3));
+        last->comment += line.substr(3);
       } else if (line.size() >= 3 && line[1] == '*' && line[2] == '*') {
         if (!last) return;
         last->analysis = parseAnalysisInfoComment(line.substr(3), workingPosition, last->getMove());
@@ -201,8 +156,8 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
         return;
       }
       if (!sideToMoveSeen) formatError("move before the side to move", line);
-      if (record->moveRecordCount() >= MAX_RECORD_MOVES) formatError("too many moves", line);
-      if (const std::string why = whyNoMove(line, workingPosition, AfterMove::NOTHING, textEncoding); !why.empty())
+      lines.takeMove(line);
+      if (const std::string why = whyNoMove(line, workingPosition, AfterMove::NOTHING, encoding::EUC_JP); !why.empty())
         moveError(line, why);
       const Move m = strToMove(line, workingPosition);
       if (!m.isNormal() || !m.to().isOnBoard() || !workingPosition.checkMoveValidity(m, true)) {
@@ -216,7 +171,7 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
     }
     case 'N':
       if (line.size() >= 2 && (line[1] == '+' || line[1] == '-')) {
-        record->setPlayerName(playerFromChar(line[1]), text(line.substr(2)));
+        record->setPlayerName(playerFromChar(line[1]), line.substr(2));
         return;
       }
       std::cerr << "Illegal csa line " << quoted(line) << std::endl;
@@ -242,7 +197,7 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
       return;
     }
     case 'V':
-      record->setVersion(text(line.substr(1)));
+      record->setVersion(line.substr(1));
       return;
     default:
       throw CsaIOError("unknown character in csaParseLine " + quoted(line));
@@ -343,7 +298,8 @@ AnalysisInfo parseAnalysisInfoComment(const std::string& text, const state::Simp
 }
 
 CsaFile::CsaFile(const std::string& fileName) {
-  std::istringstream is(recordFileText<CsaIOError>(fileName, "CsaFile::CsaFile"));
+  const std::string text = recordFileText<CsaIOError>(fileName, "CsaFile::CsaFile");
+  TextInput is(text);
   InputStream reader(is);
   reader.readRecord(&rec);
 }
@@ -353,7 +309,7 @@ state::NumEffectState CsaFile::initialEffectState() const { return rec.initialEf
 CsaText::CsaText(const char* text) : CsaText(std::string(text ? text : "")) {}
 
 CsaText::CsaText(const std::string& text) : rec(std::make_unique<Record>()) {
-  std::istringstream is(text);
+  TextInput is(text);
   InputStream reader(is);
   reader.readRecord(rec.get());
 }

@@ -9,6 +9,7 @@
 
 #include "core/csa_error.h"
 #include "record/record.h"
+#include "record/record_file.h"
 #include "record/text_encoding.h"
 #include "state/simple_state.h"
 
@@ -18,32 +19,29 @@ class NumEffectState;
 
 namespace kiv::record::csa {
 
-// A record is read however long its game: this bound, far beyond any game
-// played, only keeps a text without end from being read for ever.
-constexpr int MAX_RECORD_MOVES = 100000;
+// The bound of every reader on a record's moves.
+using record::MAX_RECORD_MOVES;
 // The longest principal variation kept from an analysis comment.
 constexpr int MAX_ANALYSIS_MOVES = 600;
 
 class InputStream : public IRecordStream {
   std::istream& is;
+  RecordLines<CsaIOError> lines;  // of the text
   state::SimpleState workingPosition;
   std::shared_ptr<RecordVisitor> visitor;
 
   // Per reading.
-  encoding::Encoding textEncoding = encoding::UNKNOWN_ENCODING;
   bool sideToMoveSeen = false;
   bool movesSeen = false;
   bool resultSeen = false;  // a "%" line since the last move
-  int lineNumber = 0;
 
   void parseLine(Record* record, const std::string& line);
   void parseStatement(Record* record, const std::string& line);
   void parsePieces(Player p, const std::string& line);
   void parseRow(const std::string& line);
   void parseEvenGame(const std::string& line);
-  std::string text(const std::string& s) const { return encoding::toEucJp(s, textEncoding); }
-  // A line for a message: in EUC-JP and cut short.
-  std::string quoted(const std::string& line) const { return encoding::excerpt(text(line)); }
+  // A line (in EUC-JP, as read) for a message: cut short.
+  std::string quoted(const std::string& line) const { return encoding::excerpt(line); }
   [[noreturn]] void formatError(const std::string& what, const std::string& line) const;
   [[noreturn]] void moveError(const std::string& move, const std::string& why) const;
 

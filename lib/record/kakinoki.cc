@@ -2,7 +2,6 @@
 
 #include <iostream>
 #include <sstream>
-#include <vector>
 
 #include "record/kanji.h"
 #include "record/kanji_move_parser.h"
@@ -23,28 +22,17 @@ const KanjiMoveParser& parser() {
   return p;
 }
 
-const std::string BOM = "\xef\xbb\xbf";
-
-// The encoding a "#KIF version=2.0 encoding=..." line declares.
-encoding::Encoding declaredEncoding(const std::string& line) {
-  if (!startsWith(line, "#KIF")) return encoding::UNKNOWN_ENCODING;
+// The encoding a first line "#KIF version=2.0 encoding=..." declares; a
+// name this library does not know is passed over.
+std::optional<encoding::Encoding> declaredEncoding(std::string_view line, int number) {
+  if (number != 1 || line.rfind("#KIF", 0) != 0) return std::nullopt;
   const size_t at = line.find("encoding=");
-  if (at == std::string::npos) return encoding::UNKNOWN_ENCODING;
-  std::string name = line.substr(at + 9);
-  const size_t end = name.find_first_of(" \t\r");
-  if (end != std::string::npos) name.erase(end);
-  return encoding::fromName(name);
-}
-
-encoding::Encoding chooseEncoding(const std::vector<std::string>& lines, bool bom) {
-  if (bom) return encoding::UTF_8;
-  if (!lines.empty()) {
-    const encoding::Encoding e = declaredEncoding(lines.front());
-    if (e != encoding::UNKNOWN_ENCODING) return e;
-  }
-  std::string all;
-  for (const std::string& l : lines) all += l;
-  return encoding::guess(all);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view name = line.substr(at + 9);
+  name = name.substr(0, name.find_first_of(" \t\r"));
+  const encoding::Encoding e = encoding::fromName(name);
+  if (e == encoding::UNKNOWN_ENCODING) return std::nullopt;
+  return e;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -121,7 +109,8 @@ std::string moveAsWritten(const std::string& line) {
 
 InputStream::InputStream(std::istream& input) : InputStream(input, std::make_shared<RecordVisitor>()) {}
 
-InputStream::InputStream(std::istream& input, std::shared_ptr<RecordVisitor> c) : is(input), cursor(std::move(c)) {
+InputStream::InputStream(std::istream& input, std::shared_ptr<RecordVisitor> c)
+    : is(input), lines(input, declaredEncoding), cursor(std::move(c)) {
   if (!is) {
     std::cerr << "InputStream::InputStream cannot read " << std::endl;
     throw KakinokiIOError("file open failed");
@@ -134,23 +123,11 @@ void InputStream::readRecord(Record* record) {
   position.initFromHandicap(state::HIRATE);
   cursor->record = record;
   cursor->state = &position;
-  std::vector<std::string> lines;
-  LineReader input(is);
-  for (std::string line; input.next(line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-  }
-  const bool bom = !lines.empty() && startsWith(lines.front(), BOM);
-  if (bom) lines.front().erase(0, BOM.size());
-  textEncoding = chooseEncoding(lines, bom);
-  lineNumber = 0;
   const int movesBefore = record->moveRecordCount();
   kinds = KanjiRecordLines();
-  for (const std::string& raw : lines) {
-    ++lineNumber;
-    if (raw.empty()) continue;
-    const std::string line = encoding::toEucJp(raw, textEncoding);
-    kinds.see(line, lineNumber);
+  for (std::string line; lines.next(line);) {
+    if (line.empty()) continue;
+    kinds.see(line, lines.lineNumber());
     if (startsWith(line, kanji::VARIATION)) break;
     handleLine(cursor, line);
   }
@@ -182,11 +159,11 @@ void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std:
   // cannot be replayed.
   const std::string handicap = kanji::HANDICAP + kanji::COLON;
   if (startsWith(line, handicap) && line.substr(handicap.size()).rfind(kanji::EVEN_GAME, 0) != 0)
-    throw KakinokiIOError("handicapped game records are not available at line " + std::to_string(lineNumber) +
+    throw KakinokiIOError("handicapped game records are not available at line " + std::to_string(lines.lineNumber()) +
                           ": " + line);
   if (line[0] == '|' && !last)
     throw KakinokiIOError("records from a position diagram are not available at line " +
-                          std::to_string(lineNumber) + ": " + line);
+                          std::to_string(lines.lineNumber()) + ": " + line);
   // Move numbers are right-aligned in four columns; from 1000 on the line
   // starts with the number itself.
   if (line[0] != ' ' && !isDigit(line[0])) {
@@ -217,12 +194,13 @@ void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std:
     return;
   }
   const int time = moveTime(line);
+  const std::string asRead = line;
   const size_t open = line.find('(');
   if (open != std::string::npos) line[open] = ' ';
   const size_t close = line.find(')');
   if (close != std::string::npos) line[close] = ' ';
   // For messages: where the line is, and its move as the file writes it.
-  const auto where = [&] { return " at line " + std::to_string(lineNumber) + ": "; };
+  const auto where = [&] { return " at line " + std::to_string(lines.lineNumber()) + ": "; };
   const auto written = [&] {
     std::string original = line;
     if (open != std::string::npos) original[open] = '(';
@@ -244,13 +222,14 @@ void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std:
     // first "同".
     const std::string move = written();
     if (startsWithFileDigit(move)) throw KakinokiIOError("no move can be read" + where() + encoding::excerpt(move));
-    if (!move.empty() && !startsWith(move, kanji::SAME)) kinds.passOver(move, lineNumber);
+    if (!move.empty() && !startsWith(move, kanji::SAME)) kinds.passOver(move, lines.lineNumber());
     return;
   }
   if (!position.checkMoveValidity(m, true)) {
-    std::cerr << position << line << "\n" << m << " at line " << lineNumber << std::endl;
+    std::cerr << position << line << "\n" << m << " at line " << lines.lineNumber() << std::endl;
     throw KakinokiIOError("illegal move" + where() + encoding::excerpt(written()) + ": " + whyRefused(position, m));
   }
+  lines.takeMove(asRead);
   visitor->appendMove(m);
   if (MoveRecord* added = record->moveRecord(visitor->lastMoveIndex)) added->setTime(time);
 }
@@ -305,18 +284,13 @@ bool hasKakinokiSignature(const std::string& fileName) {
   // The first line is all it takes; a folder or a pipe has none.
   std::string bytes, reason;
   if (!misc::readFileBytes(fileName, bytes, reason, 4096)) return false;
-  std::istringstream is(bytes);
-  std::string line;
-  if (!LineReader(is).next(line)) return false;
-  bool utf8 = false;
-  if (startsWith(line, BOM)) {
-    line.erase(0, BOM.size());
-    utf8 = true;
-  }
-  if (line.find("Kifu for Windows") != std::string::npos || line.find("KIFU") != std::string::npos ||
-      startsWith(line, "#KIF"))
+  TextInput is(bytes);
+  // The first line in EUC-JP, its bytes that are no text escaped.
+  std::string text, why;
+  if (!RecordText(is, declaredEncoding).read(text, why) && why.empty()) return false;
+  if (text.find("Kifu for Windows") != std::string::npos || text.find("KIFU") != std::string::npos ||
+      startsWith(text, "#KIF"))
     return true;
-  const std::string text = encoding::toEucJp(line, utf8 ? encoding::UTF_8 : encoding::guess(line));
   if (startsWith(text, kanji::OPENING)) return true;
   // "# ---- ... 棋譜ファイル ----"
   if (startsWith(text, "#") && text.find("\xb4\xfd\xc9\xe8\xa5\xd5\xa5\xa1\xa5\xa4\xa5\xeb") != std::string::npos)
@@ -333,7 +307,8 @@ bool hasKakinokiSignature(const std::string& fileName) {
 }
 
 KakinokiFile::KakinokiFile(const std::string& fileName) {
-  std::istringstream is(recordFileText<KakinokiIOError>(fileName, "KakinokiFile::KakinokiFile"));
+  const std::string text = recordFileText<KakinokiIOError>(fileName, "KakinokiFile::KakinokiFile");
+  TextInput is(text);
   InputStream reader(is);
   reader.readRecord(&rec);
 }

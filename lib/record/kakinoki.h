@@ -26,10 +26,9 @@ class KakinokiIOError : public std::runtime_error {
 
 class InputStream : public IRecordStream {
   std::istream& is;
+  RecordLines<KakinokiIOError> lines;  // of the text
   state::SimpleState position;
   std::shared_ptr<RecordVisitor> cursor;
-  encoding::Encoding textEncoding = encoding::UNKNOWN_ENCODING;
-  int lineNumber = 0;
   KanjiRecordLines kinds;  // of the lines read so far
 
  public:

@@ -2,7 +2,6 @@
 
 #include <sstream>
 #include <iostream>
-#include <vector>
 
 #include "record/kanji.h"
 #include "record/record_file.h"
@@ -33,7 +32,7 @@ std::string headerValue(std::string v) {
 
 }  // namespace
 
-InputStream::InputStream(std::istream& input, bool verbose) : is(input), position(state::HIRATE) {
+InputStream::InputStream(std::istream& input, bool verbose) : is(input), lines(input), position(state::HIRATE) {
   if (!is) {
     std::cerr << "InputStream::InputStream cannot read " << std::endl;
     throw Ki2IOError("InputStream::InputStream cannot read");
@@ -46,25 +45,10 @@ InputStream::~InputStream() = default;
 void InputStream::readRecord(Record* record) {
   cursor.record = record;
   cursor.state = &position;
-  std::vector<std::string> lines;
-  LineReader input(is);
-  for (std::string line; input.next(line);) lines.push_back(std::move(line));
-  if (!lines.empty() && startsWith(lines.front(), "\xef\xbb\xbf")) {
-    lines.front().erase(0, 3);
-    textEncoding = encoding::UTF_8;
-  }
-  if (textEncoding == encoding::UNKNOWN_ENCODING) {
-    std::string all;
-    for (const std::string& l : lines) all += l;
-    textEncoding = encoding::guess(all);
-  }
-  lineNumber = 0;
   const int movesBefore = record->moveRecordCount();
   KanjiRecordLines kinds;
-  for (const std::string& raw : lines) {
-    ++lineNumber;
-    const std::string line = encoding::toEucJp(raw, textEncoding);
-    kinds.see(line, lineNumber);
+  for (std::string line; lines.next(line);) {
+    kinds.see(line, lines.lineNumber());
     // Variations follow the main line; they are not read.
     if (startsWith(line, kanji::VARIATION)) break;
     if (handleLine(cursor, line, parser) == 1) {
@@ -124,17 +108,20 @@ void InputStream::addMove(RecordVisitor& cursor, const KanjiMoveParser& parser, 
   const state::NumEffectState state(*cursor.state);
   const Move m = parser.strToMove(text, state, lastMove);
   const Player marked = startsWith(text, kanji::BLACK_MARK) ? BLACK : WHITE;
+  const int lineNumber = lines.lineNumber();
   if (!m.isNormal() || m.player() != cursor.state->turn() || marked != m.player()) {
     const std::string message = "no legal move for " + encoding::excerpt(text) + " at line " +
                                 std::to_string(lineNumber) + ": " + encoding::excerpt(line);
     std::cerr << message << std::endl;
     throw Ki2IOError(message);
   }
+  lines.takeMove(line);
   cursor.appendMove(m);
 }
 
 Ki2File::Ki2File(const std::string& fileName, bool v) : verbose(v) {
-  std::istringstream is(recordFileText<Ki2IOError>(fileName, "Ki2File::Ki2File"));
+  const std::string text = recordFileText<Ki2IOError>(fileName, "Ki2File::Ki2File");
+  TextInput is(text);
   InputStream reader(is, verbose);
   reader.readRecord(&rec);
 }

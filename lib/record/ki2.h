@@ -9,7 +9,7 @@
 #include "core/basic_type.h"
 #include "record/kanji_move_parser.h"
 #include "record/record.h"
-#include "record/text_encoding.h"
+#include "record/record_file.h"
 #include "state/simple_state.h"
 
 namespace kiv::state {
@@ -36,11 +36,10 @@ class Ki2IOError : public std::runtime_error {
 
 class InputStream : public IRecordStream {
   std::istream& is;
+  RecordLines<Ki2IOError> lines;  // of the text
   state::SimpleState position;
   KanjiMoveParser parser;
   RecordVisitor cursor;
-  encoding::Encoding textEncoding = encoding::UNKNOWN_ENCODING;
-  int lineNumber = 0;
 
   void addMove(RecordVisitor& cursor, const KanjiMoveParser& parser, const std::string& text,
                const std::string& line);

@@ -11,6 +11,11 @@
 
 namespace kiv::record {
 
+// A game of a database is bounded by its record's size, within the bound
+// of every reader.
+static_assert(KisenFile::MAX_MOVES <= static_cast<size_t>(MAX_RECORD_MOVES));
+static_assert(KisenPlusFile::MAX_MOVES <= static_cast<size_t>(MAX_RECORD_MOVES));
+
 namespace {
 
 // Opens `name` for reading its records and returns the number of whole

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -16,24 +18,152 @@
 
 namespace kiv::record {
 
-bool LineReader::next(std::string& line) {
-  line.clear();
-  std::streambuf* buffer = is.rdbuf();
-  if (!buffer || !is.good()) return false;
-  using Traits = std::streambuf::traits_type;
+std::string tooManyMoves(int line, const std::string& eucText) {
+  return "too many moves at line " + std::to_string(line) + ": " + encoding::excerpt(eucText);
+}
+
+namespace {
+
+constexpr size_t CHUNK_BYTES = 64 << 10;
+const std::string BYTE_ORDER_MARK = "\xef\xbb\xbf";
+
+// The end of the line of `text` that starts at `from`, and in `next` where
+// the line after it starts; npos when no line end follows in `text`.
+size_t lineEnd(std::string_view text, size_t from, size_t& next) {
+  const size_t end = text.find_first_of("\r\n", from);
+  if (end == std::string_view::npos) return end;
+  next = end + 1;
+  if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+  return end;
+}
+
+}  // namespace
+
+RecordText::RecordText(std::istream& input, Declaration d) : is(input), declaration(d) {}
+
+encoding::Encoding RecordText::encoding() const {
+  return textEncoding == encoding::UNKNOWN_ENCODING ? encoding::ASCII : textEncoding;
+}
+
+bool RecordText::fill() {
+  if (ended) return false;
+  if (at > 0) {
+    buffer.erase(0, at);
+    scanned -= at;
+    at = 0;
+  }
+  std::streambuf* source = is.good() ? is.rdbuf() : nullptr;
+  char chunk[CHUNK_BYTES];
+  const std::streamsize got = source ? source->sgetn(chunk, CHUNK_BYTES) : 0;
+  if (got <= 0) {
+    ended = true;
+    return false;
+  }
+  buffer.append(chunk, static_cast<size_t>(got));
+  return true;
+}
+
+bool RecordText::rawLine(std::string& line) {
   for (;;) {
-    const Traits::int_type c = buffer->sbumpc();
-    if (Traits::eq_int_type(c, Traits::eof())) {
-      is.setstate(line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
-      return !line.empty();
-    }
-    if (c == '\n') return true;
-    if (c == '\r') {
-      if (Traits::eq_int_type(buffer->sgetc(), Traits::to_int_type('\n'))) buffer->sbumpc();
+    size_t next = 0;
+    const size_t end = lineEnd(buffer, scanned, next);
+    if (end != std::string::npos) {
+      // A carriage return last in what was read may have its line feed
+      // still to come.
+      if (buffer[end] == '\r' && next == buffer.size() && !ended) {
+        fill();
+        continue;
+      }
+      line.assign(buffer, at, end - at);
+      at = scanned = next;
       return true;
     }
-    line.push_back(Traits::to_char_type(c));
+    scanned = buffer.size();
+    if (ended) {
+      if (at == buffer.size()) return false;
+      line.assign(buffer, at, std::string::npos);
+      at = scanned = buffer.size();
+      return true;
+    }
+    fill();
   }
+}
+
+bool RecordText::declares(std::string_view line, int n, std::string& why) {
+  const std::optional<encoding::Encoding> declared = declaration ? declaration(line, n) : std::nullopt;
+  if (!declared) return false;
+  if (*declared == encoding::UNKNOWN_ENCODING)
+    why = "unknown encoding at line " + std::to_string(n) + ": " + encoding::readable(line, encoding::ASCII);
+  else
+    textEncoding = *declared;
+  return true;
+}
+
+void RecordText::judge(const std::string& first, std::string& why) {
+  // A text in memory tells how much of it is left.
+  if (const std::streamsize left = is.good() ? is.rdbuf()->in_avail() : 0; left > 0)
+    buffer.reserve(buffer.size() + std::min<size_t>(static_cast<size_t>(left), MAX_RECORD_FILE_BYTES) + CHUNK_BYTES);
+  while (buffer.size() - at < MAX_RECORD_FILE_BYTES && fill()) {
+  }
+  encoding::EncodingJudge verdict;
+  const std::string_view rest = std::string_view(buffer).substr(at);
+  // This line, then the lines after it.
+  std::string_view line = first;
+  size_t from = 0;
+  for (int n = number;; ++n) {
+    if (declares(line, n, why)) return;
+    verdict.add(line);
+    if (from >= rest.size()) break;
+    size_t next = rest.size();
+    size_t end = lineEnd(rest, from, next);
+    if (end == std::string_view::npos) end = rest.size();
+    line = rest.substr(from, end - from);
+    from = next;
+  }
+  textEncoding = verdict.verdict();
+}
+
+bool RecordText::read(std::string& line, std::string& why) {
+  why.clear();
+  if (!started) {
+    started = true;
+    while (buffer.size() < BYTE_ORDER_MARK.size() && fill()) {
+    }
+    if (buffer.compare(0, BYTE_ORDER_MARK.size(), BYTE_ORDER_MARK) == 0) {
+      at = scanned = BYTE_ORDER_MARK.size();
+      textEncoding = encoding::UTF_8;
+    }
+  }
+  if (!rawLine(line)) {
+    if (is.bad()) why = "the text cannot be read after line " + std::to_string(number);
+    return false;
+  }
+  ++number;
+  if (textEncoding == encoding::UNKNOWN_ENCODING) {
+    if (encoding::isAscii(line)) {
+      declares(line, number, why);
+      return why.empty();
+    }
+    judge(line, why);
+    if (!why.empty()) return false;
+  }
+  const size_t bad = encoding::firstInvalidByte(line, textEncoding);
+  if (bad != std::string::npos) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02x", static_cast<unsigned char>(line[bad]));
+    line = encoding::readable(line, textEncoding, bad);
+    why = std::string("byte ") + byte + " is no " + encoding::nameOf(textEncoding) + " text at line " +
+          std::to_string(number) + ": " + line;
+    return false;
+  }
+  line = encoding::toEucJp(line, textEncoding);
+  return true;
+}
+
+std::string RecordText::countMove(const std::string& line) {
+  if (moves >= MAX_RECORD_MOVES) return tooManyMoves(number, line);
+  ++moves;
+  return "";
 }
 
 std::string whyNoText(std::string_view text) {

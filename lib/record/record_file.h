@@ -1,6 +1,7 @@
 // What the record readers share: reading a record file whole (and a file of
 // fixed-size records block by block), telling a text from bytes that are
-// none, and splitting a text into lines.
+// none, reading a text line by line in its encoding, and the bound on a
+// record's moves.
 #ifndef KIV_RECORD_RECORD_FILE_H
 #define KIV_RECORD_RECORD_FILE_H
 
@@ -9,12 +10,14 @@
 #include <exception>
 #include <iostream>
 #include <istream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "core/basic_type.h"
 #include "record/record.h"
+#include "record/text_encoding.h"
 
 namespace kiv::state {
 class SimpleState;
@@ -90,18 +93,106 @@ std::string whyNoRecordBlockFile(const std::string& path);
 template <class Error>
 std::string recordFileText(const std::string& path, const std::string& who);
 
-// The lines of a text, each without its line end. Lines end at "\n",
-// "\r\n" or a lone "\r" (as old Mac programs write), wherever they stand:
-// a text joined from files of two systems has lines of both. No encoding of
-// a record has a carriage return inside a character.
-class LineReader {
+// A record may be of any length a game reaches: this bound, far beyond any
+// game played, keeps a text without end from being read for ever, and is
+// the same for every reader.
+constexpr int MAX_RECORD_MOVES = 100000;
+
+// Why a record is refused at a move beyond MAX_RECORD_MOVES: "too many
+// moves at line N: ..." with the EUC-JP text of that line.
+std::string tooManyMoves(int line, const std::string& eucText);
+
+// The lines of a record's text, read one at a time from a stream and
+// handed out in EUC-JP: the line source of every text reader, which holds
+// no more of the text than the line it hands out, and all of the text
+// after it only while it judges the encoding.
+//
+// Lines end at "\n", "\r\n" or a lone "\r" (as old Mac programs write),
+// wherever they stand: a text joined from files of two systems has lines
+// of both. No encoding of a record has a carriage return inside a
+// character. A last line without a line end is a line.
+//
+// The encoding: UTF-8 after a byte-order mark (which is dropped), else the
+// one a line declares (the format tells which lines do, see Declaration),
+// else the one most of the text reads as (encoding::EncodingJudge), judged
+// when the first line that is not ASCII is met, over that line and the rest
+// of the text (at most MAX_RECORD_FILE_BYTES of it). A line with a byte
+// that is no text in that encoding is not handed out: the record is
+// refused, naming the line and the byte.
+class RecordText {
+ public:
+  // What a line says of the encoding of the text it is in: nothing
+  // (nullopt), the encoding it declares, or UNKNOWN_ENCODING for a
+  // declared name this library does not know, which refuses the record.
+  // `number` is the line's number, from 1.
+  using Declaration = std::optional<encoding::Encoding> (*)(std::string_view line, int number);
+
+  explicit RecordText(std::istream& input, Declaration declaration = nullptr);
+
+  // The next line, in EUC-JP and without its line end; false at the end of
+  // the text, and false with `why` set when the record is refused at the
+  // line: a byte that is no text (`line` then holds it readably, the byte
+  // written as "\xff"), an unknown declared encoding, a stream that fails.
+  bool read(std::string& line, std::string& why);
+  // Counts a move read from `line`, the line read last: empty, or, for a
+  // move beyond MAX_RECORD_MOVES, why the record is refused.
+  std::string countMove(const std::string& line);
+  // The number of the line read last; 0 before the first.
+  int lineNumber() const { return number; }
+  // The encoding the text is read in; ASCII while all of it read so far is.
+  encoding::Encoding encoding() const;
+
+ private:
+  bool rawLine(std::string& line);
+  // Reads more of the stream; false at its end.
+  bool fill();
+  // Whether line `n` declares the encoding: then it is the text's, or, for
+  // a name not known, `why` refuses the record.
+  bool declares(std::string_view line, int n, std::string& why);
+  // Chooses the encoding at the first line that is not ASCII, `line`.
+  void judge(const std::string& line, std::string& why);
+
   std::istream& is;
+  Declaration declaration;
+  std::string buffer;  // read from the stream, not yet handed out from `at` on
+  size_t at = 0;
+  size_t scanned = 0;  // no line end before it, from `at` on
+  bool ended = false;  // the stream holds nothing more
+  bool started = false;
+  encoding::Encoding textEncoding = encoding::UNKNOWN_ENCODING;
+  int number = 0;
+  int moves = 0;
+};
+
+// A stream over a text held elsewhere, which must outlive it: a record
+// read from memory is not copied first.
+class TextInput : public std::istream {
+  struct View : std::streambuf {
+    explicit View(std::string_view text) {
+      char* p = const_cast<char*>(text.data());  // only read
+      setg(p, p, p + text.size());
+    }
+  } view;
 
  public:
-  explicit LineReader(std::istream& input) : is(input) {}
-  // The next line; false at the end of the text. A last line without a
-  // line end is a line.
-  bool next(std::string& line);
+  explicit TextInput(std::string_view text) : std::istream(nullptr), view(text) { rdbuf(&view); }
+};
+
+// RecordText for a reader whose failures are `Error`: a refusal throws it.
+template <class Error>
+class RecordLines : public RecordText {
+ public:
+  using RecordText::RecordText;
+  bool next(std::string& line) {
+    std::string why;
+    if (read(line, why)) return true;
+    if (!why.empty()) throw Error(why);
+    return false;
+  }
+  // Before a move read from `line` is added to the record.
+  void takeMove(const std::string& line) {
+    if (const std::string why = countMove(line); !why.empty()) throw Error(why);
+  }
 };
 
 // Why the position refuses the move m, which it does not take, in words:
@@ -145,7 +236,7 @@ class KanjiRecordLines {
 template <class Stream>
 bool loadRecordText(const std::string& bytes, Record& record, std::string& reason) {
   try {
-    std::istringstream is(bytes);
+    TextInput is(bytes);
     Stream reader(is);
     reader.readRecord(&record);
   } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 
 #include "core/csa_text.h"
 #include "record/csa_notation.h"
+#include "record/record_file.h"
 #include "record/usi.h"
 #include "search/simple_hash_record.h"
 
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -358,6 +360,32 @@ TEST(ProblemFile, WhatIsNoProblemFileIsRefusedAtOnce) {
         false, 20);
     EXPECT_EQ(r.status, 0) << path.toStdString() << r.message;
     EXPECT_EQ(r.message, message) << path.toStdString();
+  }
+}
+
+// A problem of more moves than a record may hold is refused, at the line
+// of the first move beyond the bound, with the words of the record readers;
+// a set of as many alternatives is too.
+TEST(ProblemFile, MoreMovesThanARecordHoldsAreRefused) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  static const char* const cycle[] = {"+2838HI", "-8272HI", "+3828HI", "-7282HI"};
+  const int moves = kiv::record::MAX_RECORD_MOVES + 1;
+  const std::pair<const char*, std::function<const char*(int)>> kinds[] = {
+      {"moveList", [](int i) { return cycle[i % 4]; }},
+      {"moveSet", [](int) { return "+7776FU"; }},
+  };
+  for (const auto& [kind, move] : kinds) {
+    std::string xml = std::string("<problem>\n<moves><") + kind + ">\n";
+    for (int i = 0; i < moves; ++i) xml += std::string("<move>") + move(i) + "</move>\n";
+    xml += std::string("</") + kind + "></moves>\n</problem>\n";
+    const QString path = dir.filePath(QStringLiteral("long.xml"));
+    writeFile(path, xml);
+    const Problem problem = Problem::fromFile(path);
+    const std::string expected =
+        "too many moves at line " + std::to_string(moves + 2) + ": " + move(moves - 1);
+    EXPECT_EQ(problem.error.toStdString().substr(0, expected.size()), expected) << kind;
+    EXPECT_EQ(problem.moves, nullptr) << kind;
   }
 }
 

@@ -572,6 +572,19 @@ TEST_F(ViewerTest, ReadErrorsAreReadableAndShort) {
   ASSERT_EQ(warnings.texts.size(), 2u);
   EXPECT_LT(warnings.texts[1].size(), 1000);
   EXPECT_TRUE(warnings.texts[1].contains("illegal move at line 3: +7775FUxxx")) << warnings.texts[1].left(200).toStdString();
+  // A byte that is no text where the rest is UTF-8: its line, read as
+  // UTF-8, with the byte written out.
+  QFile original(QStringLiteral(KIV_TEST_DATA "/record/gui-export-utf8.kifu"));
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  std::string kifu = original.readAll().toStdString();
+  kifu.insert(kifu.size() - 1, "\xff");
+  writeFile(path("stray.kifu"), kifu);
+  viewer.openFileNamed(path("stray.kifu"));
+  ASSERT_EQ(warnings.texts.size(), 3u);
+  EXPECT_TRUE(warnings.texts[2].contains(
+      QString::fromUtf8("byte 0xff is no UTF-8 text at line 60: まで52手で先手の反則負け\\xff")))
+      << warnings.texts[2].toStdString();
+  EXPECT_EQ(viewer.recordTab()->moves()->size(), 0);
 }
 
 // A character that cannot be shown as it is, where the owner of a piece

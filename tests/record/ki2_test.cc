@@ -41,7 +41,7 @@ const std::string kGameCsa =
     "+7776FU -3334FU +8822UM -3122GI +0045KA -8242HI +4534KA -2233GI +3423KA -5152OU +5958OU -5251OU +5859OU ";
 
 TEST(Ki2Test, GameInEncodingsAndLineEnds) {
-  for (const std::string& bytes : {sjis(kGame), test::withCrLf(sjis(kGame)), kGame, sjis(kGame) + "\x81", euc(kGame)}) {
+  for (const std::string& bytes : {sjis(kGame), test::withCrLf(sjis(kGame)), kGame, euc(kGame)}) {
     const Record r = readKi2(bytes);
     EXPECT_EQ(csaLine(r), kGameCsa);
     EXPECT_EQ(r.playerName(BLACK), "Sente");
@@ -49,6 +49,8 @@ TEST(Ki2Test, GameInEncodingsAndLineEnds) {
     EXPECT_TRUE(r.getInitialState() == state::SimpleState(state::HIRATE));
     EXPECT_TRUE(test::finalPosition(r).checkConsistency(false));
   }
+  // A lead byte with nothing after it is no Shift_JIS text.
+  EXPECT_EQ(errorOf(sjis(kGame) + "\x81"), "byte 0x81 is no Shift_JIS text at line 11: \\x81");
 }
 
 TEST(Ki2Test, SplittingMoveTexts) {

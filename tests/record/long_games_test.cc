@@ -1,14 +1,17 @@
 // Games longer than the 600 moves a move generator's list holds: the CSA
-// and the Kakinoki readers keep every move of the main line.
+// and the Kakinoki readers keep every move of the main line, and every
+// reader stops at the same bound.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
 #include "record/kakinoki.h"
+#include "record/ki2.h"
 #include "record_test_util.h"
 
 namespace kiv::record {
@@ -41,6 +44,14 @@ std::string kifGame(int moves) {
   return test::sjis(text + number + "投了\n");
 }
 
+// The same game in KI2, four moves a line.
+std::string ki2Game(int moves) {
+  static const char* const texts[] = {"▲３八飛", "△７二飛", "▲２八飛", "△８二飛"};
+  std::string text = "手合割：平手\n先手：black\n後手：white\n";
+  for (int i = 0; i < moves; ++i) text += std::string(texts[i % 4]) + (i % 4 == 3 ? "\n" : " ");
+  return test::sjis(text + "\n");
+}
+
 Record readCsa(const std::string& text) { return test::readWith<csa::InputStream>(text); }
 Record readKif(const std::string& bytes) { return test::readWith<kakinoki::InputStream>(bytes); }
 
@@ -69,6 +80,53 @@ TEST(LongGamesTest, BothReadersKeepEveryMove) {
     // BLACK's rook stands aside after the first and the second move of a cycle.
     const state::SimpleState last = test::finalPosition(r);
     EXPECT_EQ(test::at(last, c.moves % 4 == 1 || c.moves % 4 == 2 ? 3 : 2, 8).ptype(), ROOK) << what;
+  }
+}
+
+// Every reader refuses a record of more moves than any game is played with,
+// at the line of the first move beyond the bound, with the same words, and
+// keeps the moves before it.
+TEST(LongGamesTest, EveryReaderStopsAtTheSameMoveLimit) {
+  const int moves = MAX_RECORD_MOVES + 1;
+  struct Case {
+    const char* reader;
+    std::function<Record(Record&)> read;  // into the record given, which it returns
+    int line;                             // of the move beyond the bound
+  } cases[] = {
+      {"csa",
+       [&](Record& r) {
+         std::istringstream is(csaGame(moves));
+         csa::InputStream(is).readRecord(&r);
+         return r;
+       },
+       5 + 2 * MAX_RECORD_MOVES + 1},
+      {"kif",
+       [&](Record& r) {
+         std::istringstream is(kifGame(moves));
+         kakinoki::InputStream(is).readRecord(&r);
+         return r;
+       },
+       4 + MAX_RECORD_MOVES + 1},
+      {"ki2",
+       [&](Record& r) {
+         std::istringstream is(ki2Game(moves));
+         ki2::InputStream(is).readRecord(&r);
+         return r;
+       },
+       3 + MAX_RECORD_MOVES / 4 + 1},
+  };
+  EXPECT_EQ(csa::MAX_RECORD_MOVES, MAX_RECORD_MOVES);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reader);
+    Record r;
+    std::string message = "no error";
+    try {
+      c.read(r);
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message.rfind("too many moves at line " + std::to_string(c.line) + ": ", 0), 0u) << message;
+    EXPECT_EQ(r.moveRecordCount(), MAX_RECORD_MOVES);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,55 @@ std::string withCrOnly(const std::string& text) {
   return r;
 }
 
+// The resident memory of this process in kB: "VmRSS" now, "VmHWM" its peak.
+long residentKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+  return -1;
+}
+
+// A record file of line ends alone, as long as a record file may be, takes
+// a reader little more memory than the file's size, in every format, also
+// when its first line makes the reader look at the whole text for its
+// encoding.
+TEST(RecordFiles, LineEndsAloneTakeLittleMemory) {
+  const Folder folder;
+  const size_t size = MAX_RECORD_FILE_BYTES;
+  const struct {
+    const Reader& reader;
+    std::string firstLine;
+  } cases[] = {
+      {READERS[0], ""}, {READERS[1], ""}, {READERS[2], ""},
+      {READERS[0], "N+甲"}, {READERS[1], "先手：甲"}, {READERS[2], "先手：甲"},
+  };
+  std::map<std::string, std::string> files;  // by their first line
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reader.name + std::string(" ") + c.firstLine);
+    std::string& path = files[c.firstLine];
+    if (path.empty()) {
+      const std::string first = c.firstLine.empty() ? "" : c.firstLine + "\n";
+      path = folder.write("ends" + std::to_string(files.size()), first + std::string(size - first.size(), '\n'));
+    }
+    const test::UnprivilegedRun run = test::runInChild(
+        [&](std::string& message) {
+          // From here on the peak is what reading takes.
+          if (!(std::ofstream("/proc/self/clear_refs") << "5")) return 2;
+          const long before = residentKb("VmRSS");
+          const int moves = c.reader.moves(path);
+          const long peak = residentKb("VmHWM");
+          message = std::to_string(moves) + " moves, " + std::to_string((peak - before) / 1024) + " MB more";
+          // Four times the file's size at most: the file's bytes, and once
+          // more while the encoding is judged, are all a reader needs.
+          return peak - before < 4 * static_cast<long>(size / 1024) ? 0 : 1;
+        },
+        false, 300);
+    if (run.status == 2) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+    EXPECT_EQ(run.status, 0) << run.message;
+    std::cout << c.reader.name << " " << c.firstLine << ": " << run.message << "\n";
+  }
+}
+
 // Lines ended by a carriage return alone read as lines.
 TEST(RecordFiles, LinesEndedByACarriageReturnAloneAreLines) {
   const Folder folder;
@@ -285,8 +335,9 @@ TEST(RecordFiles, ARecordWhoseMovesAllFailToReadIsRefused) {
   } cases[] = {
       // Move squares with half-width digits.
       {READERS[2], test::sjis("先手：A\n後手：B\n   1 7六歩(77)\n   2 3四歩(33)\n"), "at line 3"},
-      // EUC-JP text under a declaration of Shift_JIS.
-      {READERS[2], "#KIF version=2.0 encoding=Shift_JIS\n" + test::euc(KIF_TEXT), "at line 7"},
+      // EUC-JP text under a declaration of Shift_JIS: its first byte that
+      // is no Shift_JIS.
+      {READERS[2], "#KIF version=2.0 encoding=Shift_JIS\n" + test::euc(KIF_TEXT), "no Shift_JIS text at line 2"},
       {READERS[0], "PI\n+\n+7776FUjunk\n", "at line 3"},
       {READERS[0], "PX\n", "at line 1"},
       {READERS[0], "PPPPPPPPPP\n", "at line 1"},

@@ -1,0 +1,252 @@
+// Records in Shift_JIS, UTF-8 and EUC-JP: each reads as the same record,
+// and a byte that is no text in the encoding a record is read in is refused
+// with its line, never read as fewer moves, other names or an empty game.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "record/csa_notation.h"
+#include "record/csa_record.h"
+#include "record/kakinoki.h"
+#include "record/ki2.h"
+#include "record/record_file.h"
+#include "record_test_util.h"
+#include "state/num_effect_state.h"
+
+namespace kiv::record {
+namespace {
+
+// A record as far as a reader fills it, in one text to compare.
+std::string describe(const Record& r) {
+  std::ostringstream os;
+  os << "initial " << r.getInitialState() << "black " << r.playerName(BLACK) << "\nwhite " << r.playerName(WHITE)
+     << "\nversion " << r.getVersion() << "\nheader " << r.header << "\nresult " << r.result << "\n";
+  std::vector<Move> moves;
+  std::vector<int> times;
+  std::vector<std::string> comments;
+  std::vector<AnalysisInfo> analyses;
+  r.collectMainLine(moves, times, comments, analyses);
+  for (size_t i = 0; i < moves.size(); ++i) {
+    os << csa::toText(moves[i]) << " " << times[i] << " " << analyses[i].value;
+    for (Move m : analyses[i].moves) os << " " << csa::toText(m);
+    os << " " << comments[i] << "\n";
+  }
+  return os.str();
+}
+
+enum Format { CSA, KI2, KAKINOKI };
+
+// Reads `bytes` as a record file of `format` is read: the record, or the
+// reason it is refused.
+bool load(Format format, const std::string& bytes, Record& r, std::string& reason) {
+  testing::internal::CaptureStderr();
+  bool ok = false;
+  switch (format) {
+    case CSA:
+      ok = loadRecordText<csa::InputStream>(bytes, r, reason);
+      break;
+    case KI2:
+      ok = loadRecordText<ki2::InputStream>(bytes, r, reason);
+      break;
+    case KAKINOKI:
+      ok = loadRecordText<kakinoki::InputStream>(bytes, r, reason);
+      break;
+  }
+  testing::internal::GetCapturedStderr();
+  return ok;
+}
+
+// Whether `text` is valid UTF-8 with a byte above 0x7f.
+bool isJapaneseUtf8(const std::string& text) {
+  if (test::isAsciiText(text)) return false;
+  try {
+    test::iconvText("UTF-8", "UTF-16LE", text);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The KI2 text of a game read from another record: its names, the even
+// game, its moves up to the first that is not legal (a foul ends some
+// games) six to a line, each line after the first followed by a comment,
+// in EUC-JP.
+std::string ki2Text(const Record& game) {
+  std::string text = test::euc("先手：") + game.playerName(BLACK) + "\n" + test::euc("後手：") +
+                     game.playerName(WHITE) + "\n" + test::euc("手合割：平手") + "\n";
+  state::NumEffectState s(game.getInitialState());
+  Move last = MOVE_INVALID;
+  int n = 0;
+  for (Move m : game.mainLineMoves()) {
+    if (!whyIllegal(s, m).empty()) break;
+    text += ki2::moveToString(m, s, last);
+    s.makeMove(m);
+    last = m;
+    if (++n % 6 != 0) continue;
+    text += "\n";
+    if (n > 6) text += test::euc("*第") + std::to_string(n) + test::euc("手まで") + "\n";
+  }
+  return text + "\n";
+}
+
+struct Fixture {
+  std::string name;
+  Format format;
+  std::string text;      // as the file holds it
+  const char* encoding;  // of the file, for iconv
+};
+
+// The records of the project's test data as their files hold them, and
+// KI2 records of their games.
+std::vector<Fixture> fixtures() {
+  std::vector<Fixture> all;
+  const auto add = [&all](const std::string& path, Format format) {
+    const std::string text = test::readFile(path);
+    all.push_back({path.substr(path.rfind('/') + 1), format, text, isJapaneseUtf8(text) ? "UTF-8" : "SHIFT_JIS"});
+  };
+  const std::string data = KIV_TEST_DATA;
+  for (const char* name : {"/record/floodgate-2017.csa", "/record/wcsc31.csa", "/gui/game.csa", "/gui/server.csa"})
+    add(data + name, CSA);
+  for (const char* name : {"/record/gui-export-sjis.kif", "/record/gui-export-utf8.kifu", "/gui/game.kif",
+                           "/gui/game.kifu"})
+    add(data + name, KAKINOKI);
+  for (const char* name : {"wcsc31.csa", "floodgate-2017.csa"}) {
+    const csa::CsaFile game(test::dataPath(name));
+    all.push_back({std::string(name) + " as KI2", KI2, ki2Text(game.record()), "EUC-JP"});
+  }
+  const kakinoki::KakinokiFile kif(test::dataPath("gui-export-sjis.kif"));
+  all.push_back({"gui-export-sjis.kif as KI2", KI2, ki2Text(kif.record()), "EUC-JP"});
+  return all;
+}
+
+const char* const ENCODINGS[] = {"SHIFT_JIS", "UTF-8", "EUC-JP"};
+
+// Every record of the test data reads alike in each of the three
+// encodings, as the record its own file gives.
+TEST(RecordEncodings, EveryRecordReadsAlikeInShiftJisUtf8AndEucJp) {
+  for (const Fixture& f : fixtures()) {
+    Record original;
+    std::string reason;
+    ASSERT_TRUE(load(f.format, f.text, original, reason)) << f.name << ": " << reason;
+    EXPECT_GT(original.moveRecordCount(), 2) << f.name;
+    for (const char* encoding : ENCODINGS) {
+      SCOPED_TRACE(f.name + " in " + encoding);
+      Record r;
+      ASSERT_TRUE(load(f.format, test::iconvText(f.encoding, encoding, f.text), r, reason)) << reason;
+      EXPECT_EQ(describe(r), describe(original));
+    }
+  }
+}
+
+// The first `limit` bytes or so of an EUC-JP text, cut between characters.
+std::string eucPrefix(const std::string& euc, size_t limit) {
+  size_t end = 0;
+  while (end < euc.size() && end < limit) end += static_cast<unsigned char>(euc[end]) < 0x80 ? 1 : 2;
+  return euc.substr(0, end);
+}
+
+// Whether a message may be shown as EUC-JP text, as the viewer shows it.
+bool isEucJpText(const std::string& message) {
+  try {
+    test::iconvText("EUC-JP", "UTF-8", message);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The lines of a text (line feeds only, as the fixtures have).
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream is(text);
+  for (std::string line; std::getline(is, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// One byte that is no text in any of the three encodings, after the last
+// line that is not ASCII (the last line of an ASCII record), or before it:
+// the record is refused, naming that line and the byte, with the line
+// quoted as readable text, in every encoding the record comes in.
+TEST(RecordEncodings, AStrayByteIsRefusedWithItsLineAndTheByte) {
+  for (const Fixture& f : fixtures()) {
+    for (const char* encoding : ENCODINGS) {
+      const std::vector<std::string> lines = linesOf(test::iconvText(f.encoding, encoding, f.text));
+      size_t target = lines.size() - 1;
+      while (target > 0 && (lines[target].empty() || test::isAsciiText(lines[target]))) --target;
+      if (test::isAsciiText(lines[target])) target = lines.size() - 1;
+      const std::string quoted = eucPrefix(test::iconvText(encoding, "EUC-JP", lines[target]), 12);
+      for (const char* stray : {"\xff", "\x80"}) {
+        for (bool atEnd : {true, false}) {
+          char byte[8];
+          std::snprintf(byte, sizeof byte, "\\x%02x", static_cast<unsigned char>(stray[0]));
+          SCOPED_TRACE(f.name + " in " + encoding + ", " + byte + (atEnd ? " at the end of line " : " before line ") +
+                       std::to_string(target + 1));
+          std::vector<std::string> changed = lines;
+          changed[target] = atEnd ? changed[target] + stray : stray + changed[target];
+          Record r;
+          std::string reason;
+          EXPECT_FALSE(load(f.format, joined(changed), r, reason)) << describe(r);
+          EXPECT_NE(reason.find(" at line " + std::to_string(target + 1) + ": "), std::string::npos) << reason;
+          EXPECT_NE(reason.find(std::string(byte + 2) == "ff" ? "0xff" : "0x80"), std::string::npos) << reason;
+          EXPECT_NE(reason.find(byte), std::string::npos) << reason;
+          if (atEnd) {
+            EXPECT_NE(reason.find(quoted), std::string::npos) << reason;
+          }
+          EXPECT_TRUE(isEucJpText(reason)) << reason;
+        }
+      }
+    }
+  }
+}
+
+// The cases as users met them.
+TEST(RecordEncodings, StrayBytesAsUsersMetThem) {
+  const std::string tiny =
+      "先手：甲\n後手：乙\n手合割：平手\n▲７六歩    △３四歩    ▲２六歩    △８四歩\n*序盤\n"
+      "▲２五歩    △８五歩    ▲７八金    △３二金\xff\n";
+  std::string withoutComment = tiny;
+  withoutComment.erase(withoutComment.find("*"), withoutComment.find("▲２五") - withoutComment.find("*"));
+  std::string handicap = tiny;
+  handicap.replace(handicap.find("平手"), std::string("平手").size(), "香落ち");
+  std::string eucTiny = test::euc(tiny.substr(0, tiny.size() - 2)) + "\xff\n";
+  const std::string wcsc = test::iconvText("SHIFT_JIS", "UTF-8", test::readFile(test::dataPath("wcsc31.csa")));
+  std::vector<std::string> kifu = linesOf(test::readFile(test::dataPath("gui-export-utf8.kifu")));
+  ASSERT_EQ(kifu.size(), 60u);
+  kifu[59] += "\xff";
+  struct Case {
+    const char* what;
+    Format format;
+    std::string text;
+    std::string where;   // in the reason
+    std::string quoted;  // in the reason, in EUC-JP
+  } cases[] = {
+      {"a UTF-8 KI2 record of 8 moves", KI2, tiny, "at line 6: ", test::euc("▲２五歩")},
+      {"the same without its comment", KI2, withoutComment, "at line 5: ", test::euc("▲２五歩")},
+      {"the same in EUC-JP", KI2, eucTiny, "at line 6: ", test::euc("▲２五歩")},
+      {"a handicap game", KI2, handicap, "Komaochi", ""},
+      {"a UTF-8 CSA record with a comment of one byte", CSA, wcsc + "'* \xff\n", "at line 113: ", "'* \\xff"},
+      {"a UTF-8 Kakinoki record with a byte on its last line", KAKINOKI, joined(kifu), "at line 60: ",
+       test::euc("まで52手で先手の反則負け\\xff")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r;
+    std::string reason;
+    EXPECT_FALSE(load(c.format, c.text, r, reason)) << describe(r);
+    EXPECT_NE(reason.find(c.where), std::string::npos) << reason;
+    EXPECT_NE(reason.find(c.quoted), std::string::npos) << reason;
+    EXPECT_TRUE(isEucJpText(reason)) << reason;
+  }
+}
+
+}  // namespace
+}  // namespace kiv::record

@@ -14,6 +14,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -119,14 +120,18 @@ void KifuFile::convertRecord(const kiv::record::Record& record) {
   record.collectMainLine(moves_, times_, rawComments, analysisInfos_);
   blackName = kavrel::gui::fromEucJp(record.playerName(kiv::BLACK));
   whiteName = kavrel::gui::fromEucJp(record.playerName(kiv::WHITE));
-  if (!record.header.empty()) {
-    size_t begin = 0;
-    while (begin < record.header.size()) {
-      size_t end = record.header.find('\n', begin);
-      if (end == std::string::npos) end = record.header.size();
-      headerLines_.push_back(kavrel::gui::fromEucJp(record.header.substr(begin, end - begin)));
-      begin = end + 1;
-    }
+  size_t begin = 0;
+  while (begin < record.header.size() && headerLines_.size() < MAX_HEADER_LINES) {
+    size_t end = record.header.find('\n', begin);
+    if (end == std::string::npos) end = record.header.size();
+    headerLines_.push_back(kavrel::gui::fromEucJp(record.header.substr(begin, end - begin)));
+    begin = end + 1;
+  }
+  if (begin < record.header.size()) {
+    // A header of millions of lines would take the list minutes and
+    // gigabytes to fill.
+    const auto left = std::count(record.header.begin() + begin, record.header.end(), '\n') + 1;
+    headerLines_.push_back(QStringLiteral("(%1 more header lines not shown)").arg(left));
   }
   for (const std::string& c : rawComments) comments_.push_back(kavrel::gui::fromEucJp(c));
 }

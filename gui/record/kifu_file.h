@@ -74,6 +74,9 @@ class KifuFile {
     load();
     return p == kiv::BLACK ? blackName : whiteName;
   }
+  // The record's header lines, at most MAX_HEADER_LINES of them; a longer
+  // header ends in one line that counts the lines left out.
+  static constexpr size_t MAX_HEADER_LINES = 1000;
   const std::vector<QString>& headerLines() const { return headerLines_; }
 
   // Why the last load or reload failed; empty after a success.

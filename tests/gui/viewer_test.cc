@@ -623,6 +623,33 @@ TEST_F(ViewerTest, ExtensionKanjiInNamesSurvive) {
   }
 }
 
+// A record whose header runs on for thousands of lines shows its first
+// lines and says how many more there are, in a list the tab fills at once.
+TEST_F(ViewerTest, AnEndlessHeaderShowsItsStartAndCountsTheRest) {
+  const int lines = 5000, shown = KifuFile::MAX_HEADER_LINES;
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += "棋戦：" + std::to_string(i) + "\n";
+  for (const char* suffix : {".kifu", ".csa"}) {
+    const QString name = path("long") + QString::fromLatin1(suffix);
+    if (std::string(suffix) == ".csa") {
+      std::string csa = "N+a\nN-b\n";
+      for (int i = 0; i < lines; ++i) csa += "$EVENT:" + std::to_string(i) + "\n";
+      writeFile(name, csa + "PI\n+\n+7776FU\n");
+    } else {
+      writeFile(name, text + "   1 ７六歩(77)\n");
+    }
+    KifuViewer tab;
+    tab.open(std::string(suffix) == ".csa" ? static_cast<KifuFile*>(new CsaFile(name)) : new KakinokiFile(name));
+    QListWidget* infos = tab.infos();
+    ASSERT_EQ(infos->count(), 2 + shown + 1) << suffix;
+    EXPECT_TRUE(infos->item(2)->text().endsWith(QStringLiteral("0"))) << infos->item(2)->text().toStdString();
+    EXPECT_TRUE(infos->item(1 + shown)->text().contains(QString::number(shown - 1)))
+        << infos->item(1 + shown)->text().toStdString();
+    EXPECT_EQ(infos->item(2 + shown)->text(), QStringLiteral("(%1 more header lines not shown)").arg(lines - shown));
+    EXPECT_EQ(tab.moves()->size(), 1) << suffix;
+  }
+}
+
 TEST_F(ViewerTest, AFailedOpenTellsWhichFileAndWhy) {
   writeFile(path("bad.csa"), "PI\n+\n+7777FU\n");
   Viewer viewer;

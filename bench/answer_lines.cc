@@ -25,6 +25,7 @@
 #include "misc/config.h"
 #include "move_generator/legal_moves.h"
 #include "record/usi.h"
+#include "support/engine_lines.h"
 #include "support/program_input.h"
 #include "players.h"
 
@@ -69,55 +70,10 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-// The score (the side to move's hundredths of a pawn) and the moves of an
-// "info ... score cp N ... pv ..." line.
-struct EngineLine {
-  int score = 0;
-  std::vector<std::string> moves;
-};
-
-std::vector<EngineLine> engineLines(const std::string& out) {
-  std::vector<EngineLine> lines;
-  std::istringstream in(out);
-  for (std::string text; std::getline(in, text);) {
-    const size_t pv = text.find(" pv "), score = text.find(" score cp ");
-    if (text.rfind("info ", 0) != 0 || pv == std::string::npos || score == std::string::npos) continue;
-    EngineLine line;
-    line.score = std::stoi(text.substr(score + 10));
-    std::istringstream moves(text.substr(pv + 4));
-    for (std::string m; moves >> m;) line.moves.push_back(m);
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// Whether the answer with its line plays from s, each move a legal one (a
-// pass only changes the side to move); a resignation has no line.
-bool plays(state::NumEffectState s, const game_playing::SearchResult& r) {
+// Whether the answer with its line plays from s; a resignation has no line.
+bool plays(const state::NumEffectState& s, const game_playing::SearchResult& r) {
   if (r.move == MOVE_INVALID) return r.pv.empty();
-  std::vector<Move> line{r.move};
-  line.insert(line.end(), r.pv.begin(), r.pv.end());
-  for (Move m : line) {
-    if (m == Move::PASS(s.turn())) {
-      s.changeTurn();
-    } else if (move_generator::isLegalMove(s, m)) {
-      s.makeMove(m);
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Whether the answer, its line (up to a pass, which USI has not) and its
-// value (BLACK's hundredths of a pawn) are one of the engine lines.
-bool printed(const std::vector<EngineLine>& lines, const game_playing::SearchResult& r, Player turn) {
-  std::vector<std::string> moves{record::usi::moveToString(r.move)};
-  for (size_t i = 0; i < r.pv.size() && !r.pv[i].isPass(); ++i) moves.push_back(record::usi::moveToString(r.pv[i]));
-  const int score = turn == BLACK ? r.value : -r.value;
-  for (const EngineLine& line : lines)
-    if (line.moves == moves && line.score == score) return true;
-  return false;
+  return tools::playableLength(s, r.move, r.pv) == r.pv.size() + 1;
 }
 
 }  // namespace
@@ -126,7 +82,6 @@ int main(int argc, char** argv) {
   return tools::runProgram("answer_lines", USAGE, argc, argv, [&] {
     const Options o = parse(argc, argv);
     const std::vector<tools::UsiPosition> positions = tools::readPositionFile(o.file, state::KingsRequired::BOTH);
-    if (positions.empty()) throw tools::InputError("no positions");
 #ifdef KIV_DATA_HOME
     tools::useDataHome(KIV_DATA_HOME);
 #endif
@@ -149,9 +104,9 @@ int main(int argc, char** argv) {
                 player.searchForSeconds(game, game_playing::TimeAssigned{o.ms, o.ms});
             Config::setSearchFlag(false);
             std::cout.rdbuf(saved);
-            const std::vector<EngineLine> lines = engineLines(out.str());
+            const std::vector<tools::EngineLine> lines = tools::engineLines(out.str());
             unplayable += !plays(game.state(), r);
-            unprinted += !r.pv.empty() && !printed(lines, r, game.state().turn());
+            unprinted += !r.pv.empty() && !tools::isPrinted(lines, r.move, r.value, r.pv, game.state().turn());
             notLast += !lines.empty() && lines.back().moves.front() != record::usi::moveToString(r.move);
             noLine += r.pv.empty();
             resigned += r.move == MOVE_INVALID;

@@ -126,9 +126,8 @@ int main(int argc, char** argv) {
     return true;
   };
   const auto prepare = [&] {
-    const auto positions = kiv::tools::readPositionFile(file, kiv::state::KingsRequired::BOTH);
-    if (positions.empty()) throw kiv::tools::InputError(file + " holds no position");
-    searchedPosition = positions.front();
+    // A file without a position is refused as it is read.
+    searchedPosition = kiv::tools::readPositionFile(file, kiv::state::KingsRequired::BOTH).front();
   };
   return kiv::bench::runBenchmarks(argc, argv, "usage: analysis_tree_bench [--seconds=S] [--benchmark_...] [FILE]\n",
                                    own, prepare);

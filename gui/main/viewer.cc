@@ -616,5 +616,5 @@ void Viewer::threatmateProbabilities(double& model, double& rule) const {
 QString Viewer::currentFileName() const {
   TabChild* t = currentTab();
   const QString name = t ? t->getFilename() : QString();
-  return name.isNull() ? QStringLiteral("") : name.section(QLatin1Char('/'), -1);
+  return name.isNull() ? QStringLiteral("") : kavrel::gui::entryName(name);
 }

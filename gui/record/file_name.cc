@@ -1,5 +1,7 @@
 #include "record/file_name.h"
 
+#include "misc/text_encoding.h"
+
 #include <QtCore/QFile>
 
 #include <sys/stat.h>
@@ -19,43 +21,6 @@ constexpr char16_t KEPT_BYTE = 0xDC00;
 
 fs::path pathOf(const QString& name) { return fs::path(encodeFileName(name)); }
 
-// The length of the UTF-8 character that starts at `at`, 0 when none does.
-size_t utf8Length(std::string_view s, size_t at) {
-  auto byte = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
-  auto follows = [&](size_t i, unsigned low = 0x80, unsigned high = 0xBF) { return byte(i) >= low && byte(i) <= high; };
-  const unsigned b = byte(at);
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) return follows(at + 1) ? 2 : 0;
-  if (b >= 0xE0 && b <= 0xEF) {
-    // No overlong form and no surrogate.
-    const unsigned low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
-    return follows(at + 1, low, high) && follows(at + 2) ? 3 : 0;
-  }
-  if (b >= 0xF0 && b <= 0xF4) {
-    const unsigned low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
-    return follows(at + 1, low, high) && follows(at + 2) && follows(at + 3) ? 4 : 0;
-  }
-  return 0;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 bool endsWithAny(const QString& name, std::initializer_list<const char*> suffixes) {
   return std::any_of(suffixes.begin(), suffixes.end(),
                      [&](const char* s) { return name.endsWith(QLatin1String(s), Qt::CaseInsensitive); });
@@ -69,7 +34,8 @@ QString decodeFileName(std::string_view bytes) {
   size_t text = 0;  // where the UTF-8 not yet decoded starts
   auto decodeText = [&](size_t end) { out += QString::fromUtf8(bytes.data() + text, static_cast<qsizetype>(end - text)); };
   for (size_t i = 0; i < bytes.size();) {
-    if (const size_t n = utf8Length(bytes, i)) {
+    uint32_t code;
+    if (const size_t n = kiv::misc::utf8Sequence(bytes, i, code)) {
       i += n;
     } else {
       decodeText(i);
@@ -84,18 +50,19 @@ QString decodeFileName(std::string_view bytes) {
 std::string encodeFileName(const QString& name) {
   std::string out;
   out.reserve(static_cast<size_t>(name.size()));
+  qsizetype text = 0;  // where the characters not yet encoded start
+  auto encodeText = [&](qsizetype end) { out += name.mid(text, end - text).toStdString(); };
   for (qsizetype i = 0; i < name.size(); ++i) {
     const char16_t c = name[i].unicode();
     if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-      appendUtf8(out, QChar::surrogateToUcs4(c, name[i + 1].unicode()));
-      ++i;
+      ++i;  // a character beyond the basic plane, whose low half may look like a kept byte
     } else if (c >= KEPT_BYTE + 0x80 && c <= KEPT_BYTE + 0xFF) {
+      encodeText(i);
       out += static_cast<char>(c - KEPT_BYTE);
-    } else {
-      // Any other lone surrogate is no character: Qt writes it so too.
-      appendUtf8(out, QChar::isSurrogate(c) ? char32_t(0xFFFD) : char32_t(c));
+      text = i + 1;
     }
   }
+  encodeText(name.size());
   return out;
 }
 
@@ -146,6 +113,8 @@ QString absoluteFolderOf(const QString& name) {
 QString joinFileName(const QString& folder, const QString& entry) {
   return folder.endsWith(QLatin1Char('/')) ? folder + entry : folder + QLatin1Char('/') + entry;
 }
+
+QString entryName(const QString& name) { return name.section(QLatin1Char('/'), -1); }
 
 QString currentFolder() {
   std::error_code error;

@@ -45,6 +45,8 @@ int64_t modifiedMilliseconds(const QString& name);
 QString absoluteFolderOf(const QString& name);
 // The name of `entry` in `folder`.
 QString joinFileName(const QString& folder, const QString& entry);
+// The last part of a name: the file's entry in its folder.
+QString entryName(const QString& name);
 // The current folder.
 QString currentFolder();
 // The name with every link followed and no "." or ".." part; empty when

@@ -139,7 +139,7 @@ void KifuFile::convertRecord(const kiv::record::Record& record) {
 QString KifuFile::neighbour(const char* suffix, int step) const {
   const QString folder = kavrel::gui::absoluteFolderOf(fileName_);
   const QStringList entries = kavrel::gui::folderEntries(folder, {suffix});
-  const qsizetype at = entries.indexOf(fileName_.section(QLatin1Char('/'), -1));
+  const qsizetype at = entries.indexOf(kavrel::gui::entryName(fileName_));
   if (at < 0) return QString();
   const qsizetype other = at + step;
   if (other < 0 || other >= entries.size()) return QString();

@@ -1,6 +1,7 @@
 #include "tabs/kifu_viewer.h"
 
 #include "board/move_text.h"
+#include "record/file_name.h"
 #include "record/record.h"
 
 #include <QtCore/QTimer>
@@ -252,5 +253,5 @@ void KifuViewer::reloadFile() {
   const QString failure = file->takeError();
   if (failure.isEmpty() || failure == watchFailure) return;
   watchFailure = failure;
-  emit watchMessage(QStringLiteral("Watch File: cannot read %1: %2").arg(file->fileName().section(QLatin1Char('/'), -1), failure));
+  emit watchMessage(QStringLiteral("Watch File: cannot read %1: %2").arg(kavrel::gui::entryName(file->fileName()), failure));
 }

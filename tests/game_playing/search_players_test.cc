@@ -272,7 +272,7 @@ void expectLinesAndTablesByTheRules(const std::vector<state::SimpleState>& posit
     testing::internal::CaptureStderr();
     const SearchResult r =
         test::searchReplayed(player, game, TimeAssigned{search::SearchTimerCommon::NO_TIME_LIMIT,
-                                                   search::SearchTimerCommon::NO_TIME_LIMIT});
+                                                        search::SearchTimerCommon::NO_TIME_LIMIT});
     testing::internal::GetCapturedStderr();
     // A resignation has no line.
     if (r.move == MOVE_INVALID) continue;
@@ -309,8 +309,8 @@ SearchResult searchToDepth(const GameState& game, int limit) {
   player.setTableLimit(1000000, 0);
   player.setDepthLimit(limit, 600, 100);
   testing::internal::CaptureStderr();
-  const SearchResult r = test::searchReplayed(player, 
-      game, TimeAssigned{search::SearchTimerCommon::NO_TIME_LIMIT, search::SearchTimerCommon::NO_TIME_LIMIT});
+  const SearchResult r = test::searchReplayed(
+      player, game, TimeAssigned{search::SearchTimerCommon::NO_TIME_LIMIT, search::SearchTimerCommon::NO_TIME_LIMIT});
   testing::internal::GetCapturedStderr();
   return r;
 }

@@ -673,9 +673,6 @@ TEST_F(Download, ALongReasonPhraseIsShownCut) {
   EXPECT_TRUE(files().isEmpty());
 }
 
-// Any name the current directory takes can be downloaded to, up to the
-// longest, new or replacing a file: the new file made beside it has a short
-// name of its own, and nothing else is left in the directory.
 // The current folder's name need not be UTF-8: the record is saved in it
 // and opened from it.
 TEST_F(Download, SavesInACurrentFolderWhoseNameIsNotUtf8) {
@@ -701,6 +698,9 @@ TEST_F(Download, SavesInACurrentFolderWhoseNameIsNotUtf8) {
   EXPECT_GT(viewer.recordTab()->moves()->size(), 0);
 }
 
+// Any name the current directory takes can be downloaded to, up to the
+// longest, new or replacing a file: the new file made beside it has a short
+// name of its own, and nothing else is left in the directory.
 TEST_F(Download, EveryNameTheFolderTakesIsSaved) {
   const long longest = ::pathconf(QFile::encodeName(dir.path()).constData(), _PC_NAME_MAX);
   ASSERT_GT(longest, 16);
@@ -732,10 +732,9 @@ TEST_F(Download, EveryNameTheFolderTakesIsSaved) {
 }
 
 // A file name from the URL may hold marks stacked on one letter and
-// markup: wherever it is shown, in the
-// download window, the main window's status bar and the viewer's warning,
-// it is shown escaped and drawn as the characters it is, while the file on
-// disk keeps the name as it came.
+// markup: wherever it is shown, in the download window, the main window's
+// status bar and the viewer's warning, it is shown escaped and drawn as the
+// characters it is, while the file on disk keeps the name as it came.
 TEST_F(Download, TheFileNameIsShownEscapedWhereverItIsShown) {
   struct Case {
     QString name;

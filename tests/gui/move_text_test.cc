@@ -132,7 +132,7 @@ TEST(ShownText, ShowsTheEscapedStartAndCountsTheRest) {
   using kavrel::gui::shownText;
   const QString acute(QChar(0x301));
   const QString note = QStringLiteral(" [... %1 more characters not shown]");
-  const QString pawn = QString::fromUtf8("\U0001F600");  // a pair of surrogates
+  const QString face = QString::fromUtf8("\U0001F600");  // a pair of surrogates
   struct Case {
     const char* what;
     QString in;
@@ -143,7 +143,7 @@ TEST(ShownText, ShowsTheEscapedStartAndCountsTheRest) {
       {"cut", QStringLiteral("hello world"), 5, QStringLiteral("hello") + note.arg(6)},
       {"escapes count as shown", QStringLiteral("a\x1b[31m"), 5, QStringLiteral("a\\x1b") + note.arg(4)},
       {"an escape is never split", QStringLiteral("ab\x1b"), 5, QStringLiteral("ab") + note.arg(1)},
-      {"nor a pair of surrogates", QStringLiteral("abcd") + pawn, 5, QStringLiteral("abcd") + note.arg(2)},
+      {"nor a pair of surrogates", QStringLiteral("abcd") + face, 5, QStringLiteral("abcd") + note.arg(2)},
       {"marks past two", QStringLiteral("a") + acute.repeated(5), 9,
        QStringLiteral("a") + acute.repeated(2) + QStringLiteral("\\u0301") + note.arg(2)},
       {"nothing fits", QStringLiteral("\x1b"), 3, note.arg(1)},

@@ -627,26 +627,29 @@ TEST_F(ViewerTest, ExtensionKanjiInNamesSurvive) {
 // lines and says how many more there are, in a list the tab fills at once.
 TEST_F(ViewerTest, AnEndlessHeaderShowsItsStartAndCountsTheRest) {
   const int lines = 5000, shown = KifuFile::MAX_HEADER_LINES;
-  std::string text;
-  for (int i = 0; i < lines; ++i) text += "棋戦：" + std::to_string(i) + "\n";
-  for (const char* suffix : {".kifu", ".csa"}) {
-    const QString name = path("long") + QString::fromLatin1(suffix);
-    if (std::string(suffix) == ".csa") {
-      std::string csa = "N+a\nN-b\n";
-      for (int i = 0; i < lines; ++i) csa += "$EVENT:" + std::to_string(i) + "\n";
-      writeFile(name, csa + "PI\n+\n+7776FU\n");
-    } else {
-      writeFile(name, text + "   1 ７六歩(77)\n");
-    }
+  std::string kif, csa = "N+a\nN-b\n";
+  for (int i = 0; i < lines; ++i) {
+    kif += "棋戦：" + std::to_string(i) + "\n";
+    csa += "$EVENT:" + std::to_string(i) + "\n";
+  }
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {{"long.kifu", kif + "   1 ７六歩(77)\n"}, {"long.csa", csa + "PI\n+\n+7776FU\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString name = path(c.name);
+    writeFile(name, c.text);
     KifuViewer tab;
-    tab.open(std::string(suffix) == ".csa" ? static_cast<KifuFile*>(new CsaFile(name)) : new KakinokiFile(name));
+    tab.open(name.endsWith(QStringLiteral(".csa")) ? static_cast<KifuFile*>(new CsaFile(name)) : new KakinokiFile(name));
     QListWidget* infos = tab.infos();
-    ASSERT_EQ(infos->count(), 2 + shown + 1) << suffix;
+    // The two names, the header's first lines, and the count of the rest.
+    ASSERT_EQ(infos->count(), 2 + shown + 1);
     EXPECT_TRUE(infos->item(2)->text().endsWith(QStringLiteral("0"))) << infos->item(2)->text().toStdString();
-    EXPECT_TRUE(infos->item(1 + shown)->text().contains(QString::number(shown - 1)))
+    EXPECT_TRUE(infos->item(1 + shown)->text().endsWith(QString::number(shown - 1)))
         << infos->item(1 + shown)->text().toStdString();
     EXPECT_EQ(infos->item(2 + shown)->text(), QStringLiteral("(%1 more header lines not shown)").arg(lines - shown));
-    EXPECT_EQ(tab.moves()->size(), 1) << suffix;
+    EXPECT_EQ(tab.moves()->size(), 1);
   }
 }
 

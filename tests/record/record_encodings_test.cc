@@ -13,6 +13,7 @@
 #include "record/kakinoki.h"
 #include "record/ki2.h"
 #include "record/record_file.h"
+#include "record/text_encoding.h"
 #include "record_test_util.h"
 #include "state/num_effect_state.h"
 
@@ -61,7 +62,7 @@ bool load(Format format, const std::string& bytes, Record& r, std::string& reaso
 
 // Whether `text` is valid UTF-8 with a byte above 0x7f.
 bool isJapaneseUtf8(const std::string& text) {
-  if (test::isAsciiText(text)) return false;
+  if (encoding::isAscii(text)) return false;
   try {
     test::iconvText("UTF-8", "UTF-16LE", text);
     return true;
@@ -181,8 +182,8 @@ TEST(RecordEncodings, AStrayByteIsRefusedWithItsLineAndTheByte) {
     for (const char* encoding : ENCODINGS) {
       const std::vector<std::string> lines = linesOf(test::iconvText(f.encoding, encoding, f.text));
       size_t target = lines.size() - 1;
-      while (target > 0 && (lines[target].empty() || test::isAsciiText(lines[target]))) --target;
-      if (test::isAsciiText(lines[target])) target = lines.size() - 1;
+      while (target > 0 && (lines[target].empty() || encoding::isAscii(lines[target]))) --target;
+      if (encoding::isAscii(lines[target])) target = lines.size() - 1;
       const std::string quoted = eucPrefix(test::iconvText(encoding, "EUC-JP", lines[target]), 12);
       for (const char* stray : {"\xff", "\x80"}) {
         for (bool atEnd : {true, false}) {

@@ -31,12 +31,6 @@ inline std::string iconvText(const char* from, const char* to, const std::string
 inline std::string euc(const std::string& utf8) { return iconvText("UTF-8", "EUC-JP", utf8); }
 inline std::string sjis(const std::string& utf8) { return iconvText("UTF-8", "SHIFT_JIS", utf8); }
 
-inline bool isAsciiText(const std::string& text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 inline std::string withCrLf(const std::string& text) {
   std::string r;
   for (char c : text) {

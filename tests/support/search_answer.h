@@ -13,6 +13,7 @@
 
 #include "record/usi.h"
 #include "state/num_effect_state.h"
+#include "support/engine_lines.h"
 #include "support/legal_move.h"
 
 namespace kiv::test {
@@ -44,26 +45,8 @@ testing::AssertionResult answerPlays(const state::NumEffectState& s, const Resul
   return answerPlays(s, r.move, r.pv);
 }
 
-struct EngineLine {
-  std::string text;
-  int score = 0;  // hundredths of a pawn, the side to move's view
-  std::vector<std::string> moves;
-};
-
-// The "info ... score cp N ... pv ..." lines of a search's standard output.
-inline std::vector<EngineLine> engineLines(const std::string& out) {
-  std::vector<EngineLine> lines;
-  std::istringstream in(out);
-  for (std::string l; std::getline(in, l);) {
-    const size_t pv = l.find(" pv "), cp = l.find(" score cp ");
-    if (l.rfind("info ", 0) != 0 || pv == std::string::npos || cp == std::string::npos) continue;
-    EngineLine e{l, std::stoi(l.substr(cp + 10)), {}};
-    std::istringstream moves(l.substr(pv + 4));
-    for (std::string m; moves >> m;) e.moves.push_back(m);
-    lines.push_back(e);
-  }
-  return lines;
-}
+using tools::EngineLine;
+using tools::engineLines;
 
 // Every engine line of `out` plays from s, each move a legal one.
 inline testing::AssertionResult engineLinesPlay(const state::NumEffectState& s, const std::string& out) {
@@ -88,14 +71,9 @@ inline testing::AssertionResult engineLinesPlay(const state::NumEffectState& s, 
 // before a pass, which USI has not. An answer without a line is not checked.
 inline testing::AssertionResult answerIsAnEngineLine(const state::NumEffectState& s, Move move, int value,
                                                      const std::vector<Move>& pv, const std::string& out) {
-  if (pv.empty()) return testing::AssertionSuccess();
-  std::vector<std::string> line{record::usi::moveToString(move)};
-  for (size_t i = 0; i < pv.size() && !pv[i].isPass(); ++i) line.push_back(record::usi::moveToString(pv[i]));
-  const int score = s.turn() == BLACK ? value : -value;
-  for (const EngineLine& e : engineLines(out))
-    if (e.moves == line && e.score == score) return testing::AssertionSuccess();
+  if (pv.empty() || tools::isPrinted(engineLines(out), move, value, pv, s.turn())) return testing::AssertionSuccess();
   return testing::AssertionFailure() << record::usi::moveToString(move) << " " << usiLine(pv) << "with score "
-                                     << score << " was not printed";
+                                     << (s.turn() == BLACK ? value : -value) << " was not printed";
 }
 
 template <class Result>

@@ -112,7 +112,9 @@ PrintedSearch searchPrinting(const game_playing::GameState& game, int limit, int
 // iteration), which replays with its line from the root and is one of the
 // engine lines, value and all; and every engine line plays from the root.
 inline void expectOneRootSearch(const state::NumEffectState& s, const PrintedSearch& p) {
-  if (p.result.move != MOVE_INVALID || !p.result.pv.empty()) EXPECT_EQ(p.result.move, p.move);
+  if (p.result.move != MOVE_INVALID || !p.result.pv.empty()) {
+    EXPECT_EQ(p.result.move, p.move);
+  }
   EXPECT_TRUE(answerPlays(s, p.move, p.result.pv));
   EXPECT_TRUE(answerIsAnEngineLine(s, p.result, p.out));
   EXPECT_TRUE(engineLinesPlay(s, p.out));

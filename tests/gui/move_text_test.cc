@@ -156,3 +156,27 @@ TEST(ShownText, ShowsTheEscapedStartAndCountsTheRest) {
                        note.arg(huge.size() - kavrel::gui::MAX_SHOWN_CHARS / 6));
   EXPECT_EQ(kavrel::gui::visibleText(huge.left(3)), QStringLiteral("\\u202e").repeated(3));
 }
+
+// A text of several lines from outside (a comment): escaped and cut as one
+// line is, while its line feeds stay line feeds.
+TEST(ShownText, ATextOfSeveralLinesKeepsItsLineFeeds) {
+  using kavrel::gui::shownLines;
+  const QString note = QStringLiteral(" [... %1 more characters not shown]");
+  struct Case {
+    const char* what;
+    QString in;
+    qsizetype limit;
+    QString out;
+  } cases[] = {
+      {"lines", QStringLiteral("one\ntwo\n\nthree"), 20, QStringLiteral("one\ntwo\n\nthree")},
+      {"a line feed counts as one", QStringLiteral("ab\ncd\nef"), 5, QStringLiteral("ab\ncd") + note.arg(3)},
+      {"other controls are escaped", QStringLiteral("a\r\n\tb\x1b"), 20, QStringLiteral("a\\r\n\\tb\\x1b")},
+      {"an override is escaped", QStringLiteral("end \u202eoverride\n"), 30,
+       QStringLiteral("end \\u202eoverride\n")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8(shownLines(c.in, c.limit)), utf8(c.out)) << c.what;
+  // The default limit, whatever the length; only the start is looked at.
+  const qsizetype limit = kavrel::gui::MAX_SHOWN_TEXT_CHARS;
+  const QString huge = QStringLiteral("x\n").repeated(8 << 20);
+  EXPECT_EQ(shownLines(huge), QStringLiteral("x\n").repeated(limit / 2) + note.arg(huge.size() - limit));
+}

@@ -12,18 +12,25 @@
 // still running after S seconds (60 by default) is stopped and said to be.
 //
 //   long_texts [--seconds 60] [comment_64KB_run ...]
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "analysis/problem_analyzer.h"
+#include "main/main_window.h"
+#include "main/viewer.h"
+
+#include "gui_bench_env.h"
+#include "support/program_input.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -31,33 +38,27 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/problem_analyzer.h"
-#include "gui_bench_env.h"
-#include "main/main_window.h"
-#include "main/viewer.h"
-#include "support/program_input.h"
-
 namespace {
 
 constexpr size_t KB = 1024, MB = 1024 * 1024;
 
 struct Case {
   const char* name;
-  std::string (*text)(size_t);
+  // Writes the huge text, n bytes of it, a piece at a time: the measuring
+  // process starts as a copy of this one, which must hold nothing of it.
+  void (*text)(std::ostream& out, size_t n);
   size_t size;
   enum Where { COMMENT, NAME, HEADER, PROBLEM } where;
 };
 
-std::string run(size_t n) { return std::string(n, 'x'); }
-
-std::string words(size_t n) {
-  static const char* const word[] = {"shogi ", "record ", "comment ", "move ", "king ", "rook "};
-  std::string text;
-  text.reserve(n + 16);
-  for (size_t i = 0; text.size() < n; ++i) text += word[i % 6];
-  text.resize(n);
-  return text;
+void writePieces(std::ostream& out, size_t n, const std::string& piece) {
+  for (; n >= piece.size(); n -= piece.size()) out << piece;
+  out << piece.substr(0, n);
 }
+
+void run(std::ostream& out, size_t n) { writePieces(out, n, std::string(4096, 'x')); }
+
+void words(std::ostream& out, size_t n) { writePieces(out, n, "shogi record comment move king rook "); }
 
 const Case CASES[] = {
     {"comment_64KB_run", run, 64 * KB, Case::COMMENT},
@@ -74,30 +75,35 @@ const Case CASES[] = {
 
 // The file of a case in folder; its name.
 std::string writeCase(const Case& c, const std::string& folder) {
-  const std::string text = c.text(c.size);
-  std::string name, content;
-  if (c.where == Case::PROBLEM) {
-    name = folder + "/problem.xml";
-    content =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<problem>\n<state>PI\n+\n</state>\n"
-        "<moves><move good_move=\"1\">+7776FU</move></moves>\n<comment>" +
-        text + "</comment>\n</problem>\n";
-  } else {
-    name = folder + "/record.csa";
-    content = "V2.2\n";
-    content += c.where == Case::NAME ? "N+" + text + "\n" : std::string("N+black\n");
-    content += "N-white\n";
-    if (c.where == Case::HEADER) content += "$EVENT:" + text + "\n";
-    content += "PI\n+\n+7776FU\n-3334FU\n";
-    if (c.where == Case::COMMENT) content += "'* " + text + "\n";
-    content += "+2726FU\n-8384FU\n";
-  }
+  const std::string name = folder + (c.where == Case::PROBLEM ? "/problem.xml" : "/record.csa");
   std::ofstream out(name, std::ios::binary);
-  out << content;
-  if (!out) {
-    std::cerr << "cannot write " << name << '\n';
-    std::exit(1);
+  if (c.where == Case::PROBLEM) {
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<problem>\n<state>PI\n+\n</state>\n"
+           "<moves><move good_move=\"1\">+7776FU</move></moves>\n<comment>";
+    c.text(out, c.size);
+    out << "</comment>\n</problem>\n";
+  } else {
+    out << "V2.2\nN+";
+    if (c.where == Case::NAME)
+      c.text(out, c.size);
+    else
+      out << "black";
+    out << "\nN-white\n";
+    if (c.where == Case::HEADER) {
+      out << "$EVENT:";
+      c.text(out, c.size);
+      out << "\n";
+    }
+    out << "PI\n+\n+7776FU\n-3334FU\n";
+    if (c.where == Case::COMMENT) {
+      out << "'* ";
+      c.text(out, c.size);
+      out << "\n";
+    }
+    out << "+2726FU\n-8384FU\n";
   }
+  out.close();
+  if (!out) throw kiv::tools::InputError("cannot write " + name);
   return name;
 }
 

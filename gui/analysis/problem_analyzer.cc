@@ -142,8 +142,10 @@ void ProblemAnalyzer::forward() { analysisViewer->forward(); }
 void ProblemAnalyzer::backward() { analysisViewer->backward(); }
 void ProblemAnalyzer::toInitialState() { analysisViewer->toInitialState(); }
 void ProblemAnalyzer::toLastState() { analysisViewer->toLastState(); }
-int ProblemAnalyzer::moveNumber() const { return analysisViewer->moveNumber(); }
-kiv::Player ProblemAnalyzer::turn() const { return analysisViewer->turn(); }
+// While the problem is shown, the figures and the dialogs are the problem's:
+// its position, no move played.
+int ProblemAnalyzer::moveNumber() const { return analysisHidden() ? 0 : analysisViewer->moveNumber(); }
+kiv::Player ProblemAnalyzer::turn() const { return analysisHidden() ? board->state.turn() : analysisViewer->turn(); }
 
 const kiv::state::SimpleState& ProblemAnalyzer::getState() {
   return analysisHidden() ? board->state : analysisViewer->getState();
@@ -165,7 +167,10 @@ QString ProblemAnalyzer::getFilename() {
   return current >= 0 && current < files.size() ? files[current] : QString();
 }
 
-QWidget* ProblemAnalyzer::moveGenerateDialog() { return analysisViewer->moveGenerateDialog(); }
+QWidget* ProblemAnalyzer::moveGenerateDialog() {
+  if (analysisHidden()) return BoardTabChild::showMoveGenerateDialog(board->state, {}, this);
+  return analysisViewer->moveGenerateDialog();
+}
 
 bool ProblemAnalyzer::isSearching() const { return analysisViewer->isSearching(); }
 

@@ -180,7 +180,14 @@ QString ProblemAnalyzer::pathOf(int index) const { return kavrel::gui::joinFileN
 bool ProblemAnalyzer::openProblemDirectory() {
   const QString chosen = chooseDirectory(directory);
   if (chosen.isNull()) return false;
-  directory = kavrel::gui::fileNameFromQt(chosen);
+  QString alike;
+  const QString folder = kavrel::gui::fileNameFromQt(chosen, &alike);
+  if (!alike.isEmpty()) {
+    tell(QStringLiteral("Analyze Problems"),
+         kavrel::gui::visibleText(QStringLiteral("Cannot read the problems of %1: %2").arg(chosen, alike)));
+    return false;
+  }
+  directory = folder;
   files = kavrel::gui::folderEntries(directory, {".xml"});
   if (files.isEmpty()) return false;
   current = 0;
@@ -322,7 +329,12 @@ QByteArray ProblemAnalyzer::resultTable() const {
 void ProblemAnalyzer::saveResult() {
   const QString chosen = chooseSaveFile();
   if (chosen.isNull()) return;
-  const QString name = kavrel::gui::fileNameFromQt(chosen), shown = kavrel::gui::visibleText(name);
+  QString alike;
+  const QString name = kavrel::gui::fileNameFromQt(chosen, &alike), shown = kavrel::gui::visibleText(name);
+  if (!alike.isEmpty()) {
+    tell(QStringLiteral("Save result"), QStringLiteral("Cannot write %1: %2").arg(shown, kavrel::gui::visibleText(alike)));
+    return;
+  }
   if (kavrel::gui::fileExists(name) && !askOverwrite(QStringLiteral("File %1 exists, overwrite?").arg(shown))) return;
   QString reason;
   if (!kavrel::gui::saveWholeFile(name, resultTable(), reason))

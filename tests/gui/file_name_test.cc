@@ -31,6 +31,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -116,6 +117,9 @@ class ByteNameTest : public testing::Test {
     Viewer::setWarner(nullptr);
     Viewer::setOpenFileAsker(nullptr);
     Viewer::setSaveFileAsker(nullptr);
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    std::error_code error;
+    fs::remove_all(dir.path().toStdString(), error);
   }
   std::string said() const {
     std::string all;

@@ -128,6 +128,15 @@ kiv::state::SimpleState replayed(TabChild& tab, size_t* count = nullptr) {
   return state;
 }
 
+// The tab holds what it shows: its moves lead to its board's position, and
+// its move number counts them.
+void expectHoldsWhatItShows(TabChild& tab, size_t moves) {
+  size_t count = 0;
+  EXPECT_EQ(replayed(tab, &count), tab.getState());
+  EXPECT_EQ(count, moves);
+  EXPECT_EQ(tab.moveNumber(), static_cast<int>(moves));
+}
+
 void drag(kavrel::gui::Board* board, int fromX, int fromY, int toX, int toY) {
   QTest::mousePress(board, Qt::LeftButton, Qt::NoModifier, gui_test::centre(fromX, fromY));
   QTest::mouseRelease(board, Qt::LeftButton, Qt::NoModifier, gui_test::centre(toX, toY));
@@ -269,19 +278,14 @@ TEST(ShownAndHeld, AListTabAtItsInitialStateHoldsWhatItShows) {
   tab.checkTree()->ask = [](const QString&, const QString&) { return false; };
   ASSERT_TRUE(tab.analyze(mate, 100000, false));
   tab.forward();
-  size_t count = 0;
-  ASSERT_EQ(replayed(tab, &count), tab.getState());
-  ASSERT_EQ(count, 1u);
-  EXPECT_EQ(tab.moveNumber(), 1);
+  expectHoldsWhatItShows(tab, 1);
   tab.toInitialState();
   EXPECT_EQ(tab.getState(), mate);
-  EXPECT_EQ(replayed(tab, &count), mate);
-  EXPECT_EQ(count, 0u);
-  EXPECT_EQ(tab.moveNumber(), 0);
+  expectHoldsWhatItShows(tab, 0);
   // Forward goes from there to the first move again.
   tab.forward();
-  EXPECT_EQ(replayed(tab, &count), tab.getState());
-  EXPECT_EQ(count, 1u);
+  EXPECT_NE(tab.getState(), mate);
+  expectHoldsWhatItShows(tab, 1);
 }
 
 // The Network tab's Initial State and a new board text: the tab holds the
@@ -293,23 +297,19 @@ TEST(ShownAndHeld, TheNetworkTabHoldsWhatItShows) {
   tab.backward();
   ASSERT_EQ(tab.getState(), gui_test::afterMoves({"+7776FU"}));
   tab.toInitialState();
-  size_t count = 0;
   EXPECT_EQ(tab.getState(), kiv::state::SimpleState(kiv::state::HIRATE));
-  EXPECT_EQ(replayed(tab, &count), tab.getState());
-  EXPECT_EQ(count, 0u);
-  EXPECT_EQ(tab.moveNumber(), 0);
+  expectHoldsWhatItShows(tab, 0);
   tab.forward();
   EXPECT_EQ(tab.getState(), gui_test::afterMoves({"+7776FU"}));
+  expectHoldsWhatItShows(tab, 1);
   // A board with moves of its own, while the third move was shown.
   tab.toLastState();
   tab.receive_board(QStringLiteral("'ID g\nN+a\nN-b\nPI\n+\n+2726FU,T1\n-8384FU,T1\n'LAST "));
   EXPECT_EQ(tab.getState(), kiv::state::SimpleState(kiv::state::HIRATE));
-  EXPECT_EQ(replayed(tab, &count), tab.getState());
-  EXPECT_EQ(count, 0u);
-  EXPECT_EQ(tab.moveNumber(), 0);
+  expectHoldsWhatItShows(tab, 0);
   tab.forward();
   EXPECT_EQ(tab.getState(), gui_test::afterMoves({"+2726FU"}));
-  EXPECT_EQ(replayed(tab), tab.getState());
+  expectHoldsWhatItShows(tab, 1);
 }
 
 // A problem shown before any search: the status bar's side to move and move
@@ -331,8 +331,7 @@ TEST(ShownAndHeld, TheProblemTabAnswersForTheProblemItShows) {
   ASSERT_TRUE(tab.openProblemDirectory());
   ASSERT_EQ(tab.getState(), shown);
   EXPECT_EQ(tab.turn(), kiv::WHITE);
-  EXPECT_EQ(tab.moveNumber(), 0);
-  EXPECT_EQ(replayed(tab), shown);
+  expectHoldsWhatItShows(tab, 0);
   auto* dialog = qobject_cast<MoveGeneratorDialog*>(tab.moveGenerateDialog());
   ASSERT_NE(dialog, nullptr);
   ASSERT_NE(dialog->model(), nullptr) << dialog->message()->text().toStdString();

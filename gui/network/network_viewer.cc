@@ -114,6 +114,11 @@ void NetworkViewer::backward() {
   showPosition();
 }
 
+void NetworkViewer::toInitialState() {
+  shownMoveCount = 0;
+  showPosition();
+}
+
 void NetworkViewer::toLastState() {
   shownMoveCount = moveList->size();
   showPosition();
@@ -169,7 +174,8 @@ void NetworkViewer::receive_board(QString text) {
     initialState = start;
     movesBefore = before;
     moveList->setState(initialState, moves, kept, {}, movesBefore + 1);
-    shownMoveCount = std::min(shownMoveCount, moveList->size());
+    // The board shows the new game's initial position, and so the tab holds it.
+    shownMoveCount = 0;
     board->setState(initialState);
     client->connection()->taken();
   } catch (const std::exception& e) {

@@ -656,9 +656,9 @@ TEST(NetworkTab, StepsThroughTheFollowedMovesWithinTheList) {
   EXPECT_EQ(tab.getState(), after({"+7776FU"}));
   tab.toInitialState();
   EXPECT_EQ(tab.getState(), kiv::state::SimpleState(kiv::state::HIRATE));
-  tab.forward();  // goes on from the kept count
-  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU"}));
-  tab.backward();
+  EXPECT_EQ(tab.moveNumber(), 0);
+  tab.forward();  // goes on from the position shown
+  EXPECT_EQ(tab.getState(), after({"+7776FU"}));
   tab.backward();
   tab.backward();
   EXPECT_EQ(tab.moveNumber(), 0);

@@ -87,6 +87,11 @@ void BoardAndListTabChild::toLastState() {
   }
 }
 
+void BoardAndListTabChild::toInitialState() {
+  if (list) list->clearSelection();
+  showPathToItem(nullptr);
+}
+
 void BoardAndListTabChild::backward() {
   MoveTreeItem* at = list ? list->selectedMoveItem() : nullptr;
   QTreeWidgetItem* parent = at ? at->parent() : nullptr;

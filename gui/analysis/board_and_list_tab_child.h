@@ -16,6 +16,8 @@ class BoardAndListTabChild : public BoardTabChild {
 
   void forward() override;
   void backward() override;
+  // The kept position, with nothing selected: the page holds what it shows.
+  void toInitialState() override;
   void toLastState() override;
   int moveNumber() const override { return index; }
   kiv::state::SimpleState getStateAndMovesToCurrent(kiv::stl::vector<kiv::Move>& moves) override;

@@ -134,8 +134,10 @@ void ProblemAnalyzer::forward() { analysisViewer->forward(); }
 void ProblemAnalyzer::backward() { analysisViewer->backward(); }
 void ProblemAnalyzer::toInitialState() { analysisViewer->toInitialState(); }
 void ProblemAnalyzer::toLastState() { analysisViewer->toLastState(); }
-int ProblemAnalyzer::moveNumber() const { return analysisViewer->moveNumber(); }
-kiv::Player ProblemAnalyzer::turn() const { return analysisViewer->turn(); }
+// While the problem is shown, the figures and the dialogs are the problem's:
+// its position, no move played.
+int ProblemAnalyzer::moveNumber() const { return analysisHidden() ? 0 : analysisViewer->moveNumber(); }
+kiv::Player ProblemAnalyzer::turn() const { return analysisHidden() ? board->state.turn() : analysisViewer->turn(); }
 
 const kiv::state::SimpleState& ProblemAnalyzer::getState() {
   return analysisHidden() ? board->state : analysisViewer->getState();
@@ -157,7 +159,10 @@ QString ProblemAnalyzer::getFilename() {
   return current >= 0 && current < files.size() ? files[current] : QString();
 }
 
-QWidget* ProblemAnalyzer::moveGenerateDialog() { return analysisViewer->moveGenerateDialog(); }
+QWidget* ProblemAnalyzer::moveGenerateDialog() {
+  if (analysisHidden()) return BoardTabChild::showMoveGenerateDialog(board->state, {}, this);
+  return analysisViewer->moveGenerateDialog();
+}
 
 bool ProblemAnalyzer::isSearching() const { return analysisViewer->isSearching(); }
 
@@ -167,7 +172,14 @@ QString ProblemAnalyzer::pathOf(int index) const { return kavrel::gui::joinFileN
 bool ProblemAnalyzer::openProblemDirectory() {
   const QString chosen = chooseDirectory(directory);
   if (chosen.isNull()) return false;
-  directory = kavrel::gui::fileNameFromQt(chosen);
+  QString alike;
+  const QString folder = kavrel::gui::fileNameFromQt(chosen, &alike);
+  if (!alike.isEmpty()) {
+    tell(QStringLiteral("Analyze Problems"),
+         kavrel::gui::visibleText(QStringLiteral("Cannot read the problems of %1: %2").arg(chosen, alike)));
+    return false;
+  }
+  directory = folder;
   files = kavrel::gui::folderEntries(directory, {".xml"});
   if (files.isEmpty()) return false;
   current = 0;
@@ -310,7 +322,12 @@ QByteArray ProblemAnalyzer::resultTable() const {
 void ProblemAnalyzer::saveResult() {
   const QString chosen = chooseSaveFile();
   if (chosen.isNull()) return;
-  const QString name = kavrel::gui::fileNameFromQt(chosen), shown = kavrel::gui::visibleText(name);
+  QString alike;
+  const QString name = kavrel::gui::fileNameFromQt(chosen, &alike), shown = kavrel::gui::visibleText(name);
+  if (!alike.isEmpty()) {
+    tell(QStringLiteral("Save result"), QStringLiteral("Cannot write %1: %2").arg(shown, kavrel::gui::visibleText(alike)));
+    return;
+  }
   if (kavrel::gui::fileExists(name) && !askOverwrite(QStringLiteral("File %1 exists, overwrite?").arg(shown))) return;
   QString reason;
   if (!kavrel::gui::saveWholeFile(name, resultTable(), reason))

@@ -37,10 +37,16 @@ Label* makeLabel(const char* sample, QWidget* parent) {
   return label;
 }
 
-bool isValue(const QStringList& args, int k) { return k < args.size() && !args[k].startsWith(QLatin1Char('-')); }
+bool isOption(const QString& arg) {
+  return arg == QStringLiteral("-csa") || arg == QStringLiteral("-kif") || arg == QStringLiteral("-kisen");
+}
+
+// The file name after an option: any argument but the options themselves,
+// so that a name that starts with '-' opens too ("-csa -x.csa").
+bool isFileName(const QStringList& args, int k) { return k < args.size() && !isOption(args[k]); }
 
 bool numberAt(const QStringList& args, int k, int& n) {
-  if (!isValue(args, k)) return false;
+  if (k >= args.size() || args[k].startsWith(QLatin1Char('-'))) return false;
   bool ok = false;
   n = args[k].toInt(&ok, 10);
   return ok;
@@ -91,7 +97,7 @@ void MainWindow::scanCommandLine(const QStringList& args) {
   for (int k = 0; k < argc; ++k) {
     int n = 0;
     if (args[k] == QStringLiteral("-csa")) {
-      if (isValue(args, k + 1)) viewer->openCsaFile(kavrel::gui::encodeFileName(args[k + 1]));
+      if (isFileName(args, k + 1)) viewer->openCsaFile(kavrel::gui::encodeFileName(args[k + 1]));
       if (numberAt(args, k + 2, n)) viewer->selectIndex(n - 1);
     } else if (args[k] == QStringLiteral("-kisen")) {
       // Any whole number is an index, also a negative one or one too large
@@ -110,7 +116,7 @@ void MainWindow::scanCommandLine(const QStringList& args) {
           viewer->openKisenFile(kavrel::gui::encodeFileName(args[k + 1]), n);
       }
     } else if (args[k] == QStringLiteral("-kif")) {
-      if (isValue(args, k + 1)) viewer->openKakinokiFile(kavrel::gui::encodeFileName(args[k + 1]));
+      if (isFileName(args, k + 1)) viewer->openKakinokiFile(kavrel::gui::encodeFileName(args[k + 1]));
     }
   }
 }

@@ -186,7 +186,13 @@ void Viewer::open() {
     name = dialog.selectedFiles().first();
   }
   if (name.isEmpty()) return;
-  openFileNamed(kavrel::gui::fileNameFromQt(name));
+  QString alike;
+  const QString file = kavrel::gui::fileNameFromQt(name, &alike);
+  if (!alike.isEmpty()) {
+    warn(this, QStringLiteral("Open File"), QStringLiteral("Cannot read %1: %2").arg(name, alike));
+    return;
+  }
+  openFileNamed(file);
 }
 
 QStringList Viewer::openFilters() {
@@ -313,7 +319,14 @@ QString Viewer::askSaveFileName() {
   const QString name = saveAsker ? saveAsker(this)
                                  : QFileDialog::getSaveFileName(this, QStringLiteral("Save moves up to current state"),
                                                                 QString(), QStringLiteral("CSA (*.csa)"));
-  return name.isEmpty() ? name : kavrel::gui::fileNameFromQt(name);
+  if (name.isEmpty()) return name;
+  QString alike;
+  const QString file = kavrel::gui::fileNameFromQt(name, &alike);
+  if (!alike.isEmpty()) {
+    warn(this, QStringLiteral("Save"), QStringLiteral("Cannot write %1: %2").arg(name, alike));
+    return QString();
+  }
+  return file;
 }
 
 bool Viewer::writeFile(const QString& name, const std::string& text) {

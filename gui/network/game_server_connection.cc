@@ -30,6 +30,12 @@ QString flipped(const QString& side) {
 
 const int MAX_SHOWS_DUE = 32;
 
+// Whether a text of the server's may go out inside a command: a line end,
+// a carriage return or a NUL would end the command there.
+bool fitsInCommand(const QString& text) {
+  return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) && !text.contains(QChar(u'\0'));
+}
+
 }  // namespace
 
 GameServerConnection::GameServerConnection(QObject* parent)
@@ -186,20 +192,33 @@ void GameServerConnection::requestLists() {
   ++listsDue;
 }
 
+bool GameServerConnection::mayAskFor(const QString& game) {
+  if (fitsInCommand(game)) return true;
+  emit message(clientText("The game %1 was not asked for: its name holds a line end, a carriage return or a NUL, "
+                          "which a command cannot carry\n")
+                   .arg(shown(game)));
+  return false;
+}
+
 void GameServerConnection::show(const QString& game) {
-  if (socket->state() != QAbstractSocket::ConnectedState) return;
+  if (!mayAskFor(game) || socket->state() != QAbstractSocket::ConnectedState) return;
   send(("%%SHOW " + game + "\n").toUtf8());
   showsDue << game;
   if (showsDue.size() > MAX_SHOWS_DUE) showsDue.removeFirst();
 }
 
 void GameServerConnection::monitorOn(const QString& game) {
+  if (!mayAskFor(game)) {
+    emit monitorStopped();
+    return;
+  }
   monitored = game;
   send(("%%MONITORON " + game + "\n").toUtf8());
   monitoring = true;
   monitorBoard = Block();
   droppedGame.clear();
   boardShown = false;
+  mending = false;
   monitorAnswered = false;
   // The lists come after the game's first board, if the server has the game.
   requestLists();
@@ -214,6 +233,7 @@ void GameServerConnection::monitorOff() {
 // Later lines of the game are dropped; the next MONITORON starts afresh.
 void GameServerConnection::stopMonitoring() {
   monitoring = false;
+  mending = false;
   monitorBoard = Block();
   boardShown = false;
   listsUntilMonitorCheck = 0;
@@ -260,8 +280,10 @@ void GameServerConnection::socketDisconnected() {
     closedHandling();
     return;
   }
-  // What the server sent before it closed is handled first, slice by slice.
+  // What the server sent before it closed is handled first, slice by slice,
+  // its last line too when no line feed ended it.
   inbox.append(socket->readAll());
+  if (inbox.size() > inboxStart && !inbox.endsWith('\n')) inbox.append('\n');
   if (inputWaits()) {
     closedByServer = true;
     scheduleSlice();
@@ -495,6 +517,32 @@ void GameServerConnection::taken() {
   offered = Offer::NONE;
 }
 
+void GameServerConnection::refused() {
+  if (offered == Offer::MOVE) moveRefused = true;
+  offered = Offer::NONE;
+}
+
+void GameServerConnection::showWholeBoard(const BoardBlock& block) {
+  boardShown = false;
+  lastMove_ = QStringLiteral("*");
+  mending = true;
+  if (!block.position.isEmpty()) {
+    if (const QString why = boardProblem(block, true); !why.isEmpty())
+      emit message(notShown(why));
+    else if (offerMonitoredBoard(block))
+      return;
+  }
+  emit message(clientText("The game will be shown from the server's next whole board\n"));
+}
+
+bool GameServerConnection::offerMonitoredBoard(const BoardBlock& block) {
+  offerBoard(block, Offer::MONITORED_BOARD);
+  if (!boardShown || !mending) return boardShown;
+  mending = false;
+  emit message(clientText("The game is shown from the server's board at move %1\n").arg(movesPlayed));
+  return true;
+}
+
 // A reply names its game in Game_ID; one that names none (an empty reply
 // for a game the server does not have) answers the last SHOW sent.
 void GameServerConnection::showBlockComplete() {
@@ -559,24 +607,23 @@ void GameServerConnection::monitorBlockComplete() {
     return;
   }
   if (!boardShown) {
-    offerBoard(block, Offer::MONITORED_BOARD);
+    offerMonitoredBoard(block);
     return;
   }
   const QChar side = last.isEmpty() ? QChar() : last[0];
   const QChar previous = lastMove_.isEmpty() ? QChar() : lastMove_[0];
-  if (side != previous) {
-    offered = Offer::MOVE;
-    offeredLastMove = last;
-    emit gotLastMove(last);
-    offered = Offer::NONE;
-  } else {
-    // The same side seems to have moved twice: the game is followed on
-    // from the next block, read whole.
-    emit message(clientText("The server sent two moves of the same side, %1 after %2: the next board is read whole\n")
-                     .arg(shown(last), shown(lastMove_)));
-    boardShown = false;
-    lastMove_ = QStringLiteral("*");
+  if (side == previous) {
+    // The same side seems to have moved twice: a move was missed.
+    emit message(clientText("The server sent two moves of the same side, %1 after %2\n").arg(shown(last), shown(lastMove_)));
+    showWholeBoard(block);
+    return;
   }
+  offered = Offer::MOVE;
+  offeredLastMove = last;
+  moveRefused = false;
+  emit gotLastMove(last);
+  offered = Offer::NONE;
+  if (moveRefused) showWholeBoard(block);
 }
 
 void GameServerConnection::refuseLogin(const QString& reply) {

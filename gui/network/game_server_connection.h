@@ -79,6 +79,10 @@ class GameServerConnection : public QObject {
   // monitored game's later blocks are read as last moves once its board
   // is shown; the last move shown tells whose move comes next).
   void taken();
+  // Or that it could not apply the move just passed on where it stands: the
+  // monitored game is then shown from the server's whole board, the one
+  // that came with the move or else the next.
+  void refused();
 
   // The password is used for the LOGIN line once connected and not kept.
   void open(const QString& host, quint16 port, const QString& userName, const QString& password);
@@ -148,6 +152,13 @@ class GameServerConnection : public QObject {
   // Passes a board block on as CSA text.
   void offerBoard(const BoardBlock& block, Offer kind);
   void stopMonitoring();
+  // The game shown has parted from the monitored game: it is shown from
+  // this block's whole board, or the next block's that has one.
+  void showWholeBoard(const BoardBlock& block);
+  // Passes a monitored game's whole board on; whether it was shown.
+  bool offerMonitoredBoard(const BoardBlock& block);
+  // False, with a message, when the game's name cannot go in a command.
+  bool mayAskFor(const QString& game);
   void refuseLogin(const QString& reply);
   void closedHandling();
   void send(const QByteArray& bytes);
@@ -179,6 +190,9 @@ class GameServerConnection : public QObject {
   QString lastMove_ = QStringLiteral("*");
   Offer offered = Offer::NONE;
   QString offeredLastMove;
+  bool moveRefused = false;
+  // The game shown waits for the monitored game's next whole board.
+  bool mending = false;
   // Bytes read from the socket; those before inboxStart are handled.
   QByteArray inbox;
   qsizetype inboxStart = 0;

@@ -38,6 +38,16 @@ QString reasonPhrase(QNetworkReply* reply) {
   return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
+// What a refused answer said of itself: its reason phrase, or its status
+// code when the phrase is empty.
+QString statusWords(QNetworkReply* reply) {
+  const QString phrase = reasonPhrase(reply);
+  if (!phrase.trimmed().isEmpty()) return phrase;
+  const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  return code.isValid() ? QCoreApplication::translate("HttpWindow", "HTTP status %1").arg(code.toInt())
+                        : QCoreApplication::translate("HttpWindow", "the answer gave no status");
+}
+
 // A header's value as the server wrote it.
 QString headerText(QNetworkReply* reply, const char* name) { return QString::fromLatin1(reply->rawHeader(name).trimmed()); }
 
@@ -279,7 +289,7 @@ void HttpWindow::readResponseHeader() {
   // request is sent again; the end of the reply tells whether that worked.
   if (!code.isValid() || code.toInt() == 401) return;
   if (code.toInt() != 200) {
-    fail(tr("Download failed: %1.").arg(reasonPhrase(reply)));
+    fail(tr("Download failed: %1.").arg(statusWords(reply)));
     return;
   }
   if (const QString why = whyRefusedByHeaders(reply); !why.isEmpty()) fail(tr("Download failed: %1.").arg(why));
@@ -390,8 +400,10 @@ void HttpWindow::stopDownload() {
   if (QNetworkReply* r = reply) {
     reply = nullptr;
     r->disconnect(this);
-    // A reply that failed already is closed by its deletion.
-    if (r->error() == QNetworkReply::NoError) r->abort();
+    // Deleting the reply ends its transfer. It is not aborted: an answer with
+    // an error status reports that error itself as it ends, which may be on
+    // its way already, and Qt warns on standard error of a reply given a
+    // second error (the abort's).
     r->deleteLater();
   }
   body = QByteArray();
@@ -442,7 +454,7 @@ void HttpWindow::httpRequestFinished() {
   if (answered && broken.isEmpty()) broken = unpack();
   if (r->error() != QNetworkReply::NoError || code != 200 || !broken.isEmpty()) {
     const QString reason = r->error() != QNetworkReply::NoError ? failureReason(r)
-                           : code != 200                        ? reasonPhrase(r)
+                           : code != 200                        ? statusWords(r)
                                                                 : broken;
     stopDownload();
     refuse(tr("Download failed: %1.").arg(reason));

@@ -11,13 +11,12 @@
 #include "state/playable_position.h"
 #include "tabs/move_list.h"
 
-#include <QtCore/QRegularExpression>
 #include <QtWidgets/QBoxLayout>
 
 #include <algorithm>
-#include <climits>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -57,13 +56,6 @@ std::string readerText(QStringList lines) {
     if (line.startsWith(QStringLiteral("'encoding="))) line = QStringLiteral("'");
   lines << QStringLiteral("'encoding=UTF-8");
   return lines.join(QLatin1Char('\n')).toUtf8().toStdString() + "\n";
-}
-
-// The seconds of ",T1234"; a number past the largest int counts as the largest.
-int secondsOf(const QString& digits) {
-  bool ok = false;
-  const qlonglong value = digits.toLongLong(&ok);
-  return ok && value <= INT_MAX ? static_cast<int>(value) : INT_MAX;
 }
 
 }  // namespace
@@ -111,6 +103,11 @@ void NetworkViewer::forward() {
 
 void NetworkViewer::backward() {
   if (shownMoveCount > 0) --shownMoveCount;
+  showPosition();
+}
+
+void NetworkViewer::toInitialState() {
+  shownMoveCount = 0;
   showPosition();
 }
 
@@ -169,7 +166,8 @@ void NetworkViewer::receive_board(QString text) {
     initialState = start;
     movesBefore = before;
     moveList->setState(initialState, moves, kept, {}, movesBefore + 1);
-    shownMoveCount = std::min(shownMoveCount, moveList->size());
+    // The board shows the new game's initial position, and so the tab holds it.
+    shownMoveCount = 0;
     board->setState(initialState);
     client->connection()->taken();
   } catch (const std::exception& e) {
@@ -187,16 +185,21 @@ void NetworkViewer::receive_last_move(QString text) {
     client->connection()->taken();
     return;
   }
-  // "+7776FU,T12": the move, read as a record's move line is, and the
-  // seconds it took.
-  const std::string line = text.toUtf8().toStdString();
+  // "+7776FU,T12": the move is the first seven characters (a special word,
+  // the text before its comma), read as a record's move line is; what comes
+  // after them is its seconds when it is ",T" and digits. Any other text
+  // there is no reason to drop the move: its time is not read, and said so.
+  const qsizetype length = text.startsWith(QLatin1Char('%')) ? text.indexOf(QLatin1Char(',')) : 7;
+  const QString move = length < 0 ? text : text.left(length);
+  const QString after = text.mid(move.size());
+  const std::string line = move.toUtf8().toStdString();
   const kiv::state::SimpleState last = positionAfter(moveList->size());
   kiv::Move m = kiv::MOVE_INVALID;
-  std::string why = kiv::record::csa::whyNoMove(line, last, kiv::record::csa::AfterMove::SECONDS,
+  std::string why = kiv::record::csa::whyNoMove(line, last, kiv::record::csa::AfterMove::NOTHING,
                                                 kiv::record::encoding::UTF_8);
   if (why.empty()) {
     try {
-      m = kiv::record::csa::strToMove(line.substr(0, line.find(',')), last);
+      m = kiv::record::csa::strToMove(line, last);
       why = kiv::record::whyIllegal(last, m);
     } catch (const std::exception& e) {
       why = e.what();
@@ -205,11 +208,18 @@ void NetworkViewer::receive_last_move(QString text) {
   if (!why.empty()) {
     client->show_message(tr("A move from the server does not fit the game and was dropped: %1: %2")
                              .arg(kavrel::gui::shownText(text), KifuFile::describeReason(why)));
+    // The game is shown from the server's board instead.
+    client->connection()->refused();
     return;
   }
-  static const QRegularExpression seconds(QStringLiteral(",T([0-9]+)"));
-  const QRegularExpressionMatch t = seconds.match(text);
-  moveList->appendMove(m, t.hasMatch() ? secondsOf(t.captured(1)) : 0);
+  int seconds = 0;
+  if (const std::optional<int> time = kiv::record::csa::secondsAfterMove(after.toUtf8().toStdString())) {
+    seconds = *time;
+  } else if (!after.isEmpty()) {
+    client->show_message(tr("The text after the move %1 is no time in seconds and was ignored: \"%2\"")
+                             .arg(kavrel::gui::shownText(move), kavrel::gui::shownText(after)));
+  }
+  moveList->appendMove(m, seconds);
   toLastState();
   client->connection()->taken();
 }

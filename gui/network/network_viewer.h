@@ -15,6 +15,8 @@ class NetworkViewer : public BoardTabChild {
 
   void forward() override;
   void backward() override;
+  // The kept position, from which forward goes on.
+  void toInitialState() override;
   void toLastState() override;
   // The game's own number of the shown position: the moves it had before
   // the board came, and those shown since.

@@ -26,6 +26,18 @@ bool endsWithAny(const QString& name, std::initializer_list<const char*> suffixe
                      [&](const char* s) { return name.endsWith(QLatin1String(s), Qt::CaseInsensitive); });
 }
 
+// The entries that one name shows, named: the first few of them, in order.
+QString alikeEntries(QStringList entries) {
+  constexpr qsizetype NAMED = 10;
+  entries.sort();
+  const qsizetype count = entries.size();
+  QString text = QStringLiteral("%1 entries are shown alike by that name: %2")
+                     .arg(count)
+                     .arg(entries.mid(0, NAMED).join(QStringLiteral(", ")));
+  if (count > NAMED) text += QStringLiteral(" and %1 more").arg(count - NAMED);
+  return text;
+}
+
 }  // namespace
 
 QString decodeFileName(std::string_view bytes) {
@@ -66,7 +78,8 @@ std::string encodeFileName(const QString& name) {
   return out;
 }
 
-QString fileNameFromQt(const QString& name) {
+QString fileNameFromQt(const QString& name, QString* alike) {
+  if (alike) alike->clear();
   std::error_code error;
   if (!name.contains(QChar::ReplacementCharacter) || fs::symlink_status(pathOf(name), error).type() != fs::file_type::not_found)
     return name;
@@ -79,14 +92,16 @@ QString fileNameFromQt(const QString& name) {
     if (part.contains(QChar::ReplacementCharacter) &&
         fs::symlink_status(pathOf(next), error).type() == fs::file_type::not_found) {
       const fs::path folder = k == 0 ? fs::path(".") : found.isEmpty() ? fs::path("/") : pathOf(found);
-      QString match;
-      int matches = 0;
+      QStringList matches;
       for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string entry = it->path().filename().native();
-        if (QFile::decodeName(QByteArray::fromStdString(entry)) == part && ++matches == 1)
-          match = decodeFileName(entry);
+        if (QFile::decodeName(QByteArray::fromStdString(entry)) == part) matches.push_back(before + decodeFileName(entry));
       }
-      if (matches == 1) next = before + match;
+      if (matches.size() > 1) {
+        if (alike) *alike = alikeEntries(matches);
+        return name;
+      }
+      if (matches.size() == 1) next = matches.front();
     }
     found = next;
   }

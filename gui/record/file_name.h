@@ -32,8 +32,12 @@ std::string encodeFileName(const QString& name);
 // A name that Qt gave, such as a file dialog's choice, in which Qt wrote
 // U+FFFD for the bytes that are no UTF-8: each part of it that names
 // nothing becomes the entry of its folder that Qt shows by that part, when
-// exactly one does. A name that names a file is returned as it is.
-QString fileNameFromQt(const QString& name);
+// exactly one does. A name that names a file is returned as it is. Where
+// Qt shows several entries by one part, the name is returned as Qt gave
+// it, and `alike` (when given) says so and names them ("2 entries are shown
+// alike by that name: /d/caf\xe8.csa, /d/caf\xe9.csa" once shown through
+// visibleText); otherwise `alike` is made empty.
+QString fileNameFromQt(const QString& name, QString* alike = nullptr);
 
 // Whether something is there by that name (a link: what it leads to).
 bool fileExists(const QString& name);

@@ -1,7 +1,8 @@
 // The record a tab shows: the initial position, the record's moves with
 // their consumed times, the shown ply and the variation the user plays on
 // the board from there. A plain class without widgets; the record tab, its
-// move list and the status figures read it.
+// move list and the status figures read it. Until a record is given, it is
+// the even game without moves.
 #ifndef KAVREL_GUI_RECORD_RECORD_CURSOR_H
 #define KAVREL_GUI_RECORD_RECORD_CURSOR_H
 
@@ -60,7 +61,7 @@ class RecordCursor {
   int consumedTime(kiv::Player player) const;
 
  private:
-  kiv::state::SimpleState initial_;
+  kiv::state::SimpleState initial_{kiv::state::HIRATE};
   kiv::stl::vector<kiv::Move> moves_;
   std::vector<int> times_;
   kiv::stl::vector<kiv::Move> variation_;

@@ -56,14 +56,19 @@ void BoardTabChild::enableEffect(bool on) {
 
 bool BoardTabChild::effectEnabled() { return board->effectMode == 3; }
 
-QWidget* BoardTabChild::moveGenerateDialog() {
-  kiv::stl::vector<kiv::Move> moves;
-  const kiv::state::SimpleState state = getStateAndMovesToCurrent(moves);
-  auto* dialog = new MoveGeneratorDialog(state, moves, limit(), nextMove(), this);
-  // A new dialog each time: freed once closed.
+QWidget* BoardTabChild::showMoveGenerateDialog(const kiv::state::SimpleState& state,
+                                               const kiv::stl::vector<kiv::Move>& moves, QWidget* parent, int limit,
+                                               kiv::Move next) {
+  auto* dialog = new MoveGeneratorDialog(state, moves, limit, next, parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   kavrel::gui::showInFront(dialog);
   return dialog;
+}
+
+QWidget* BoardTabChild::moveGenerateDialog() {
+  kiv::stl::vector<kiv::Move> moves;
+  const kiv::state::SimpleState state = getStateAndMovesToCurrent(moves);
+  return showMoveGenerateDialog(state, moves, this, limit(), nextMove());
 }
 
 QWidget* BoardTabChild::followingMoveGenerateDialog() {

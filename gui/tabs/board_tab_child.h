@@ -21,7 +21,9 @@ class BoardTabChild : public TabChild {
   void copyBoardAndMoves() override;
   void enableEffect(bool on) override;
   bool effectEnabled() override;
-  virtual int limit() { return 1000; }
+  // The generated-moves dialog's limit, unless a page says otherwise.
+  static constexpr int DEFAULT_LIMIT = 1000;
+  virtual int limit() { return DEFAULT_LIMIT; }
   virtual kiv::Move nextMove() { return kiv::MOVE_INVALID; }
 
   bool isSente() const { return board->sente; }
@@ -32,6 +34,10 @@ class BoardTabChild : public TabChild {
   static std::string csaText(const kiv::state::SimpleState& state, const kiv::stl::vector<kiv::Move>& moves = {});
   // Puts a text on the clipboard and, where the system has one, the selection.
   static void toClipboard(const QString& text);
+  // A new generated-moves dialog on the position the moves lead to, shown
+  // in front; freed once closed.
+  static QWidget* showMoveGenerateDialog(const kiv::state::SimpleState& state, const kiv::stl::vector<kiv::Move>& moves,
+                                         QWidget* parent, int limit = DEFAULT_LIMIT, kiv::Move next = kiv::MOVE_INVALID);
 
  signals:
   void statusChanged();

@@ -45,7 +45,7 @@ class KifuViewer : public BoardTabChild {
   void watchFile(bool on);
   bool watching() const;
   // The record's starting position and its moves, as the move list holds them.
-  const kiv::state::SimpleState& recordStart() const { return initialState; }
+  const kiv::state::SimpleState& recordStart() const { return cursor_.initialState(); }
   kiv::stl::vector<kiv::Move> recordMoves() const;
   const std::vector<kiv::record::AnalysisInfo>& analysisValues() const { return analysisInfos; }
 

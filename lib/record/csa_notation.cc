@@ -1,5 +1,7 @@
 #include "record/csa_notation.h"
 
+#include <algorithm>
+#include <climits>
 #include <iostream>
 
 #include "core/tables.h"
@@ -17,9 +19,7 @@ bool isSpecialWord(const std::string& s) { return s == "%TORYO" || s == "%KACHI"
 
 // Whether `rest`, the text after a move, may follow it.
 bool mayFollow(const std::string& rest, AfterMove after) {
-  if (rest.empty()) return true;
-  if (after != AfterMove::SECONDS || rest.size() < 3 || rest.compare(0, 2, ",T") != 0) return false;
-  return rest.find_first_not_of("0123456789", 2) == std::string::npos;
+  return rest.empty() || (after == AfterMove::SECONDS && secondsAfterMove(rest));
 }
 
 }  // namespace
@@ -65,6 +65,16 @@ Move strToMove(const std::string& s, const state::SimpleState& state) {
   if (!isBasic(t)) throw CsaIOError("drop with promote ?! in csa::strToMove " + s);
   if (t == KING) throw CsaIOError("drop of a king in csa::strToMove " + s);
   return Move(to, t, owner);
+}
+
+std::optional<int> secondsAfterMove(const std::string& rest) {
+  if (rest.size() < 3 || rest.compare(0, 2, ",T") != 0) return std::nullopt;
+  long long value = 0;
+  for (size_t i = 2; i < rest.size(); ++i) {
+    if (rest[i] < '0' || rest[i] > '9') return std::nullopt;
+    value = std::min<long long>(value * 10 + (rest[i] - '0'), static_cast<long long>(INT_MAX) + 1);
+  }
+  return static_cast<int>(std::min<long long>(value, INT_MAX));
 }
 
 std::string whyNoMove(const std::string& text, const state::SimpleState& position, AfterMove after,

@@ -4,6 +4,7 @@
 #define KIV_RECORD_CSA_NOTATION_H
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "core/basic_type.h"
@@ -40,6 +41,10 @@ enum class AfterMove {
 // from `textEncoding`. Legality is not looked at.
 std::string whyNoMove(const std::string& text, const state::SimpleState& position,
                       AfterMove after = AfterMove::NOTHING, encoding::Encoding textEncoding = encoding::ASCII);
+// The seconds that `rest`, the text after a move, gives as a game server
+// writes them: ",T" and ASCII digits, a number past the largest int counted
+// as the largest. None for any other text, the empty one too.
+std::optional<int> secondsAfterMove(const std::string& rest);
 
 }  // namespace kiv::record::csa
 

@@ -120,10 +120,10 @@ void QuiescenceGenerator<P>::generateEscapes(const State& state, MoveVector& mov
   move_generator::Evasion<P>::generateCheap(state, state.kingPiece(P), action);
   for (Move m : raw) {
     const Position d = m.to();
+    // A pawn is judged by its type before the move: one that promotes on
+    // the way in blocks as well as one that does not.
     const bool keep = m.ptype() == KING || m.isCapture() || (!m.isDrop() && own(state, d) >= 2) ||
-                      (m.isDrop() && own(state, d) >= 1) ||
-                      (m.oldPtype() == PAWN && !m.isPromotion() && opp(state, d) >= 2) ||
-                      (m.isDrop() && m.ptype() == PAWN && opp(state, d) >= 2);
+                      (m.isDrop() && own(state, d) >= 1) || (m.oldPtype() == PAWN && opp(state, d) >= 2);
     if (keep) pushBounded(moves, m);
   }
 }

@@ -262,13 +262,17 @@ TEST_F(LivePeer, FollowsALiveGameMoveByMoveAndChatsBothWays) {
   EXPECT_GE(states.count(), 20);
   ASSERT_EQ(tab.moves()->size(), 20);
   kiv::state::SimpleState state(kiv::state::HIRATE);
+  ASSERT_EQ(times.size(), moves.size());
   for (size_t i = 0; i < moves.size(); ++i) {
     EXPECT_EQ(tab.moves()->moveAt(static_cast<unsigned>(i)), moves[i]) << i;
+    EXPECT_EQ(tab.moves()->timeAt(static_cast<unsigned>(i)), times[i]) << i;
     state.makeMove(moves[i]);
   }
   EXPECT_EQ(tab.getState(), state);
   EXPECT_EQ(tab.moveNumber(), 20);
-  EXPECT_FALSE(shown().contains(QStringLiteral("does not fit")));
+  // Every move and its time was read as it came, none mended from a board.
+  for (const char* told : {"does not fit", "is no time in seconds", "from the server's board", "next whole board"})
+    EXPECT_FALSE(shown().contains(QString::fromLatin1(told))) << told;
 
   client()->closeConnection();
   expectPasswordOnlyInLogin(QStringLiteral("viewer"));

@@ -31,6 +31,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -116,6 +117,9 @@ class ByteNameTest : public testing::Test {
     Viewer::setWarner(nullptr);
     Viewer::setOpenFileAsker(nullptr);
     Viewer::setSaveFileAsker(nullptr);
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    std::error_code error;
+    fs::remove_all(dir.path().toStdString(), error);
   }
   std::string said() const {
     std::string all;
@@ -227,6 +231,57 @@ TEST_F(ByteNameTest, FileOpenAndTheFolderWalkReachEveryName) {
   viewer.open();
   EXPECT_EQ(viewer.recordTab()->kifuFile()->path(), file("a.csa"));
   ASSERT_EQ(warnings.size(), 1u);
+}
+
+// Two names that Qt's dialogs show alike: File > Open, the saves and the
+// problem folder say so and name both, escaped; neither file is read or
+// written in the other's place, and no third file is made.
+TEST_F(ByteNameTest, TwoNamesTheDialogShowsAlikeAreBothNamed) {
+  writeBytes(file("caf\xe9.csa"), fixture("game.csa"));
+  writeBytes(file("caf\xe8.csa"), "PI\n+\n");
+  const QString both = QString::fromStdString("2 entries are shown alike by that name: " + file("caf\\xe8.csa") + ", " +
+                                              file("caf\\xe9.csa"));
+  Viewer viewer;
+  Viewer::setOpenFileAsker([this](QWidget*) { return asQtGivesIt(file("caf\xe9.csa")); });
+  viewer.open();
+  EXPECT_EQ(viewer.recordTab()->kifuFile(), nullptr);
+  ASSERT_EQ(warnings.size(), 1u) << said();
+  EXPECT_EQ(warnings[0], "Open File: Cannot read " + asQtGivesIt(file("caf\xe9.csa")) + ": " + both);
+  warnings.clear();
+  Viewer::setSaveFileAsker([this](QWidget*) { return asQtGivesIt(file("caf\xe8.csa")); });
+  for (auto save : {&Viewer::saveMovesToCurrent, &Viewer::exportCurrent}) {
+    (viewer.*save)();
+    ASSERT_EQ(warnings.size(), 1u) << said();
+    EXPECT_EQ(warnings[0], "Save: Cannot write " + asQtGivesIt(file("caf\xe8.csa")) + ": " + both);
+    warnings.clear();
+  }
+  EXPECT_EQ(readBytes(file("caf\xe8.csa")), "PI\n+\n");
+  EXPECT_EQ(readBytes(file("caf\xe9.csa")), fixture("game.csa"));
+  EXPECT_EQ(entries(dir.path().toStdString()), (std::vector<std::string>{"caf\xe8.csa", "caf\xe9.csa"}));
+
+  // Folders too, and the problems report.
+  for (const char* folder : {"p\xe8", "p\xe9"}) {
+    ASSERT_EQ(mkdir(file(folder).c_str(), 0755), 0);
+    writeBytes(file(folder) + "/a.xml", problem("alike"));
+  }
+  ProblemAnalyzer tab;
+  std::vector<QString> told;
+  tab.tell = [&](const QString& title, const QString& text) { told.push_back(title + ": " + text); };
+  tab.chooseDirectory = [&](const QString&) { return asQtGivesIt(file("p\xe8")); };
+  EXPECT_FALSE(tab.openProblemDirectory());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].toStdString(), "Analyze Problems: Cannot read the problems of " + asQtGivesIt(file("p\xe8")).toStdString() +
+                                       ": 2 entries are shown alike by that name: " + file("p\\xe8") + ", " +
+                                       file("p\\xe9"));
+  tab.chooseDirectory = [&](const QString&) { return decodeFileName(file("p\xe9")); };
+  ASSERT_TRUE(tab.openProblemDirectory());
+  told.clear();
+  tab.chooseSaveFile = [&] { return asQtGivesIt(file("caf\xe8.csa")); };
+  tab.askOverwrite = [](const QString&) { return true; };
+  tab.saveResult();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "Save result: Cannot write " + asQtGivesIt(file("caf\xe8.csa")) + ": " + both);
+  EXPECT_EQ(readBytes(file("caf\xe8.csa")), "PI\n+\n");
 }
 
 // The watched file is read again by its name, and a reason to refuse it

@@ -78,6 +78,12 @@ QByteArray boardBlock(const QByteArray& prefix, const QByteArray& id, const kiv:
   return out;
 }
 
+// A block that brings the last move only, as some servers send it.
+QByteArray lastMoveOnly(const QByteArray& id, const QByteArray& lastMove) {
+  const QByteArray prefix = "##[MONITOR][" + id + "] ";
+  return prefix + "Last_Move:" + lastMove + "\n" + prefix + "+OK\n";
+}
+
 // The lines of a block, each tagged with the prefix ("##[MONITOR][id] " or
 // "##[SHOW] "), ended by "+OK".
 QByteArray tagged(const QByteArray& prefix, const QByteArray& lines) {
@@ -351,7 +357,7 @@ TEST_F(LoggedIn, ClassifiesChatRepliesAndOtherLines) {
   EXPECT_EQ(client()->users()->itemText(1), QStringLiteral("bob"));
 }
 
-TEST_F(LoggedIn, FollowsAMonitoredGameAndDropsMovesThatDoNotFit) {
+TEST_F(LoggedIn, FollowsAMonitoredGameAndMendsMovesThatDoNotFit) {
   const QByteArray id = "test+g-600-0+alice+bob+1";
   monitor(id);
   server.send(monitorBlock(id, "", "+"));
@@ -360,21 +366,23 @@ TEST_F(LoggedIn, FollowsAMonitoredGameAndDropsMovesThatDoNotFit) {
   EXPECT_EQ(tab.getState(), after({"+7776FU"}));
   EXPECT_EQ(tab.moveNumber(), 1);
 
-  // Moves that do not fit, a short text and a chat line inside the stream.
-  server.send(monitorBlock(id, "-1112FU,T1", "+"));
+  // A move that does not fit, in a block with the server's board, and a
+  // chat line inside the stream: the game goes on from that board.
+  const QByteArray prefix = "##[MONITOR][" + id + "] ";
+  server.send(boardBlock(prefix, id, after({"+7776FU", "-3334FU"}), 2, "-1112FU,T1"));
   server.send("##[CHAT][bob] still here\n");
-  server.send(monitorBlock(id, "-33", "+"));
-  server.send(monitorBlock(id, "-3334FU,T0", "+"));
+  server.send(boardBlock(prefix, id, after({"+7776FU", "-3334FU", "+2726FU"}), 3, "+2726FU,T0"));
   ASSERT_TRUE(waitShown(QStringLiteral("bob  still here")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 2; }, WAIT_MS));
-  EXPECT_EQ(shown().count(QStringLiteral("does not fit the game")), 2) << shown().toStdString();
-  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moveNumber() == 3; }, WAIT_MS));
+  EXPECT_EQ(shown().count(QStringLiteral("does not fit the game")), 1) << shown().toStdString();
+  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU", "+2726FU"}));
+  EXPECT_EQ(tab.moves()->size(), 1);
 
   // The result ends the game: no move, and the box is unchecked.
   server.send("##[MONITOR][" + id + "] %TORYO\n##[MONITOR][" + id + "] +OK\n");
   ASSERT_TRUE(waitShown(QStringLiteral("Game over: %TORYO")));
   EXPECT_FALSE(client()->monitorCheckBox()->isChecked());
-  EXPECT_EQ(tab.moves()->size(), 2);
+  EXPECT_EQ(tab.moves()->size(), 1);
   EXPECT_TRUE(client()->isConnected());
 }
 
@@ -656,9 +664,9 @@ TEST(NetworkTab, StepsThroughTheFollowedMovesWithinTheList) {
   EXPECT_EQ(tab.getState(), after({"+7776FU"}));
   tab.toInitialState();
   EXPECT_EQ(tab.getState(), kiv::state::SimpleState(kiv::state::HIRATE));
-  tab.forward();  // goes on from the kept count
-  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU"}));
-  tab.backward();
+  EXPECT_EQ(tab.moveNumber(), 0);
+  tab.forward();  // goes on from the position shown
+  EXPECT_EQ(tab.getState(), after({"+7776FU"}));
   tab.backward();
   tab.backward();
   EXPECT_EQ(tab.moveNumber(), 0);
@@ -838,83 +846,93 @@ TEST_F(LoggedIn, BoardsNobodyAskedForAreDroppedWithAMessage) {
   EXPECT_EQ(shown().count(QStringLiteral("no game is monitored")), 2) << shown().toStdString();
 }
 
-TEST_F(LoggedIn, AMoveThatDoesNotFitIsNotTakenAsTheLastOne) {
+TEST_F(LoggedIn, AMoveThatDoesNotFollowShowsTheServersBoard) {
   const QByteArray id = "test+fit-600-0+alice+bob+1";
+  const QByteArray prefix = "##[MONITOR][" + id + "] ";
   monitor(id);
   server.send(monitorBlock(id, "", "+"));
-  server.send(monitorBlock(id, "+7776FU,T1", "-"));
-  server.send(monitorBlock(id, "-9999XX,T1", "+"));
-  server.send(monitorBlock(id, "-3334FU,T1", "+"));
+  server.send(boardBlock(prefix, id, after({"+7776FU"}), 1, "+7776FU,T1"));
+  server.send(boardBlock(prefix, id, after({"+7776FU", "-3334FU"}), 2, "-9999XX,T1"));
+  server.send(boardBlock(prefix, id, after({"+7776FU", "-3334FU", "+2726FU"}), 3, "+2726FU,T1"));
   ASSERT_TRUE(handledSoFar());
   EXPECT_EQ(shown().count(QStringLiteral("does not fit the game")), 1) << shown().toStdString();
   EXPECT_TRUE(client()->monitorCheckBox()->isChecked());
-  EXPECT_EQ(tab.moves()->size(), 2);
-  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU"}));
+  EXPECT_EQ(tab.moves()->size(), 1);
+  EXPECT_EQ(tab.moveNumber(), 3);
+  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU", "+2726FU"}));
 
-  // A real second move of the same side: the box stays ticked, the user is
-  // told, and the next block is read as the whole board.
-  server.send(monitorBlock(id, "-4132KI,T1", "+"));
+  // A second move of the same side, a move of the other having been
+  // missed: the box stays ticked, the user is told, and the server's board
+  // is shown at once.
+  const kiv::state::SimpleState fifth = after({"+7776FU", "-3334FU", "+2726FU", "-8384FU", "+8822UM"});
+  server.send(boardBlock(prefix, id, fifth, 5, "+8822UM,T1"));
   ASSERT_TRUE(handledSoFar());
   EXPECT_TRUE(shown().contains(QStringLiteral("two moves of the same side"))) << shown().toStdString();
+  EXPECT_TRUE(shown().contains(QStringLiteral("The game is shown from the server's board at move 5"))) << shown().toStdString();
   EXPECT_TRUE(client()->monitorCheckBox()->isChecked());
-  EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU"}));
-  const kiv::state::SimpleState third = after({"+7776FU", "-3334FU", "+8822UM"});
-  server.send(boardBlock("##[MONITOR][" + id + "] ", id, third, 3, "+8822UM,T1"));
+  EXPECT_EQ(tab.getState(), fifth);
+  EXPECT_EQ(tab.moveNumber(), 5);
+  server.send(boardBlock(prefix, id, after({"+7776FU", "-3334FU", "+2726FU", "-8384FU", "+8822UM", "-3122GI"}), 6,
+                         "-3122GI,T1"));
   ASSERT_TRUE(handledSoFar());
-  EXPECT_EQ(tab.getState(), third);
-  EXPECT_EQ(tab.moveNumber(), 3);
+  EXPECT_EQ(tab.moveNumber(), 6);
+  EXPECT_EQ(tab.moves()->size(), 1);
   EXPECT_TRUE(client()->monitorCheckBox()->isChecked());
 }
 
-// A move from the server is read as a record's move line is: the move, then
-// nothing but the seconds it took; one that is dropped is told with why.
+// A move from the server is read as a record's move line is, by its first
+// seven characters; one that is dropped is told with why, and the game goes
+// on from the server's next whole board.
 TEST_F(LoggedIn, DroppedMovesSayWhyAsTheRecordReaderDoes) {
   const QByteArray id = "test+why-600-0+alice+bob+1";
   monitor(id);
   const QByteArray prefix = "##[MONITOR][" + id + "] ";
   server.send(monitorBlock(id, "", "+"));
-  server.send(prefix + "Last_Move:+7776FU,T12\n" + prefix + "+OK\n");
+  server.send(lastMoveOnly(id, "+7776FU,T12"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 1; }, WAIT_MS));
   EXPECT_EQ(tab.moves()->timeAt(0), 12);
 
-  // White's moves that are no move of this game, each with its reason.
+  // White's moves that are no move of this game, each with its reason; the
+  // server's board after the first move follows each.
   const struct {
     const char* move;
-    const char* shown;  // the server's text as the message shows it
     const char* why;
   } dropped[] = {
-      {"-3334FUjunk", "-3334FUjunk", "text after the move: \"junk\""},
-      {"-3334FU T1", "-3334FU T1", "text after the move: \" T1\""},
-      {"-3334FU,T1x", "-3334FU,T1x", "text after the move: \",T1x\""},
-      {"-3334FU,T", "-3334FU,T", "text after the move: \",T\""},
-      {"-3334FU\x1b[2J", "-3334FU\\x1b[2J", "text after the move: \"\\x1b[2J\""},
-      {"-3334FU\r+2726FU", "-3334FU\\r+2726FU", "text after the move: \"\\r+2726FU\""},
-      {"-9999XX,T1", "-9999XX,T1", "a move from a square to itself; no piece is called \"XX\""},
-      {"-33", "-33", "too short for a move"},
-      {"*3334FU,T1", "*3334FU,T1", "\"*\" stands where + or - belongs"},
-      {"-5554FU,T1", "-5554FU,T1", "no piece on 55"},
-      {"-3334KI,T1", "-3334KI,T1", "the piece on 33 is FU, not KI"},
-      {"-2233KA,T1", "-2233KA,T1", "the destination holds a piece of the same side"},
-      {"-3335FU,T1", "-3335FU,T1", "the piece cannot move or promote that way"},
-      {"-0055KA,T1", "-0055KA,T1", "no such piece in hand"},
+      {"-9999XX,T1", "a move from a square to itself; no piece is called \"XX\""},
+      {"-33", "too short for a move"},
+      {"*3334FU,T1", "\"*\" stands where + or - belongs"},
+      {"-5554FU,T1", "no piece on 55"},
+      {"-3334KI,T1", "the piece on 33 is FU, not KI"},
+      {"-2233KA,T1", "the destination holds a piece of the same side"},
+      {"-3335FU,T1", "the piece cannot move or promote that way"},
+      {"-0055KA,T1", "no such piece in hand"},
   };
-  for (const auto& d : dropped) server.send(prefix + "Last_Move:" + d.move + "\n" + prefix + "+OK\n");
+  const kiv::state::SimpleState first = after({"+7776FU"});
+  for (const auto& d : dropped) {
+    server.send(lastMoveOnly(id, d.move));
+    server.send(boardBlock(prefix, id, first, 1, "+7776FU,T12"));
+  }
   ASSERT_TRUE(handledSoFar());
-  EXPECT_EQ(tab.moves()->size(), 1);
-  EXPECT_EQ(tab.getState(), after({"+7776FU"}));
+  EXPECT_EQ(tab.moves()->size(), 0);
+  EXPECT_EQ(tab.moveNumber(), 1);
+  EXPECT_EQ(tab.getState(), first);
   for (const auto& d : dropped) {
     const QString message = QStringLiteral("A move from the server does not fit the game and was dropped: %1: %2")
-                                .arg(QString::fromLatin1(d.shown), QString::fromLatin1(d.why));
+                                .arg(QString::fromLatin1(d.move), QString::fromLatin1(d.why));
     EXPECT_TRUE(shown().contains(message)) << message.toStdString() << "\n" << shown().toStdString();
   }
+  const int count = static_cast<int>(std::size(dropped));
+  EXPECT_EQ(shown().count(QStringLiteral("The game will be shown from the server's next whole board")), count);
+  EXPECT_EQ(shown().count(QStringLiteral("The game is shown from the server's board at move 1")), count);
   for (QTextBlock b = client()->messages()->document()->begin(); b.isValid(); b = b.next())
     EXPECT_TRUE(readableLine(b.text())) << b.text().toStdString();
 
   // The game goes on with the move that fits, and its seconds.
-  server.send(prefix + "Last_Move:-3334FU,T5\n" + prefix + "+OK\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 2; }, WAIT_MS));
+  server.send(lastMoveOnly(id, "-3334FU,T5"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.moves()->size() == 1; }, WAIT_MS));
   EXPECT_EQ(tab.getState(), after({"+7776FU", "-3334FU"}));
-  EXPECT_EQ(tab.moves()->timeAt(1), 5);
+  EXPECT_EQ(tab.moveNumber(), 2);
+  EXPECT_EQ(tab.moves()->timeAt(0), 5);
   tab.resize(1000, 600);
   tab.show();
   QCoreApplication::processEvents();
@@ -1329,4 +1347,238 @@ TEST_F(LoggedIn, BoardTextIsReadAsTheServerWroteIt) {
                                       csaPosition(played) + "END Position\nEND Game_Summary\n"));
   ASSERT_TRUE(handledSoFar());
   EXPECT_EQ(tab.getState(), played);
+}
+
+// ------------------------------------------------------------------ a move's time, a refused move, commands
+
+namespace {
+
+// A game of six moves, the move list's lines for them and the even game
+// after them, worked out by hand.
+const char* const kSixMoves[] = {"+7776FU", "-3334FU", "+2726FU", "-8384FU", "+2625FU", "-8485FU"};
+const char* const kSixMovesListed[] = {"▲７六歩", "△３四歩", "▲２六歩", "△８四歩", "▲２五歩", "△８五歩"};
+const char* const kAfterSixMoves =
+    "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY\n"
+    "P2 * -HI *  *  *  *  * -KA * \n"
+    "P3-FU * -FU-FU-FU-FU * -FU-FU\n"
+    "P4 *  *  *  *  *  * -FU *  * \n"
+    "P5 * -FU *  *  *  *  * +FU * \n"
+    "P6 *  * +FU *  *  *  *  *  * \n"
+    "P7+FU+FU * +FU+FU+FU+FU * +FU\n"
+    "P8 * +KA *  *  *  *  * +HI * \n"
+    "P9+KY+KE+GI+KI+OU+KI+GI+KE+KY\n"
+    "+\n";
+
+// The board the server has after the first n of the six moves.
+kiv::state::SimpleState firstOfSix(int n) {
+  kiv::state::SimpleState s(kiv::state::HIRATE);
+  for (int i = 0; i < n; ++i) s.makeMove(kiv::record::csa::strToMove(kSixMoves[i], s));
+  return s;
+}
+
+// The server's block after the nth of the six moves, as the game server
+// sends it: the whole board, the moves so far and the last move, here
+// written as `lastMove`.
+QByteArray sixMovesBlock(const QByteArray& id, int n, const QByteArray& lastMove) {
+  return boardBlock("##[MONITOR][" + id + "] ", id, firstOfSix(n), n, lastMove);
+}
+
+// The list's lines from `first` (numbered from 1) are the six moves' from there.
+void expectListedFrom(MoveList* list, int first) {
+  ASSERT_EQ(list->size(), 7 - first);
+  for (int i = 0; i < list->size(); ++i) {
+    const QString expected = QStringLiteral("%1  ").arg(first + i, 3) + QString::fromUtf8(kSixMovesListed[first - 1 + i]);
+    EXPECT_TRUE(list->item(i)->text().startsWith(expected)) << list->item(i)->text().toStdString() << " for " << expected.toStdString();
+  }
+}
+
+}  // namespace
+
+// The time after the first move is none the client reads: the move is
+// followed all the same, and so is the rest of the game.
+TEST_F(LoggedIn, AMoveWhoseTimeIsNotReadIsFollowedAllTheSame) {
+  const QByteArray id = "test+time-600-0+alice+bob+1";
+  monitor(id);
+  server.send(sixMovesBlock(id, 0, ""));
+  const char* const times[] = {",T1.5", ",T1", ",T2", ",T3", ",T4", ",T5"};
+  for (int n = 1; n <= 6; ++n) server.send(sixMovesBlock(id, n, QByteArray(kSixMoves[n - 1]) + times[n - 1]));
+  ASSERT_TRUE(handledSoFar());
+  expectListedFrom(tab.moves(), 1);
+  EXPECT_EQ(tab.moves()->timeAt(0), 0);
+  for (int i = 1; i < 6; ++i) EXPECT_EQ(tab.moves()->timeAt(static_cast<unsigned>(i)), i);
+  EXPECT_EQ(csaPosition(tab.getState()).toStdString(), kAfterSixMoves);
+  EXPECT_EQ(tab.moveNumber(), 6);
+  EXPECT_TRUE(shown().contains(QStringLiteral("The text after the move +7776FU is no time in seconds and was ignored: \",T1.5\"")))
+      << shown().toStdString();
+  EXPECT_FALSE(shown().contains(QStringLiteral("does not fit"))) << shown().toStdString();
+}
+
+// A move the client cannot apply where it stands: the game is shown from
+// the server's board, at once when the move's block carries one, else from
+// the next block that does; no later move is applied to a board without it.
+TEST_F(LoggedIn, AMoveTheClientRefusesIsMendedFromTheServersBoard) {
+  // Each block carries the whole board, as the game server sends it.
+  const QByteArray id = "test+mend-600-0+alice+bob+1";
+  monitor(id);
+  server.send(sixMovesBlock(id, 0, ""));
+  server.send(sixMovesBlock(id, 1, "+7776FY,T1"));
+  for (int n = 2; n <= 6; ++n) server.send(sixMovesBlock(id, n, QByteArray(kSixMoves[n - 1]) + ",T1"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_TRUE(shown().contains(QStringLiteral(
+      "A move from the server does not fit the game and was dropped: +7776FY,T1: no piece is called \"FY\"")))
+      << shown().toStdString();
+  EXPECT_TRUE(shown().contains(QStringLiteral("The game is shown from the server's board at move 1"))) << shown().toStdString();
+  expectListedFrom(tab.moves(), 2);
+  EXPECT_EQ(csaPosition(tab.getState()).toStdString(), kAfterSixMoves);
+  EXPECT_EQ(tab.moveNumber(), 6);
+  // Where the user sees it: the list from move 2, the board and the messages.
+  tab.resize(1000, 600);
+  tab.show();
+  QCoreApplication::processEvents();
+  tab.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/mended_network_game.png"));
+  for (int i = 0; i < 5; ++i) tab.backward();
+  EXPECT_EQ(tab.moveNumber(), 1);
+  EXPECT_EQ(tab.getState(), firstOfSix(1));
+
+  // Blocks of the last move only: the moves after the refused one wait for
+  // the server's next whole board.
+  const QByteArray other = "test+mend-600-0+alice+bob+2";
+  monitorAnew(other);
+  server.send(sixMovesBlock(other, 0, ""));
+  server.send(lastMoveOnly(other, "+7776FY,T1"));
+  server.send(lastMoveOnly(other, "-3334FU,T1"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(tab.moves()->size(), 0);
+  EXPECT_EQ(tab.getState(), kiv::state::SimpleState(kiv::state::HIRATE));
+  EXPECT_TRUE(shown().contains(QStringLiteral("The game will be shown from the server's next whole board"))) << shown().toStdString();
+  for (int n = 3; n <= 6; ++n) server.send(sixMovesBlock(other, n, QByteArray(kSixMoves[n - 1]) + ",T1"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_TRUE(shown().contains(QStringLiteral("The game is shown from the server's board at move 3"))) << shown().toStdString();
+  expectListedFrom(tab.moves(), 4);
+  EXPECT_EQ(csaPosition(tab.getState()).toStdString(), kAfterSixMoves);
+  EXPECT_EQ(tab.moveNumber(), 6);
+}
+
+// Whatever follows a move's first seven characters, the move is followed;
+// its seconds are read only from ",T" and digits.
+TEST_F(LoggedIn, TheTextAfterAMoveNeverDropsIt) {
+  const QByteArray fullWidthFive = QString(QChar(0xff15)).toUtf8();
+  const QByteArray arabicIndicFive = QString(QChar(0x0665)).toUtf8();
+  const struct {
+    QByteArray after;
+    int seconds;  // -1: not read
+    const char* shown = nullptr;  // as the message quotes it, when not as it came
+  } cases[] = {
+      {"", 0},
+      {",T5", 5},
+      {",T0", 0},
+      {",T007", 7},
+      {",T2147483647", 2147483647},
+      {",T99999999999", 2147483647},
+      {",T1.5", -1},
+      {",T", -1},
+      {",T-1", -1},
+      {",T 5", -1},
+      {",t5", -1},
+      {",T5,T6", -1},
+      {",T5 ", -1},
+      {",T5\t", -1, ",T5\\t"},
+      {",X5", -1},
+      {",", -1},
+      {",T+5", -1},
+      {",T" + fullWidthFive, -1},
+      {",T" + arabicIndicFive, -1},
+      {" ,T5", -1},
+      {QByteArray(",T5\0", 4), -1, ",T5\\0"},
+      {"junk", -1},
+      {" T1", -1},
+      {",T1x", -1},
+      {"\x1b[2J", -1, "\\x1b[2J"},
+      {"\r+2726FU", -1, "\\r+2726FU"},
+  };
+  const char* const walk[4] = {"+5958OU", "-5152OU", "+5859OU", "-5251OU"};
+  const QByteArray id = "test+suffix-600-0+alice+bob+1";
+  monitor(id);
+  const QByteArray prefix = "##[MONITOR][" + id + "] ";
+  kiv::state::SimpleState position(kiv::state::HIRATE);
+  server.send(boardBlock(prefix, id, position, 0, ""));
+  int n = 0;
+  for (const auto& c : cases) {
+    const char* move = walk[n % 4];
+    position.makeMove(kiv::record::csa::strToMove(move, position));
+    server.send(boardBlock(prefix, id, position, ++n, move + c.after));
+  }
+  ASSERT_TRUE(handledSoFar());
+  MoveList* list = tab.moves();
+  ASSERT_EQ(list->size(), static_cast<int>(std::size(cases))) << shown().toStdString();
+  int ignored = 0;
+  for (int i = 0; i < list->size(); ++i) {
+    const auto& c = cases[i];
+    EXPECT_EQ(list->timeAt(static_cast<unsigned>(i)), std::max(c.seconds, 0)) << i;
+    if (c.seconds >= 0) continue;
+    ++ignored;
+    const QString message = QStringLiteral("The text after the move %1 is no time in seconds and was ignored: \"%2\"")
+                                .arg(QString::fromLatin1(walk[i % 4]),
+                                     c.shown ? QString::fromLatin1(c.shown) : QString::fromUtf8(c.after));
+    EXPECT_TRUE(shown().contains(message)) << i << " " << message.toStdString();
+  }
+  EXPECT_EQ(shown().count(QStringLiteral("is no time in seconds")), ignored) << shown().toStdString();
+  EXPECT_FALSE(shown().contains(QStringLiteral("does not fit"))) << shown().toStdString();
+  EXPECT_EQ(tab.getState(), position);
+  EXPECT_EQ(tab.moveNumber(), n);
+  for (QTextBlock b = client()->messages()->document()->begin(); b.isValid(); b = b.next())
+    EXPECT_TRUE(readableLine(b.text())) << b.text().toStdString();
+}
+
+// A game or user list may name anything; no name goes back to the server
+// inside a command when it holds a line end, a carriage return or a NUL.
+TEST_F(LoggedIn, NoCommandCarriesALineEndOrANulOfTheServers) {
+  const QByteArray nul(1, '\0');
+  const QByteArray good = "test+ok-600-0+alice+bob+1";
+  server.send("##[LIST] g+1\rLOGOUT\n##[LIST] g+2" + nul + "%%CHAT nul\n##[LIST] " + good + "\n##[LIST] +OK\n");
+  ASSERT_TRUE(handledSoFar());
+  QComboBox* games = client()->games();
+  ASSERT_EQ(games->count(), 3);
+  EXPECT_EQ(games->itemText(0).toStdString(), "g+1\\rLOGOUT");
+  EXPECT_EQ(games->itemText(1).toStdString(), "g+2\\0%%CHAT nul");
+  server.received.clear();
+  for (int i : {0, 1}) {
+    games->setCurrentIndex(i);
+    client()->show_game();
+    client()->monitorCheckBox()->click();
+    EXPECT_FALSE(client()->monitorCheckBox()->isChecked()) << i;
+  }
+  client()->show(QStringLiteral("g+3\nLOGOUT"));
+  games->setCurrentIndex(2);
+  client()->show_game();
+  ASSERT_TRUE(server.waitFor("%%SHOW " + good + "\n"));
+  ASSERT_TRUE(handledSoFar());
+  EXPECT_EQ(server.received.toStdString(), "%%SHOW " + good.toStdString() + "\n");
+  EXPECT_EQ(shown().count(QStringLiteral("which a command cannot carry")), 5) << shown().toStdString();
+  for (const char* name : {"g+1\\rLOGOUT", "g+2\\0%%CHAT nul", "g+3\\nLOGOUT"})
+    EXPECT_TRUE(shown().contains(QStringLiteral("The game %1 was not asked for").arg(QString::fromLatin1(name))))
+        << name << "\n" << shown().toStdString();
+  EXPECT_TRUE(client()->isConnected());
+}
+
+// The server's last line before it closes need not end with a line feed.
+TEST_F(LoggedIn, ALastLineWithoutALineEndIsReadBeforeTheClose) {
+  for (const bool pause : {false, true}) {
+    server.send("##[CHAT][alice] first\n##[CHAT][alice] last words");
+    if (pause) QTest::qWait(100);
+    server.dropClient();
+    ASSERT_TRUE(waitShown(QStringLiteral("Connection closed by the server"))) << pause;
+    const QString text = shown();
+    const qsizetype last = text.indexOf(QStringLiteral("alice  last words"));
+    EXPECT_GE(last, 0) << pause << "\n" << text.toStdString();
+    EXPECT_GT(text.indexOf(QStringLiteral("Connection closed by the server")), last) << pause;
+    if (pause) break;
+    client()->messages()->clear();
+    client()->setPassword(QStringLiteral("pw-0x5ecret"));
+    client()->openConnection();
+    ASSERT_TRUE(server.waitForClient(2));
+    ASSERT_TRUE(server.waitFor("LOGIN viewer"));
+    server.send("##[LOGIN] +OK x1\n");
+    ASSERT_TRUE(waitShown(QStringLiteral("Login as viewer")));
+  }
 }

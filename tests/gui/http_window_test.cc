@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include <QtCore/QFile>
@@ -105,6 +106,16 @@ QLabel* labelHolding(QWidget* box, const QString& text) {
   for (QLabel* label : box->findChildren<QLabel*>())
     if (label->text() == text) return label;
   return nullptr;
+}
+
+// Standard error without the lines the offscreen platform writes when a
+// window shows (the progress dialog does on a slow machine).
+std::string withoutPlatformNotes(const std::string& text) {
+  std::string kept;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line != "This plugin does not support propagateSizeHints()") kept += line + "\n";
+  return kept;
 }
 
 class Download : public ::testing::Test {
@@ -241,6 +252,44 @@ TEST_F(Download, RefusedAnswersSayDownloadFailedAndLeaveNothing) {
   }
   // The redirection was not followed.
   EXPECT_EQ(http.requests.size(), 3);
+}
+
+// A refused answer is named by its reason phrase, or by its status code
+// when it gives none; giving it up leaves nothing on standard error, and a
+// body that would not end is not read on.
+TEST_F(Download, ARefusedAnswerNamesItsStatusAndLeavesNothingOnStandardError) {
+  const QByteArray closed = "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  http.answers["/blank.csa"].raw = "HTTP/1.1 404 " + closed;
+  http.answers["/bare.csa"].raw = "HTTP/1.1 503" + closed;
+  http.answers["/gone.csa"].raw = "HTTP/1.1 410 Gone" + closed;
+  http.answers["/moved.csa"] = {"302 Found", "Location: /records/game.csa\r\n", ""};
+  http.answers["/endless.csa"] = {"404 Not Found", {}, "not here", true, 1000000};
+  const struct {
+    const char* path;
+    const char* text;
+  } cases[] = {{"/blank.csa", "HTTP: Download failed: HTTP status 404."},
+               {"/bare.csa", "HTTP: Download failed: HTTP status 503."},
+               {"/gone.csa", "HTTP: Download failed: Gone."},
+               {"/missing.csa", "HTTP: Download failed: Not Found."},
+               {"/moved.csa", "HTTP: Download failed: Found."},
+               {"/endless.csa", "HTTP: Download failed: Not Found."}};
+  HttpWindow window;
+  for (const auto& c : cases) {
+    prompts.texts.clear();
+    const std::string errors = network_test::standardError([&] {
+      fetch(window, http.url(QString::fromLatin1(c.path)));
+      // What Qt still had to say of the reply comes in the next passes.
+      QTest::qWait(200);
+    });
+    EXPECT_EQ(withoutPlatformNotes(errors), "") << c.path;
+    ASSERT_EQ(prompts.texts.size(), 1) << c.path;
+    EXPECT_EQ(prompts.texts[0].toStdString(), c.text);
+    EXPECT_TRUE(files().isEmpty()) << c.path;
+    EXPECT_TRUE(window.openButton()->isEnabled()) << c.path;
+  }
+  // The endless answer's connection was given up.
+  QPointer<QTcpSocket> endless = http.sockets.last();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !endless || endless->state() == QAbstractSocket::UnconnectedState; }, WAIT_MS));
 }
 
 TEST_F(Download, RefusesNamesThatAreNotPlainFileNamesAndSchemesItCannotFetch) {

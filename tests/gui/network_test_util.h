@@ -21,10 +21,15 @@
 #include <QtWidgets/QApplication>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <string>
 
 namespace network_test {
 
@@ -72,6 +77,31 @@ bool loopUntil(F done, int ms = WAIT_MS) {
   limit.start(ms);
   loop.exec();
   return done();
+}
+
+// What the process writes to its standard error while `f` runs: the file
+// descriptor's bytes, so Qt's own warnings count as well as the program's.
+template <class F>
+std::string standardError(F f) {
+  std::fflush(stderr);
+  std::cerr.flush();
+  char name[] = "/tmp/kavrel-stderr-XXXXXX";
+  const int file = ::mkstemp(name);
+  if (file < 0) return "standardError: no temporary file";
+  ::unlink(name);
+  const int saved = ::dup(2);
+  ::dup2(file, 2);
+  f();
+  std::fflush(stderr);
+  std::cerr.flush();
+  ::dup2(saved, 2);
+  ::close(saved);
+  std::string text;
+  ::lseek(file, 0, SEEK_SET);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  ::close(file);
+  return text;
 }
 
 // A port on 127.0.0.1 that was free a moment ago.

@@ -95,6 +95,23 @@ TEST_F(RecordCursorTest, TheRecordMoveAdvancesAndAnyOtherMoveStartsAVariation) {
   EXPECT_EQ(cursor.index(), 1);
 }
 
+// Before any record is given, the cursor is the even game without moves:
+// a variation played on it is shown from there, and taken back to it.
+TEST(RecordCursorUnset, IsTheEvenGame) {
+  RecordCursor fresh;
+  EXPECT_TRUE(fresh.initialState() == played({}));
+  EXPECT_TRUE(fresh.shownState() == played({}));
+  const std::vector<Move> variation = csaMoves({"+7776FU", "-3334FU"});
+  for (Move m : variation) fresh.play(m);
+  EXPECT_TRUE(fresh.shownState() == played(variation));
+  EXPECT_TRUE(fresh.backward());
+  EXPECT_TRUE(fresh.shownState() == played({variation[0]}));
+  EXPECT_TRUE(fresh.backward());
+  EXPECT_TRUE(fresh.shownState() == played({}));
+  fresh.clear();
+  EXPECT_TRUE(fresh.initialState() == played({}));
+}
+
 TEST_F(RecordCursorTest, ConsumedTimeCountsEachSidesMovesUpToTheShownOne) {
   EXPECT_EQ(cursor.consumedTime(BLACK), 0);
   cursor.select(2);

@@ -1241,6 +1241,49 @@ TEST_F(ViewerTest, CommandLineScan) {
   EXPECT_TRUE(warnings.texts.empty());
 }
 
+// A file name that starts with a dash opens after the option that takes it,
+// or is said not to be there; only the options themselves are no file name.
+TEST_F(ViewerTest, AFileNameThatStartsWithADashOpensAfterItsOption) {
+  writeFile(path("-x.csa"), kGame);
+  QFile::copy(QStringLiteral(KIV_TEST_DATA "/gui/game.kif"), path("-y.kif"));
+  // The names as a person types them, in the folder of the files.
+  struct InFolder {
+    const QString before = QDir::currentPath();
+    explicit InFolder(const QString& folder) { EXPECT_TRUE(QDir::setCurrent(folder)); }
+    ~InFolder() { QDir::setCurrent(before); }
+  } inFolder(dir.path());
+  const struct {
+    QStringList args;
+    int moves, moveNumber;
+    const char* fileName;
+    const char* warning;
+  } cases[] = {
+      {{"-csa", "-x.csa"}, 5, 0, "-x.csa", nullptr},
+      {{"-csa", "-x.csa", "3"}, 5, 3, "-x.csa", nullptr},
+      {{"-kif", "-y.kif"}, -1, 0, "-y.kif", nullptr},
+      {{"-csa", "-kif", "-y.kif"}, -1, 0, "-y.kif", nullptr},
+      {{"-kif", "-csa", "-x.csa"}, 5, 0, "-x.csa", nullptr},
+      {{"-csa", "-gone.csa"}, 0, 0, "", "Open File: Cannot read -gone.csa: no such file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    warnings.texts.clear();
+    MainWindow window(QStringList{"kavrel"} + c.args);
+    EXPECT_EQ(window.fileName()->text().toStdString(), c.fileName);
+    EXPECT_EQ(window.tabs()->currentMoveNumber(), c.moveNumber);
+    if (c.moves >= 0) {
+      EXPECT_EQ(window.tabs()->recordTab()->moves()->size(), c.moves);
+    }
+    if (c.warning) {
+      ASSERT_EQ(warnings.texts.size(), 1u);
+      EXPECT_EQ(warnings.texts[0].toStdString(), c.warning);
+    } else {
+      EXPECT_TRUE(warnings.texts.empty()) << warnings.texts.front().toStdString();
+      EXPECT_NE(window.tabs()->recordTab()->kifuFile(), nullptr);
+    }
+  }
+}
+
 TEST_F(ViewerTest, StatusBarFields) {
   MainWindow window({"kavrel", "-csa", game(), "3"});
   EXPECT_EQ(window.moveNumber()->text(), QString::fromUtf8(" 3手 "));

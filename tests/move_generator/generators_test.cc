@@ -407,6 +407,13 @@ void expectKingEscapes(const SimpleState& simple, const NumEffectState& s, bool 
     else cheap ? Evasion<WHITE>::generateForKingCheap(s, a) : Evasion<WHITE>::generateForKing(s, a);
   });
   ASSERT_EQ(moves, expected) << simple << (cheap ? "cheap" : "full") << test::difference(moves, expected);
+  // The escape entry hands the king to the same routines.
+  const Piece king = s.kingPiece(p);
+  const std::vector<Move> entry = collect([&](PushMove& a) {
+    if (p == BLACK) cheap ? Evasion<BLACK>::generateCheap(s, king, a) : Evasion<BLACK>::generate(s, king, a);
+    else cheap ? Evasion<WHITE>::generateCheap(s, king, a) : Evasion<WHITE>::generate(s, king, a);
+  });
+  ASSERT_EQ(entry, expected) << simple << (cheap ? "cheap" : "full") << " entry" << test::difference(entry, expected);
 }
 
 TEST(Evasion, KingEscapesMatchBruteForce) {

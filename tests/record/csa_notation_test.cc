@@ -191,3 +191,21 @@ TEST(CsaNotation, TextAfterAMoveIsRefusedUnlessItIsTheSecondsAServerSends) {
   EXPECT_EQ(whyNoMove("+7776FU\xe7\x8e\x8b", s, AfterMove::NOTHING, record::encoding::UTF_8),
             "text after the move: \"\xb2\xa6\"");
 }
+
+// The seconds are ASCII digits after ",T"; a number past the largest int is the largest.
+TEST(CsaNotation, SecondsAfterAMoveAreReadFromCommaTAndDigitsOnly) {
+  const struct {
+    const char* rest;
+    int seconds;  // -1: none
+  } cases[] = {{",T12", 12},         {",T0", 0},           {",T007", 7},          {",T2147483647", 2147483647},
+               {",T2147483648", 2147483647}, {",T99999999999999999999", 2147483647},
+               {"", -1},             {",T", -1},           {",T-1", -1},          {",T+5", -1},
+               {",t5", -1},          {",T1.5", -1},        {",T5 ", -1},          {" ,T5", -1},
+               {",T5,T6", -1},       {",X5", -1},          {",", -1},             {"\xef\xbc\x95", -1},
+               {",T\xd9\xa5", -1},   {",T\xef\xbc\x95", -1}};
+  for (const auto& c : cases) {
+    const std::optional<int> seconds = secondsAfterMove(c.rest);
+    EXPECT_EQ(seconds.value_or(-1), c.seconds) << c.rest;
+  }
+  EXPECT_FALSE(secondsAfterMove(std::string(",T5\0", 4)));
+}

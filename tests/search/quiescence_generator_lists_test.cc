@@ -165,6 +165,12 @@ const Case captureCases[] = {
      "king moves; board interpositions only where two pieces defend (the king's cheap evasions offer every "
      "interposing piece); the cheapest drop where one piece does"},
     {"escapes", "4k4/9/9/9/4r4/9/6b2/9/4K4 b G 1", "", "5i6h 5i4i 5i6i", "double check: king moves only"},
+    {"escapes", "r1k3s2/ls3gs1b/p2+B2p2/1p1P3P1/1n1N1KPp1/P1pp4p/LP2PP2P/1SP4GR/1N2GG1NL b L2P 1", "",
+     "4e3f 4e4f 4e5e 4e4d 4e5d 3e3d L*3d 2d2c+ 2d2c L*2c",
+     "the bishop on 1b checks across 2c and 3d: the pawn on 3e blocks on 3d, which the king defends too, and "
+     "the lance drop follows (no pawn drop on a pawn's file); on 2c the pawn on 2d is the only defender, but "
+     "White attacks 2c twice, so the pawn blocks promoting and not (an unpromoted pawn before the move), and "
+     "the lance drop follows"},
     {"checkEscapes", "8k/9/9/9/4r4/5S3/9/9/4K4 b - 1", "", "=true 4f5e",
      "a flight square: true, the capture of the checker still listed"},
     {"checkEscapes", "8k/9/4r4/9/9/9/9/3P1P3/3NKG3 b - 1", "", "=true",

@@ -185,6 +185,74 @@ TEST(QuiescenceGenerator, DoubleCheckEscapesAreKingMoves) {
   for (Move m : moves) EXPECT_EQ(m.ptype(), KING);
 }
 
+// The cheap escapes by their rule, from the rules of the game alone: every
+// evasion of the side to move (legal but for the pawn-drop mate, which the
+// evasion generators do not test), with one drop per square, of the first
+// droppable type of pawn, lance, knight, silver, gold, bishop, rook; kept
+// when it is a king move, a capture, a board move onto a square the mover
+// attacks twice or more, a drop onto a square the mover attacks, or a move
+// or drop of an unpromoted pawn onto a square the opponent attacks twice or
+// more. `pawnPromotions` counts the promoting pawn moves kept by the last
+// condition alone.
+std::vector<Move> escapesByRule(const state::SimpleState& simple, int& pawnPromotions) {
+  const test::BruteBoard b(simple);
+  const Player p = simple.turn();
+  std::vector<Move> pseudo, evasions, out;
+  test::brutePseudoMoves(b, pseudo);
+  for (Move m : pseudo)
+    if (test::bruteIsLegalIgnoringDropMate(b, m)) evasions.push_back(m);
+  static constexpr Ptype dropOrder[] = {PAWN, LANCE, KNIGHT, SILVER, GOLD, BISHOP, ROOK};
+  const auto dropRank = [](Ptype t) { return std::find(std::begin(dropOrder), std::end(dropOrder), t) - dropOrder; };
+  for (Move m : evasions) {
+    const Position d = m.to();
+    if (m.isDrop()) {
+      bool cheaper = false;
+      for (Move n : evasions) cheaper |= n.isDrop() && n.to() == d && dropRank(n.ptype()) < dropRank(m.ptype());
+      if (cheaper) continue;
+    }
+    const Ptype moved = m.isDrop() ? m.ptype() : b.at(m.from()).ptype();
+    const int own = test::bruteAttackCount(b, d, p), opp = test::bruteAttackCount(b, d, alt(p));
+    const bool byCounts = moved == KING || b.at(d).isPiece() || (m.isDrop() ? own >= 1 : own >= 2);
+    const bool pawnBlock = moved == PAWN && opp >= 2;
+    if (byCounts || pawnBlock) out.push_back(m);
+    if (!byCounts && pawnBlock && m.isPromotion()) ++pawnPromotions;
+  }
+  return out;
+}
+
+TEST(QuiescenceGenerator, EscapesAreTheCheapEvasionsTheirRuleKeeps) {
+  std::vector<state::SimpleState> positions;
+  // The bishop on 1b checks across 2c, which only the pawn on 2d defends
+  // and White attacks twice; and the same turned round, colours swapped.
+  const state::SimpleState blocked =
+      test::fromSfen("r1k3s2/ls3gs1b/p2+B2p2/1p1P3P1/1n1N1KPp1/P1pp4p/LP2PP2P/1SP4GR/1N2GG1NL b L2P 1");
+  positions.push_back(blocked);
+  positions.push_back(blocked.turnedAndSwapped());
+  std::vector<test::RecordGame> games = test::testGames(std::string(KIV_TEST_DATA) + "/record");
+  for (unsigned seed = 100; seed < 200; ++seed) games.push_back(test::randomGame(seed, 200));
+  test::forEachPly(games, [&](const state::SimpleState& s, Move) {
+    if (NumEffectState(s).inCheck()) positions.push_back(s);
+  });
+  std::mt19937 rng(7272);
+  for (int found = 0; found < 150;) {
+    const state::SimpleState s = test::randomPosition(rng, 30 + found % 60);
+    if (NumEffectState(s).inCheck()) positions.push_back(s), ++found;
+  }
+  int pawnPromotions = 0;
+  for (const state::SimpleState& simple : positions) {
+    const NumEffectState s(simple);
+    MoveVector moves;
+    if (s.turn() == BLACK)
+      Gen<BLACK>::generateEscapes(s, moves);
+    else
+      Gen<WHITE>::generateEscapes(s, moves);
+    const std::vector<Move> generated = test::toVector(moves), expected = escapesByRule(simple, pawnPromotions);
+    ASSERT_EQ(test::sorted(generated), test::sorted(expected)) << simple << test::difference(generated, expected);
+  }
+  EXPECT_GT(positions.size(), 1000u);
+  EXPECT_GE(pawnPromotions, 2) << "the promoting pawn blocks of the first two positions";
+}
+
 TEST(QuiescenceGenerator, CheckEscapesWithAFlightSquare) {
   const NumEffectState s = effectFromSfen("4k4/9/9/9/4r4/9/9/9/4K4 b - 1");
   MoveVector moves;

@@ -150,17 +150,7 @@ QString leftOut(qsizetype count) {
   return QCoreApplication::translate("kavrel::gui", " [... %1 more characters not shown]").arg(count);
 }
 
-}  // namespace
-
-QString escapedCharacter(char32_t c) { return escape(c); }
-
-QString visibleText(const QString& text) {
-  qsizetype end = 0;
-  return visibleStart(text, std::numeric_limits<qsizetype>::max(), end);
-}
-
-namespace {
-
+// The shown start of a text, and the note of what is left out.
 QString shownStart(const QString& text, qsizetype limit, bool lineFeeds) {
   qsizetype end = 0;
   QString shown = visibleStart(text, limit, end, lineFeeds);
@@ -169,6 +159,13 @@ QString shownStart(const QString& text, qsizetype limit, bool lineFeeds) {
 }
 
 }  // namespace
+
+QString escapedCharacter(char32_t c) { return escape(c); }
+
+QString visibleText(const QString& text) {
+  qsizetype end = 0;
+  return visibleStart(text, std::numeric_limits<qsizetype>::max(), end);
+}
 
 QString shownText(const QString& text, qsizetype limit) { return shownStart(text, limit, false); }
 

@@ -12,13 +12,13 @@
 #include "analysis/search_thread.h"
 #include "board/move_text.h"
 #include "debug/debug_support.h"
+#include "network/prompts.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QVBoxLayout>
@@ -61,7 +61,7 @@ AnalysisViewer::AnalysisViewer(QWidget* parent, const char* name)
   connect(board, &kavrel::gui::Board::statusChanged, this, &BoardTabChild::notifyState);
   connectList();
   tell = [this](const QString& title, const QString& text) {
-    QMessageBox::warning(this, title, text, QMessageBox::Ok);
+    prompts::showBox(this, prompts::Kind::WARNING, title, text);
   };
 }
 

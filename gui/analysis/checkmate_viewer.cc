@@ -6,10 +6,10 @@
 
 #include "analysis/checkmate_viewer.h"
 #include "board/move_text.h"
+#include "network/prompts.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMessageBox>
 
 #include <climits>
 #include <sstream>
@@ -102,10 +102,7 @@ int CheckMoveItem::compare(const MoveTreeItem& other, int column) const {
 
 CheckMoveViewer::CheckMoveViewer(QWidget* parent, const char* name) : MoveTree(parent, name) {
   setHeaderLabels({QStringLiteral("Move")});
-  ask = [this](const QString& title, const QString& text) {
-    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
-  };
+  ask = [this](const QString& title, const QString& text) { return prompts::askBox(this, title, text); };
 }
 
 CheckMoveViewer::~CheckMoveViewer() { clear(); }

@@ -3,6 +3,7 @@
 #include "analysis/search_thread.h"
 #include "board/move_text.h"
 #include "debug/debug_support.h"
+#include "network/prompts.h"
 #include "tabs/window_front.h"
 #include "game_playing/game_state.h"
 #include "game_playing/search_players.h"
@@ -16,7 +17,6 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QHeaderView>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
@@ -100,7 +100,9 @@ KifuAnalyzer::KifuAnalyzer(const kiv::state::SimpleState& initial, const kiv::st
     : QDialog(parent), initial(initial), moves(moves) {
   if (name) setObjectName(QString::fromLatin1(name));
   setModal(false);
-  tell = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
+  tell = [this](const QString& title, const QString& text) {
+    prompts::showBox(this, prompts::Kind::WARNING, title, text);
+  };
 
   tabs_ = new QTabWidget(this);
   list_ = new QTreeWidget(tabs_);

@@ -1,13 +1,13 @@
 #include "analysis/move_tree.h"
 
 #include "board/move_text.h"
+#include "network/prompts.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTimer>
@@ -48,7 +48,9 @@ MoveTree::MoveTree(QWidget* parent, const char* name) : QTreeWidget(parent) {
   connect(this, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* item) {
     if (auto* m = dynamic_cast<MoveTreeItem*>(item); m && m->childCount() == 0) m->setOpen(true);
   });
-  tell = [this](const QString& title, const QString& text) { QMessageBox::information(this, title, text); };
+  tell = [this](const QString& title, const QString& text) {
+    prompts::showBox(this, prompts::Kind::INFORMATION, title, text);
+  };
   expandTimer = new QTimer(this);
   expandTimer->setInterval(0);
   connect(expandTimer, &QTimer::timeout, this, &MoveTree::expandSlice);

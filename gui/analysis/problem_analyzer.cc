@@ -7,6 +7,7 @@
 #include "analysis/problem_item.h"
 #include "board/board.h"
 #include "board/move_text.h"
+#include "network/prompts.h"
 #include "record/file_name.h"
 #include "record/save_file.h"
 
@@ -17,7 +18,6 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QTextBrowser>
@@ -118,17 +118,9 @@ ProblemAnalyzer::ProblemAnalyzer(QWidget* parent, const char* name) : TabChild(p
   chooseSaveFile = [this] {
     return QFileDialog::getSaveFileName(this, QStringLiteral("Save result"), QString(), QStringLiteral("HTML (*.html)"));
   };
-  // Plain text: the texts quote file names.
-  askOverwrite = [this](const QString& text) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Overwrite?"), text, QMessageBox::Yes | QMessageBox::No, this);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
-  };
+  askOverwrite = [this](const QString& text) { return prompts::askBox(this, QStringLiteral("Overwrite?"), text); };
   tell = [this](const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    prompts::showBox(this, prompts::Kind::WARNING, title, text);
   };
   board->hide();
 }
@@ -197,10 +189,11 @@ bool ProblemAnalyzer::openProblemDirectory() {
 }
 
 void ProblemAnalyzer::showComment(const Problem& problem) {
-  // Plain text: a comment is the file's words, not markup.
+  // Plain text: a comment is the file's words, not markup; shown escaped
+  // and cut as every text from a file.
   QString text = problem.comment;
   if (problem.hasError()) text = QStringLiteral("This problem cannot be judged: %1\n\n%2").arg(problem.error, text);
-  commentView->setPlainText(text.trimmed());
+  commentView->setPlainText(kavrel::gui::shownLines(text.trimmed()));
 }
 
 void ProblemAnalyzer::showProblem() {
@@ -310,7 +303,7 @@ void ProblemAnalyzer::viewResult() {
   list->setSortingEnabled(true);
   list->sortByColumn(0, Qt::AscendingOrder);
   for (qsizetype i = 0; i < files.size(); ++i)
-    new QTreeWidgetItem(list, {kavrel::gui::visibleText(files[i]), listVerdict(results[i])});
+    new QTreeWidgetItem(list, {kavrel::gui::shownText(files[i]), listVerdict(results[i])});
   layout->addWidget(list);
   auto* ok = new QPushButton(QStringLiteral("&OK"), dialog);
   layout->addWidget(ok);
@@ -348,7 +341,7 @@ ProblemSelectDialog::ProblemSelectDialog(const QStringList& files, QWidget* pare
   setModal(true);
   auto* layout = new QVBoxLayout(this);
   list = new QListWidget(this);
-  for (const QString& file : files) list->addItem(kavrel::gui::visibleText(file));
+  for (const QString& file : files) list->addItem(kavrel::gui::shownText(file));
   layout->addWidget(list);
   auto* buttons = new QHBoxLayout();
   auto* ok = new QPushButton(QStringLiteral("&OK"), this);

@@ -106,8 +106,9 @@ namespace {
 
 // visibleText of the text's start, stopped before the character whose shown
 // form would take the result past `limit` characters; `end` gets the index
-// of that character (the text's size when all of it fits).
-QString visibleStart(const QString& text, qsizetype limit, qsizetype& end) {
+// of that character (the text's size when all of it fits). With
+// `lineFeeds`, a line feed stays one.
+QString visibleStart(const QString& text, qsizetype limit, qsizetype& end, bool lineFeeds = false) {
   QString out;
   qsizetype copied = 0;  // text before this index is in out, or needs no change
   qsizetype length = 0;  // characters of the result so far
@@ -125,7 +126,7 @@ QString visibleStart(const QString& text, qsizetype limit, qsizetype& end) {
       shownAsItIs = ++marks <= MAX_MARKS_PER_LETTER;
     else if (!joiner(c)) {
       marks = 0;
-      shownAsItIs = !hidden(c);
+      shownAsItIs = !hidden(c) || (lineFeeds && c == '\n');
     }
     const QString written = shownAsItIs ? QString() : escape(c);
     const qsizetype width = shownAsItIs ? i + 1 - at : written.size();
@@ -149,6 +150,14 @@ QString leftOut(qsizetype count) {
   return QCoreApplication::translate("kavrel::gui", " [... %1 more characters not shown]").arg(count);
 }
 
+// The shown start of a text, and the note of what is left out.
+QString shownStart(const QString& text, qsizetype limit, bool lineFeeds) {
+  qsizetype end = 0;
+  QString shown = visibleStart(text, limit, end, lineFeeds);
+  if (end < text.size()) shown += leftOut(text.size() - end);
+  return shown;
+}
+
 }  // namespace
 
 QString escapedCharacter(char32_t c) { return escape(c); }
@@ -158,12 +167,9 @@ QString visibleText(const QString& text) {
   return visibleStart(text, std::numeric_limits<qsizetype>::max(), end);
 }
 
-QString shownText(const QString& text, qsizetype limit) {
-  qsizetype end = 0;
-  QString shown = visibleStart(text, limit, end);
-  if (end < text.size()) shown += leftOut(text.size() - end);
-  return shown;
-}
+QString shownText(const QString& text, qsizetype limit) { return shownStart(text, limit, false); }
+
+QString shownLines(const QString& text, qsizetype limit) { return shownStart(text, limit, true); }
 
 QString cutText(const QString& text, qsizetype limit) {
   if (text.size() <= limit) return text;

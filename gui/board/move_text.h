@@ -52,6 +52,13 @@ constexpr qsizetype MAX_SHOWN_CHARS = 1000;
 // " [... N more characters not shown]" when N characters were left out.
 // Only the shown start is looked at, however long the text.
 QString shownText(const QString& text, qsizetype limit = MAX_SHOWN_CHARS);
+// The most characters of a text of several lines from outside (a comment)
+// that a widget is given: a page or two of a book, drawn at once however
+// the text runs.
+constexpr qsizetype MAX_SHOWN_TEXT_CHARS = 10000;
+// shownText for a text of several lines (a record's or a problem's
+// comment): its line feeds stay line feeds, and count one character each.
+QString shownLines(const QString& text, qsizetype limit = MAX_SHOWN_TEXT_CHARS);
 // The first `limit` characters of a text already fit to be shown (a pair of
 // surrogates is never split), with the same note when some were left out.
 QString cutText(const QString& text, qsizetype limit);

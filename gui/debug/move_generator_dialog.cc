@@ -112,6 +112,8 @@ MoveGeneratorDialog::MoveGeneratorDialog(const kiv::state::SimpleState& state_,
   limitBox_->setRange(0, MAX_LIMIT);
   limitBox_->setSingleStep(100);
   message_ = new QLabel(this);
+  // It may name a data file, whose path is no markup.
+  message_->setTextFormat(Qt::PlainText);
   message_->hide();
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(limitBox_);

@@ -57,8 +57,10 @@ class KisenItem : public QTreeWidgetItem {
   const int index;
 };
 
-QString fromShiftJis(const std::string& bytes) {
-  return kavrel::gui::fromEucJp(kiv::record::encoding::toEucJp(bytes, kiv::record::encoding::SHIFT_JIS));
+// A name of a Kisen index as the game list shows it.
+QString shownName(const std::string& shiftJis) {
+  return kavrel::gui::shownText(
+      kavrel::gui::fromEucJp(kiv::record::encoding::toEucJp(shiftJis, kiv::record::encoding::SHIFT_JIS)));
 }
 
 bool bothKings(const kiv::state::NumEffectState& state) {
@@ -72,7 +74,7 @@ void Viewer::setOpenFileAsker(FileAsker a) { openAsker = std::move(a); }
 void Viewer::setSaveFileAsker(FileAsker a) { saveAsker = std::move(a); }
 
 void Viewer::warn(QWidget* parent, const QString& title, const QString& text) {
-  const QString shown = kavrel::gui::visibleText(text);
+  const QString shown = kavrel::gui::shownText(text);
   if (warner)
     warner(parent, title, shown);
   else
@@ -245,10 +247,10 @@ void Viewer::chooseKisenGame(const RecordPath& file) {
       for (int i = 0; i < count; ++i) {
         const auto n = static_cast<size_t>(i);
         list->addTopLevelItem(new KisenItem(
-            i, QStringList() << QStringLiteral("%1").arg(i) << fromShiftJis(ipx.readPlayerTitle(n, kiv::BLACK))
-                             << fromShiftJis(ipx.readPlayerName(n, kiv::BLACK))
-                             << fromShiftJis(ipx.readPlayerTitle(n, kiv::WHITE))
-                             << fromShiftJis(ipx.readPlayerName(n, kiv::WHITE))));
+            i, QStringList() << QStringLiteral("%1").arg(i) << shownName(ipx.readPlayerTitle(n, kiv::BLACK))
+                             << shownName(ipx.readPlayerName(n, kiv::BLACK))
+                             << shownName(ipx.readPlayerTitle(n, kiv::WHITE))
+                             << shownName(ipx.readPlayerName(n, kiv::WHITE))));
       }
       list->setSortingEnabled(true);
       list->sortByColumn(0, Qt::AscendingOrder);

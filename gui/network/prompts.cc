@@ -41,10 +41,14 @@ void showBox(QWidget* parent, Kind kind, const QString& title, const QString& te
 void inform(QWidget* parent, const QString& title, const QString& text) { tell(parent, Kind::INFORMATION, title, text); }
 void warn(QWidget* parent, const QString& title, const QString& text) { tell(parent, Kind::WARNING, title, text); }
 
-bool ask(QWidget* parent, const QString& title, const QString& text) {
-  if (asker) return asker(parent, title, text);
+bool askBox(QWidget* parent, const QString& title, const QString& text) {
   return showPlain(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                    QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool ask(QWidget* parent, const QString& title, const QString& text) {
+  if (asker) return asker(parent, title, text);
+  return askBox(parent, title, text);
 }
 
 }  // namespace prompts

@@ -140,9 +140,10 @@ bool KifuViewer::open(KifuFile* newFile) {
   cursor_.setRecord(initialState, newFile->moves(), newFile->times());
   moveList->showRecord(cursor_, newFile->comments());
   fileName = newFile->fileName();
-  infoList->addItem(QString::fromUtf8("先手: ") + newFile->playerName(kiv::BLACK));
-  infoList->addItem(QString::fromUtf8("後手: ") + newFile->playerName(kiv::WHITE));
-  for (const QString& line : newFile->headerLines()) infoList->addItem(line);
+  // The record's texts, of any size, as the list can draw them at once.
+  infoList->addItem(QString::fromUtf8("先手: ") + kavrel::gui::shownText(newFile->playerName(kiv::BLACK)));
+  infoList->addItem(QString::fromUtf8("後手: ") + kavrel::gui::shownText(newFile->playerName(kiv::WHITE)));
+  for (const QString& line : newFile->headerLines()) infoList->addItem(kavrel::gui::shownText(line));
   comments = newFile->comments();
   analysisInfos = newFile->analysisInfos();
   if (newFile != file.get()) file.reset(newFile);
@@ -230,9 +231,10 @@ void KifuViewer::updateTime() {
     commentBrowser->clear();
     return;
   }
-  // A comment is the record's text, not markup.
+  // A comment is the record's text, not markup, and its start is shown
+  // when it runs on for pages.
   if (index < static_cast<int>(comments.size()))
-    commentBrowser->setPlainText(comments[static_cast<size_t>(index)]);
+    commentBrowser->setPlainText(kavrel::gui::shownLines(comments[static_cast<size_t>(index)]));
   else
     commentBrowser->clear();
   if (index < static_cast<int>(analysisInfos.size())) {

@@ -29,6 +29,7 @@
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
@@ -893,6 +894,33 @@ TEST_F(Download, ARecordCommentIsShownAsItsText) {
   for (int i = 0; i <= 2; ++i, tab->forward())
     if (!tab->comment()->toPlainText().isEmpty()) shown << tab->comment()->toPlainText();
   EXPECT_EQ(shown.join(QLatin1Char('\n')).toStdString(), comment.toStdString());
+}
+
+// A downloaded record with a huge name and comment is saved as it was
+// served; the tab shows the texts cut.
+TEST_F(Download, ARecordWithHugeTextsIsSavedAsServedAndShownCut) {
+  const QByteArray run(1 << 20, 'x');
+  const QByteArray body = "V2.2\nN+" + run + "\nN-b\nPI\n+\n+7776FU\n'* " + run + "\n-3334FU\n";
+  http.answers["/huge.csa"].body = body;
+  Viewer viewer;
+  const QString url = http.url(QStringLiteral("/huge.csa"));
+  network_test::whenModal<HttpWindow>([url](HttpWindow* w) {
+    w->urlField()->setText(url);
+    w->openButton()->click();
+  });
+  viewer.openUrl();
+  EXPECT_EQ(readAll(QStringLiteral("huge.csa")), body);
+  KifuViewer* tab = viewer.recordTab();
+  ASSERT_EQ(tab->moves()->size(), 2);
+  tab->toInitialState();
+  tab->forward();
+  const QString note = QStringLiteral(" [... %1 more characters not shown]");
+  const QString xs = QString::fromLatin1(run);
+  EXPECT_EQ(tab->infos()->item(0)->text(), QString::fromUtf8("先手: ") + xs.left(kavrel::gui::MAX_SHOWN_CHARS) +
+                                               note.arg(run.size() - kavrel::gui::MAX_SHOWN_CHARS));
+  EXPECT_EQ(tab->comment()->toPlainText(),
+            xs.left(kavrel::gui::MAX_SHOWN_TEXT_CHARS) + note.arg(run.size() - kavrel::gui::MAX_SHOWN_TEXT_CHARS));
+  EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.all().toStdString();
 }
 
 // The message boxes of the network tab and the download window draw their

@@ -8,6 +8,7 @@
 #include "analysis/analysis_viewer.h"
 #include "analysis/kifu_analyzer.h"
 #include "board/move_text.h"
+#include "debug/move_generator_dialog.h"
 #include "gui_test_util.h"
 #include "main/main_window.h"
 #include "main/viewer.h"
@@ -29,6 +30,8 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
@@ -331,6 +334,56 @@ TEST(KifuAnalyzerDamagedPairs, TheMessageNamesTheDataFile) {
   pairs.write("twelve bytes");
   pairs.close();
   gui_test::Child child(QStringLiteral("KifuAnalyzerDamagedPairs.ChildProcess"), {{QStringLiteral("KAVREL_HOME"), home.path()}});
+  ASSERT_TRUE(child.waitForEnd(120000)) << child.output().toStdString();
+  EXPECT_TRUE(child.passed()) << child.output().toStdString();
+}
+
+// Run by the test below in a process of its own, whose data home is an
+// empty folder named like markup.
+TEST(MarkupInAPath, ChildProcess) {
+  if (!gui_test::inChild()) GTEST_SKIP() << "run by MarkupInAPath.BoxesAndLabelsShowItAsItIs";
+  const QString home = qEnvironmentVariable("KAVREL_HOME");
+  ASSERT_TRUE(home.endsWith(QStringLiteral("<b>BOLD<i>x")));
+  // Every message box the default seams show, as the person sees it.
+  struct Seen {
+    QString text;
+    Qt::TextFormat format;
+  };
+  std::vector<Seen> boxes;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes.push_back({box->text(), box->textFormat()});
+      box->done(QMessageBox::Ok);
+    }
+  });
+  watch.start(10);
+  KifuAnalyzer analyzer(recordStart(), recordMoves(2));
+  analyzer.setSecondsPerMove(0);
+  EXPECT_FALSE(analyzer.analyze());
+  AnalysisViewer tab;
+  tab.playerName = AnalysisViewer::PROGRESS_PLAYER;
+  tab.searchTime = 1;
+  EXPECT_TRUE(tab.runSearch(recordStart(), {}));
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const Seen& box : boxes) {
+    EXPECT_TRUE(box.text.contains(home + "/data/sibling-attack.pair")) << box.text.toStdString();
+    EXPECT_EQ(box.format, Qt::PlainText) << box.text.toStdString();
+  }
+  // The generated-moves dialog says it in its label.
+  MoveGeneratorDialog dialog(kiv::state::SimpleState(kiv::state::HIRATE), {}, 1000, kiv::MOVE_INVALID, nullptr, nullptr);
+  EXPECT_TRUE(dialog.message()->text().contains(home)) << dialog.message()->text().toStdString();
+  EXPECT_EQ(dialog.message()->textFormat(), Qt::PlainText);
+}
+
+// A data home whose name reads as markup is named as it is wherever the
+// viewer says that a file of it is missing.
+TEST(MarkupInAPath, BoxesAndLabelsShowItAsItIs) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString home = dir.path() + "/<b>BOLD<i>x";
+  ASSERT_TRUE(QDir().mkpath(home + "/data"));
+  gui_test::Child child(QStringLiteral("MarkupInAPath.ChildProcess"), {{QStringLiteral("KAVREL_HOME"), home}});
   ASSERT_TRUE(child.waitForEnd(120000)) << child.output().toStdString();
   EXPECT_TRUE(child.passed()) << child.output().toStdString();
 }

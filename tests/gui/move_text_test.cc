@@ -126,6 +126,14 @@ TEST(VisibleText, HiddenCharactersAndStackedMarksBecomeEscapes) {
   for (const Case& c : cases) EXPECT_EQ(utf8(visibleText(c.in)), utf8(c.out)) << c.what;
 }
 
+// A text given to a widget with a limit, and what it shows.
+struct ShownCase {
+  const char* what;
+  QString in;
+  qsizetype limit;
+  QString out;
+};
+
 // Text from outside given to a widget: its start, escaped, never more than
 // the limit of shown characters, with how many characters were left out.
 TEST(ShownText, ShowsTheEscapedStartAndCountsTheRest) {
@@ -133,12 +141,7 @@ TEST(ShownText, ShowsTheEscapedStartAndCountsTheRest) {
   const QString acute(QChar(0x301));
   const QString note = QStringLiteral(" [... %1 more characters not shown]");
   const QString face = QString::fromUtf8("\U0001F600");  // a pair of surrogates
-  struct Case {
-    const char* what;
-    QString in;
-    qsizetype limit;
-    QString out;
-  } cases[] = {
+  const ShownCase cases[] = {
       {"short", QStringLiteral("hello"), 5, QStringLiteral("hello")},
       {"cut", QStringLiteral("hello world"), 5, QStringLiteral("hello") + note.arg(6)},
       {"escapes count as shown", QStringLiteral("a\x1b[31m"), 5, QStringLiteral("a\\x1b") + note.arg(4)},
@@ -148,11 +151,30 @@ TEST(ShownText, ShowsTheEscapedStartAndCountsTheRest) {
        QStringLiteral("a") + acute.repeated(2) + QStringLiteral("\\u0301") + note.arg(2)},
       {"nothing fits", QStringLiteral("\x1b"), 3, note.arg(1)},
   };
-  for (const Case& c : cases) EXPECT_EQ(utf8(shownText(c.in, c.limit)), utf8(c.out)) << c.what;
+  for (const ShownCase& c : cases) EXPECT_EQ(utf8(shownText(c.in, c.limit)), utf8(c.out)) << c.what;
   // The default limit, whatever the length.
   const QString huge = QString(QChar(0x202e)).repeated(1 << 20);
   const QString shown = shownText(huge);
   EXPECT_EQ(shown, QStringLiteral("\\u202e").repeated(kavrel::gui::MAX_SHOWN_CHARS / 6) +
                        note.arg(huge.size() - kavrel::gui::MAX_SHOWN_CHARS / 6));
   EXPECT_EQ(kavrel::gui::visibleText(huge.left(3)), QStringLiteral("\\u202e").repeated(3));
+}
+
+// A text of several lines from outside (a comment): escaped and cut as one
+// line is, while its line feeds stay line feeds.
+TEST(ShownText, ATextOfSeveralLinesKeepsItsLineFeeds) {
+  using kavrel::gui::shownLines;
+  const QString note = QStringLiteral(" [... %1 more characters not shown]");
+  const ShownCase cases[] = {
+      {"lines", QStringLiteral("one\ntwo\n\nthree"), 20, QStringLiteral("one\ntwo\n\nthree")},
+      {"a line feed counts as one", QStringLiteral("ab\ncd\nef"), 5, QStringLiteral("ab\ncd") + note.arg(3)},
+      {"other controls are escaped", QStringLiteral("a\r\n\tb\x1b"), 20, QStringLiteral("a\\r\n\\tb\\x1b")},
+      {"an override is escaped", QStringLiteral("end \u202eoverride\n"), 30,
+       QStringLiteral("end \\u202eoverride\n")},
+  };
+  for (const ShownCase& c : cases) EXPECT_EQ(utf8(shownLines(c.in, c.limit)), utf8(c.out)) << c.what;
+  // The default limit, whatever the length; only the start is looked at.
+  const qsizetype limit = kavrel::gui::MAX_SHOWN_TEXT_CHARS;
+  const QString huge = QStringLiteral("x\n").repeated(8 << 20);
+  EXPECT_EQ(shownLines(huge), QStringLiteral("x\n").repeated(limit / 2) + note.arg(huge.size() - limit));
 }

@@ -12,6 +12,7 @@
 #include "analysis/problem_item.h"
 #include "analysis/search_dialog.h"
 #include "board/board.h"
+#include "board/move_text.h"
 #include "main/main_window.h"
 #include "main/termination.h"
 #include "main/viewer.h"
@@ -415,6 +416,46 @@ TEST_F(ProblemTab, ContextMenuAndChoosingAProblem) {
   EXPECT_EQ(tab.currentIndex(), 2);
   EXPECT_TRUE(tab.findChildren<ProblemSelectDialog*>().isEmpty());
   EXPECT_EQ(dialogs.asked, 0);
+}
+
+// A problem's texts are shown as the characters they are: an override is
+// escaped as in a file's name, and a comment or an expected move of a
+// quarter of a megabyte shows its start at once, with how much is left out.
+TEST(ProblemTabTexts, CommentsAndReasonsAreShownEscapedAndCut) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const size_t size = 256 << 10;
+  writeFile(dir.filePath("a-override.xml"),
+            matesProblem(fromSfen(kMate1), "good_move", "end \u202e comment in override"));
+  writeFile(dir.filePath("b-long.xml"), matesProblem(fromSfen(kMate1), "good_move", std::string(size, 'x').c_str()));
+  writeFile(dir.filePath("c-long-move.xml"),
+            "<problem><moves><move>" + std::string(size, 'y') + "</move></moves></problem>");
+  ProblemAnalyzer tab;
+  tab.chooseDirectory = [&](const QString&) { return dir.path(); };
+  tab.resize(900, 700);
+  tab.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  ASSERT_TRUE(tab.openProblemDirectory());
+  EXPECT_EQ(tab.comments()->toPlainText().toStdString(), "end \\u202e comment in override");
+  QCoreApplication::processEvents();
+  tab.grab().save(QCoreApplication::applicationDirPath() + "/problem_override.png");
+
+  const QString note = QStringLiteral(" [... %1 more characters not shown]");
+  const qsizetype limit = kavrel::gui::MAX_SHOWN_TEXT_CHARS;
+  QElapsedTimer clock;
+  clock.start();
+  tab.next();
+  tab.grab();
+  EXPECT_LT(clock.elapsed(), 10000);
+  EXPECT_EQ(tab.comments()->toPlainText(), QString(limit, QLatin1Char('x')) + note.arg(size - limit));
+  clock.restart();
+  tab.next();
+  tab.grab();
+  EXPECT_LT(clock.elapsed(), 10000);
+  const QString reason = tab.comments()->toPlainText();
+  EXPECT_TRUE(reason.startsWith(QStringLiteral("This problem cannot be judged: unreadable move \"yyy"))) << reason.left(100).toStdString();
+  EXPECT_LE(reason.size(), limit + note.size() + 10);
+  EXPECT_TRUE(reason.contains(QStringLiteral(" more characters not shown]")));
 }
 
 // The shell's command opens the tab on the chosen directory.

@@ -1,5 +1,6 @@
 // The record files, the record tab, the tab container's file commands and
 // the main window with its command line and status bar.
+#include "board/move_text.h"
 #include "tabs/board_editor2.h"
 #include "main/main_window.h"
 #include "main/status_labels.h"
@@ -25,6 +26,7 @@
 #include "state/num_effect_state.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -34,6 +36,7 @@
 #include <QtTest/QTest>
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QTextBrowser>
@@ -651,6 +654,67 @@ TEST_F(ViewerTest, AnEndlessHeaderShowsItsStartAndCountsTheRest) {
     EXPECT_EQ(infos->item(2 + shown)->text(), QStringLiteral("(%1 more header lines not shown)").arg(lines - shown));
     EXPECT_EQ(tab.moves()->size(), 1);
   }
+}
+
+// A comment, a name or a header line of any size the reader takes is shown
+// at once: its start, escaped, and how many characters are not shown. The
+// record keeps the whole text, and a save writes the record as it was read.
+TEST_F(ViewerTest, HugeTextsOfARecordAreShownCutAndKeptWhole) {
+  const qsizetype size = 256 << 10;
+  const std::string run(static_cast<size_t>(size), 'x');
+  const QString xs(size, QLatin1Char('x'));
+  struct Case {
+    const char* what;
+    std::string name, header, comment;  // the black player's name, a header line, the second move's comment
+    QString whole;                      // the text as the record holds it
+    QString prefix;                     // the tab's own words before it
+    qsizetype limit;
+    std::function<QString(KifuViewer&)> shown;
+    std::function<QString(KifuFile&)> kept;
+  } cases[] = {
+      {"a comment in one run", "a", "", "'* " + run + "\n", xs, "", kavrel::gui::MAX_SHOWN_TEXT_CHARS,
+       [](KifuViewer& t) { return t.comment()->toPlainText(); }, [](KifuFile& f) { return f.comments().at(1); }},
+      {"a comment of two lines with a control", "a", "", "'* first line\n'* \x1b[31m second\n",
+       QStringLiteral("first line\n\x1b[31m second"), "", kavrel::gui::MAX_SHOWN_TEXT_CHARS,
+       [](KifuViewer& t) { return t.comment()->toPlainText(); }, [](KifuFile& f) { return f.comments().at(1); }},
+      {"a player's name", run, "", "", xs, QString::fromUtf8("先手: "), kavrel::gui::MAX_SHOWN_CHARS,
+       [](KifuViewer& t) { return t.infos()->item(0)->text(); }, [](KifuFile& f) { return f.playerName(kiv::BLACK); }},
+      {"a header line", "a", "$EVENT:" + run + "\n", "", "EVENT:" + xs, "", kavrel::gui::MAX_SHOWN_CHARS,
+       [](KifuViewer& t) { return t.infos()->item(2)->text(); }, [](KifuFile& f) { return f.headerLines().at(0); }},
+  };
+  const QString note = QStringLiteral(" [... %1 more characters not shown]");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString name = path("huge.csa");
+    writeFile(name, "V2.2\nN+" + c.name + "\nN-b\n" + c.header + "PI\n+\n+7776FU\n-3334FU\n" + c.comment + "+2726FU\n");
+    Viewer viewer;
+    viewer.resize(1000, 600);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    QElapsedTimer clock;
+    clock.start();
+    viewer.openFileNamed(name);
+    viewer.forward();
+    viewer.forward();
+    const QImage drawn = viewer.grab().toImage();
+    // Far more than it takes: the window thread was free again at once.
+    EXPECT_LT(clock.elapsed(), 10000);
+    KifuViewer& tab = *viewer.recordTab();
+    ASSERT_EQ(tab.moves()->size(), 3);
+    const QString escaped = QString(c.whole).replace(QChar(0x1b), QStringLiteral("\\x1b"));
+    const QString expected = escaped.size() <= c.limit ? escaped : escaped.left(c.limit) + note.arg(escaped.size() - c.limit);
+    EXPECT_EQ(c.shown(tab).toStdString(), (c.prefix + expected).toStdString());
+    EXPECT_EQ(c.kept(*tab.kifuFile()), c.whole);
+    if (c.comment.size() > 1000) drawn.save(QCoreApplication::applicationDirPath() + "/huge_comment.png");
+
+    viewer.toLastState();
+    Viewer::setSaveFileAsker([&](QWidget*) { return path("saved.csa"); });
+    viewer.saveMovesToCurrent();
+    CsaFile back(path("saved.csa"));
+    ASSERT_TRUE(back.load()) << back.errorMessage().toStdString();
+    EXPECT_EQ(back.moves(), csaMoves({"+7776FU", "-3334FU", "+2726FU"}));
+  }
+  EXPECT_TRUE(warnings.texts.empty());
 }
 
 TEST_F(ViewerTest, AFailedOpenTellsWhichFileAndWhy) {

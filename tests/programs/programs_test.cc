@@ -707,6 +707,8 @@ TEST(Programs, RefuseBadArgumentsNamingThem) {
       {"debug_dialogs_bench", {"--bogus"}, "unknown argument --bogus"},
       {"tree_expand_bench", {"--bogus"}, "unknown argument --bogus"},
       {"analysis_tree_bench", {"--bogus"}, "unknown argument --bogus"},
+      {"long_texts", {"--bogus"}, "unknown case --bogus"},
+      {"long_texts", {"--seconds", "0"}, "--seconds: \"0\" is not a whole number from 1"},
   };
   for (const Case& c : cases) {
     if (!built(c.program)) continue;

@@ -22,6 +22,7 @@
 //   --ms MIN,MAX        budget range in milliseconds (default 1,50)
 //   --record FILE       every ply of a CSA record (may be repeated)
 //   --seed N            of the budgets, sizes and positions (default 1)
+//   --threads N         search threads (default one per processor)
 //   --verbose           the library's own diagnostics on standard error
 #include <algorithm>
 #include <chrono>
@@ -39,6 +40,7 @@
 #include "game_playing/game_state.h"
 #include "game_playing/search_players.h"
 #include "hash/hash_key.h"
+#include "misc/config.h"
 #include "move_generator/legal_moves.h"
 #include "record/usi.h"
 #include "search/alpha_beta2.h"
@@ -54,6 +56,7 @@ struct Options {
   std::vector<std::string> players{"progress", "learned", "AlphaBeta3"};
   int count = 1000, minMs = 1, maxMs = 50;
   unsigned seed = 1;
+  int threads = 0;
   std::vector<std::string> records;
   std::string file;
 };
@@ -133,8 +136,8 @@ bool claimConfirmed(const GameState& game, Move answer, bool win) {
 }
 
 const char* const USAGE =
-    "usage: short_searches [--players P,P,...] [--count N] [--ms MIN,MAX] [--record CSA]... [--seed N] [--verbose]\n"
-    "                      [FILE]\n";
+    "usage: short_searches [--players P,P,...] [--count N] [--ms MIN,MAX] [--record CSA]... [--seed N] [--threads N]\n"
+    "                      [--verbose] [FILE]\n";
 
 Options parse(int argc, char** argv) {
   Options o;
@@ -154,6 +157,8 @@ Options parse(int argc, char** argv) {
       o.records.push_back(value());
     } else if (a == "--seed") {
       o.seed = static_cast<unsigned>(tools::parseInteger(a, value(), 0, 4294967295));
+    } else if (a == "--threads") {
+      o.threads = static_cast<int>(tools::parseInteger(a, value(), 1, Config::MaxThreads));
     } else if (a == "--verbose") {
       tools::setVerbose(true);
     } else if (!a.empty() && a[0] == '-') {
@@ -186,6 +191,7 @@ int main(int argc, char** argv) {
     tools::useDataHome(KIV_DATA_HOME);
 #endif
     tools::loadMoveRating();
+    if (o.threads > 0) Config::setConcurrency(o.threads);
     bool allLegal = true;
     for (const std::string& name : o.players) {
       const std::unique_ptr<game_playing::ComputerPlayer> made = bench::makePlayer(name);

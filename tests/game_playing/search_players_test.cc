@@ -134,12 +134,7 @@ TEST_F(SearchPlayersTest, EveryPlayerAnswersShortBudgetsWithALegalMove) {
   expectLegalMovesForShortBudgets(simpler, 3);
 }
 
-// The thread count of the searchers built in a scope.
-struct Threads {
-  const int saved = Config::concurrency();
-  explicit Threads(int n) { Config::setConcurrency(n); }
-  ~Threads() { Config::setConcurrency(saved); }
-};
+using test::Threads;
 
 // A player whose search object's limits a test reads.
 template <class P>

@@ -1099,6 +1099,15 @@ Move AlphaBeta2<E>::bestMoveKnown(Move found) {
 }
 
 template <class E>
+int AlphaBeta2<E>::valueKnown(Move answer, std::optional<int> quiescenceValue) {
+  if (const SimpleHashRecord* record = this->table->find(this->currentHash())) {
+    Guard g(record->lock);
+    if (record->best.load().move == answer && record->lowerLimit >= 0) return record->lowerBound;
+  }
+  return quiescenceValue ? *quiescenceValue : this->eval.value();
+}
+
+template <class E>
 template <Player P>
 void AlphaBeta2<E>::searchRootMoves(const LogProbVector& moves, unsigned from, int low, int high, MoveLogProb& best,
                                     int& bestValue) {
@@ -1590,6 +1599,8 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       this->setStable(false);
     }
   };
+  // The root's value from the quiescence pass of this search, once it ended.
+  std::optional<int> quiescenceValue;
   try {
     try {
       if (verbose >= 2) {
@@ -1604,6 +1615,7 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       }
       best = MoveLogProb(MOVE_INVALID, 0);
       const int qvalue = searchRoot(-PROVEN, PROVEN, best, 0);
+      quiescenceValue = qvalue;
       root.rootValues.push_back(qvalue);
       root.bestMove = best.move;
       if (verbose >= 2) std::cerr << "=> quiesce " << record::csa::toText(best.move) << "\n";
@@ -1681,13 +1693,29 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     }
   } catch (IterationStop&) {
     // the deepening stopped between iterations
+  } catch (misc::NoMoreTime& e) {
+    // The end a search's limits give it (time, nodes, a stop): no news.
+    if (verbose >= 1 && !Config::searchFlag()) std::cerr << "std exception " << e.what() << "\n";
   } catch (std::exception& e) {
     if (!Config::searchFlag()) std::cerr << "std exception " << e.what() << "\n";
   } catch (...) {
     std::cerr << "unknown exception\n";
   }
-  // Cut short before any iteration ended: the best move known so far.
-  if (!finished && !(hasDestination(answer) && !answer.isSpecial())) answer = bestMoveKnown(best.move);
+  // Cut short before any root search with moves ended: a mate in one still
+  // wins; else the best move known so far, with the value the search has.
+  std::optional<int> cutShortValue;
+  if (!finished) {
+    Move mate = MOVE_INVALID;
+    const bool mates = this->state.turn() == BLACK ? this->template hasImmediateCheckmate<BLACK>(2, mate)
+                                                   : this->template hasImmediateCheckmate<WHITE>(2, mate);
+    if (mates && hasDestination(mate)) {
+      answer = mate;
+      cutShortValue = winFor(this->state.turn(), CHECKMATE);
+    } else {
+      answer = bestMoveKnown(best.move);
+      if (answer != MOVE_INVALID) cutShortValue = valueKnown(answer, quiescenceValue);
+    }
+  }
   if (verbose >= 2) {
     std::cerr << "<= " << record::csa::toText(answer);
     printStatistics(false);
@@ -1696,6 +1724,8 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
   const int pawnCapture = E::captureValue(newPtypeO(WHITE, PAWN));
   if (result && finished) {
     result->fill(answered.move, answered.value, pawnCapture, answered.pv);
+  } else if (result && cutShortValue) {
+    result->fill(answer, *cutShortValue, pawnCapture, PvVector());
   } else if (result && answer == MOVE_INVALID) {
     // Cut short where the side to move has no legal move: it has lost.
     result->fill(MOVE_INVALID, this->state.turn() == BLACK ? -CHECKMATE : CHECKMATE, pawnCapture, PvVector());

@@ -61,6 +61,8 @@ class AlphaBeta2Test : public testing::Test {
     game_playing::SearchResult result;
     bool filled = false;
     int lastValue = 0;
+    // The root searches that returned, the quiescence pass's included.
+    size_t rootSearches = 0;
     uint64_t nodes = 0;
     double seconds = 0;
     int splits = 0;
@@ -98,6 +100,7 @@ class AlphaBeta2Test : public testing::Test {
       EXPECT_TRUE(test::answerPlays(s, o.move, {}));
     }
     o.lastValue = searcher.root().lastValue;
+    o.rootSearches = searcher.root().rootValues.size();
     o.nodes = recorder.nodeCount() + recorder.quiescenceCount();
     if (AlphaBeta2Parallel<E>* parallel = searcher.parallelSearch()) {
       std::lock_guard<std::mutex> lock(parallel->jobMutex);
@@ -969,9 +972,10 @@ TEST_F(AlphaBeta2Test, ACutAnywhereInTheFirstIterationPlaysTheTablesMove) {
     const Outcome o = searchWith(1, s, 1000, 200, 600, ms, ms, 0, prepare);
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(test::isLegalMove(s, o.move)) << o.move;
-    if (!o.filled) {
+    if (o.rootSearches < 2) {
       ++cut;
       EXPECT_EQ(o.move, tableMove);
+      EXPECT_TRUE(o.result.pv.empty());
     }
   }
   // Most limits cut the first iteration.

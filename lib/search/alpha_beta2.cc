@@ -939,7 +939,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
 
   const MoveLogProb tableBest = record->bestMove();
   LogProbVector moves;
-  rootMoves<P>(*record, limit, moves);
+  const int provenLost = rootMoves<P>(*record, limit, moves);
   // The game lost at the root: mated, or no legal move in check or not.
   const auto lost = [&] {
     best = MoveLogProb(MOVE_INVALID, 100);
@@ -951,9 +951,12 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
     return value;
   };
   if (moves.empty() && !move_generator::hasLegalMove<P>(this->state)) return lost();
-  if (moves.size() == 1 || (moves.size() == 2 && moves[0].move == moves[1].move)) {
+  // The position's one move is answered without a search, with the value
+  // the last root search had; a move left alone because the table proves
+  // every other one lost is searched like any other.
+  if (provenLost == 0 && (moves.size() == 1 || (moves.size() == 2 && moves[0].move == moves[1].move))) {
     best = moves[0];
-    return 0;
+    return this->sharedRoot->rootValues.empty() ? 0 : this->sharedRoot->rootValues.back();
   }
 
   // Checkmate at the root.
@@ -1051,7 +1054,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
 
 template <class E>
 template <Player P>
-void AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves) {
+int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves) {
   MoveGenerator& generator = this->moveGenerator();
   const MoveLogProb tableBest = record.bestMove();
   initGenerator(generator, limit + 200, &record, this->eval, this->state, true, tableBest.move);
@@ -1064,11 +1067,15 @@ void AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProb
   }
   generator.template generateAll<P>(*this, candidates);
   const Position king = this->state.kingSquare(P);
+  int provenLost = 0;
   for (size_t i = 0; i < candidates.size(); ++i) {
     MoveLogProb c = candidates[i];
     const Move m = c.move;
     if (const SimpleHashRecord* after = this->table->find(this->currentHash().afterMove(m))) {
-      if (after->upperLimit > 9997 && betterThan(alt(P), after->upperBound, winFor<alt(P)>(PROVEN))) continue;
+      if (after->upperLimit > 9997 && betterThan(alt(P), after->upperBound, winFor<alt(P)>(PROVEN))) {
+        ++provenLost;
+        continue;
+      }
     }
     if (!m.isDrop() && m.ptype() != KING && king.isOnBoard()) {
       const Piece piece = this->state.pieceAt(m.from());
@@ -1079,6 +1086,7 @@ void AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProb
     c.logProb = std::min(c.logProb, limit);
     moves.push_back(c);
   }
+  return provenLost;
 }
 
 template <class E>

@@ -273,9 +273,10 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   template <Player P>
   void searchRootMoves(const LogProbVector& moves, unsigned from, int low, int high, MoveLogProb& best,
                        int& bestValue);
-  // The root's moves in search order, costs capped at limit.
+  // The root's moves in search order, costs capped at limit; returns how
+  // many the table proves lost and leaves out.
   template <Player P>
-  void rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves);
+  int rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves);
   // For a search cut short: found when legal, else the root record's move,
   // else the first legal move of the root's order; MOVE_INVALID without one.
   Move bestMoveKnown(Move found);

@@ -1166,54 +1166,52 @@ bool headsTheLastEngineLine(Move answer, const std::string& out) {
 }
 
 // The answer, its value and its line come from one root search. In the
-// first game, at the work rates below, the line check finds a mate after
-// the move the iteration reported, and the repeated root search answers
-// without a report (the one move its table leaves); in the second, the
-// table learns, once the first line is out, that every move but 7i8h loses
-// (as a search of the game with a 70 ms budget finds), so that the next
-// root search answers 7i8h by the one-move rule. The answer then comes
-// with its own value and line (none): not with the last line printed,
-// which belongs to another move and does not play after the answer. Every
-// engine line plays from the root too.
+// first game, at the work rates below, the line check finds mates after
+// the lines the iterations report; in the second, the table learns, once
+// the first line is out, that every move but 7i8h loses (as a search of the
+// game with a 70 ms budget finds), so that the next root search has 7i8h
+// alone to search, and finds that it loses too. The answer then carries
+// the loss that search proved, without a line: not the last line printed,
+// whose value was no loss. Every engine line plays from the root too.
 TEST_F(AlphaBeta2Test, TheAnswerComesWithTheValueAndLineOfItsOwnRootSearch) {
   const auto check = [](const game_playing::GameState& game, const test::PrintedSearch& p) {
     EXPECT_EQ(p.result.move, p.move);
     test::expectOneRootSearch(state::NumEffectState(game.state()), p);
   };
   const std::unique_ptr<game_playing::GameState> first = test::usiGame(test::LINE_MISMATCH_GAMES[0]);
-  int notTheLastLine = 0;
   for (const int64_t perMs : {600, 1000, 1500})
     for (const int64_t ms : {70, 100}) {
       SCOPED_TRACE(testing::Message() << "first game, " << perMs << " nodes a millisecond, " << ms << " ms");
-      const test::PrintedSearch p =
-          test::searchPrinting<eval::ml::OpenMidEndingEval>(*first, 1200, 100, 600, ms, perMs);
-      check(*first, p);
-      notTheLastLine += !headsTheLastEngineLine(p.move, p.out);
+      check(*first, test::searchPrinting<eval::ml::OpenMidEndingEval>(*first, 1200, 100, 600, ms, perMs));
     }
-  EXPECT_GT(notTheLastLine, 0);
 
-  SCOPED_TRACE("second game");
   const std::unique_ptr<game_playing::GameState> second = test::usiGame(test::LINE_MISMATCH_GAMES[1]);
   const state::NumEffectState s(second->state());
   const Move kept = record::usi::strToMove("7i8h", s);
   const misc::ScopeExit clear([] { test::WorkClock::onRead = nullptr; });
-  const test::PrintedSearch p = test::searchPrinting<ProgressEval>(
-      *second, 1200, 100, 600, 70, 600, [&](Search& searcher) {
-        test::WorkClock::onRead = [&searcher, &s, kept, done = false]() mutable {
-          if (done || searcher.root().rootHistory.empty()) return;
-          done = true;
-          MoveVector legal;
-          move_generator::listLegalMoves(s, legal);
-          for (Move m : legal)
-            if (m != kept)
-              searcher.hashTable()
-                  ->allocate(hash::HashKey(s).afterMove(m))
-                  ->setAbsoluteValue(MOVE_INVALID, -199999998, SimpleHashRecord::FINAL_LIMIT);
-        };
-      });
-  EXPECT_EQ(p.move, kept);
-  EXPECT_FALSE(headsTheLastEngineLine(p.move, p.out));
-  check(*second, p);
+  for (const int64_t ms : {70, 150}) {
+    SCOPED_TRACE(testing::Message() << "second game, " << ms << " ms");
+    const test::PrintedSearch p = test::searchPrinting<ProgressEval>(
+        *second, 1200, 100, 600, ms, 600, [&](Search& searcher) {
+          test::WorkClock::onRead = [&searcher, &s, kept, done = false]() mutable {
+            if (done || searcher.root().rootHistory.empty()) return;
+            done = true;
+            MoveVector legal;
+            move_generator::listLegalMoves(s, legal);
+            for (Move m : legal)
+              if (m != kept)
+                searcher.hashTable()
+                    ->allocate(hash::HashKey(s).afterMove(m))
+                    ->setAbsoluteValue(MOVE_INVALID, -199999998, SimpleHashRecord::FINAL_LIMIT);
+          };
+        });
+    check(*second, p);
+    EXPECT_TRUE(p.result.pv.empty());
+    EXPECT_EQ(p.result.value, pawnHundredths(-199999998, ProgressEval::captureValue(newPtypeO(WHITE, PAWN))));
+    // BLACK to move: the engine lines' scores are BLACK's view too.
+    EXPECT_FALSE(headsTheLastEngineLine(p.move, p.out) && test::engineLines(p.out).back().score == p.result.value);
+    EXPECT_TRUE(test::claimHolds<ProgressEval>(s, p.move, p.result.value));
+  }
 }
 
 }  // namespace

@@ -79,13 +79,13 @@ std::vector<GamePosition> readPositions(const Options& o) {
 }
 
 // Values in hundredths of a pawn from BLACK's view at or beyond this claim a
-// win or a loss: no evaluation comes near, and every value of a mate or of
-// a rule lies beyond (the graded losses of the searches from 150000000 on).
+// win or a loss: those of the searches' proven values (beyond 199999997 in
+// an evaluation's units: a mate, a rule of the game).
 int32_t claimThreshold(const std::string& player) {
   const PtypeO pawn = newPtypeO(WHITE, PAWN);
   const int capture =
       player == "progress" ? eval::ProgressEval::captureValue(pawn) : eval::ml::OpenMidEndingEval::captureValue(pawn);
-  return search::pawnHundredths(100000000, capture);
+  return search::pawnHundredths(199999998, capture);
 }
 
 // Whether the side to move mates at once with m: the other side is then in

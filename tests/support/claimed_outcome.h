@@ -22,11 +22,11 @@
 namespace kiv::test {
 
 // A value in hundredths of a pawn at or beyond this claims a win or a loss:
-// no evaluation comes near it, while every mate, rule and graded loss of the
-// searches (from 150000000 in the evaluation's units) lies beyond.
+// that of the searches' proven values (beyond 199999997 in the evaluation's
+// units: a mate, a rule of the game).
 template <class E>
 int32_t claimThreshold() {
-  return search::pawnHundredths(100000000, E::captureValue(newPtypeO(WHITE, PAWN)));
+  return search::pawnHundredths(199999998, E::captureValue(newPtypeO(WHITE, PAWN)));
 }
 
 // Whether the dominance checkmate searcher proves, within its budget, that

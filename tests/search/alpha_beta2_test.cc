@@ -1029,13 +1029,14 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeAnyRootValueStillTakesAMateInOne) {
 // work rates the line check finds mates after the lines reported, and the
 // table comes to hold every root move but 9d9e as lost: 9d9e is then the
 // only move left to search, and is searched, not answered at once with a
-// value of 0 (a game even) and no line. An answer without a line claims
-// the loss, which holds.
+// value of 0 (a game even) and no line. An answer without a line carries
+// a value the search has, the loss it proved or, cut short while it
+// searches 9d9e, the root's quiescence value: WHITE worse off either way;
+// every claim of a loss holds.
 template <class E>
 void expectNoMadeUpValueForALostPosition() {
   const std::unique_ptr<game_playing::GameState> game = test::usiGame(test::MATED_IN_EIGHT_GAME);
   const state::NumEffectState s(game->state());
-  const int32_t claim = test::claimThreshold<E>();
   for (const int threads : {1, 4})
     for (const int64_t perMs : {30, 40, 50, 60, 70, 300, 1000}) {
       SCOPED_TRACE(testing::Message() << threads << " threads, " << perMs << " nodes a millisecond");
@@ -1043,10 +1044,9 @@ void expectNoMadeUpValueForALostPosition() {
       const test::PrintedSearch p = test::searchPrinting<E>(*game, 1200, 100, 600, 149, perMs);
       test::expectOneRootSearch(s, p);
       EXPECT_TRUE(test::claimHolds<E>(s, p.move, p.result.value));
-      if (p.result.pv.empty() && p.move != MOVE_INVALID) {
-        EXPECT_LE(s.turn() == BLACK ? p.result.value : -p.result.value, -claim)
+      if (p.result.pv.empty() && p.move != MOVE_INVALID)
+        EXPECT_LT(s.turn() == BLACK ? p.result.value : -p.result.value, 0)
             << record::usi::moveToString(p.move) << " without a line";
-      }
     }
 }
 

@@ -4,15 +4,25 @@
 // "sfen ... moves ..."), from FILE or standard input, or every ply of CSA
 // records; each search gets a budget drawn from the range and a hash table
 // of a size drawn from 0, 1, 1000, 100000 and 1000000. Prints per player
-// the searches, the legal answers, the resignations, the other answers and
-// the seconds, and every answer that was neither a legal move nor a
-// resignation; exits with 1 when there was one. Whether a resignation was
-// right is for games to tell.
+// the searches, the legal answers, the resignations, the other answers, the
+// answers whose value claims a win or a loss and those of them that no
+// independent check confirms, the searches of a position with a mate in one
+// and those whose answer does not mate at once (nor claims a confirmed
+// win), the milliseconds of the player's first search in the process and
+// the seconds; every answer that was neither a legal move nor a
+// resignation, every claim not confirmed and every mate in one missed are
+// printed too. Exits with 1 when an answer was neither a legal move nor a
+// resignation. A claim is confirmed by the rules (a mate on the board, no
+// legal move, a repetition the game's rules decide, a declared win) or by
+// the dominance checkmate searcher, which is no part of the players'
+// searches: a win by a mate of the side to move, a loss by a mate of the
+// other side after the answer (after every legal move, for a resignation).
 //   --players P,P,...   progress, learned, AlphaBeta3 (default all three)
 //   --count N           searches per player (default 1000)
 //   --ms MIN,MAX        budget range in milliseconds (default 1,50)
 //   --record FILE       every ply of a CSA record (may be repeated)
 //   --seed N            of the budgets, sizes and positions (default 1)
+//   --threads N         search threads (default one per processor)
 //   --verbose           the library's own diagnostics on standard error
 #include <algorithm>
 #include <chrono>
@@ -24,10 +34,16 @@
 #include <string>
 #include <vector>
 
+#include "checkmate/dual_checkmate_searcher.h"
+#include "eval/ml_open_mid_ending_eval.h"
+#include "eval/progress_eval.h"
 #include "game_playing/game_state.h"
 #include "game_playing/search_players.h"
+#include "hash/hash_key.h"
+#include "misc/config.h"
 #include "move_generator/legal_moves.h"
 #include "record/usi.h"
+#include "search/alpha_beta2.h"
 #include "support/program_input.h"
 #include "players.h"
 
@@ -40,12 +56,14 @@ struct Options {
   std::vector<std::string> players{"progress", "learned", "AlphaBeta3"};
   int count = 1000, minMs = 1, maxMs = 50;
   unsigned seed = 1;
+  int threads = 0;
   std::vector<std::string> records;
   std::string file;
 };
 
 // A start position and the moves of the game to the position to search.
 struct GamePosition {
+  std::string where;
   state::SimpleState start;
   std::vector<Move> moves;
 };
@@ -53,16 +71,73 @@ struct GamePosition {
 std::vector<GamePosition> readPositions(const Options& o) {
   std::vector<GamePosition> out;
   for (const std::string& path : o.records)
-    for (const tools::UsiPosition& p : tools::readRecordPositions(path, {})) out.push_back({p.start, p.moves});
+    for (const tools::UsiPosition& p : tools::readRecordPositions(path, {})) out.push_back({p.where, p.start, p.moves});
   if (!o.records.empty() && o.file.empty()) return out;
   for (const tools::UsiPosition& p : tools::readPositionFile(o.file, state::KingsRequired::BOTH))
-    out.push_back({p.start, p.moves});
+    out.push_back({p.where, p.start, p.moves});
   return out;
 }
 
+// Values in hundredths of a pawn from BLACK's view at or beyond this claim a
+// win or a loss: those of the searches' proven values (beyond 199999997 in
+// an evaluation's units: a mate, a rule of the game).
+int32_t claimThreshold(const std::string& player) {
+  const PtypeO pawn = newPtypeO(WHITE, PAWN);
+  const int capture =
+      player == "progress" ? eval::ProgressEval::captureValue(pawn) : eval::ml::OpenMidEndingEval::captureValue(pawn);
+  return search::pawnHundredths(199999998, capture);
+}
+
+// Whether the side to move mates at once with m: the other side is then in
+// check without a legal move (the legal moves hold no pawn drop that mates).
+bool matesAtOnce(const state::NumEffectState& s, Move m) {
+  state::NumEffectState after(s);
+  after.makeMove(m);
+  return after.inCheck(after.turn()) && !move_generator::hasLegalMove(after);
+}
+
+// Whether the dominance checkmate searcher proves that the side to move of
+// s mates, within its node budget.
+bool provenMate(const state::NumEffectState& s) {
+  constexpr int BUDGET = 400000;
+  checkmate::DualCheckmateSearcher searcher;
+  state::NumEffectState copy(s);
+  const search::MovePathHash path{s.turn() == WHITE ? 1u : 0u, 0};
+  Move mate = MOVE_INVALID;
+  return searcher.findCheckmateMove(BUDGET, copy, hash::HashKey(copy), path, mate);
+}
+
+// Whether a win (for the side to move when `win`, else a loss) that the
+// answer's value claims holds by the rules or by a proven mate.
+bool claimConfirmed(const GameState& game, Move answer, bool win) {
+  const state::NumEffectState& s = game.state();
+  const Player turn = s.turn();
+  if (answer == MOVE_DECLARE_WIN) return win;
+  MoveVector legal;
+  move_generator::listLegalMoves(s, legal);
+  if (legal.empty()) return !win;
+  // The game's rules after a move: a mate on the board, or a repetition
+  // that one side's checks decide.
+  const auto decided = [&](Move m, Player winner) {
+    if (matesAtOnce(s, m)) return winner == turn;
+    const Sennichite verdict = game.repetitionTable().isSennichiteAfter(s, m);
+    return !verdict.isNormal() && !verdict.isDraw() && verdict.winner() == winner;
+  };
+  const auto lostAfter = [&](Move m) {
+    if (decided(m, alt(turn))) return true;
+    state::NumEffectState after(s);
+    after.makeMove(m);
+    return provenMate(after);
+  };
+  if (win) return (std::find(legal.begin(), legal.end(), answer) != legal.end() && decided(answer, turn)) ||
+                  provenMate(s);
+  if (answer == MOVE_INVALID) return std::all_of(legal.begin(), legal.end(), lostAfter);
+  return std::find(legal.begin(), legal.end(), answer) != legal.end() && lostAfter(answer);
+}
+
 const char* const USAGE =
-    "usage: short_searches [--players P,P,...] [--count N] [--ms MIN,MAX] [--record CSA]... [--seed N] [--verbose]\n"
-    "                      [FILE]\n";
+    "usage: short_searches [--players P,P,...] [--count N] [--ms MIN,MAX] [--record CSA]... [--seed N] [--threads N]\n"
+    "                      [--verbose] [FILE]\n";
 
 Options parse(int argc, char** argv) {
   Options o;
@@ -82,6 +157,8 @@ Options parse(int argc, char** argv) {
       o.records.push_back(value());
     } else if (a == "--seed") {
       o.seed = static_cast<unsigned>(tools::parseInteger(a, value(), 0, 4294967295));
+    } else if (a == "--threads") {
+      o.threads = static_cast<int>(tools::parseInteger(a, value(), 1, Config::MaxThreads));
     } else if (a == "--verbose") {
       tools::setVerbose(true);
     } else if (!a.empty() && a[0] == '-') {
@@ -114,13 +191,16 @@ int main(int argc, char** argv) {
     tools::useDataHome(KIV_DATA_HOME);
 #endif
     tools::loadMoveRating();
+    if (o.threads > 0) Config::setConcurrency(o.threads);
     bool allLegal = true;
     for (const std::string& name : o.players) {
       const std::unique_ptr<game_playing::ComputerPlayer> made = bench::makePlayer(name);
       auto& player = dynamic_cast<game_playing::SearchPlayer&>(*made);
       std::mt19937 random(o.seed);
       const int tableSizes[] = {0, 1, 1000, 100000, 1000000};
-      int legal = 0, resigned = 0, other = 0;
+      const int32_t claim = claimThreshold(name);
+      int legal = 0, resigned = 0, other = 0, claims = 0, unconfirmed = 0, mateInOne = 0, missed = 0;
+      double firstMs = 0;
       const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < o.count; ++i) {
         const GamePosition& p = positions[random() % positions.size()];
@@ -131,7 +211,33 @@ int main(int argc, char** argv) {
         MoveVector moves;
         move_generator::listLegalMoves(game.state(), moves);
         player.setTableLimit(tableSize, 0);
+        const auto searchStart = std::chrono::steady_clock::now();
         const game_playing::SearchResult r = player.searchForSeconds(game, game_playing::TimeAssigned{ms, ms});
+        if (i == 0)
+          firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - searchStart).count();
+        const auto where = [&] {
+          return " at " + p.where + ", " + std::to_string(ms) + " ms, table " + std::to_string(tableSize);
+        };
+        const Player turn = game.state().turn();
+        const int32_t own = turn == BLACK ? r.value : -r.value;
+        if (own >= claim || own <= -claim) {
+          ++claims;
+          if (!claimConfirmed(game, r.move, own > 0)) {
+            ++unconfirmed;
+            std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
+                      << " claims what no check confirms" << where() << "\n";
+          }
+        }
+        if (std::any_of(moves.begin(), moves.end(), [&](Move m) { return matesAtOnce(game.state(), m); })) {
+          ++mateInOne;
+          const bool mates = std::find(moves.begin(), moves.end(), r.move) != moves.end() &&
+                             matesAtOnce(game.state(), r.move);
+          if (!mates && !(own >= claim && claimConfirmed(game, r.move, true))) {
+            ++missed;
+            std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
+                      << " misses a mate in one" << where() << "\n";
+          }
+        }
         if (std::find(moves.begin(), moves.end(), r.move) != moves.end()) {
           ++legal;
         } else if (r.move == MOVE_INVALID) {
@@ -144,7 +250,9 @@ int main(int argc, char** argv) {
       }
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       std::cout << name << "\tsearches " << o.count << "\tbudgets " << o.minMs << "-" << o.maxMs << " ms\tlegal "
-                << legal << "\tresigned " << resigned << "\tother " << other << "\tseconds " << seconds << std::endl;
+                << legal << "\tresigned " << resigned << "\tother " << other << "\tclaims " << claims
+                << "\tunconfirmed " << unconfirmed << "\tmate in one " << mateInOne << "\tmissed " << missed
+                << "\tfirst ms " << firstMs << "\tseconds " << seconds << std::endl;
       allLegal = allLegal && other == 0;
     }
     return allLegal ? 0 : 1;

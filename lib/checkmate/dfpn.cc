@@ -1,7 +1,10 @@
 #include "checkmate/dfpn.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
+#include <new>
+#include <type_traits>
 
 #include "checkmate/fixed_depth.h"
 #include "checkmate/one_move_mate_table.h"
@@ -107,6 +110,21 @@ struct DfpnNode {
   bool loop = false;
 };
 
+// Room for N objects of an aggregate type that the search writes before it
+// reads them: nothing is written at construction, so that a new work area
+// costs only the pages a search comes to use.
+template <class T, size_t N>
+class UnwrittenArray {
+  static_assert(std::is_aggregate_v<T> && std::is_trivially_destructible_v<T>);
+  alignas(T) std::byte bytes[N * sizeof(T)];
+
+ public:
+  T* data() { return std::launder(reinterpret_cast<T*>(bytes)); }
+  const T* data() const { return std::launder(reinterpret_cast<const T*>(bytes)); }
+  T& operator[](size_t i) { return data()[i]; }
+  const T& operator[](size_t i) const { return data()[i]; }
+};
+
 struct Dfpn::Work {
   // The positions of the current search: per board a list of hands.
   static constexpr size_t PATH_ELEMENTS = size_t(1) << 15, PATH_SLOTS = PATH_ELEMENTS * 2,
@@ -124,7 +142,7 @@ struct Dfpn::Work {
 
   state::NumEffectState position;
   DfpnNode nodes[MAX_DEPTH];
-  DfpnChild children[CHILD_CAPACITY];
+  UnwrittenArray<DfpnChild, CHILD_CAPACITY> children;
   size_t childTop = 0;
   MoveVector scratch;
   int depth = 0;
@@ -133,7 +151,7 @@ struct Dfpn::Work {
   uint64_t nextPoll = 0;
   uint32_t pathSlots[PATH_SLOTS];  // list head element index plus 1
   uint32_t usedSlots[PATH_ELEMENTS];
-  PathElement elements[PATH_ELEMENTS];
+  UnwrittenArray<PathElement, PATH_ELEMENTS> elements;
   LoopCell loopCells[LOOP_CELLS];
   size_t usedSlotCount = 0, elementCount = 0, loopCellCount = 0;
 
@@ -142,7 +160,7 @@ struct Dfpn::Work {
 
   DfpnChild* allocate(size_t n) {
     if (childTop + n > CHILD_CAPACITY) throw OutOfWorkArea();
-    DfpnChild* c = children + childTop;
+    DfpnChild* c = children.data() + childTop;
     childTop += n;
     return c;
   }

@@ -66,7 +66,7 @@ SearchResult SearchPlayer::chooseMove(const GameState& game, int totalSeconds, i
 }
 
 int64_t SearchPlayer::setUpTable(const GameState& game, int drawBase) {
-  const int64_t start = misc::nowMilliseconds();
+  int64_t start = misc::nowMilliseconds();
   if (table_ && table_->verbose() > 2) {
     std::cerr << "setUpTable ";
     printLocalTime(std::cerr);
@@ -76,6 +76,7 @@ int64_t SearchPlayer::setUpTable(const GameState& game, int drawBase) {
   if (table_) {
     table_->clear();
   } else {
+    const int64_t made = misc::nowMilliseconds();
     try {
       table_ = std::make_unique<search::SimpleHashTable>(config.tableSize, config.tableRecordLimit, config.verbose);
     } catch (const std::bad_alloc&) {
@@ -83,6 +84,10 @@ int64_t SearchPlayer::setUpTable(const GameState& game, int drawBase) {
       std::cerr << '\a' << "table allocation failed, try agaian" << std::endl;
       table_ = std::make_unique<search::SimpleHashTable>(config.tableSize, config.tableRecordLimit, config.verbose);
     }
+    // Making the table is the player's once, not this search's: its time
+    // comes off no search's limits, so that the first search has the time
+    // the later ones have.
+    start += misc::nowMilliseconds() - made;
   }
   table_->setVerbose(config.verbose);
   seedTableFromHistory(game, *table_, 200000000, drawBase * config.drawCoef, -200000000);

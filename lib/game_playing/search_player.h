@@ -63,8 +63,8 @@ class SearchPlayer : public ComputerPlayer {
   virtual SearchResult searchForSeconds(const GameState& game, const TimeAssigned& time) = 0;
 
   // Empties (or first makes) the table, seeds it from the game and makes a
-  // new checkmate searcher; returns the milliseconds this took. drawBase is
-  // one pawn, signed for the side to move.
+  // new checkmate searcher; returns the milliseconds this took, making the
+  // table apart. drawBase is one pawn, signed for the side to move.
   int64_t setUpTable(const GameState& game, int drawBase);
   void storeSearchResult(const GameState& game, const SearchResult& result);
   // May be called from another thread. True when a running search was told

@@ -1,12 +1,11 @@
 // What the game so far tells a search before it starts, written into its
-// hash table: earlier positions of the game are repetitions, and a position
-// whose board and side to move are the game's but with BLACK holding one
-// piece more or fewer in hand is won by the side that gained the piece.
+// hash table: earlier positions of the game are repetitions, worth what the
+// repetition rules make them. A board the game had before with other hands
+// is left to the search: the game's own moves were not the search's
+// choice, and no rule makes such a position won or lost.
 #ifndef KIV_GAME_PLAYING_SEED_TABLE_H
 #define KIV_GAME_PLAYING_SEED_TABLE_H
 
-#include "core/basic_type.h"
-#include "hash/hash_key.h"
 #include "search/simple_hash_table.h"
 
 namespace kiv::game_playing {
@@ -21,11 +20,6 @@ constexpr int SEEDED_RECORD_LIMIT = 9998;
 // records written so far.
 void seedTableFromHistory(const GameState& game, search::SimpleHashTable& table, int winValue, int drawValue,
                           int lossValue);
-// The hand variants of one position of the game; movePlayed is the move
-// the game continued with from it (MOVE_INVALID for the current position).
-// Throws container::TableFull when the table is full.
-void seedHandVariants(const hash::HashKey& key, search::SimpleHashTable& table, int winValue, int lossValue,
-                      Move movePlayed);
 
 }  // namespace kiv::game_playing
 

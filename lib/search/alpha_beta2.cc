@@ -939,7 +939,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
 
   const MoveLogProb tableBest = record->bestMove();
   LogProbVector moves;
-  rootMoves<P>(*record, limit, moves);
+  const int provenLost = rootMoves<P>(*record, limit, moves);
   // The game lost at the root: mated, or no legal move in check or not.
   const auto lost = [&] {
     best = MoveLogProb(MOVE_INVALID, 100);
@@ -951,9 +951,12 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
     return value;
   };
   if (moves.empty() && !move_generator::hasLegalMove<P>(this->state)) return lost();
-  if (moves.size() == 1 || (moves.size() == 2 && moves[0].move == moves[1].move)) {
+  // The position's one move is answered without a search, with the value
+  // the last root search had; a move left alone because the table proves
+  // every other one lost is searched like any other.
+  if (provenLost == 0 && (moves.size() == 1 || (moves.size() == 2 && moves[0].move == moves[1].move))) {
     best = moves[0];
-    return 0;
+    return this->sharedRoot->rootValues.empty() ? 0 : this->sharedRoot->rootValues.back();
   }
 
   // Checkmate at the root.
@@ -1051,7 +1054,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
 
 template <class E>
 template <Player P>
-void AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves) {
+int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves) {
   MoveGenerator& generator = this->moveGenerator();
   const MoveLogProb tableBest = record.bestMove();
   initGenerator(generator, limit + 200, &record, this->eval, this->state, true, tableBest.move);
@@ -1064,11 +1067,15 @@ void AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProb
   }
   generator.template generateAll<P>(*this, candidates);
   const Position king = this->state.kingSquare(P);
+  int provenLost = 0;
   for (size_t i = 0; i < candidates.size(); ++i) {
     MoveLogProb c = candidates[i];
     const Move m = c.move;
     if (const SimpleHashRecord* after = this->table->find(this->currentHash().afterMove(m))) {
-      if (after->upperLimit > 9997 && betterThan(alt(P), after->upperBound, winFor<alt(P)>(PROVEN))) continue;
+      if (after->upperLimit > 9997 && betterThan(alt(P), after->upperBound, winFor<alt(P)>(PROVEN))) {
+        ++provenLost;
+        continue;
+      }
     }
     if (!m.isDrop() && m.ptype() != KING && king.isOnBoard()) {
       const Piece piece = this->state.pieceAt(m.from());
@@ -1079,6 +1086,7 @@ void AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProb
     c.logProb = std::min(c.logProb, limit);
     moves.push_back(c);
   }
+  return provenLost;
 }
 
 template <class E>
@@ -1096,6 +1104,15 @@ Move AlphaBeta2<E>::bestMoveKnown(Move found) {
   else
     rootMoves<WHITE>(record ? *record : fresh, limit, moves);
   return firstLegalMove(legal, {found, tableMove}, moves);
+}
+
+template <class E>
+int AlphaBeta2<E>::valueKnown(Move answer, std::optional<int> quiescenceValue) {
+  if (const SimpleHashRecord* record = this->table->find(this->currentHash())) {
+    Guard g(record->lock);
+    if (record->best.load().move == answer && record->lowerLimit >= 0) return record->lowerBound;
+  }
+  return quiescenceValue ? *quiescenceValue : this->eval.value();
 }
 
 template <class E>
@@ -1590,6 +1607,8 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       this->setStable(false);
     }
   };
+  // The root's value from the quiescence pass of this search, once it ended.
+  std::optional<int> quiescenceValue;
   try {
     try {
       if (verbose >= 2) {
@@ -1604,6 +1623,7 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       }
       best = MoveLogProb(MOVE_INVALID, 0);
       const int qvalue = searchRoot(-PROVEN, PROVEN, best, 0);
+      quiescenceValue = qvalue;
       root.rootValues.push_back(qvalue);
       root.bestMove = best.move;
       if (verbose >= 2) std::cerr << "=> quiesce " << record::csa::toText(best.move) << "\n";
@@ -1681,13 +1701,29 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     }
   } catch (IterationStop&) {
     // the deepening stopped between iterations
+  } catch (misc::NoMoreTime& e) {
+    // The end a search's limits give it (time, nodes, a stop): no news.
+    if (verbose >= 1 && !Config::searchFlag()) std::cerr << "std exception " << e.what() << "\n";
   } catch (std::exception& e) {
     if (!Config::searchFlag()) std::cerr << "std exception " << e.what() << "\n";
   } catch (...) {
     std::cerr << "unknown exception\n";
   }
-  // Cut short before any iteration ended: the best move known so far.
-  if (!finished && !(hasDestination(answer) && !answer.isSpecial())) answer = bestMoveKnown(best.move);
+  // Cut short before any root search with moves ended: a mate in one still
+  // wins; else the best move known so far, with the value the search has.
+  std::optional<int> cutShortValue;
+  if (!finished) {
+    Move mate = MOVE_INVALID;
+    const bool mates = this->state.turn() == BLACK ? this->template hasImmediateCheckmate<BLACK>(2, mate)
+                                                   : this->template hasImmediateCheckmate<WHITE>(2, mate);
+    if (mates && hasDestination(mate)) {
+      answer = mate;
+      cutShortValue = winFor(this->state.turn(), CHECKMATE);
+    } else {
+      answer = bestMoveKnown(best.move);
+      if (answer != MOVE_INVALID) cutShortValue = valueKnown(answer, quiescenceValue);
+    }
+  }
   if (verbose >= 2) {
     std::cerr << "<= " << record::csa::toText(answer);
     printStatistics(false);
@@ -1696,6 +1732,8 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
   const int pawnCapture = E::captureValue(newPtypeO(WHITE, PAWN));
   if (result && finished) {
     result->fill(answered.move, answered.value, pawnCapture, answered.pv);
+  } else if (result && cutShortValue) {
+    result->fill(answer, *cutShortValue, pawnCapture, PvVector());
   } else if (result && answer == MOVE_INVALID) {
     // Cut short where the side to move has no legal move: it has lost.
     result->fill(MOVE_INVALID, this->state.turn() == BLACK ? -CHECKMATE : CHECKMATE, pawnCapture, PvVector());

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "checkmate/dual_dfpn.h"
@@ -86,8 +87,10 @@ struct AlphaBeta2Hooks {
 // beyond the range.
 int32_t pawnHundredths(int value, int pawnCapture);
 
-// What iterative deepening hands back besides the move; filled only when
-// a root search with moves ended.
+// What iterative deepening hands back besides the move: the value and line
+// of the root search that chose it, or, for a search cut short before any
+// root search with moves ended, the move alone with the value the search
+// has for it.
 struct AlphaBeta2Result {
   Move move = MOVE_INVALID;
   // Hundredths of a pawn, BLACK's view.
@@ -236,7 +239,8 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
 
   // result may be null. The move is MOVE_INVALID when the side to move
   // has none or loses whatever it plays; a search cut short before any
-  // iteration ended gives the best move it knows.
+  // iteration ended gives a mate in one when there is one, else the best
+  // move it knows.
   Move searchIteratively(int limit, int deepeningStep, int initialLimit, uint64_t nodeLimit, int64_t standardMs,
                          int64_t maxMs, AlphaBeta2Result* result);
   // For the players' time and result types (standard/max, move/value/pv).
@@ -269,12 +273,17 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   template <Player P>
   void searchRootMoves(const LogProbVector& moves, unsigned from, int low, int high, MoveLogProb& best,
                        int& bestValue);
-  // The root's moves in search order, costs capped at limit.
+  // The root's moves in search order, costs capped at limit; returns how
+  // many the table proves lost and leaves out.
   template <Player P>
-  void rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves);
+  int rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves);
   // For a search cut short: found when legal, else the root record's move,
   // else the first legal move of the root's order; MOVE_INVALID without one.
   Move bestMoveKnown(Move found);
+  // The value such a search has for its answer (BLACK's view): the root
+  // record's bound when the answer is the record's move, else the root's
+  // quiescence value when that pass ended, else the root's evaluation.
+  int valueKnown(Move answer, std::optional<int> quiescenceValue);
   void printStatistics(bool scaled) const;
 };
 

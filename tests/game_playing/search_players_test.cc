@@ -35,6 +35,8 @@
 #include "support/placed_position.h"
 #include "support/record_games.h"
 #include "search/search_rules_util.h"
+#include "search/claim_games.h"
+#include "support/claimed_outcome.h"
 
 namespace kiv::game_playing {
 namespace {
@@ -134,12 +136,7 @@ TEST_F(SearchPlayersTest, EveryPlayerAnswersShortBudgetsWithALegalMove) {
   expectLegalMovesForShortBudgets(simpler, 3);
 }
 
-// The thread count of the searchers built in a scope.
-struct Threads {
-  const int saved = Config::concurrency();
-  explicit Threads(int n) { Config::setConcurrency(n); }
-  ~Threads() { Config::setConcurrency(saved); }
-};
+using test::Threads;
 
 // A player whose search object's limits a test reads.
 template <class P>
@@ -565,6 +562,91 @@ TEST_F(SearchPlayersTest, ApproveMoveAcceptsAnyMove) {
   EXPECT_TRUE(player.approveMove(*game, illegal, 0));
   EXPECT_NE(player.table(), nullptr);
 }
+
+// Runs check<Player, Evaluation>() with one search thread and with four.
+template <template <class, class> class Check>
+void forBothPlayers(bool learned) {
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    Threads scope(threads);
+    Check<AlphaBeta2ProgressEvalPlayer, eval::ProgressEval>::run();
+    if (learned) Check<AlphaBeta2OpenMidEndingEvalPlayer, eval::ml::OpenMidEndingEval>::run();
+  }
+}
+
+// BLACK dropped a silver that WHITE's king took, three plies before the
+// search: the board is again that of the game's position before the drop,
+// with BLACK a silver fewer in hand. That is no win for WHITE (the game has
+// no rule that makes it one, and WHITE has no mate); the hands decide only
+// loops the search itself plays from its root. A random game at ply 84
+// with those three moves kept, then only the last; and a bare position.
+const char* const HANDS_GAMES[] = {
+    "sfen 1+L5nl/5gkb1/+P1s2pp1+L/4p4/1P3P1p1/1n7/g1PP2PP1/1BLp1SRG1/1+pS1K2N1 b GSN5P 1 moves S*2c 3b3a 2c3b+",
+    "sfen 1+L4knl/5g1b1/+P1s2ppS+L/4p4/1P3P1p1/1n7/g1PP2PP1/1BLp1SRG1/1+pS1K2N1 b GN5P 1 moves 2c3b+",
+    "sfen 3s5/4k4/p7p/9/9/9/9/9/3GKG3 b 2R2B2G3S4N4L16P 1 moves S*4c 5b5a 4c5b+",
+};
+
+template <class P, class E>
+struct NoWinByTheGamesHands {
+  static void run() {
+    for (const char* text : HANDS_GAMES) {
+      SCOPED_TRACE(text);
+      const auto game = test::usiGame(text);
+      P player;
+      player.setTableLimit(100000, 0);
+      player.setDepthLimit(800, 600, 200);
+      testing::internal::CaptureStderr();
+      constexpr int64_t NONE = search::SearchTimerCommon::NO_TIME_LIMIT;
+      const SearchResult r = test::searchReplayed(player, *game, TimeAssigned{NONE, NONE});
+      testing::internal::GetCapturedStderr();
+      const state::NumEffectState s(game->state());
+      EXPECT_TRUE(test::claimHolds<E>(s, r.move, r.value));
+    }
+    // The oracle itself: WHITE has no mate in the first two.
+    for (const char* text : {HANDS_GAMES[0], HANDS_GAMES[1]})
+      EXPECT_FALSE(test::dominanceProvesMate(state::NumEffectState(test::usiGame(text)->state()))) << text;
+  }
+};
+
+TEST_F(SearchPlayersTest, TheGamesOwnMovesGiveNoWinByTheHands) { forBothPlayers<NoWinByTheGamesHands>(learnedReady); }
+
+// A player's first search of MATE_IN_ONE_GAME, where WHITE mates at once
+// with S*8h, cut short at each point of its start by its node limit (its
+// time far off), or given no time at all: whenever no root move has a
+// value yet, it still plays a mate in one, with the value of the mate; and
+// a search that ends by its limits writes nothing on standard error.
+template <class P, class E>
+struct MateInOneWhenCutShort {
+  static void run() {
+    const auto game = test::usiGame(test::MATE_IN_ONE_GAME);
+    const state::NumEffectState s(game->state());
+    const std::vector<Move> mates = test::matesInOne(s);
+    ASSERT_EQ(mates.size(), 1u);
+    EXPECT_EQ(record::usi::moveToString(mates[0]), "S*8h");
+    struct Case {
+      uint64_t nodes;
+      int64_t ms;
+    };
+    const int64_t far = int64_t{1} << 40;
+    const Case cases[] = {{0, far}, {1, far}, {3, far}, {10, far}, {30, far}, {100, far}, {1000, far}, {0, -1}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.nodes << " nodes, " << c.ms << " ms");
+      P player;
+      player.setNodeCountHardLimit(static_cast<unsigned>(c.nodes));
+      testing::internal::CaptureStderr();
+      const SearchResult r = test::searchReplayed(player, *game, TimeAssigned{c.ms, c.ms});
+      const std::string err = testing::internal::GetCapturedStderr();
+      const int32_t own = -r.value;
+      const bool matesAtOnce = std::find(mates.begin(), mates.end(), r.move) != mates.end();
+      EXPECT_TRUE(matesAtOnce || own >= test::claimThreshold<E>()) << record::usi::moveToString(r.move) << " " << r.value;
+      EXPECT_GE(own, test::claimThreshold<E>()) << record::usi::moveToString(r.move);
+      EXPECT_TRUE(test::claimHolds<E>(s, r.move, r.value));
+      EXPECT_EQ(err, "");
+    }
+  }
+};
+
+TEST_F(SearchPlayersTest, ASearchCutShortStillTakesAMateInOne) { forBothPlayers<MateInOneWhenCutShort>(learnedReady); }
 
 }  // namespace
 

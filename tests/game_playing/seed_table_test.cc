@@ -8,6 +8,7 @@
 #include "game_playing/game_state.h"
 #include "game_playing/search_player.h"
 #include "game_test_util.h"
+#include "search_players_test_util.h"
 
 namespace kiv::game_playing {
 namespace {
@@ -25,7 +26,7 @@ hash::HashKey handVariant(const hash::HashKey& key, Ptype t, int delta) {
   return k;
 }
 
-void expectDecided(const search::SimpleHashRecord* r, int value, Move best, const std::string& what) {
+void expectDecided(const search::SimpleHashRecord* r, int value, const std::string& what) {
   ASSERT_NE(r, nullptr) << what;
   EXPECT_EQ(r->upperLimit, SEEDED_RECORD_LIMIT) << what;
   EXPECT_EQ(r->lowerLimit, SEEDED_RECORD_LIMIT) << what;
@@ -36,53 +37,41 @@ void expectDecided(const search::SimpleHashRecord* r, int value, Move best, cons
   EXPECT_EQ(r->qrecord.upperDepth, 126) << what;
   EXPECT_EQ(r->qrecord.lowerDepth, 126) << what;
   const MoveLogProb b = r->bestMove();
-  EXPECT_EQ(b.move, best) << what;
-  EXPECT_EQ(b.logProb, best.isNormal() ? 100 : 0) << what;
-  if (best.isNormal()) {
-    ASSERT_FALSE(r->qrecord.moves.empty()) << what;
-    EXPECT_EQ(r->qrecord.moves[0], best) << what;
-  }
+  EXPECT_EQ(b.move, MOVE_INVALID) << what;
+  EXPECT_EQ(b.logProb, 0) << what;
 }
 
-TEST(SeedTableTest, GameWithoutMovesSeedsOnlyHandVariants) {
+TEST(SeedTableTest, GameWithoutMovesSeedsNothing) {
   GameState game(state::SimpleState(state::HIRATE));
   search::SimpleHashTable table(10000);
   seedTableFromHistory(game, table, WIN, DRAW, LOSS);
-  // Nothing in hand: one piece more of each of the seven kinds.
-  EXPECT_EQ(table.size(), 7u);
-  const hash::HashKey key(game.state());
-  EXPECT_EQ(table.find(key), nullptr);
-  for (Ptype t : {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN})
-    expectDecided(table.find(handVariant(key, t, +1)), WIN, MOVE_INVALID, "more");
+  EXPECT_EQ(table.size(), 0u);
 }
 
-TEST(SeedTableTest, HandVariantsRecordTheGamesMoveForTheGainingSide) {
-  GameState game(state::SimpleState(state::HIRATE));
-  const auto moves = test::playCsa(game, {"+7776FU", "-3334FU", "+8822UM", "-3122GI", "+0055KA"});
+// BLACK drops a silver that WHITE's king takes: the board is again the
+// game's first, with BLACK a silver fewer in hand. No rule of the game
+// decides a board of the game with other hands, so none is seeded: only
+// the game's earlier positions themselves, as repetitions (BLACK checked
+// with both its moves, so a return to any of them would be BLACK's
+// perpetual check, WHITE's win).
+TEST(SeedTableTest, BoardsOfTheGameWithOtherHandsGetNoValue) {
+  GameState game(test::fromSfen("3s5/4k4/p7p/9/9/9/9/9/3GKG3 b 2R2B2G3S4N4L16P 1"));
+  test::playCsa(game, {"+0043GI", "-5251OU", "+4352NG", "-5152OU"});
   search::SimpleHashTable table(10000);
   seedTableFromHistory(game, table, WIN, DRAW, LOSS);
   const auto& keys = game.hashHistory();
-  // After +8822UM (WHITE to move) BLACK holds a bishop: the game's reply
-  // -3122GI is recorded where BLACK holds one piece fewer.
-  expectDecided(table.find(handVariant(keys[3], BISHOP, -1)), LOSS, moves[3], "fewer, WHITE to move");
-  expectDecided(table.find(handVariant(keys[3], BISHOP, +1)), WIN, MOVE_INVALID, "more, WHITE to move");
-  // After -3122GI (BLACK to move): the game's +0055KA where BLACK has one more.
-  expectDecided(table.find(handVariant(keys[4], BISHOP, +1)), WIN, moves[4], "more, BLACK to move");
-  expectDecided(table.find(handVariant(keys[4], BISHOP, -1)), LOSS, MOVE_INVALID, "fewer, BLACK to move");
-  // No pawn in BLACK's hand: no variant with a pawn fewer.
-  hash::HashKey noPawnFewer = keys[4];
-  EXPECT_EQ(noPawnFewer.blackStand().count(PAWN), 0u);
-}
-
-TEST(SeedTableTest, FullHandHasNoVariantWithOneMore) {
-  GameState game(test::fromSfen("4k4/9/9/9/9/9/9/9/4K4 b 2R2B4G4S4N4L18P 1"));
-  search::SimpleHashTable table(10000);
-  seedTableFromHistory(game, table, WIN, DRAW, LOSS);
-  // Only the seven variants with one piece fewer.
-  EXPECT_EQ(table.size(), 7u);
-  const hash::HashKey key(game.state());
-  for (Ptype t : {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN})
-    expectDecided(table.find(handVariant(key, t, -1)), LOSS, MOVE_INVALID, "fewer");
+  ASSERT_EQ(keys.size(), 5u);
+  EXPECT_EQ(handVariant(keys[0], SILVER, -1), keys[4]);
+  for (size_t i = 0; i < keys.size(); ++i)
+    for (Ptype t : {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN})
+      for (int delta : {-1, +1}) {
+        const hash::HashKey variant = handVariant(keys[i], t, delta);
+        if (std::find(keys.begin(), keys.end() - 1, variant) == keys.end() - 1 && !(variant == keys.back()))
+          EXPECT_EQ(table.find(variant), nullptr) << i << " " << t << " " << delta;
+      }
+  EXPECT_EQ(table.find(keys.back()), nullptr);
+  EXPECT_EQ(table.size(), 4u);
+  for (size_t i = 0; i + 1 < keys.size(); ++i) expectDecided(table.find(keys[i]), LOSS, std::to_string(i));
 }
 
 TEST(SeedTableTest, EarlierPositionsAreWorthTheDrawValueTimesTheirOccurrences) {
@@ -95,7 +84,7 @@ TEST(SeedTableTest, EarlierPositionsAreWorthTheDrawValueTimesTheirOccurrences) {
   for (size_t i = 0; i + 1 < keys.size(); ++i) {
     if (keys[i] == current) continue;
     const int seen = static_cast<int>(std::count(keys.begin(), keys.end(), keys[i]));
-    expectDecided(table.find(keys[i]), DRAW * seen, MOVE_INVALID, "position " + std::to_string(i));
+    expectDecided(table.find(keys[i]), DRAW * seen, "position " + std::to_string(i));
   }
   EXPECT_EQ(std::count(keys.begin(), keys.end(), keys[3]),
             1);  // once: the draw value itself
@@ -110,16 +99,15 @@ TEST(SeedTableTest, PerpetualCheckIsALossForTheChecker) {
   search::SimpleHashTable table(10000);
   seedTableFromHistory(game, table, WIN, DRAW, LOSS);
   const auto& keys = game.hashHistory();
-  for (int i = 1; i <= 3; ++i) expectDecided(table.find(keys[i]), LOSS, MOVE_INVALID, std::to_string(i));
+  for (int i = 1; i <= 3; ++i) expectDecided(table.find(keys[i]), LOSS, std::to_string(i));
 }
 
 TEST(SeedTableTest, SmallTableStopsQuietlyKeepingWhatWasSeeded) {
-  GameState game(state::SimpleState(state::HIRATE));
-  test::playCsa(game, {"+7776FU", "-3334FU", "+8822UM", "-3122GI", "+0055KA", "-0033KA"});
-  for (int i = 0; i < 8; ++i) game.playMove(test::csaMove(game.state(), test::rookShuffle()[i % 4]), 0);
+  // Sixty positions of a real game, none repeated.
+  const auto game = test::recordGameState("floodgate-2017.csa", 60);
   for (uint32_t capacity : {0u, 16u, 32u, 48u}) {
     search::SimpleHashTable table(capacity);
-    EXPECT_NO_THROW(seedTableFromHistory(game, table, WIN, DRAW, LOSS)) << capacity;
+    EXPECT_NO_THROW(seedTableFromHistory(*game, table, WIN, DRAW, LOSS)) << capacity;
     EXPECT_LE(table.size(), capacity);
     if (capacity > 0) {
       EXPECT_GT(table.size(), 0u);

@@ -458,7 +458,8 @@ TEST(Programs, ReadPositionsFromStandardInputAndSkipBlankAndCommentLines) {
 
 // Every BLACK move here lets WHITE drop its gold on 1h and mate: the
 // AlphaBeta2 players resign, which short_searches counts apart from the
-// legal answers and from the answers that are no move of the position.
+// legal answers and from the answers that are no move of the position; the
+// loss each resignation claims is confirmed, and BLACK has no mate in one.
 TEST(Programs, ShortSearchesCountResignationsApart) {
   if (!built("short_searches")) GTEST_SKIP() << "the benchmarks are not built";
   const Scratch scratch;
@@ -467,7 +468,8 @@ TEST(Programs, ShortSearchesCountResignationsApart) {
   const Outcome r =
       run(scratch, "short_searches", {"--players", "progress", "--count", "5", "--ms", "60000,60000", lost});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("progress\tsearches 5\tbudgets 60000-60000 ms\tlegal 0\tresigned 5\tother 0\t"),
+  EXPECT_NE(r.out.find("progress\tsearches 5\tbudgets 60000-60000 ms\tlegal 0\tresigned 5\tother 0\tclaims 5\t"
+                       "unconfirmed 0\tmate in one 0\tmissed 0\tfirst ms "),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("not a legal move"), std::string::npos) << r.out;

@@ -29,8 +29,10 @@
 #include "record/usi.h"
 #include "search/alpha_beta2.h"
 #include "search/alpha_beta2_test_util.h"
+#include "search/claim_games.h"
 #include "search/mate_problems_util.h"
 #include "search/quiescence_search.h"
+#include "support/claimed_outcome.h"
 #include "support/legal_move.h"
 #include "support/search_answer.h"
 #include "support/record_games.h"
@@ -60,6 +62,8 @@ class AlphaBeta2Test : public testing::Test {
     game_playing::SearchResult result;
     bool filled = false;
     int lastValue = 0;
+    // The root searches that returned, the quiescence pass's included.
+    size_t rootSearches = 0;
     uint64_t nodes = 0;
     double seconds = 0;
     int splits = 0;
@@ -97,6 +101,7 @@ class AlphaBeta2Test : public testing::Test {
       EXPECT_TRUE(test::answerPlays(s, o.move, {}));
     }
     o.lastValue = searcher.root().lastValue;
+    o.rootSearches = searcher.root().rootValues.size();
     o.nodes = recorder.nodeCount() + recorder.quiescenceCount();
     if (AlphaBeta2Parallel<E>* parallel = searcher.parallelSearch()) {
       std::lock_guard<std::mutex> lock(parallel->jobMutex);
@@ -923,8 +928,13 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
     EXPECT_NE(std::find(legal.begin(), legal.end(), o.move), legal.end()) << o.move;
     if (c.expected != MOVE_INVALID) EXPECT_EQ(o.move, c.expected);
     EXPECT_EQ(o.nodes, 0u);
-    // No iteration ended: no value and no line to report.
-    EXPECT_FALSE(o.filled);
+    // No iteration ended: no line, and the value the search has for the
+    // move: the table's bound for the table's move, else the root's own
+    // evaluation (nothing was searched).
+    ASSERT_TRUE(o.filled);
+    EXPECT_TRUE(o.result.pv.empty());
+    const int pawn = ProgressEval::captureValue(newPtypeO(WHITE, PAWN));
+    EXPECT_EQ(o.result.value, pawnHundredths(c.expected == tableMove ? 0 : ProgressEval(s).value(), pawn));
   }
   // A table that can hold no record: every search ends at its first one.
   for (const uint32_t capacity : {0u, 1u}) {
@@ -963,13 +973,86 @@ TEST_F(AlphaBeta2Test, ACutAnywhereInTheFirstIterationPlaysTheTablesMove) {
     const Outcome o = searchWith(1, s, 1000, 200, 600, ms, ms, 0, prepare);
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(test::isLegalMove(s, o.move)) << o.move;
-    if (!o.filled) {
+    if (o.rootSearches < 2) {
       ++cut;
       EXPECT_EQ(o.move, tableMove);
+      EXPECT_TRUE(o.result.pv.empty());
     }
   }
   // Most limits cut the first iteration.
   EXPECT_GT(cut, 50);
+}
+
+// Searches that end before any root move has a value: no time at all, or a
+// stop asked for before the start. Where the side to move mates at once it
+// still does, with the value of the mate, and a search ended by its time
+// writes nothing on standard error.
+template <class E>
+void expectCutShortSearchesToMate(const std::vector<state::NumEffectState>& positions) {
+  for (const int threads : {1, 4}) {
+    Threads scope(threads);
+    for (const state::NumEffectState& s : positions) {
+      for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, " << (stopped ? "stopped" : "no time") << "\n"
+                                        << s.simpleState());
+        const std::vector<Move> mates = test::matesInOne(s);
+        ASSERT_FALSE(mates.empty());
+        const int64_t ms = stopped ? NO_TIME : -1;
+        const std::function<void(AlphaBeta2<E>&)> prepare = [stopped](AlphaBeta2<E>& searcher) {
+          if (stopped) searcher.stopNow();
+        };
+        testing::internal::CaptureStderr();
+        const AlphaBeta2Test::Outcome o =
+            AlphaBeta2Test::searchWith<E>(checkmate::DualDfpn::UNLIMITED, s, 800, 200, 600, ms, ms, 0, prepare);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::find(mates.begin(), mates.end(), o.move), mates.end()) << record::usi::moveToString(o.move);
+        ASSERT_TRUE(o.filled);
+        EXPECT_EQ(o.result.value, pawnHundredths(s.turn() == BLACK ? 199999998 : -199999998,
+                                                 E::captureValue(newPtypeO(WHITE, PAWN))));
+        EXPECT_TRUE(test::claimHolds<E>(s, o.move, o.result.value));
+        EXPECT_EQ(err, "");
+      }
+    }
+  }
+}
+
+TEST_F(AlphaBeta2Test, ASearchCutShortBeforeAnyRootValueStillTakesAMateInOne) {
+  std::vector<state::NumEffectState> positions{state::NumEffectState(test::usiGame(test::MATE_IN_ONE_GAME)->state())};
+  for (const test::MateProblem& p : shortMates())
+    if (p.plies == 1) positions.push_back(withBothKings(p.sfen));
+  ASSERT_GE(positions.size(), 3u);
+  expectCutShortSearchesToMate<ProgressEval>(positions);
+  expectCutShortSearchesToMate<eval::ml::OpenMidEndingEval>(positions);
+}
+
+// WHITE to move is mated in eight plies (MATED_IN_EIGHT_GAME). At these
+// work rates the line check finds mates after the lines reported, and the
+// table comes to hold every root move but 9d9e as lost: 9d9e is then the
+// only move left to search, and is searched, not answered at once with a
+// value of 0 (a game even) and no line. An answer without a line carries
+// a value the search has, the loss it proved or, cut short while it
+// searches 9d9e, the root's quiescence value: WHITE worse off either way;
+// every claim of a loss holds.
+template <class E>
+void expectNoMadeUpValueForALostPosition() {
+  const std::unique_ptr<game_playing::GameState> game = test::usiGame(test::MATED_IN_EIGHT_GAME);
+  const state::NumEffectState s(game->state());
+  for (const int threads : {1, 4})
+    for (const int64_t perMs : {30, 40, 50, 60, 70, 300, 1000}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, " << perMs << " nodes a millisecond");
+      Threads scope(threads);
+      const test::PrintedSearch p = test::searchPrinting<E>(*game, 1200, 100, 600, 149, perMs);
+      test::expectOneRootSearch(s, p);
+      EXPECT_TRUE(test::claimHolds<E>(s, p.move, p.result.value));
+      if (p.result.pv.empty() && p.move != MOVE_INVALID)
+        EXPECT_LT(s.turn() == BLACK ? p.result.value : -p.result.value, 0)
+            << record::usi::moveToString(p.move) << " without a line";
+    }
+}
+
+TEST_F(AlphaBeta2Test, TheLastMoveLeftOfALostPositionIsSearchedNotValuedAtZero) {
+  expectNoMadeUpValueForALostPosition<ProgressEval>();
+  expectNoMadeUpValueForALostPosition<eval::ml::OpenMidEndingEval>();
 }
 
 // The tree after `line` from the root, one move below the other, as deep
@@ -1070,54 +1153,52 @@ bool headsTheLastEngineLine(Move answer, const std::string& out) {
 }
 
 // The answer, its value and its line come from one root search. In the
-// first game, at the work rates below, the line check finds a mate after
-// the move the iteration reported, and the repeated root search answers
-// without a report (the one move its table leaves); in the second, the
-// table learns, once the first line is out, that every move but 7i8h loses
-// (as a search of the game with a 70 ms budget finds), so that the next
-// root search answers 7i8h by the one-move rule. The answer then comes
-// with its own value and line (none): not with the last line printed,
-// which belongs to another move and does not play after the answer. Every
-// engine line plays from the root too.
+// first game, at the work rates below, the line check finds mates after
+// the lines the iterations report; in the second, the table learns, once
+// the first line is out, that every move but 7i8h loses (as a search of the
+// game with a 70 ms budget finds), so that the next root search has 7i8h
+// alone to search, and finds that it loses too. The answer then carries
+// the loss that search proved, without a line: not the last line printed,
+// whose value was no loss. Every engine line plays from the root too.
 TEST_F(AlphaBeta2Test, TheAnswerComesWithTheValueAndLineOfItsOwnRootSearch) {
   const auto check = [](const game_playing::GameState& game, const test::PrintedSearch& p) {
     EXPECT_EQ(p.result.move, p.move);
     test::expectOneRootSearch(state::NumEffectState(game.state()), p);
   };
   const std::unique_ptr<game_playing::GameState> first = test::usiGame(test::LINE_MISMATCH_GAMES[0]);
-  int notTheLastLine = 0;
   for (const int64_t perMs : {600, 1000, 1500})
     for (const int64_t ms : {70, 100}) {
       SCOPED_TRACE(testing::Message() << "first game, " << perMs << " nodes a millisecond, " << ms << " ms");
-      const test::PrintedSearch p =
-          test::searchPrinting<eval::ml::OpenMidEndingEval>(*first, 1200, 100, 600, ms, perMs);
-      check(*first, p);
-      notTheLastLine += !headsTheLastEngineLine(p.move, p.out);
+      check(*first, test::searchPrinting<eval::ml::OpenMidEndingEval>(*first, 1200, 100, 600, ms, perMs));
     }
-  EXPECT_GT(notTheLastLine, 0);
 
-  SCOPED_TRACE("second game");
   const std::unique_ptr<game_playing::GameState> second = test::usiGame(test::LINE_MISMATCH_GAMES[1]);
   const state::NumEffectState s(second->state());
   const Move kept = record::usi::strToMove("7i8h", s);
   const misc::ScopeExit clear([] { test::WorkClock::onRead = nullptr; });
-  const test::PrintedSearch p = test::searchPrinting<ProgressEval>(
-      *second, 1200, 100, 600, 70, 600, [&](Search& searcher) {
-        test::WorkClock::onRead = [&searcher, &s, kept, done = false]() mutable {
-          if (done || searcher.root().rootHistory.empty()) return;
-          done = true;
-          MoveVector legal;
-          move_generator::listLegalMoves(s, legal);
-          for (Move m : legal)
-            if (m != kept)
-              searcher.hashTable()
-                  ->allocate(hash::HashKey(s).afterMove(m))
-                  ->setAbsoluteValue(MOVE_INVALID, -199999998, SimpleHashRecord::FINAL_LIMIT);
-        };
-      });
-  EXPECT_EQ(p.move, kept);
-  EXPECT_FALSE(headsTheLastEngineLine(p.move, p.out));
-  check(*second, p);
+  for (const int64_t ms : {70, 150}) {
+    SCOPED_TRACE(testing::Message() << "second game, " << ms << " ms");
+    const test::PrintedSearch p = test::searchPrinting<ProgressEval>(
+        *second, 1200, 100, 600, ms, 600, [&](Search& searcher) {
+          test::WorkClock::onRead = [&searcher, &s, kept, done = false]() mutable {
+            if (done || searcher.root().rootHistory.empty()) return;
+            done = true;
+            MoveVector legal;
+            move_generator::listLegalMoves(s, legal);
+            for (Move m : legal)
+              if (m != kept)
+                searcher.hashTable()
+                    ->allocate(hash::HashKey(s).afterMove(m))
+                    ->setAbsoluteValue(MOVE_INVALID, -199999998, SimpleHashRecord::FINAL_LIMIT);
+          };
+        });
+    check(*second, p);
+    EXPECT_TRUE(p.result.pv.empty());
+    EXPECT_EQ(p.result.value, pawnHundredths(-199999998, ProgressEval::captureValue(newPtypeO(WHITE, PAWN))));
+    // BLACK to move: the engine lines' scores are BLACK's view too.
+    EXPECT_FALSE(headsTheLastEngineLine(p.move, p.out) && test::engineLines(p.out).back().score == p.result.value);
+    EXPECT_TRUE(test::claimHolds<ProgressEval>(s, p.move, p.result.value));
+  }
 }
 
 }  // namespace

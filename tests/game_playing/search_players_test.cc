@@ -348,8 +348,12 @@ void expectDrawsValuedAsDraws() {
       ASSERT_TRUE(test::isLegalMove(game.state(), r.move)) << r.move;
       const Sennichite verdict = verdictOf(game, r.move);
       ASSERT_TRUE(verdict.isNormal() || verdict.isDraw()) << r.move;
-      if (c.takesTheDraw) EXPECT_TRUE(verdict.isDraw()) << record::usi::moveToString(r.move) << " " << r.value;
-      if (verdict.isDraw()) EXPECT_EQ(r.value, -300) << record::usi::moveToString(r.move) << " draws";
+      if (c.takesTheDraw) {
+        EXPECT_TRUE(verdict.isDraw()) << record::usi::moveToString(r.move) << " " << r.value;
+      }
+      if (verdict.isDraw()) {
+        EXPECT_EQ(r.value, -300) << record::usi::moveToString(r.move) << " draws";
+      }
     }
   }
 }

@@ -557,8 +557,9 @@ TEST_F(AlphaBeta2Test, ShortMatesGetTheSameAnswersWithOneThreadAndWithEight) {
     ASSERT_TRUE(eight.filled);
     EXPECT_EQ(eight.result.move, eight.move);
     state::NumEffectState probe(s);
-    if (one.move != eight.move && p.plies <= 5)
+    if (one.move != eight.move && p.plies <= 5) {
       EXPECT_TRUE(test::bruteMoveMates(probe, eight.move, p.plies)) << record::usi::moveToString(eight.move);
+    }
   }
   EXPECT_GT(splits, 0);
   // With the checkmate searches too, and the expected lines replay.
@@ -926,7 +927,9 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
     const Outcome o = searchWith(checkmate::DualDfpn::UNLIMITED, s, 800, 200, 600, c.ms, c.ms, 0, c.prepare);
     testing::internal::GetCapturedStderr();
     EXPECT_NE(std::find(legal.begin(), legal.end(), o.move), legal.end()) << o.move;
-    if (c.expected != MOVE_INVALID) EXPECT_EQ(o.move, c.expected);
+    if (c.expected != MOVE_INVALID) {
+      EXPECT_EQ(o.move, c.expected);
+    }
     EXPECT_EQ(o.nodes, 0u);
     // No iteration ended: no line, and the value the search has for the
     // move: the table's bound for the table's move, else the root's own
@@ -1044,9 +1047,10 @@ void expectNoMadeUpValueForALostPosition() {
       const test::PrintedSearch p = test::searchPrinting<E>(*game, 1200, 100, 600, 149, perMs);
       test::expectOneRootSearch(s, p);
       EXPECT_TRUE(test::claimHolds<E>(s, p.move, p.result.value));
-      if (p.result.pv.empty() && p.move != MOVE_INVALID)
+      if (p.result.pv.empty() && p.move != MOVE_INVALID) {
         EXPECT_LT(s.turn() == BLACK ? p.result.value : -p.result.value, 0)
             << record::usi::moveToString(p.move) << " without a line";
+      }
     }
 }
 

@@ -291,7 +291,9 @@ TEST(AlphaBeta2Thread, AWorkerThatCannotStartLeavesTheSearchToTheThreadsBelowIt)
     EXPECT_EQ(searchErr.find("wait for thread"), std::string::npos) << searchErr;
     EXPECT_EQ(searchErr.find("caught"), std::string::npos) << searchErr;
     EXPECT_EQ(parallel.numThreads, c.threadsLeft);
-    if (gaveUp) EXPECT_EQ(startAttempts[c.thread].load(), 4);
+    if (gaveUp) {
+      EXPECT_EQ(startAttempts[c.thread].load(), 4);
+    }
     for (int t = c.threadsLeft + 1; t < 8; ++t) EXPECT_EQ(startAttempts[t].load(), 0) << t;
     EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end());
     if (c.threadsLeft == 1) {

@@ -191,7 +191,9 @@ TEST_F(AlphaBeta3Test, PathsNeverLeaveTheNodeRecords) {
       const Move m = searcher.searchRoot(300, firstPly);
       EXPECT_TRUE(isLegal(s, m)) << m;
       EXPECT_LE(AlphaBeta3::deepestPly(), AlphaBeta3::MAX_PLY - 1);
-      if (firstPly == 62) EXPECT_EQ(AlphaBeta3::deepestPly(), AlphaBeta3::MAX_PLY - 1);
+      if (firstPly == 62) {
+        EXPECT_EQ(AlphaBeta3::deepestPly(), AlphaBeta3::MAX_PLY - 1);
+      }
     }
   }
 }

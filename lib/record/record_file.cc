@@ -122,7 +122,13 @@ void RecordText::judge(const std::string& first, std::string& why) {
     line = rest.substr(from, end - from);
     from = next;
   }
-  textEncoding = nameEncoding != encoding::UNKNOWN_ENCODING ? nameEncoding : verdict.verdict();
+  if (nameEncoding != encoding::UNKNOWN_ENCODING) {
+    textEncoding = nameEncoding;
+  } else {
+    textEncoding = verdict.verdict();
+    // Judged by one line alone, that line is no line of another encoding.
+    judgedByOneLine = verdict.textLines() == 1;
+  }
 }
 
 bool RecordText::read(std::string& line, std::string& why) {
@@ -163,7 +169,8 @@ bool RecordText::read(std::string& line, std::string& why) {
   }
   // Text that reads, but is plainly of another encoding, would show as
   // other characters.
-  if (const encoding::Encoding other = encoding::plainlyOther(line, textEncoding);
+  if (const encoding::Encoding other =
+          judgedByOneLine ? encoding::UNKNOWN_ENCODING : encoding::plainlyOther(line, textEncoding);
       other != encoding::UNKNOWN_ENCODING) {
     line = encoding::readable(line, other);
     why = std::string(encoding::nameOf(other)) + " text in a " + encoding::nameOf(textEncoding) +

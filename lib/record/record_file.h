@@ -131,7 +131,8 @@ std::string tooManyMoves(int line, const std::string& eucText);
 // byte that is no text in that encoding is not handed out: the record is
 // refused, naming the line and the byte; so is a line that reads in it but
 // is plainly text of another encoding (encoding::plainlyOther), naming the
-// line and that encoding.
+// line and that encoding, unless the encoding was judged by that line
+// alone.
 class RecordText {
  public:
   // What a line says of the encoding of the text it is in: nothing
@@ -176,6 +177,7 @@ class RecordText {
   bool ended = false;  // the stream holds nothing more
   bool started = false;
   encoding::Encoding textEncoding = encoding::UNKNOWN_ENCODING;
+  bool judgedByOneLine = false;
   int number = 0;
   int moves = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "misc/text_encoding.h"
 
@@ -195,7 +196,6 @@ int ownCost(uint32_t c) {
   return UNLIKELY;  // controls, private use, scripts no record is written in
 }
 
-bool isHalfWidthKana(uint32_t c) { return inRange(c, 0xff71, 0xff9d); }    // "ｱ" to "ﾝ"
 bool isHalfWidthLetter(uint32_t c) { return inRange(c, 0xff66, 0xff9f); }  // "ｦ" to "ﾟ"
 
 // Half-width katakana: a kana, a voiced mark or a small kana or long vowel
@@ -203,14 +203,25 @@ bool isHalfWidthLetter(uint32_t c) { return inRange(c, 0xff66, 0xff9f); }  // "�
 // character (a kanji, say) costs more, as such text seldom changes width.
 constexpr int HALF_KANA = 6, HALF_MARK = 2, HALF_SMALL = 4, HALF_PUNCTUATION = 30, HALF_AFTER_WIDE = 12;
 
+// Whether the small kana c is written after the kana `prev` (or a voiced
+// mark): "ｬ", "ｭ", "ｮ" after the i-row and "ﾃ", "ﾌ"; "ｧ" to "ｫ" after the
+// kana of foreign sounds; "ｯ" after any kana but itself.
+bool smallKanaFollows(uint32_t prev, uint32_t c) {
+  if (c == 0xff6f) return isHalfWidthLetter(prev) && prev != 0xff6f;
+  if (prev == 0xff9e || prev == 0xff9f) return true;
+  static constexpr char16_t yRow[] = u"ｷｼﾁﾆﾋﾐﾘﾃﾌ", foreign[] = u"ｳｸｼﾁﾂﾃﾄﾌﾍ";
+  for (const char16_t k : c >= 0xff6c ? std::u16string_view(yRow) : std::u16string_view(foreign))
+    if (prev == k) return true;
+  return false;
+}
+
 // A half-width katakana after `prev`.
 int halfWidthCost(uint32_t prev, uint32_t c, bool bracketOpen) {
   const int start = prev >= 0x80 && !inRange(prev, HALF_WIDTH_FIRST, 0xff9f) ? HALF_AFTER_WIDE : 0;
   if (c == 0xff63) return bracketOpen ? HALF_PUNCTUATION : UNLIKELY;  // "｣"
   if (c <= 0xff65) return HALF_PUNCTUATION + start;        // "｡", "｢", "､", "･"
   if (c == 0xff66) return isHalfWidthLetter(prev) ? HALF_KANA : RARE;  // "ｦ"
-  if (c <= 0xff6f)                                                     // a small kana
-    return isHalfWidthKana(prev) || prev == 0xff9e || prev == 0xff9f ? HALF_SMALL : UNLIKELY;
+  if (c <= 0xff6f) return smallKanaFollows(prev, c) ? HALF_SMALL : UNLIKELY;
   if (c == 0xff70) return isHalfWidthLetter(prev) ? HALF_SMALL : UNLIKELY;  // "ｰ"
   if (c == 0xff9d) return isHalfWidthLetter(prev) ? HALF_KANA : RARE;       // "ﾝ"
   if (c == 0xff9e)  // "ﾞ" after "ｳ", "ｶ" to "ﾄ", "ﾊ" to "ﾎ"
@@ -237,16 +248,21 @@ class LineCost {
   bool signWaiting = false;      // a sign that the next character decides
   bool bracketOpen = false;
 
-  void charge(int cost, int n = 1) {
+  // n characters of a cost; an unlikely one counts as one at UNLIKELY
+  // besides (Reading::doubt).
+  void charge(int cost, bool likely, int n = 1) {
     r.cost += static_cast<long long>(cost) * n;
-    if (cost >= UNLIKELY) r.unlikely += n;
+    if (likely) return;
+    r.unlikely += n;
+    r.doubt += static_cast<long long>(UNLIKELY - cost) * n;
   }
+  void charge(int cost) { charge(cost, cost < UNLIKELY); }
   void chargeWord(const Word& w, bool likely) {
-    charge(likely ? IN_WORD : UNLIKELY, w.latin);
-    // A Greek or Cyrillic letter alone, as in a formula, is not unlikely
-    // enough to refuse a line for, but is no sign of UTF-8 either.
-    r.cost += static_cast<long long>(likely ? COMMON : SIGN) * (w.greek + w.cyrillic);
-    if (!likely) r.unlikely += w.greek + w.cyrillic;
+    charge(likely ? IN_WORD : UNLIKELY, likely, w.latin);
+    // A Greek or Cyrillic letter alone, as in a formula, is no sign of
+    // UTF-8 (it may be the bytes of a kanji), but it reads where the other
+    // readings are no better.
+    charge(likely ? COMMON : COMMON - 1, likely, w.greek + w.cyrillic);
   }
   void endWord() {
     inWord = false;
@@ -272,8 +288,8 @@ class LineCost {
   void add(const Char& ch) {
     const uint32_t c = ch.isText() ? ch.code : 0;
     if (signWaiting) {
-      charge(isAsciiAlnum(c) || isBlank(c) ? SIGN : RARE);
-      if (!isAsciiAlnum(c) && !isBlank(c)) ++r.unlikely;
+      const bool likely = isAsciiAlnum(c) || isBlank(c);
+      charge(likely ? SIGN : RARE, likely);
       signWaiting = false;
     }
     const Script script = ch.kind == Char::CHARACTER && ch.row == 0 ? scriptOf(c) : NO_SCRIPT;
@@ -323,10 +339,7 @@ class LineCost {
   }
 
   void end() {
-    if (signWaiting) {
-      charge(RARE);
-      ++r.unlikely;
-    }
+    if (signWaiting) charge(RARE, false);
     if (inWord) endWord();
     decideWaiting(false);
   }
@@ -371,6 +384,7 @@ Reading& Reading::operator+=(const Reading& other) {
   noText += other.noText;
   cutShort += other.cutShort;
   unlikely += other.unlikely;
+  doubt += other.doubt;
   characters += other.characters;
   wide += other.wide;
   return *this;
@@ -391,12 +405,12 @@ Reading readingOf(std::string_view line, Encoding e) {
 
 void EncodingJudge::add(std::string_view line) {
   if (isAscii(line)) return;
-  ascii = false;
+  ++lines;
   for (int k = 0; k < 3; ++k) readings[k] += readingOf(line, JUDGED[k]);
 }
 
 Encoding EncodingJudge::verdict() const {
-  if (ascii) return ASCII;
+  if (lines == 0) return ASCII;
   const Reading& utf8 = readings[0];
   if (utf8.noText == 0 && utf8.unlikely == 0 && (utf8.cutShort == 0 || utf8.characters > 0)) return UTF_8;
   // Shift_JIS, the kanji formats' own, at equal costs.
@@ -431,7 +445,7 @@ Encoding plainlyOther(std::string_view line, Encoding e) {
     // other text reads as by chance; the other reading must cost plainly
     // less as well.
     if (own.unlikely == 0 && !(k == UTF_8 && r.wide > 0)) continue;
-    if (3 * r.cost > 2 * own.cost) continue;
+    if (3 * r.cost > 2 * (own.cost + own.doubt)) continue;
     if (other == UNKNOWN_ENCODING || r.cost < cost) {
       other = k;
       cost = r.cost;

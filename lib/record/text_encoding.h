@@ -38,6 +38,7 @@ struct Reading {
   int noText = 0;      // bytes or pairs that are no character
   int cutShort = 0;    // a character cut short at the end of the line
   int unlikely = 0;    // characters no record holds where they stand
+  long long doubt = 0;  // what they would cost more at the cost of the unlikely
   int characters = 0;  // whole characters beyond ASCII
   int wide = 0;        // of them, characters of three bytes or more in UTF-8
   bool valid() const { return noText == 0 && cutShort == 0; }
@@ -55,12 +56,14 @@ Reading readingOf(std::string_view line, Encoding e);
 // characters and does not throw a text into another encoding.
 class EncodingJudge {
   Reading readings[3];  // of UTF-8, Shift_JIS, EUC-JP
-  bool ascii = true;
+  int lines = 0;        // that are not ASCII
 
  public:
   void add(std::string_view line);
   // ASCII when all that was added is ASCII.
   Encoding verdict() const;
+  // The lines added that are not ASCII.
+  int textLines() const { return lines; }
 };
 
 // The verdict of an EncodingJudge over the lines of s.
@@ -68,10 +71,10 @@ Encoding guess(std::string_view s);
 
 // The encoding a line that reads as text of e is plainly text of instead:
 // one in which it reads whole, every character of it likely, at no more
-// than two thirds of what its reading in e costs, where the reading in e
-// holds an unlikely character or the other is UTF-8 with characters of
-// three bytes or more. UNKNOWN_ENCODING when there is none (an ASCII line
-// has none).
+// than two thirds of what its reading in e costs (its unlikely characters
+// at the cost of the unlikely), where the reading in e holds an unlikely
+// character or the other is UTF-8 with characters of three bytes or more.
+// UNKNOWN_ENCODING when there is none (an ASCII line has none).
 Encoding plainlyOther(std::string_view line, Encoding e);
 
 // Where the first byte of s stands that is no text in e (a byte of no

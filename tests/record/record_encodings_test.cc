@@ -349,5 +349,43 @@ TEST(RecordEncodings, ShortAndMixedTextsReadAsWrittenOrAreRefused) {
   }
 }
 
+// Names as people write them read as written in every encoding that holds
+// them (Windows' forms of Shift_JIS and EUC-JP for the vendor kanji), as the
+// only text of a record, beside a name in the same encoding, and in a
+// comment.
+TEST(RecordEncodings, NamesAsPeopleWriteThemReadAsWritten) {
+  const char* const names[] = {"佐藤", "山田", "鈴木一郎", "羽生善治", "藤井聡太", "渡邊", "髙橋", "﨑山",
+                               "ボナンザ", "ﾎﾞﾅﾝｻﾞ", "ｼｮｳｷﾞ", "ｹﾞｰﾑ", "将棋ｿﾌﾄ", "José", "Müller", "Łukasz",
+                               "Иван", "①②", "A級", "第1局"};
+  const char* const encodings[][2] = {{"UTF-8", "UTF-8"}, {"SHIFT_JIS", "CP932"}, {"EUC-JP", "EUC-JP-MS"}};
+  for (const char* name : names) {
+    for (const auto& e : encodings) {
+      std::string bytes, other;
+      try {
+        bytes = test::iconvText("UTF-8", e[0], name);
+      } catch (const std::exception&) {
+        try {
+          bytes = test::iconvText("UTF-8", e[1], name);
+        } catch (const std::exception&) {
+          continue;  // no form in it
+        }
+      }
+      SCOPED_TRACE(std::string(name) + " in " + e[0]);
+      const std::string sato = test::iconvText("UTF-8", e[0], "佐藤");
+      for (const std::string& text : {csaWith(bytes), "N-" + sato + "\n" + csaWith(bytes), csaWith("a", bytes)}) {
+        Record r;
+        std::string reason;
+        if (!load(CSA, text, r, reason)) {
+          ADD_FAILURE() << misc::eucJpToUtf8(reason);
+          continue;
+        }
+        const std::string& read = text.find("N+a") != std::string::npos ? r.moveRecord(0)->comment : r.playerName(BLACK);
+        EXPECT_EQ(misc::eucJpToUtf8(read), name);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kiv::record
+

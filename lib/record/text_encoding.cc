@@ -95,7 +95,7 @@ bool cutShortUtf8(std::string_view s, size_t i) {
   return true;
 }
 
-Char decode(std::string_view s, size_t i, Encoding e) {
+Char decode(std::string_view s, size_t i, Encoding e, const Characters& table = Characters::get()) {
   Char ch;
   const unsigned b = byteAt(s, i);
   if (b < 0x80) {
@@ -119,7 +119,6 @@ Char decode(std::string_view s, size_t i, Encoding e) {
     ch.length = static_cast<uint8_t>(left);
     return ch;
   };
-  const Characters& table = Characters::get();
   switch (e) {
     case UTF_8: {
       uint32_t code;
@@ -390,18 +389,26 @@ Reading& Reading::operator+=(const Reading& other) {
   return *this;
 }
 
-Reading readingOf(std::string_view line, Encoding e) {
+namespace {
+// The reading of a line; with `stopAtNoText`, only as far as its first byte
+// that is no text (the reading is then invalid and its cost partial).
+Reading read(std::string_view line, Encoding e, bool stopAtNoText) {
   Reading r;
   if (isAscii(line)) return r;
   LineCost cost(r);
+  const Characters& table = Characters::get();
   for (size_t i = 0; i < line.size();) {
-    const Char ch = decode(line, i, e);
+    const Char ch = decode(line, i, e, table);
     cost.add(ch);
+    if (stopAtNoText && !ch.isText()) return r;
     i += ch.length;
   }
   cost.end();
   return r;
 }
+}  // namespace
+
+Reading readingOf(std::string_view line, Encoding e) { return read(line, e, false); }
 
 void EncodingJudge::add(std::string_view line) {
   if (isAscii(line)) return;
@@ -433,13 +440,19 @@ Encoding guess(std::string_view s) {
 
 Encoding plainlyOther(std::string_view line, Encoding e) {
   if (isAscii(line) || (e != UTF_8 && e != SHIFT_JIS && e != EUC_JP)) return UNKNOWN_ENCODING;
-  const Reading own = readingOf(line, e);
+  Reading own;
+  bool ownRead = false;
   Encoding other = UNKNOWN_ENCODING;
   long long cost = 0;
   for (Encoding k : JUDGED) {
     if (k == e) continue;
-    const Reading r = readingOf(line, k);
+    // Most lines are no text at all in the other encodings.
+    const Reading r = read(line, k, true);
     if (!r.plausible()) continue;
+    if (!ownRead) {
+      own = readingOf(line, e);
+      ownRead = true;
+    }
     // Where both readings are likely, the record's encoding holds, unless
     // the other is UTF-8 of characters of three bytes or more, which no
     // other text reads as by chance; the other reading must cost plainly

@@ -317,20 +317,21 @@ class LineCost {
         break;
       case Char::CHARACTER:
         ++r.characters;
-        if (c >= 0x800 && ch.length >= 3) ++r.wide;
         if (letter) break;
-        if (inRange(c, HALF_WIDTH_FIRST, 0xff9f)) {
-          charge(halfWidthCost(prev, c, bracketOpen));
-          if (c == 0xff62) bracketOpen = true;
-        } else if (ch.row != 0) {
-          charge(rowCost(ch.row));
-        } else if (inRange(c, 0xa0, 0xbf) || c == 0xd7 || c == 0xf7) {
+        if (ch.row == 0 && (inRange(c, 0xa0, 0xbf) || c == 0xd7 || c == 0xf7)) {
           if (isAsciiAlnum(prev) || isBlank(prev))
             charge(SIGN);
           else
             signWaiting = true;
-        } else {
-          charge(ownCost(c));
+          break;
+        }
+        {
+          const int cost = inRange(c, HALF_WIDTH_FIRST, 0xff9f) ? halfWidthCost(prev, c, bracketOpen)
+                           : ch.row != 0                          ? rowCost(ch.row)
+                                                                  : ownCost(c);
+          charge(cost);
+          if (c == 0xff62) bracketOpen = true;
+          if (ch.length >= 3 && c >= 0x800 && cost < UNLIKELY) ++r.wide;
         }
         break;
     }
@@ -419,7 +420,10 @@ void EncodingJudge::add(std::string_view line) {
 Encoding EncodingJudge::verdict() const {
   if (lines == 0) return ASCII;
   const Reading& utf8 = readings[0];
-  if (utf8.noText == 0 && utf8.unlikely == 0 && (utf8.cutShort == 0 || utf8.characters > 0)) return UTF_8;
+  // Characters of three bytes or more, which other text seldom reads as,
+  // outweigh a few that are unlikely.
+  if (utf8.noText == 0 && (utf8.unlikely == 0 || utf8.wide > 0) && (utf8.cutShort == 0 || utf8.characters > 0))
+    return UTF_8;
   // Shift_JIS, the kanji formats' own, at equal costs.
   int best = 1;
   if (readings[2].cost < readings[best].cost) best = 2;

@@ -40,7 +40,7 @@ struct Reading {
   int unlikely = 0;    // characters no record holds where they stand
   long long doubt = 0;  // what they would cost more at the cost of the unlikely
   int characters = 0;  // whole characters beyond ASCII
-  int wide = 0;        // of them, characters of three bytes or more in UTF-8
+  int wide = 0;        // of them, likely characters of three bytes or more in UTF-8
   bool valid() const { return noText == 0 && cutShort == 0; }
   bool plausible() const { return valid() && unlikely == 0; }
   Reading& operator+=(const Reading& other);
@@ -50,8 +50,9 @@ Reading readingOf(std::string_view line, Encoding e);
 // Which encoding a text is in (lines may be added one at a time): UTF-8
 // when it reads as UTF-8 throughout (but for characters cut short at line
 // ends, when it holds whole ones too) and every character of it is one a
-// record holds where it stands, whatever the characters; else the reading
-// that costs least, Shift_JIS before EUC-JP before UTF-8 at equal costs.
+// record holds where it stands, or some are likely characters of three
+// bytes or more, whatever the others; else the reading that costs least,
+// Shift_JIS before EUC-JP before UTF-8 at equal costs.
 // One character cut short, or one stray byte, costs no more than a few
 // characters and does not throw a text into another encoding.
 class EncodingJudge {

@@ -80,7 +80,13 @@ RecordKind recordKindOf(const RecordPath& file) {
   if (ends(".csa")) return RecordKind::CSA;
   if (ends(".ki2")) return RecordKind::KI2;
   if (ends(".kifu")) return RecordKind::KAKINOKI;
-  if (ends(".kif")) return kiv::record::kakinoki::hasKakinokiSignature(file.path()) ? RecordKind::KAKINOKI : RecordKind::KISEN;
+  // A ".kif" that starts like a Kakinoki record is one, and so is one that
+  // can be no Kisen database, whatever it starts with.
+  if (ends(".kif"))
+    return kiv::record::kakinoki::hasKakinokiSignature(file.path()) ||
+                   !kiv::record::KisenFile::mayBeDatabase(file.path())
+               ? RecordKind::KAKINOKI
+               : RecordKind::KISEN;
   if (ends(".kpf")) return RecordKind::KISEN;
   return RecordKind::UNKNOWN;
 }

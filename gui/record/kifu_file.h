@@ -34,8 +34,8 @@ class RecordPath {
 
 // The record kinds the viewer opens, by a file's suffix in any case (X.CSA
 // is a CSA record): ".csa", ".ki2", ".kifu" (Kakinoki text in UTF-8),
-// ".kif" (Kakinoki when the file starts like one, else a Kisen database)
-// and ".kpf" (Kisen).
+// ".kif" (Kakinoki when the file starts like one or can be no Kisen
+// database, else a Kisen database) and ".kpf" (Kisen).
 enum class RecordKind { CSA, KI2, KAKINOKI, KISEN, UNKNOWN };
 RecordKind recordKindOf(const RecordPath& file);
 

@@ -238,6 +238,22 @@ std::size_t utf8Sequence(std::string_view s, std::size_t i, uint32_t& code) {
   return n;
 }
 
+CharacterDecoder::CharacterDecoder(const char* encoding) : cd(iconv_open("UTF-32LE", encoding)) {}
+
+CharacterDecoder::~CharacterDecoder() {
+  if (cd != kNoConverter) iconv_close(cd);
+}
+
+uint32_t CharacterDecoder::operator()(std::string_view bytes) {
+  if (cd == kNoConverter) return 0;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  const std::string u = convertWhole(cd, bytes.data(), bytes.size());
+  if (u.size() != 4) return 0;
+  return static_cast<unsigned char>(u[0]) | static_cast<unsigned char>(u[1]) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(u[2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(u[3])) << 24;
+}
+
 namespace {
 // The two EUC-JP bytes of each JIS X 0208 character by its code point (all
 // lie below U+10000); 0 for the others. Built once from iconv's own table,
@@ -245,19 +261,13 @@ namespace {
 const uint16_t* jisX0208ByCodePoint() {
   static const std::unique_ptr<uint16_t[]> table = [] {
     auto t = std::make_unique<uint16_t[]>(0x10000);
-    iconv_t cd = iconv_open("UTF-32LE", "EUC-JP");
-    for (unsigned b = 0xA1; b <= 0xFE && cd != kNoConverter; ++b)
+    CharacterDecoder decode("EUC-JP");
+    for (unsigned b = 0xA1; b <= 0xFE; ++b)
       for (unsigned c = 0xA1; c <= 0xFE; ++c) {
         const char euc[2] = {static_cast<char>(b), static_cast<char>(c)};
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const std::string u = convertWhole(cd, euc, 2);
-        if (u.size() != 4) continue;
-        const uint32_t code = static_cast<unsigned char>(u[0]) | static_cast<unsigned char>(u[1]) << 8 |
-                              static_cast<uint32_t>(static_cast<unsigned char>(u[2])) << 16 |
-                              static_cast<uint32_t>(static_cast<unsigned char>(u[3])) << 24;
-        if (code < 0x10000 && t[code] == 0) t[code] = static_cast<uint16_t>(b << 8 | c);
+        const uint32_t code = decode(std::string_view(euc, 2));
+        if (code != 0 && code < 0x10000 && t[code] == 0) t[code] = static_cast<uint16_t>(b << 8 | c);
       }
-    if (cd != kNoConverter) iconv_close(cd);
     return t;
   }();
   return table.get();

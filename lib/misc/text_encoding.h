@@ -40,6 +40,21 @@ std::size_t utf8Sequence(std::string_view s, std::size_t i, uint32_t& code);
 // this code point; 0 for a code point JIS X 0208 does not hold.
 uint16_t jisX0208EucJp(uint32_t code);
 
+// Decodes single characters of one encoding (an iconv name), for tables
+// built once.
+class CharacterDecoder {
+  iconv_t cd;
+
+ public:
+  explicit CharacterDecoder(const char* encoding);
+  ~CharacterDecoder();
+  CharacterDecoder(const CharacterDecoder&) = delete;
+  CharacterDecoder& operator=(const CharacterDecoder&) = delete;
+  // The code point of `bytes` when they are exactly one character of the
+  // encoding; 0 when they are none (or the encoding is not known).
+  uint32_t operator()(std::string_view bytes);
+};
+
 // EUC-JP to UTF-8; the characters only EUC-JP-MS knows (Windows'
 // extension kanji, circled numbers) are taken from it, and every byte
 // sequence that is neither becomes U+FFFD.

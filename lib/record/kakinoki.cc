@@ -43,6 +43,43 @@ bool startsWithFileDigit(const std::string& word) {
          static_cast<unsigned char>(word[1]) >= 0xb0 && static_cast<unsigned char>(word[1]) <= 0xb9;
 }
 
+// A move-list line as some programs write it, led by full-width blanks or
+// a tab and numbered in full-width digits ("　　１　７六歩(77)"): the same
+// line led by ASCII blanks and numbered in ASCII digits. Other lines are
+// left as they are.
+void asciiMoveNumber(std::string& line) {
+  const auto blanks = [&line](size_t& i, std::string& out) {
+    for (;;) {
+      if (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+        ++i;
+      } else if (startsWithAt(line, i, kanji::SPACE)) {
+        i += kanji::SPACE.size();
+      } else {
+        return;
+      }
+      out += ' ';
+    }
+  };
+  std::string lead;
+  size_t i = 0;
+  blanks(i, lead);
+  const size_t numberAt = lead.size();
+  for (;;) {
+    if (i < line.size() && isDigit(line[i])) {
+      lead += line[i++];
+    } else if (i + 1 < line.size() && static_cast<unsigned char>(line[i]) == 0xa3 &&
+               static_cast<unsigned char>(line[i + 1]) >= 0xb0 && static_cast<unsigned char>(line[i + 1]) <= 0xb9) {
+      lead += static_cast<char>('0' + (static_cast<unsigned char>(line[i + 1]) - 0xb0));
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  if (lead.size() == numberAt) return;
+  blanks(i, lead);
+  line.replace(0, i, lead);
+}
+
 // How a game ends, written in the move list in place of a move: whether the
 // side to move loses, wins or the game is drawn.
 // NO_RESULT: the list ends there and the result stays as it is.
@@ -110,7 +147,13 @@ std::string moveAsWritten(const std::string& line) {
 InputStream::InputStream(std::istream& input) : InputStream(input, std::make_shared<RecordVisitor>()) {}
 
 InputStream::InputStream(std::istream& input, std::shared_ptr<RecordVisitor> c)
-    : is(input), lines(input, declaredEncoding), cursor(std::move(c)) {
+    : InputStream(input, std::move(c), NamedEncoding()) {}
+
+InputStream::InputStream(std::istream& input, NamedEncoding byName)
+    : InputStream(input, std::make_shared<RecordVisitor>(), byName) {}
+
+InputStream::InputStream(std::istream& input, std::shared_ptr<RecordVisitor> c, NamedEncoding byName)
+    : is(input), lines(input, declaredEncoding, byName.encoding), cursor(std::move(c)) {
   if (!is) {
     std::cerr << "InputStream::InputStream cannot read " << std::endl;
     throw KakinokiIOError("file open failed");
@@ -127,6 +170,7 @@ void InputStream::readRecord(Record* record) {
   kinds = KanjiRecordLines();
   for (std::string line; lines.next(line);) {
     if (line.empty()) continue;
+    asciiMoveNumber(line);
     kinds.see(line, lines.lineNumber());
     if (startsWith(line, kanji::VARIATION)) break;
     handleLine(cursor, line);
@@ -168,6 +212,9 @@ void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std:
   // starts with the number itself.
   if (line[0] != ' ' && !isDigit(line[0])) {
     if (last) return;
+    // Moves in the notation of KI2 records: none of them is read.
+    if (startsWith(line, kanji::BLACK_MARK) || startsWith(line, kanji::WHITE_MARK))
+      kinds.passOver(line.substr(0, line.find(' ')), lines.lineNumber());
     if (!record->header.empty()) record->header += "\n";
     record->header += line;
     return;
@@ -309,7 +356,7 @@ bool hasKakinokiSignature(const std::string& fileName) {
 KakinokiFile::KakinokiFile(const std::string& fileName) {
   const std::string text = recordFileText<KakinokiIOError>(fileName, "KakinokiFile::KakinokiFile");
   TextInput is(text);
-  InputStream reader(is);
+  InputStream reader(is, NamedEncoding{encodingOfName(fileName)});
   reader.readRecord(&rec);
 }
 

@@ -32,9 +32,12 @@ class InputStream : public IRecordStream {
   KanjiRecordLines kinds;  // of the lines read so far
 
  public:
-  // Both throw KakinokiIOError when the stream is not readable.
+  // All throw KakinokiIOError when the stream is not readable. `byName`:
+  // the encoding the file's name gives (".kifu" is UTF-8).
   explicit InputStream(std::istream& is);
   InputStream(std::istream& is, std::shared_ptr<RecordVisitor> cursor);
+  InputStream(std::istream& is, NamedEncoding byName);
+  InputStream(std::istream& is, std::shared_ptr<RecordVisitor> cursor, NamedEncoding byName);
   ~InputStream() override;
 
   void readRecord(Record* record) override;

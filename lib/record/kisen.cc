@@ -163,6 +163,36 @@ std::vector<Move> KisenFile::readGameMoves(size_t index) {
   return moves;
 }
 
+bool KisenFile::mayBeDatabase(const std::string& path) {
+  RecordBlockFile database;
+  std::string why;
+  if (!database.open(path, why) || database.size() == 0) return true;
+  unsigned char first[RECORD_SIZE];
+  if (database.size() < RECORD_SIZE) return false;
+  if (!database.read(0, first, RECORD_SIZE)) return true;
+  const auto within = [](int c, int low, int high) { return c >= low && c <= high; };
+  for (size_t j = 0; j < MAX_MOVES; ++j) {
+    const int to = first[2 * j], from = first[2 * j + 1];
+    if (!(to == 0 || to == 255 || within(to, 1, 81) || within(to, 101, 181)) ||
+        !(from == 0 || from == 255 || within(from, 1, 81) || within(from, 101, 138)))
+      return false;
+  }
+  const int to = first[0], from = first[1];
+  if (to == 0 || from == 0 || (to == 255 && from == 255)) return true;  // a game without moves
+  // The first move of the even game: a piece of BLACK's that goes without
+  // promoting.
+  if (!within(from, 1, 81) || !within(to, 1, 81)) return false;
+  const state::SimpleState even(state::HIRATE);
+  const Piece piece = even.pieceAt(indexToPosition(from));
+  if (!piece.isOwnerOf(BLACK)) return false;
+  const Position target = indexToPosition(to);
+  const Piece captured = even.pieceAt(target);
+  return even.checkMoveValidity(
+      Move(indexToPosition(from), target, piece.ptype(), captured.isPiece() ? captured.ptype() : PTYPE_EMPTY,
+           false, BLACK),
+      false);
+}
+
 std::string KisenFile::ipxFileName() const {
   std::filesystem::path path(fileName);
   path.replace_extension(".ipx");

@@ -46,6 +46,12 @@ class KisenFile {
   std::vector<Move> readGameMoves(size_t index);
   // The name of the index file: the extension replaced by ".ipx".
   std::string ipxFileName() const;
+  // Whether the file `path` may be a database, as its size and first record
+  // tell: false when it holds bytes but not one record, or when its first
+  // record holds a byte that is no move code or starts with no move of the
+  // even game (as any Kakinoki text does); true for what cannot be opened,
+  // which reading it as a database reports.
+  static bool mayBeDatabase(const std::string& path);
 
   // The move that destination code `to` and origin code `from` stand for in
   // `state`, or MOVE_INVALID (with a warning on standard error, except for a

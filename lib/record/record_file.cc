@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,7 +40,8 @@ size_t lineEnd(std::string_view text, size_t from, size_t& next) {
 
 }  // namespace
 
-RecordText::RecordText(std::istream& input, Declaration d) : is(input), declaration(d) {}
+RecordText::RecordText(std::istream& input, Declaration d, encoding::Encoding byName)
+    : is(input), declaration(d), nameEncoding(byName) {}
 
 encoding::Encoding RecordText::encoding() const {
   return textEncoding == encoding::UNKNOWN_ENCODING ? encoding::ASCII : textEncoding;
@@ -112,7 +114,7 @@ void RecordText::judge(const std::string& first, std::string& why) {
   size_t from = 0;
   for (int n = number;; ++n) {
     if (declares(line, n, why)) return;
-    verdict.add(line);
+    if (nameEncoding == encoding::UNKNOWN_ENCODING) verdict.add(line);
     if (from >= rest.size()) break;
     size_t next = rest.size();
     size_t end = lineEnd(rest, from, next);
@@ -120,17 +122,26 @@ void RecordText::judge(const std::string& first, std::string& why) {
     line = rest.substr(from, end - from);
     from = next;
   }
-  textEncoding = verdict.verdict();
+  if (nameEncoding != encoding::UNKNOWN_ENCODING) {
+    textEncoding = nameEncoding;
+  } else {
+    textEncoding = verdict.verdict();
+    // Judged by one line alone, that line is no line of another encoding.
+    judgedByOneLine = verdict.textLines() == 1;
+  }
 }
 
 bool RecordText::read(std::string& line, std::string& why) {
   why.clear();
   if (!started) {
     started = true;
-    while (buffer.size() < BYTE_ORDER_MARK.size() && fill()) {
-    }
-    if (buffer.compare(0, BYTE_ORDER_MARK.size(), BYTE_ORDER_MARK) == 0) {
-      at = scanned = BYTE_ORDER_MARK.size();
+    // A mark written twice (by a program that adds one to a text that has
+    // one) is one mark.
+    for (;;) {
+      while (buffer.size() - at < BYTE_ORDER_MARK.size() && fill()) {
+      }
+      if (buffer.compare(at, BYTE_ORDER_MARK.size(), BYTE_ORDER_MARK) != 0) break;
+      at = scanned = at + BYTE_ORDER_MARK.size();
       textEncoding = encoding::UTF_8;
     }
   }
@@ -156,6 +167,16 @@ bool RecordText::read(std::string& line, std::string& why) {
           std::to_string(number) + ": " + line;
     return false;
   }
+  // Text that reads, but is plainly of another encoding, would show as
+  // other characters.
+  if (const encoding::Encoding other =
+          judgedByOneLine ? encoding::UNKNOWN_ENCODING : encoding::plainlyOther(line, textEncoding);
+      other != encoding::UNKNOWN_ENCODING) {
+    line = encoding::readable(line, other);
+    why = std::string(encoding::nameOf(other)) + " text in a " + encoding::nameOf(textEncoding) +
+          " record at line " + std::to_string(number) + ": " + line;
+    return false;
+  }
   line = encoding::toEucJp(line, textEncoding);
   return true;
 }
@@ -164,6 +185,15 @@ std::string RecordText::countMove(const std::string& line) {
   if (moves >= MAX_RECORD_MOVES) return tooManyMoves(number, line);
   ++moves;
   return "";
+}
+
+encoding::Encoding encodingOfName(const std::string& path) {
+  const std::string suffix = ".kifu";
+  if (path.size() < suffix.size()) return encoding::UNKNOWN_ENCODING;
+  for (size_t i = 0; i < suffix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(path[path.size() - suffix.size() + i])) != suffix[i])
+      return encoding::UNKNOWN_ENCODING;
+  return encoding::UTF_8;
 }
 
 std::string whyNoText(std::string_view text) {

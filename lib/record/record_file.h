@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/basic_type.h"
 #include "record/record.h"
@@ -47,8 +48,16 @@ bool readRecordFile(const std::string& path, std::string& bytes, std::string& re
 // or kakinoki::InputStream), and checks the record's initial position.
 // False, with the reader's reason (which names neither a file nor a class),
 // when either refuses it.
+// `byName`: the encoding the file's name gives its text (encodingOfName),
+// for a reader that takes one (kakinoki::InputStream).
 template <class Stream>
-bool loadRecordText(const std::string& bytes, Record& record, std::string& reason);
+bool loadRecordText(const std::string& bytes, Record& record, std::string& reason,
+                    encoding::Encoding byName = encoding::UNKNOWN_ENCODING);
+
+// The encoding a record file's name gives its text by the format's own
+// convention: UTF-8 for a Kakinoki record ".kifu" (in any case);
+// UNKNOWN_ENCODING for the others, whose text tells.
+encoding::Encoding encodingOfName(const std::string& path);
 
 // Reads the record file `path` as the viewer's File > Open does: the
 // bytes by readRecordFile, then loadRecordText. False with the reason
@@ -56,7 +65,8 @@ bool loadRecordText(const std::string& bytes, Record& record, std::string& reaso
 template <class Stream>
 bool loadRecordFile(const std::string& path, Record& record, std::string& reason, bool* read = nullptr) {
   std::string bytes;
-  return readRecordFile(path, bytes, reason, read) && loadRecordText<Stream>(bytes, record, reason);
+  return readRecordFile(path, bytes, reason, read) &&
+         loadRecordText<Stream>(bytes, record, reason, encodingOfName(path));
 }
 
 // Why the initial position of `record` is no position a game is played
@@ -112,13 +122,17 @@ std::string tooManyMoves(int line, const std::string& eucText);
 // of both. No encoding of a record has a carriage return inside a
 // character. A last line without a line end is a line.
 //
-// The encoding: UTF-8 after a byte-order mark (which is dropped), else the
-// one a line declares (the format tells which lines do, see Declaration),
-// else the one most of the text reads as (encoding::EncodingJudge), judged
-// when the first line that is not ASCII is met, over that line and the rest
-// of the text (at most MAX_RECORD_FILE_BYTES of it). A line with a byte
-// that is no text in that encoding is not handed out: the record is
-// refused, naming the line and the byte.
+// The encoding: UTF-8 after a byte-order mark (which is dropped, also when
+// it is written twice), else the one a line declares (the format tells
+// which lines do, see Declaration), else the one the file's name gives
+// (`byName`), else the one the text reads as (encoding::EncodingJudge),
+// judged when the first line that is not ASCII is met, over that line and
+// the rest of the text (at most MAX_RECORD_FILE_BYTES of it). A line with a
+// byte that is no text in that encoding is not handed out: the record is
+// refused, naming the line and the byte; so is a line that reads in it but
+// is plainly text of another encoding (encoding::plainlyOther), naming the
+// line and that encoding, unless the encoding was judged by that line
+// alone.
 class RecordText {
  public:
   // What a line says of the encoding of the text it is in: nothing
@@ -127,12 +141,14 @@ class RecordText {
   // `number` is the line's number, from 1.
   using Declaration = std::optional<encoding::Encoding> (*)(std::string_view line, int number);
 
-  explicit RecordText(std::istream& input, Declaration declaration = nullptr);
+  explicit RecordText(std::istream& input, Declaration declaration = nullptr,
+                      encoding::Encoding byName = encoding::UNKNOWN_ENCODING);
 
   // The next line, in EUC-JP and without its line end; false at the end of
   // the text, and false with `why` set when the record is refused at the
   // line: a byte that is no text (`line` then holds it readably, the byte
-  // written as "\xff"), an unknown declared encoding, a stream that fails.
+  // written as "\xff"), text of another encoding (`line` then holds it in
+  // that one), an unknown declared encoding, a stream that fails.
   bool read(std::string& line, std::string& why);
   // Counts a move read from `line`, the line read last: empty, or, for a
   // move beyond MAX_RECORD_MOVES, why the record is refused.
@@ -154,12 +170,14 @@ class RecordText {
 
   std::istream& is;
   Declaration declaration;
+  encoding::Encoding nameEncoding;
   std::string buffer;  // read from the stream, not yet handed out from `at` on
   size_t at = 0;
   size_t scanned = 0;  // no line end before it, from `at` on
   bool ended = false;  // the stream holds nothing more
   bool started = false;
   encoding::Encoding textEncoding = encoding::UNKNOWN_ENCODING;
+  bool judgedByOneLine = false;
   int number = 0;
   int moves = 0;
 };
@@ -176,6 +194,12 @@ class TextInput : public std::istream {
 
  public:
   explicit TextInput(std::string_view text) : std::istream(nullptr), view(text) { rdbuf(&view); }
+};
+
+// The encoding a record file's name gives its text (encodingOfName), for the
+// constructor of a reader whose format has such a convention.
+struct NamedEncoding {
+  encoding::Encoding encoding = encoding::UNKNOWN_ENCODING;
 };
 
 // RecordText for a reader whose failures are `Error`: a refusal throws it.
@@ -234,11 +258,16 @@ class KanjiRecordLines {
 };
 
 template <class Stream>
-bool loadRecordText(const std::string& bytes, Record& record, std::string& reason) {
+bool loadRecordText(const std::string& bytes, Record& record, std::string& reason, encoding::Encoding byName) {
   try {
     TextInput is(bytes);
-    Stream reader(is);
-    reader.readRecord(&record);
+    if constexpr (std::is_constructible_v<Stream, std::istream&, NamedEncoding>) {
+      Stream reader(is, NamedEncoding{byName});
+      reader.readRecord(&record);
+    } else {
+      Stream reader(is);
+      reader.readRecord(&record);
+    }
   } catch (const std::exception& e) {
     reason = e.what();
     return false;

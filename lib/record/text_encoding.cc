@@ -3,13 +3,13 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string_view>
 
 #include "misc/text_encoding.h"
 
 namespace kiv::record::encoding {
 namespace {
-
-using misc::utf8Sequence;
 
 std::string lowerLetters(std::string_view name) {
   std::string r;
@@ -19,73 +19,333 @@ std::string lowerLetters(std::string_view name) {
 }
 
 unsigned char byteAt(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
-bool isEucHigh(unsigned char c) { return c >= 0xa1 && c <= 0xfe; }
+bool inRange(unsigned c, unsigned low, unsigned high) { return c >= low && c <= high; }
+bool isEucByte(unsigned c) { return inRange(c, 0xa1, 0xfe); }
+bool isShiftJisLead(unsigned b) { return inRange(b, 0x81, 0x9f) || inRange(b, 0xe0, 0xfc); }
+bool isShiftJisTrail(unsigned c) { return inRange(c, 0x40, 0x7e) || inRange(c, 0x80, 0xfc); }
 
-// The JIS X 0208 row (1 to 94) of a character, 0 for one outside it.
-using Row = int;
+// The code point of "｡", the first half-width katakana (0xa1 in Shift_JIS).
+constexpr uint32_t HALF_WIDTH_FIRST = 0xff61;
 
-// The length of the character of e at s[i] and its JIS X 0208 row; 0 when
-// s[i] starts no character of e (or one cut short).
-size_t character(std::string_view s, size_t i, Encoding e, Row& row) {
-  const unsigned char b = byteAt(s, i);
-  row = 0;
-  if (b < 0x80) return 1;
+// The two- and three-byte characters of Shift_JIS (as Windows writes it)
+// and of EUC-JP (with the forms Windows' EUC-JP adds), by their bytes: the
+// code point, 0 for bytes of that shape that are no character. Built once
+// from iconv's tables.
+class Characters {
+  uint32_t shiftJis[0xfc - 0x81 + 1][0xfc - 0x40 + 1] = {};
+  uint32_t eucJp[94][94] = {};
+  uint32_t eucJp3[94][94] = {};  // after 0x8f
+
+ public:
+  static const Characters& get() {
+    static const std::unique_ptr<Characters> all = [] {
+      auto t = std::make_unique<Characters>();
+      misc::CharacterDecoder cp932("CP932"), sjis("SHIFT_JIS"), euc("EUC-JP"), eucMs("EUC-JP-MS");
+      for (unsigned b = 0x81; b <= 0xfc; ++b)
+        for (unsigned c = 0x40; c <= 0xfc && isShiftJisLead(b); ++c) {
+          const char pair[2] = {static_cast<char>(b), static_cast<char>(c)};
+          const std::string_view bytes(pair, 2);
+          if (!isShiftJisTrail(c)) continue;
+          uint32_t code = cp932(bytes);
+          t->shiftJis[b - 0x81][c - 0x40] = code != 0 ? code : sjis(bytes);
+        }
+      for (unsigned b = 0xa1; b <= 0xfe; ++b)
+        for (unsigned c = 0xa1; c <= 0xfe; ++c) {
+          const char bytes[3] = {'\x8f', static_cast<char>(b), static_cast<char>(c)};
+          const std::string_view pair(bytes + 1, 2), triple(bytes, 3);
+          const uint32_t two = euc(pair), three = euc(triple);
+          t->eucJp[b - 0xa1][c - 0xa1] = two != 0 ? two : eucMs(pair);
+          t->eucJp3[b - 0xa1][c - 0xa1] = three != 0 ? three : eucMs(triple);
+        }
+      return t;
+    }();
+    return *all;
+  }
+  uint32_t ofShiftJis(unsigned b, unsigned c) const { return shiftJis[b - 0x81][c - 0x40]; }
+  uint32_t ofEucJp(unsigned b, unsigned c) const { return eucJp[b - 0xa1][c - 0xa1]; }
+  uint32_t ofEucJp3(unsigned b, unsigned c) const { return eucJp3[b - 0xa1][c - 0xa1]; }
+};
+
+// A row that JIS X 0208 fills (signs, letters and kana, box drawing,
+// kanji), else 0.
+int jisRow(int row) { return (row >= 1 && row <= 8) || (row >= 16 && row <= 84) ? row : 0; }
+
+// What the bytes at one place of a text are in an encoding.
+struct Char {
+  enum Kind : uint8_t { ASCII_BYTE, CHARACTER, NO_CHARACTER, CUT_SHORT };
+  Kind kind = ASCII_BYTE;
+  uint8_t length = 1;
+  uint8_t row = 0;    // of JIS X 0208 for a character of its rows (not for UTF-8 below U+0800), else 0
+  uint32_t code = 0;  // the code point of ASCII and of a character
+  bool isText() const { return kind == ASCII_BYTE || kind == CHARACTER; }
+};
+
+// Whether s from i on is a UTF-8 character that the end of s cuts short.
+bool cutShortUtf8(std::string_view s, size_t i) {
+  const unsigned b = byteAt(s, i);
+  const size_t n = inRange(b, 0xc2, 0xdf) ? 2 : inRange(b, 0xe0, 0xef) ? 3 : inRange(b, 0xf0, 0xf4) ? 4 : 0;
+  if (n == 0 || s.size() - i >= n) return false;
+  for (size_t k = i + 1; k < s.size(); ++k) {
+    const unsigned c = byteAt(s, k);
+    if ((c & 0xc0) != 0x80) return false;
+    if (k == i + 1 && ((b == 0xe0 && c < 0xa0) || (b == 0xed && c > 0x9f) || (b == 0xf0 && c < 0x90) ||
+                       (b == 0xf4 && c > 0x8f)))
+      return false;
+  }
+  return true;
+}
+
+Char decode(std::string_view s, size_t i, Encoding e, const Characters& table = Characters::get()) {
+  Char ch;
+  const unsigned b = byteAt(s, i);
+  if (b < 0x80) {
+    ch.code = b;
+    return ch;
+  }
   const size_t left = s.size() - i;
+  const auto character = [&ch](uint32_t code, size_t length, int row) {
+    ch.kind = code != 0 ? Char::CHARACTER : Char::NO_CHARACTER;
+    ch.code = code;
+    ch.length = static_cast<uint8_t>(length);
+    ch.row = code != 0 ? static_cast<uint8_t>(row) : 0;
+    return ch;
+  };
+  const auto none = [&ch] {
+    ch.kind = Char::NO_CHARACTER;
+    return ch;
+  };
+  const auto cutShort = [&ch, left] {
+    ch.kind = Char::CUT_SHORT;
+    ch.length = static_cast<uint8_t>(left);
+    return ch;
+  };
   switch (e) {
     case UTF_8: {
       uint32_t code;
-      const size_t n = utf8Sequence(s, i, code);
-      if (n != 0) {
-        const uint16_t euc = misc::jisX0208EucJp(code);
-        if (euc != 0) row = (euc >> 8) - 0xa0;
+      if (const size_t n = misc::utf8Sequence(s, i, code)) {
+        const uint16_t euc = code >= 0x800 ? misc::jisX0208EucJp(code) : 0;
+        return character(code, n, euc != 0 ? jisRow((euc >> 8) - 0xa0) : 0);
       }
-      return n;
+      return cutShortUtf8(s, i) ? cutShort() : none();
     }
-    case EUC_JP:
-      // Half-width katakana, then JIS X 0212.
-      if (b == 0x8e) return left >= 2 && byteAt(s, i + 1) >= 0xa1 && byteAt(s, i + 1) <= 0xdf ? 2 : 0;
-      if (b == 0x8f) return left >= 3 && isEucHigh(byteAt(s, i + 1)) && isEucHigh(byteAt(s, i + 2)) ? 3 : 0;
-      if (!isEucHigh(b) || left < 2 || !isEucHigh(byteAt(s, i + 1))) return 0;
-      row = b - 0xa0;
-      return 2;
     case SHIFT_JIS: {
-      if (b >= 0xa1 && b <= 0xdf) return 1;  // half-width katakana
-      if (!((b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc)) || left < 2) return 0;
-      const unsigned char c = byteAt(s, i + 1);
-      if (c < 0x40 || c == 0x7f || c > 0xfc) return 0;
-      row = (b <= 0x9f ? (b - 0x81) * 2 + 1 : (b - 0xc1) * 2 + 1) + (c >= 0x9f ? 1 : 0);
-      return 2;
+      if (inRange(b, 0xa1, 0xdf)) return character(HALF_WIDTH_FIRST + (b - 0xa1), 1, 0);
+      if (!isShiftJisLead(b)) return none();
+      if (left < 2) return cutShort();
+      const unsigned c = byteAt(s, i + 1);
+      if (!isShiftJisTrail(c)) return none();
+      const int row = (b <= 0x9f ? (b - 0x81) * 2 + 1 : (b - 0xc1) * 2 + 1) + (c >= 0x9f ? 1 : 0);
+      return character(table.ofShiftJis(b, c), 2, jisRow(row));
+    }
+    case EUC_JP: {
+      if (b == 0x8e) {  // half-width katakana
+        if (left < 2) return cutShort();
+        const unsigned c = byteAt(s, i + 1);
+        return inRange(c, 0xa1, 0xdf) ? character(HALF_WIDTH_FIRST + (c - 0xa1), 2, 0) : none();
+      }
+      if (b == 0x8f) {  // JIS X 0212, Windows' extension kanji
+        size_t n = 1;
+        while (n < 3 && n < left && isEucByte(byteAt(s, i + n))) ++n;
+        if (n == 3) return character(table.ofEucJp3(byteAt(s, i + 1), byteAt(s, i + 2)), 3, 0);
+        return n == left ? cutShort() : none();
+      }
+      if (!isEucByte(b)) return none();
+      if (left < 2) return cutShort();
+      const unsigned c = byteAt(s, i + 1);
+      if (!isEucByte(c)) return none();
+      return character(table.ofEucJp(b, c), 2, jisRow(static_cast<int>(b) - 0xa0));
     }
     default:
-      return 0;
+      return none();
   }
 }
 
-// What a reading pays per character: a record's text is mostly the kana,
-// signs and common kanji of rows 1 to 8 and 16 to 47.
-constexpr int COMMON_COST = 10, OTHER_COST = 20, INVALID_COST = 30;
+// What a character costs a reading: a record's text is mostly the kana,
+// signs and common kanji of JIS X 0208. A character cut short at the end of
+// a line (a text cut to a length) costs less than a byte of no character.
+constexpr int COMMON = 10, KANJI = 15, SIGN = 15, RARE = 20, IN_WORD = 5, CUT = 20, NO_TEXT = 30,
+              UNLIKELY = 40;
 
-long long readingCost(std::string_view s, Encoding e) {
-  long long cost = 0;
-  for (size_t i = 0; i < s.size();) {
-    if (byteAt(s, i) < 0x80) {
-      ++i;
-      continue;
-    }
-    Row row;
-    const size_t n = character(s, i, e, row);
-    if (n == 0) {
-      cost += INVALID_COST;
-      ++i;
-      continue;
-    }
-    cost += (row >= 1 && row <= 8) || (row >= 16 && row <= 47) ? COMMON_COST : OTHER_COST;
-    i += n;
-  }
-  return cost;
+bool isAsciiLetter(uint32_t c) { return inRange(c | 0x20, 'a', 'z'); }
+bool isAsciiAlnum(uint32_t c) { return isAsciiLetter(c) || inRange(c, '0', '9'); }
+bool isBlank(uint32_t c) { return c == ' ' || c == '\t'; }
+
+// The letters written in words with plain Latin letters, or of their own.
+enum Script { NO_SCRIPT, LATIN, MARK, GREEK, CYRILLIC };
+Script scriptOf(uint32_t c) {
+  if ((inRange(c, 0xc0, 0x24f) && c != 0xd7 && c != 0xf7) || inRange(c, 0x1e00, 0x1eff)) return LATIN;
+  if (inRange(c, 0x300, 0x36f)) return MARK;
+  if (inRange(c, 0x370, 0x3ff)) return GREEK;
+  if (inRange(c, 0x400, 0x4ff)) return CYRILLIC;
+  return NO_SCRIPT;
 }
 
-constexpr Encoding JUDGED[3] = {UTF_8, EUC_JP, SHIFT_JIS};
+int rowCost(int row) {
+  if (row >= 6 && row <= 8) return SIGN;  // Greek, Cyrillic, box drawing
+  return row <= 47 ? COMMON : KANJI;
+}
+
+// The cost of a character outside JIS X 0208 that needs no neighbours.
+int ownCost(uint32_t c) {
+  if (inRange(c, 0x4e00, 0x9fff) || inRange(c, 0xf900, 0xfaff) || inRange(c, 0x20000, 0x3ffff)) return KANJI;
+  if (inRange(c, 0x2000, 0x27bf) || inRange(c, 0x2900, 0x2bff) || inRange(c, 0x3000, 0x33ff) ||
+      inRange(c, 0xfe30, 0xfe4f) || inRange(c, 0xff00, 0xffef) || inRange(c, 0xac00, 0xd7a3) ||
+      inRange(c, 0x1f000, 0x1faff))
+    return SIGN;
+  return UNLIKELY;  // controls, private use, scripts no record is written in
+}
+
+bool isHalfWidthLetter(uint32_t c) { return inRange(c, 0xff66, 0xff9f); }  // "ｦ" to "ﾟ"
+
+// Half-width katakana: a kana, a voiced mark or a small kana or long vowel
+// where a word has them; a word that starts right after a full-width
+// character (a kanji, say) costs more, as such text seldom changes width.
+constexpr int HALF_KANA = 6, HALF_MARK = 2, HALF_SMALL = 4, HALF_PUNCTUATION = 30, HALF_AFTER_WIDE = 12;
+
+// Whether the small kana c is written after the kana `prev` (or a voiced
+// mark): "ｬ", "ｭ", "ｮ" after the i-row and "ﾃ", "ﾌ"; "ｧ" to "ｫ" after the
+// kana of foreign sounds; "ｯ" after any kana but itself.
+bool smallKanaFollows(uint32_t prev, uint32_t c) {
+  if (c == 0xff6f) return isHalfWidthLetter(prev) && prev != 0xff6f;
+  if (prev == 0xff9e || prev == 0xff9f) return true;
+  static constexpr char16_t yRow[] = u"ｷｼﾁﾆﾋﾐﾘﾃﾌ", foreign[] = u"ｳｸｼﾁﾂﾃﾄﾌﾍ";
+  for (const char16_t k : c >= 0xff6c ? std::u16string_view(yRow) : std::u16string_view(foreign))
+    if (prev == k) return true;
+  return false;
+}
+
+// A half-width katakana after `prev`.
+int halfWidthCost(uint32_t prev, uint32_t c, bool bracketOpen) {
+  const int start = prev >= 0x80 && !inRange(prev, HALF_WIDTH_FIRST, 0xff9f) ? HALF_AFTER_WIDE : 0;
+  if (c == 0xff63) return bracketOpen ? HALF_PUNCTUATION : UNLIKELY;  // "｣"
+  if (c <= 0xff65) return HALF_PUNCTUATION + start;        // "｡", "｢", "､", "･"
+  if (c == 0xff66) return isHalfWidthLetter(prev) ? HALF_KANA : RARE;  // "ｦ"
+  if (c <= 0xff6f) return smallKanaFollows(prev, c) ? HALF_SMALL : UNLIKELY;
+  if (c == 0xff70) return isHalfWidthLetter(prev) ? HALF_SMALL : UNLIKELY;  // "ｰ"
+  if (c == 0xff9d) return isHalfWidthLetter(prev) ? HALF_KANA : RARE;       // "ﾝ"
+  if (c == 0xff9e)  // "ﾞ" after "ｳ", "ｶ" to "ﾄ", "ﾊ" to "ﾎ"
+    return prev == 0xff73 || inRange(prev, 0xff76, 0xff84) || inRange(prev, 0xff8a, 0xff8e) ? HALF_MARK : UNLIKELY;
+  if (c == 0xff9f) return inRange(prev, 0xff8a, 0xff8e) ? HALF_MARK : UNLIKELY;  // "ﾟ"
+  return HALF_KANA + start;
+}
+
+// The reading of one line, a character at a time. Letters of the Latin,
+// Greek and Cyrillic alphabets beyond ASCII are judged by their word (a
+// run of letters) and the words beside it, signs of Latin-1 by the
+// characters beside them, half-width katakana by the one before.
+class LineCost {
+  struct Word {
+    int ascii = 0, latin = 0, greek = 0, cyrillic = 0;  // marks count as Latin
+    int others() const { return latin + greek + cyrillic; }
+  };
+  Reading& r;
+  uint32_t prev = 0;             // the character before, 0 at the start or after no text
+  bool afterAsciiWord = false;   // the last that was no blank is a word with ASCII letters
+  bool inWord = false;
+  bool wordAfterAsciiWord = false;
+  Word word, waiting;            // waiting: a word that the next word decides
+  bool signWaiting = false;      // a sign that the next character decides
+  bool bracketOpen = false;
+
+  // n characters of a cost; an unlikely one counts as one at UNLIKELY
+  // besides (Reading::doubt).
+  void charge(int cost, bool likely, int n = 1) {
+    r.cost += static_cast<long long>(cost) * n;
+    if (likely) return;
+    r.unlikely += n;
+    r.doubt += static_cast<long long>(UNLIKELY - cost) * n;
+  }
+  void charge(int cost) { charge(cost, cost < UNLIKELY); }
+  void chargeWord(const Word& w, bool likely) {
+    charge(likely ? IN_WORD : UNLIKELY, likely, w.latin);
+    // A Greek or Cyrillic letter alone, as in a formula, is no sign of
+    // UTF-8 (it may be the bytes of a kanji), but it reads where the other
+    // readings are no better.
+    charge(likely ? COMMON : COMMON - 1, likely, w.greek + w.cyrillic);
+  }
+  void endWord() {
+    inWord = false;
+    if (word.others() > 0) {
+      const bool ownScript = word.latin == 0 && (word.greek == 0 || word.cyrillic == 0) && word.others() >= 2;
+      if (word.ascii > 0 || wordAfterAsciiWord || ownScript)
+        chargeWord(word, true);
+      else
+        waiting = word;
+    }
+    afterAsciiWord = word.ascii > 0;
+    word = Word();
+  }
+  void decideWaiting(bool likely) {
+    if (waiting.others() == 0) return;
+    chargeWord(waiting, likely);
+    waiting = Word();
+  }
+
+ public:
+  explicit LineCost(Reading& reading) : r(reading) {}
+
+  void add(const Char& ch) {
+    const uint32_t c = ch.isText() ? ch.code : 0;
+    if (signWaiting) {
+      const bool likely = isAsciiAlnum(c) || isBlank(c);
+      charge(likely ? SIGN : RARE, likely);
+      signWaiting = false;
+    }
+    const Script script = ch.kind == Char::CHARACTER && ch.row == 0 ? scriptOf(c) : NO_SCRIPT;
+    const bool letter = (ch.kind == Char::ASCII_BYTE && isAsciiLetter(c)) || script != NO_SCRIPT;
+    if (!letter && inWord) endWord();
+    if (!isBlank(c) && !inWord) decideWaiting(letter && isAsciiLetter(c));
+    if (letter) {
+      if (!inWord) {
+        inWord = true;
+        wordAfterAsciiWord = afterAsciiWord;
+      }
+      ++(script == NO_SCRIPT ? word.ascii : script == GREEK ? word.greek : script == CYRILLIC ? word.cyrillic : word.latin);
+    } else if (!isBlank(c)) {
+      afterAsciiWord = false;
+    }
+    switch (ch.kind) {
+      case Char::ASCII_BYTE:
+        break;
+      case Char::NO_CHARACTER:
+        ++r.noText;
+        r.cost += NO_TEXT;
+        break;
+      case Char::CUT_SHORT:
+        ++r.cutShort;
+        r.cost += CUT;
+        break;
+      case Char::CHARACTER:
+        ++r.characters;
+        if (letter) break;
+        if (ch.row == 0 && (inRange(c, 0xa0, 0xbf) || c == 0xd7 || c == 0xf7)) {
+          if (isAsciiAlnum(prev) || isBlank(prev))
+            charge(SIGN);
+          else
+            signWaiting = true;
+          break;
+        }
+        {
+          const int cost = inRange(c, HALF_WIDTH_FIRST, 0xff9f) ? halfWidthCost(prev, c, bracketOpen)
+                           : ch.row != 0                          ? rowCost(ch.row)
+                                                                  : ownCost(c);
+          charge(cost);
+          if (c == 0xff62) bracketOpen = true;
+          if (ch.length >= 3 && c >= 0x800 && cost < UNLIKELY) ++r.wide;
+        }
+        break;
+    }
+    prev = c;
+  }
+
+  void end() {
+    if (signWaiting) charge(RARE, false);
+    if (inWord) endWord();
+    decideWaiting(false);
+  }
+};
+
+constexpr Encoding JUDGED[3] = {UTF_8, SHIFT_JIS, EUC_JP};
 
 }  // namespace
 
@@ -119,36 +379,103 @@ const char* nameOf(Encoding e) {
   }
 }
 
-void EncodingJudge::add(std::string_view text) {
-  if (isAscii(text)) return;
-  ascii = false;
-  for (int k = 0; k < 3; ++k) cost[k] += readingCost(text, JUDGED[k]);
+Reading& Reading::operator+=(const Reading& other) {
+  cost += other.cost;
+  noText += other.noText;
+  cutShort += other.cutShort;
+  unlikely += other.unlikely;
+  doubt += other.doubt;
+  characters += other.characters;
+  wide += other.wide;
+  return *this;
+}
+
+namespace {
+// The reading of a line; with `stopAtNoText`, only as far as its first byte
+// that is no text (the reading is then invalid and its cost partial).
+Reading read(std::string_view line, Encoding e, bool stopAtNoText) {
+  Reading r;
+  if (isAscii(line)) return r;
+  LineCost cost(r);
+  const Characters& table = Characters::get();
+  for (size_t i = 0; i < line.size();) {
+    const Char ch = decode(line, i, e, table);
+    cost.add(ch);
+    if (stopAtNoText && !ch.isText()) return r;
+    i += ch.length;
+  }
+  cost.end();
+  return r;
+}
+}  // namespace
+
+Reading readingOf(std::string_view line, Encoding e) { return read(line, e, false); }
+
+void EncodingJudge::add(std::string_view line) {
+  if (isAscii(line)) return;
+  ++lines;
+  for (int k = 0; k < 3; ++k) readings[k] += readingOf(line, JUDGED[k]);
 }
 
 Encoding EncodingJudge::verdict() const {
-  if (ascii) return ASCII;
-  int best = 0;
-  for (int k = 1; k < 3; ++k)
-    if (cost[k] < cost[best]) best = k;
+  if (lines == 0) return ASCII;
+  const Reading& utf8 = readings[0];
+  // Characters of three bytes or more, which other text seldom reads as,
+  // outweigh a few that are unlikely.
+  if (utf8.noText == 0 && (utf8.unlikely == 0 || utf8.wide > 0) && (utf8.cutShort == 0 || utf8.characters > 0))
+    return UTF_8;
+  // Shift_JIS, the kanji formats' own, at equal costs.
+  int best = 1;
+  if (readings[2].cost < readings[best].cost) best = 2;
+  if (utf8.cost < readings[best].cost) best = 0;
   return JUDGED[best];
 }
 
 Encoding guess(std::string_view s) {
   EncodingJudge judge;
-  judge.add(s);
+  for (size_t from = 0; from <= s.size();) {
+    size_t end = s.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) end = s.size();
+    judge.add(s.substr(from, end - from));
+    from = end + 1;
+  }
   return judge.verdict();
+}
+
+Encoding plainlyOther(std::string_view line, Encoding e) {
+  if (isAscii(line) || (e != UTF_8 && e != SHIFT_JIS && e != EUC_JP)) return UNKNOWN_ENCODING;
+  Reading own;
+  bool ownRead = false;
+  Encoding other = UNKNOWN_ENCODING;
+  long long cost = 0;
+  for (Encoding k : JUDGED) {
+    if (k == e) continue;
+    // Most lines are no text at all in the other encodings.
+    const Reading r = read(line, k, true);
+    if (!r.plausible()) continue;
+    if (!ownRead) {
+      own = readingOf(line, e);
+      ownRead = true;
+    }
+    // Where both readings are likely, the record's encoding holds, unless
+    // the other is UTF-8 of characters of three bytes or more, which no
+    // other text reads as by chance; the other reading must cost plainly
+    // less as well.
+    if (own.unlikely == 0 && !(k == UTF_8 && r.wide > 0)) continue;
+    if (3 * r.cost > 2 * (own.cost + own.doubt)) continue;
+    if (other == UNKNOWN_ENCODING || r.cost < cost) {
+      other = k;
+      cost = r.cost;
+    }
+  }
+  return other;
 }
 
 size_t firstInvalidByte(std::string_view s, Encoding e) {
   for (size_t i = 0; i < s.size();) {
-    if (byteAt(s, i) < 0x80) {
-      ++i;
-      continue;
-    }
-    Row row;
-    const size_t n = character(s, i, e, row);
-    if (n == 0) return i;
-    i += n;
+    const Char ch = decode(s, i, e);
+    if (!ch.isText()) return i;
+    i += ch.length;
   }
   return std::string_view::npos;
 }
@@ -157,8 +484,26 @@ std::string toEucJp(const std::string& s, Encoding e) {
   switch (e) {
     case UTF_8:
       return isAscii(s) ? s : kiv::misc::utf8ToEucJp(s);
-    case SHIFT_JIS:
-      return kiv::misc::shiftJisToEucJp(s);
+    case SHIFT_JIS: {
+      // The arithmetic conversion drops half-width katakana: a record keeps
+      // them, in EUC-JP's form.
+      std::string out, run;
+      for (size_t i = 0; i < s.size();) {
+        const unsigned b = byteAt(s, i);
+        if (inRange(b, 0xa1, 0xdf)) {
+          out += kiv::misc::shiftJisToEucJp(run);
+          run.clear();
+          out += '\x8e';
+          out += static_cast<char>(b);
+          ++i;
+          continue;
+        }
+        const size_t n = b < 0x80 || i + 1 == s.size() ? 1 : 2;
+        run.append(s, i, n);
+        i += n;
+      }
+      return out + kiv::misc::shiftJisToEucJp(run);
+    }
     default:
       return s;
   }
@@ -172,19 +517,17 @@ std::string readable(std::string_view s, Encoding e, size_t at, size_t limit) {
   if (at > keep && s.size() > limit) {
     for (size_t i = 0; i < s.size() && i + keep <= at;) {
       from = i;
-      Row row;
-      const size_t n = character(s, i, e, row);
-      i += n == 0 ? 1 : n;
+      const Char ch = decode(s, i, e);
+      i += ch.isText() ? ch.length : 1;
     }
   }
   std::string out = from > 0 ? "..." : "";
   std::string run;  // valid text not yet converted
   for (size_t i = from; i < s.size();) {
-    Row row;
-    const size_t n = byteAt(s, i) < 0x80 ? 1 : character(s, i, e, row);
-    if (n != 0) {
-      run.append(s, i, n);
-      i += n;
+    const Char ch = decode(s, i, e);
+    if (ch.isText()) {
+      run.append(s, i, ch.length);
+      i += ch.length;
       continue;
     }
     out += toEucJp(run, e);

@@ -20,33 +20,70 @@ Encoding fromName(std::string_view name);
 // "ASCII".
 const char* nameOf(Encoding e);
 
-// Which encoding a text is in, judged by what most of it reads as: each
-// character of a reading costs by how likely a record holds it (the common
-// kanji, kana and signs of JIS X 0208 least, other characters more, and a
-// byte that is no character of the encoding most), and the reading that
-// costs least wins, UTF-8 before EUC-JP before Shift_JIS. A UTF-8 character
-// is three bytes where the others are two, so a UTF-8 text read as another
-// encoding needs more characters and costs more; one stray byte adds the
-// cost of one byte and does not throw the text into another encoding.
-// Lines may be added one at a time (no character spans a line end).
+// What one line reads as in one encoding. Each character costs by how
+// likely a record holds it where it stands: the kana, signs and common
+// kanji of JIS X 0208 least; half-width katakana little within a word of
+// them (a voiced mark after a kana that takes it, a small kana or a long
+// vowel after a kana); Latin letters with accents little within a word that
+// has plain Latin letters too or beside such a word; Greek and Cyrillic
+// letters in words of their own script; the other kanji (level 2, the
+// vendor kanji of Windows, JIS X 0212) more; and characters that no record
+// holds there (a control, a letter standing alone, a voiced mark after
+// nothing it voices, a character of one's own definition) most. A byte
+// that is no character of the encoding, or a pair of bytes of the shape of
+// one that the encoding does not hold, and a character cut short at the
+// line's end cost as much again.
+struct Reading {
+  long long cost = 0;
+  int noText = 0;      // bytes or pairs that are no character
+  int cutShort = 0;    // a character cut short at the end of the line
+  int unlikely = 0;    // characters no record holds where they stand
+  long long doubt = 0;  // what they would cost more at the cost of the unlikely
+  int characters = 0;  // whole characters beyond ASCII
+  int wide = 0;        // of them, likely characters of three bytes or more in UTF-8
+  bool valid() const { return noText == 0 && cutShort == 0; }
+  bool plausible() const { return valid() && unlikely == 0; }
+  Reading& operator+=(const Reading& other);
+};
+Reading readingOf(std::string_view line, Encoding e);
+
+// Which encoding a text is in (lines may be added one at a time): UTF-8
+// when it reads as UTF-8 throughout (but for characters cut short at line
+// ends, when it holds whole ones too) and every character of it is one a
+// record holds where it stands, or some are likely characters of three
+// bytes or more, whatever the others; else the reading that costs least,
+// Shift_JIS before EUC-JP before UTF-8 at equal costs.
+// One character cut short, or one stray byte, costs no more than a few
+// characters and does not throw a text into another encoding.
 class EncodingJudge {
-  long long cost[3] = {0, 0, 0};  // of UTF-8, EUC-JP, Shift_JIS
-  bool ascii = true;
+  Reading readings[3];  // of UTF-8, Shift_JIS, EUC-JP
+  int lines = 0;        // that are not ASCII
 
  public:
-  void add(std::string_view text);
+  void add(std::string_view line);
   // ASCII when all that was added is ASCII.
   Encoding verdict() const;
+  // The lines added that are not ASCII.
+  int textLines() const { return lines; }
 };
 
-// The verdict of an EncodingJudge over s.
+// The verdict of an EncodingJudge over the lines of s.
 Encoding guess(std::string_view s);
 
+// The encoding a line that reads as text of e is plainly text of instead:
+// one in which it reads whole, every character of it likely, at no more
+// than two thirds of what its reading in e costs (its unlikely characters
+// at the cost of the unlikely), where the reading in e holds an unlikely
+// character or the other is UTF-8 with characters of three bytes or more.
+// UNKNOWN_ENCODING when there is none (an ASCII line has none).
+Encoding plainlyOther(std::string_view line, Encoding e);
+
 // Where the first byte of s stands that is no text in e (a byte of no
-// character of e, or a character cut short); npos when all of s is text.
-// Any byte above 0x7f is none in ASCII.
+// character of e, a pair that is no character, or a character cut short);
+// npos when all of s is text. Any byte above 0x7f is none in ASCII.
 size_t firstInvalidByte(std::string_view s, Encoding e);
-// Text of the given encoding to EUC-JP (ASCII and EUC-JP unchanged).
+// Text of the given encoding to EUC-JP (ASCII and EUC-JP unchanged; the
+// half-width katakana of Shift_JIS become those of EUC-JP).
 std::string toEucJp(const std::string& s, Encoding e);
 // The text of a line for a message: in EUC-JP, each byte that is no text
 // in e written as "\xff"; a line longer than `limit` bytes is cut, at its

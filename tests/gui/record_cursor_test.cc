@@ -4,9 +4,11 @@
 #include "record/record_cursor.h"
 
 #include "gui_test_util.h"
+#include "misc/text_encoding.h"
 #include "record/csa_notation.h"
 #include "record/file_name.h"
 #include "record/kifu_file.h"
+#include "record/kisen.h"
 #include "state/simple_state.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +151,52 @@ TEST(RecordKind, ChosenFromTheSuffixInAnyCase) {
       {QStringLiteral("csa"), RecordKind::UNKNOWN},
   };
   for (const auto& c : cases) EXPECT_EQ(recordKindOf(RecordPath::fromName(c.name)), c.kind) << c.name.toStdString();
+}
+
+// A ".kif" that can be no Kisen database, by its size or its bytes, is a
+// Kakinoki record whatever its first line, and reads as one; a database is
+// still one.
+TEST(RecordKind, AKifThatIsNoKisenDatabaseIsAKakinokiRecord) {
+  QTemporaryDir dir;
+  const auto write = [&dir](const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  };
+  const auto shiftJis = [](const std::string& utf8) {
+    return QByteArray::fromStdString(record::eucJpToShiftJis(misc::utf8ToEucJp(utf8)));
+  };
+  const std::string head = "手数----指手---------消費時間--\n";
+  const std::string moves = "   1 ７六歩(77)   ( 0:00/00:00:00)\n   2 ３四歩(33)   ( 0:00/00:00:00)\n";
+  const char* const firstLines[] = {"\n",         "# a comment\n", "*a comment\n", "上手：甲\n", "下手：乙\n",
+                                    "後手の持駒：なし\n", "備考：x\n",      "",            " 先手：甲\n"};
+  for (const char* first : firstLines) {
+    const QString name = write("record.kif", shiftJis(first + head + moves));
+    SCOPED_TRACE(first);
+    EXPECT_EQ(recordKindOf(RecordPath::fromName(name)), RecordKind::KAKINOKI);
+    KakinokiFile file(name);
+    EXPECT_TRUE(file.load()) << file.errorMessage().toStdString();
+    EXPECT_EQ(file.moves().size(), 2u);
+  }
+  // A long record, and one that is no record, are refused as Kakinoki
+  // records, for what they hold.
+  const QString longer = write("longer.kif", shiftJis("*" + std::string(600, 'x') + "\n" + head + moves +
+                                                       "   3 ７七歩(77)   ( 0:00/00:00:00)\n"));
+  EXPECT_EQ(recordKindOf(RecordPath::fromName(longer)), RecordKind::KAKINOKI);
+  KakinokiFile bad(longer);
+  EXPECT_FALSE(bad.load());
+  EXPECT_NE(bad.errorMessage().indexOf(QStringLiteral("illegal move at line 5")), -1) << bad.errorMessage().toStdString();
+  EXPECT_EQ(recordKindOf(RecordPath::fromName(write("text.kif", QByteArray(512, 'x')))), RecordKind::KAKINOKI);
+  // Databases: of one game of 7776FU, of empty games, with a partial record
+  // after its games.
+  QByteArray game(512, '\0');
+  game[0] = 52;
+  game[1] = 61;
+  EXPECT_EQ(recordKindOf(RecordPath::fromName(write("one.kif", game))), RecordKind::KISEN);
+  EXPECT_EQ(recordKindOf(RecordPath::fromName(write("empty.kif", QByteArray(1024, '\0')))), RecordKind::KISEN);
+  EXPECT_EQ(recordKindOf(RecordPath::fromName(write("partial.kif", game + game.left(100)))), RecordKind::KISEN);
 }
 
 TEST(RecordPath, KeepsTheShownNameAndTheLibraryPath) {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/piece_value_table.h"
 #include "progress/new_progress.h"
@@ -833,6 +834,52 @@ TEST_F(ViewerTest, ALongGameSavedAsCsaOpensAgain) {
   for (int i = 0; i < MOVES; ++i) ASSERT_EQ(tab->moves()->moveAt(static_cast<unsigned>(i)), expected[static_cast<size_t>(i)]) << i;
   viewer.toLastState();
   EXPECT_TRUE(tab->getState() == s);
+}
+
+// Records of short or unusual text, and those of the test data, saved as
+// CSA at their last move, open again as the same game.
+TEST_F(ViewerTest, RecordsOfEveryEncodingSavedAsCsaOpenAgainAlike) {
+  const std::string csa = "V2.2\nN-b\nPI\n+\n+7776FU\n-3334FU\n+2726FU\n";
+  const std::string kif = "先手：甲\n手数----指手---------消費時間--\n";
+  std::vector<std::pair<const char*, std::string>> files = {
+      {"jose.csa", "N+Jos\xc3\xa9\n" + csa},
+      {"katakana.csa", "N+\xca\xcc\xde\xb7\n" + csa},
+      {"three.csa", "N+\xb6\xc4\xb3\n" + csa},
+      {"euc.csa", "N+\x8e\xb6\x8e\xc4\x8e\xb3\n" + csa},
+      {"vendor.csa", "N+\xfb\xfc\n" + csa},
+      {"blanks.kif", kif + "　　　1 ７六歩(77)\n　　　2 ３四歩(33)\n"},
+      {"digits.kif", kif + "   １ ７六歩(77)\n   ２ ３四歩(33)\n"},
+      {"marks.kif", "\xef\xbb\xbf\xef\xbb\xbf" + kif + "   1 ７六歩(77)\n   2 ３四歩(33)\n"},
+  };
+  for (const char* name : {"/record/floodgate-2017.csa", "/record/wcsc31.csa", "/record/gui-export-sjis.kif",
+                           "/record/gui-export-utf8.kifu", "/gui/game.kif", "/gui/game.kifu"}) {
+    QFile f(QStringLiteral(KIV_TEST_DATA) + QString::fromUtf8(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    files.emplace_back(std::strrchr(name, '/') + 1, f.readAll().toStdString());
+  }
+  const auto shownMoves = [](const Viewer& v) {
+    std::vector<kiv::Move> moves;
+    for (int i = 0; i < v.recordTab()->moves()->size(); ++i) moves.push_back(v.recordTab()->moves()->moveAt(i));
+    return moves;
+  };
+  Viewer viewer;
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    writeFile(path(name), bytes);
+    viewer.openFileNamed(path(name));
+    ASSERT_TRUE(warnings.texts.empty()) << warnings.texts[0].toStdString();
+    const std::vector<kiv::Move> moves = shownMoves(viewer);
+    EXPECT_GE(moves.size(), 2u);
+    viewer.toLastState();
+    const kiv::state::SimpleState last = viewer.recordTab()->getState();
+    Viewer::setSaveFileAsker([&](QWidget*) { return path("saved.csa"); });
+    viewer.saveMovesToCurrent();
+    viewer.openFileNamed(path("saved.csa"));
+    ASSERT_TRUE(warnings.texts.empty()) << warnings.texts[0].toStdString();
+    EXPECT_EQ(shownMoves(viewer), moves);
+    viewer.toLastState();
+    EXPECT_TRUE(viewer.recordTab()->getState() == last);
+  }
 }
 
 // A save replaces the chosen file whole or not at all, writes through a

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "misc/text_encoding.h"
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
 #include "record/kakinoki.h"
@@ -38,7 +39,8 @@ std::string describe(const Record& r) {
   return os.str();
 }
 
-enum Format { CSA, KI2, KAKINOKI };
+// KIFU: a Kakinoki record named ".kifu".
+enum Format { CSA, KI2, KAKINOKI, KIFU };
 
 // Reads `bytes` as a record file of `format` is read: the record, or the
 // reason it is refused.
@@ -54,6 +56,9 @@ bool load(Format format, const std::string& bytes, Record& r, std::string& reaso
       break;
     case KAKINOKI:
       ok = loadRecordText<kakinoki::InputStream>(bytes, r, reason);
+      break;
+    case KIFU:
+      ok = loadRecordText<kakinoki::InputStream>(bytes, r, reason, encodingOfName("game.kifu"));
       break;
   }
   testing::internal::GetCapturedStderr();
@@ -249,5 +254,138 @@ TEST(RecordEncodings, StrayBytesAsUsersMetThem) {
   }
 }
 
+// What a user sees of a record: the names, the number of moves and the
+// comments, in UTF-8.
+std::string shown(const Record& r) {
+  std::string text = "black " + misc::eucJpToUtf8(r.playerName(BLACK)) + " | white " +
+                     misc::eucJpToUtf8(r.playerName(WHITE)) + " | moves " + std::to_string(r.moveRecordCount());
+  for (int i = 0; i < r.moveRecordCount(); ++i)
+    if (!r.moveRecord(i)->comment.empty()) text += " | " + misc::eucJpToUtf8(r.moveRecord(i)->comment);
+  return text;
+}
+
+// A CSA record whose names are `black` and "b", with one comment.
+std::string csaWith(const std::string& black, const std::string& comment = "x") {
+  return "V2.2\nN+" + black + "\nN-b\nPI\n+\n+7776FU\n'* " + comment + "\n-3334FU\n";
+}
+
+// A short text in the record's names, comments and headers reads as it was
+// written, whatever its characters and encoding, or the record is refused
+// naming its line; a line in another encoding than the record's, a text cut
+// inside a character and a byte pair that is no character are refused,
+// never shown as other text.
+TEST(RecordEncodings, ShortAndMixedTextsReadAsWrittenOrAreRefused) {
+  const std::string kifMoves = "手数----指手---------消費時間--\n   1 ７六歩(77)   ( 0:00/00:00:00)\n"
+                               "   2 ３四歩(33)   ( 0:00/00:00:00)\n";
+  const std::string kif = "先手：甲\n後手：乙\n" + kifMoves;
+  // A Shift_JIS record of a GUI with a UTF-8 comment after its first move.
+  std::vector<std::string> gui = linesOf(test::readFile(test::dataPath("gui-export-sjis.kif")));
+  size_t first = 0;
+  while (first < gui.size() && gui[first].rfind("   1 ", 0) != 0) ++first;
+  ASSERT_LT(first, gui.size());
+  gui.insert(gui.begin() + static_cast<long>(first) + 1, "*ここが疑問手");
+  const std::string commentLine = std::to_string(first + 2);
+  const std::string fullWidthLead = "先手：甲\n後手：乙\n手数----指手---------消費時間--\n"
+                                    "　　　1 ７六歩(77)   ( 0:00/00:00:00)\n　　　2 ３四歩(33)   ( 0:00/00:00:00)\n";
+  const std::string fullWidthNumbers = "先手：甲\n後手：乙\n手数----指手---------消費時間--\n"
+                                       "   １ ７六歩(77)   ( 0:00/00:00:00)\n   ２ ３四歩(33)   ( 0:00/00:00:00)\n";
+  const struct Case {
+    const char* what;
+    Format format;
+    std::string bytes;
+    std::string read;     // what is shown (shown()), or
+    std::string refused;  // in the reason
+  } cases[] = {
+      {"an accented UTF-8 name", CSA, csaWith("Jos\xc3\xa9"), "black José | white b | moves 2 | x", ""},
+      {"an umlaut", CSA, csaWith("M\xc3\xbcller"), "black Müller | white b | moves 2 | x", ""},
+      {"Shift_JIS half-width katakana", CSA, csaWith("\xca\xcc\xde\xb7"), "black ﾊﾌﾞｷ | white b | moves 2 | x", ""},
+      {"three of them", CSA, csaWith("\xb6\xc4\xb3"), "black ｶﾄｳ | white b | moves 2 | x", ""},
+      {"one of them", CSA, csaWith("\xb6"), "black ｶ | white b | moves 2 | x", ""},
+      {"EUC-JP half-width katakana", CSA, csaWith("\x8e\xb6\x8e\xc4\x8e\xb3"), "black ｶﾄｳ | white b | moves 2 | x",
+       ""},
+      {"a Shift_JIS level-2 kanji", CSA, csaWith("\xe6\xd3"), "black 贊 | white b | moves 2 | x", ""},
+      {"a vendor kanji of Windows", CSA, csaWith("\xfb\xfc"), "black 髙 | white b | moves 2 | x", ""},
+      {"the same kanji at its other code", CSA, csaWith("\xee\xe0"), "black 髙 | white b | moves 2 | x", ""},
+      {"a UTF-8 comment in a Shift_JIS record", KAKINOKI, joined(gui), "",
+       "UTF-8 text in a Shift_JIS record at line " + commentLine + ": *ここが疑問手"},
+      {"a UTF-8 name with a Shift_JIS comment", CSA, csaWith("先手", test::sjis("疑問手")), "", " text in a "},
+      {"an EUC-JP name in a UTF-8 record", CSA, "N+先手\n" + csaWith(test::euc("藤")), "",
+       "EUC-JP text in a UTF-8 record at line 3: N+藤"},
+      {"a UTF-8 name and an EUC-JP one that reads as UTF-8", CSA, "N+先手\n" + csaWith("\xc3\xa9\xc3\xbc"), "",
+       "EUC-JP text in a UTF-8 record at line 3: N+辿端"},
+      {"a UTF-8 name cut inside its last character", CSA, "N-佐藤\n" + csaWith(std::string("後").substr(0, 2)), "",
+       "byte 0xe5 is no UTF-8 text at line 3"},
+      {"the same beside a name of two characters", CSA, "N-後手\n" + csaWith(std::string("後").substr(0, 2)), "",
+       "byte 0xe5 is no UTF-8 text at line 3"},
+      {"a KIF whose move lines start with full-width blanks", KAKINOKI, test::sjis(fullWidthLead),
+       "black 甲 | white 乙 | moves 2", ""},
+      {"a KIF numbered in full-width digits", KAKINOKI, test::sjis(fullWidthNumbers), "black 甲 | white 乙 | moves 2",
+       ""},
+      {"a KIF with move lines of another notation", KAKINOKI, test::sjis("先手：甲\n後手：乙\n▲７六歩 △３四歩\n"), "",
+       "no move can be read at line 3"},
+      {"two UTF-8 byte-order marks", KAKINOKI, "\xef\xbb\xbf\xef\xbb\xbf" + kif, "black 甲 | white 乙 | moves 2", ""},
+      {"a CSA declaration of Shift_JIS over EUC-JP", CSA, "'encoding=Shift_JIS\n" + csaWith(test::euc("佐藤")), "",
+       "EUC-JP text in a Shift_JIS record at line 3: N+佐藤"},
+      {"the same over UTF-8", CSA, "'encoding=Shift_JIS\n" + csaWith("佐藤"), "",
+       "UTF-8 text in a Shift_JIS record at line 3: N+佐藤"},
+      {"a Shift_JIS pair that is no character", CSA, csaWith("\x85\x40"), "",
+       "byte 0x85 is no Shift_JIS text at line 2: N+\\x85@"},
+      {"an EUC-JP pair that is no character", CSA, csaWith("\xa9\xa1"), "",
+       "byte 0xa9 is no EUC-JP text at line 2: N+\\xa9\\xa1"},
+      {"Shift_JIS in a .kifu", KIFU, test::sjis(kif), "", "no UTF-8 text at line 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r;
+    std::string reason;
+    const bool ok = load(c.format, c.bytes, r, reason);
+    if (c.refused.empty()) {
+      EXPECT_TRUE(ok) << reason;
+      EXPECT_EQ(shown(r), c.read);
+    } else {
+      EXPECT_FALSE(ok) << shown(r);
+      EXPECT_NE(misc::eucJpToUtf8(reason).find(c.refused), std::string::npos) << misc::eucJpToUtf8(reason);
+    }
+  }
+}
+
+// Names as people write them read as written in every encoding that holds
+// them (Windows' forms of Shift_JIS and EUC-JP for the vendor kanji), as the
+// only text of a record, beside a name in the same encoding, and in a
+// comment.
+TEST(RecordEncodings, NamesAsPeopleWriteThemReadAsWritten) {
+  const char* const names[] = {"佐藤", "山田", "鈴木一郎", "羽生善治", "藤井聡太", "渡邊", "髙橋", "﨑山",
+                               "ボナンザ", "ﾎﾞﾅﾝｻﾞ", "ｼｮｳｷﾞ", "ｹﾞｰﾑ", "将棋ｿﾌﾄ", "José", "Müller", "Łukasz",
+                               "Иван", "①②", "A級", "第1局"};
+  const char* const encodings[][2] = {{"UTF-8", "UTF-8"}, {"SHIFT_JIS", "CP932"}, {"EUC-JP", "EUC-JP-MS"}};
+  for (const char* name : names) {
+    for (const auto& e : encodings) {
+      std::string bytes, other;
+      try {
+        bytes = test::iconvText("UTF-8", e[0], name);
+      } catch (const std::exception&) {
+        try {
+          bytes = test::iconvText("UTF-8", e[1], name);
+        } catch (const std::exception&) {
+          continue;  // no form in it
+        }
+      }
+      SCOPED_TRACE(std::string(name) + " in " + e[0]);
+      const std::string sato = test::iconvText("UTF-8", e[0], "佐藤");
+      for (const std::string& text : {csaWith(bytes), "N-" + sato + "\n" + csaWith(bytes), csaWith("a", bytes)}) {
+        Record r;
+        std::string reason;
+        if (!load(CSA, text, r, reason)) {
+          ADD_FAILURE() << misc::eucJpToUtf8(reason);
+          continue;
+        }
+        const std::string& read = text.find("N+a") != std::string::npos ? r.moveRecord(0)->comment : r.playerName(BLACK);
+        EXPECT_EQ(misc::eucJpToUtf8(read), name);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kiv::record
+

@@ -107,7 +107,9 @@ TEST(CheckMoveGenerator, ListsMatchTheLegalMoves) {
         int quietKing = 0;
         for (const CheckMove& e : escapes) {
           a.insert(e.move.intValue());
-          if (e.move.ptype() == KING || e.move.isCapture()) EXPECT_EQ(e.flags, 0) << e.move;
+          if (e.move.ptype() == KING || e.move.isCapture()) {
+            EXPECT_EQ(e.flags, 0) << e.move;
+          }
           quietKing += e.move.ptype() == KING && !e.move.isCapture();
         }
         for (Move e : all) b.insert(e.intValue());
@@ -158,8 +160,12 @@ TEST(CheckMoveGenerator, FlagCases) {
       EXPECT_EQ(e.flags, CheckMove::BLOCK);
     }
     // Squares next to the king are covered by the defender: flag 0.
-    if (e.move.ptype() == GOLD && e.move.to() == Position(9, 2)) EXPECT_EQ(e.flags, 0);
-    if (e.move.ptype() == GOLD && e.move.to() == Position(9, 5)) EXPECT_EQ(e.flags, CheckMove::BLOCK);
+    if (e.move.ptype() == GOLD && e.move.to() == Position(9, 2)) {
+      EXPECT_EQ(e.flags, 0);
+    }
+    if (e.move.ptype() == GOLD && e.move.to() == Position(9, 5)) {
+      EXPECT_EQ(e.flags, CheckMove::BLOCK);
+    }
   }
   EXPECT_EQ(bishops, 7);
 }

@@ -569,7 +569,9 @@ TEST(Dfpn, ARunEndsSoonAfterItsStopAndItsTableStaysSound) {
     searcher.stop = nullptr;
     const PDP resumed = searcher.findCheckmateMove(s, hash::HashKey(s), {}, 4 * RUN, move, MOVE_INVALID);
     EXPECT_FALSE(searcher.stopped);
-    if (expected.isProven()) EXPECT_TRUE(resumed.isProven()) << p.line;
+    if (expected.isProven()) {
+      EXPECT_TRUE(resumed.isProven()) << p.line;
+    }
     if (resumed.isProven()) {
       EXPECT_EQ(p.kind, "mate") << p.line;
       test::ProofChecker checker(table);

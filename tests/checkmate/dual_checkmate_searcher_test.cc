@@ -97,7 +97,9 @@ TEST(DualCheckmateSearcher, ProblemSetAgreesWithDfpnAndProofsAreChecked) {
     if (!mate) {
       // A refutation of a known mate would be a wrong answer too.
       const CheckHashRecord* root = dual.mainTable(s.turn()).find(key);
-      if (p.kind == "mate" && root) EXPECT_FALSE(root->isDisproven()) << p.line;
+      if (p.kind == "mate" && root) {
+        EXPECT_FALSE(root->isDisproven()) << p.line;
+      }
       continue;
     }
     ++proven;
@@ -145,7 +147,9 @@ TEST(DualCheckmateSearcher, OraclesLimitsAndNoEscape) {
     Move m;
     d.findCheckmateMove(limit, s, hash::HashKey(s), rootPath(s), m);
     EXPECT_EQ(d.side(s.turn()).subTable.size() > 0, limit == 79) << limit;
-    if (limit == 80) EXPECT_GT(d.mainTable(s.turn()).size(), 0u);
+    if (limit == 80) {
+      EXPECT_GT(d.mainTable(s.turn()).size(), 0u);
+    }
   }
   // Node limit 0: only the quick oracle tests.
   {

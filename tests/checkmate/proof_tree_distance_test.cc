@@ -75,7 +75,9 @@ TEST(ProofTreeDistance, ProvenProblemsNeverShorterThanAMate) {
     EXPECT_EQ(d % 2, 1) << p.line;
     EXPECT_GE(d, brute) << p.line;
     // The proof's first move forces the mate within the distance.
-    if (d <= 5) EXPECT_TRUE(test::bruteMoveMates(s, root->bestMove->move, d)) << p.line << " " << d;
+    if (d <= 5) {
+      EXPECT_TRUE(test::bruteMoveMates(s, root->bestMove->move, d)) << p.line << " " << d;
+    }
     exact += d == brute;
     ++checked;
     // df-pn's table gives a distance by the same rule.
@@ -90,7 +92,9 @@ TEST(ProofTreeDistance, ProvenProblemsNeverShorterThanAMate) {
       if (dd >= 0) {
         EXPECT_GE(dd, brute) << p.line;
         EXPECT_EQ(dd % 2, 1) << p.line;
-        if (dd <= 5) EXPECT_TRUE(test::bruteMoveMates(s, dm, dd)) << p.line;
+        if (dd <= 5) {
+          EXPECT_TRUE(test::bruteMoveMates(s, dm, dd)) << p.line;
+        }
         ++dfpnMeasured;
       }
     }

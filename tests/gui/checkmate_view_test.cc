@@ -133,7 +133,9 @@ TEST_P(CheckmateForms, MatesAreProvedAndTheBestLineMates) {
     EXPECT_TRUE(v.told[0].contains(QString::fromUtf8("ノード数 ")));
     ASSERT_EQ(v.tab.checkTree()->topLevelItemCount(), 1);
     const int distance = v.top()->mateDistance();
-    if (p.plies == 1) EXPECT_EQ(distance, 1);
+    if (p.plies == 1) {
+      EXPECT_EQ(distance, 1);
+    }
     EXPECT_EQ(distance % 2, 1);
     const std::vector<CheckMoveItem*> line = bestLine(v.tab.checkTree());
     EXPECT_EQ(static_cast<int>(line.size()), distance);
@@ -143,7 +145,9 @@ TEST_P(CheckmateForms, MatesAreProvedAndTheBestLineMates) {
       ASSERT_TRUE(isLegal(s, item->move));
       EXPECT_EQ(item->isAttack(), s.turn() == attacker);
       s.makeMove(item->move);
-      if (s.turn() != attacker) EXPECT_TRUE(s.inCheck());
+      if (s.turn() != attacker) {
+        EXPECT_TRUE(s.inCheck());
+      }
     }
     kiv::MoveVector replies;
     kiv::move_generator::listLegalMoves(s, replies);
@@ -355,7 +359,9 @@ TEST(CheckmateView, TheRecordsPositionEndsOnALoopWhateverTheLimit) {
     const kiv::checkmate::CheckHashRecord* record = table.find(key);
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->hasLoopAt(root, table)) << limit;
-    if (limit > 100000) EXPECT_EQ(searcher.allNodeCount(), nodes) << limit;
+    if (limit > 100000) {
+      EXPECT_EQ(searcher.allNodeCount(), nodes) << limit;
+    }
     nodes = searcher.allNodeCount();
   }
 
@@ -385,13 +391,19 @@ TEST(CheckmateView, AQuestionIsFollowedByADifferentSearch) {
       return v.asked.size() < 2;
     };
     const bool mate = v.tab.analyze(asGiven(p.sfen), 1000, false);
-    if (mate) EXPECT_EQ(p.kind, "mate");
+    if (mate) {
+      EXPECT_EQ(p.kind, "mate");
+    }
     for (const QString& t : v.told)
-      if (t.startsWith("Checkmate State|No Checkmate")) EXPECT_NE(p.kind, "mate") << t.toStdString();
+      if (t.startsWith("Checkmate State|No Checkmate")) {
+        EXPECT_NE(p.kind, "mate") << t.toStdString();
+      }
     if (v.asked.empty()) continue;
     ++questions;
     auto nodeLine = [](const QString& text) { return text.section('|', 1).section('\n', 0, 0).toStdString(); };
-    if (v.asked.size() == 2) EXPECT_NE(nodeLine(v.asked[1]), nodeLine(v.asked[0])) << v.asked[0].toStdString();
+    if (v.asked.size() == 2) {
+      EXPECT_NE(nodeLine(v.asked[1]), nodeLine(v.asked[0])) << v.asked[0].toStdString();
+    }
   }
   EXPECT_GT(questions, 0);
 }

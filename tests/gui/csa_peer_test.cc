@@ -80,7 +80,8 @@ class LivePeer : public ::testing::Test {
   // Asks for the lists until the scripted game is there; its id.
   QString waitForGame() {
     QString id;
-    QTest::qWaitFor(
+    // The caller checks the id: empty when the game never came.
+    (void)QTest::qWaitFor(
         [&] {
           for (int i = 0; i < client()->games()->count(); ++i)
             if (client()->games()->itemText(i).contains(QStringLiteral("+testgame-600-0+")))
@@ -173,7 +174,8 @@ TEST_F(LivePeer, ShowsAGameInProgressWithItsSideToMoveAndPiecesIntact) {
   // Asks until the first move has been played; the next one is 4 s away.
   QSignalSpy boards(client(), &NetworkClient::gotBoard);
   QString text;
-  QTest::qWaitFor(
+  // The text is checked below, whatever the wait gave.
+  (void)QTest::qWaitFor(
       [&] {
         client()->show(id);
         if (!boards.wait(2000)) return false;

@@ -619,7 +619,7 @@ TEST_F(LoggedIn, ServerClosingInsideABlockLosesNothingAndTheNextConnectionStarts
 }
 
 TEST(GameServerLogin, ARefusedLoginClosesTheConnection) {
-  for (const QByteArray refusal : {QByteArray("##[LOGIN] incorrect\n"), QByteArray("LOGIN:incorrect\n")}) {
+  for (const QByteArray& refusal : {QByteArray("##[LOGIN] incorrect\n"), QByteArray("LOGIN:incorrect\n")}) {
     Prompts prompts;
     FakeServer server;
     NetworkClient client;

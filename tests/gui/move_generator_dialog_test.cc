@@ -197,7 +197,9 @@ TEST(MoveGeneratorDialog, NextMoveIsBlueAlsoAfterSorting) {
   dialog.view()->sortByColumn(2, Qt::DescendingOrder);
   EXPECT_EQ(blueCells(shown), 1);
   for (int r = 0; r < shown.rowCount(); ++r)
-    if (shown.index(r, 1).data(Qt::ForegroundRole).isValid()) EXPECT_EQ(shownRows(dialog).moves[r], g.moves[30]);
+    if (shown.index(r, 1).data(Qt::ForegroundRole).isValid()) {
+      EXPECT_EQ(shownRows(dialog).moves[r], g.moves[30]);
+    }
   MoveGeneratorDialog none(g.initial, line, 2000, kiv::MOVE_INVALID);
   EXPECT_EQ(blueCells(*none.view()->model()), 0);
 }

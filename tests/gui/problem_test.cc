@@ -227,7 +227,9 @@ TEST(ProblemLoad, UnreadableOrIllegalContentIsAnErrorNotAMove) {
     Problem problem;
     const std::string err = gui_test::errorOutput([&] { problem = problemOf(QString::fromLatin1(c.xml)); });
     // The error is the problem's; no reader's line goes to standard error.
-    if (std::string(c.what) != "unreadable state") EXPECT_EQ(err.find("oops"), std::string::npos) << c.what << ": " << err;
+    if (std::string(c.what) != "unreadable state") {
+      EXPECT_EQ(err.find("oops"), std::string::npos) << c.what << ": " << err;
+    }
     EXPECT_TRUE(problem.hasError()) << c.what;
     EXPECT_NE(problem.error.toStdString().find(c.message), std::string::npos)
         << c.what << ": " << problem.error.toStdString();

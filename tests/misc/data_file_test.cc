@@ -338,7 +338,9 @@ TEST(ReplaceDataFile, FollowsALinkInASharedFolderOnlyWhenTheWriterOrTheFolderOwn
       return r.ran && r.status == 0 ? std::string() : "cannot make the link " + at.string() + ": " + r.message;
     };
     ASSERT_EQ(link(victim, planted, uidOf(c.linkOwner)), "");
-    if (c.throughOwnLink) ASSERT_EQ(link(planted, mine, writer), "");
+    if (c.throughOwnLink) {
+      ASSERT_EQ(link(planted, mine, writer), "");
+    }
     const std::string target = (c.throughOwnLink ? mine : planted).string();
     const test::UnprivilegedRun r = test::runInChild(
         [&](std::string& message) { return replaceDataFile(target, "new", message) ? 0 : 1; }, true, 60, writer,

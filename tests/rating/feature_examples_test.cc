@@ -80,7 +80,9 @@ TEST(FeatureExamples, GroupsAnswerTheHandCountedIndex) {
       EXPECT_LT(index, 0);
     else
       EXPECT_EQ(index, e.index);
-    if (e.featureName && index >= 0) EXPECT_EQ(set.group(g)[static_cast<size_t>(index)].name(), e.featureName);
+    if (e.featureName && index >= 0) {
+      EXPECT_EQ(set.group(g)[static_cast<size_t>(index)].name(), e.featureName);
+    }
   }
 }
 

@@ -101,8 +101,9 @@ TEST_F(MoveGeneratorTest, EveryLegalMoveOnce) {
         EXPECT_TRUE(legalSet.count(word)) << game.name << " ply " << ply << " " << Move::makeDirect(word);
       }
       for (Move m : legal)
-        if (!declinesPromotion(m) || n.record.inCheck)
+        if (!declinesPromotion(m) || n.record.inCheck) {
           EXPECT_TRUE(count.count(m.intValue())) << game.name << " ply " << ply << " " << m;
+        }
       ++nodes;
       inCheck += n.record.inCheck;
       threats += n.record.qrecord.threatmate[n.state.turn()].threatMove().isNormal();
@@ -138,8 +139,12 @@ TEST_F(MoveGeneratorTest, CostBoundsOfThePhases) {
           for (const MoveLogProb& m : list) {
             given.insert(m.move.intValue());
             EXPECT_LE(m.logProb, limit) << name;
-            if (name == "TAKEBACK") EXPECT_LE(m.logProb, std::min(limit, 200));
-            if (name == "TACTICAL") EXPECT_LE(m.logProb, 200);
+            if (name == "TAKEBACK") {
+              EXPECT_LE(m.logProb, std::min(limit, 200));
+            }
+            if (name == "TACTICAL") {
+              EXPECT_LE(m.logProb, 200);
+            }
           }
         if (limit != 400) continue;
         MoveVector legal;
@@ -147,8 +152,9 @@ TEST_F(MoveGeneratorTest, CostBoundsOfThePhases) {
         for (Move m : legal) {
           const bool check = n.state.moveGivesCheck(m);
           checks += check;
-          if ((m.isCapture() || m.isPromotion() || check) && !declinesPromotion(m))
+          if ((m.isCapture() || m.isPromotion() || check) && !declinesPromotion(m)) {
             EXPECT_TRUE(given.count(m.intValue())) << game.name << " ply " << ply << " " << m;
+          }
         }
       }
     }
@@ -178,7 +184,9 @@ TEST_F(MoveGeneratorTest, InCheckOnlyEscapes) {
     EXPECT_EQ(g.cursorValue(), 8);
     EXPECT_EQ(g.nextMove<BLACK>(ss).move, MOVE_INVALID);
     EXPECT_EQ(test::sorted(given), test::sorted(test::toVector(legal)));
-    if (legal.size() == 1) EXPECT_EQ(g.moveList()[0].logProb, 20);
+    if (legal.size() == 1) {
+      EXPECT_EQ(g.moveList()[0].logProb, 20);
+    }
   }
 }
 

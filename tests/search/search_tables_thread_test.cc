@@ -64,7 +64,9 @@ TEST(SimpleHashTableThreads, AllocateAndStore) {
   for (uint32_t k = 0; k < KEYS; ++k) {
     SimpleHashRecord* r = table.find(key(k));
     for (int t = 0; t < THREADS; ++t)
-      if (seen[t][k]) EXPECT_EQ(seen[t][k], r);
+      if (seen[t][k]) {
+        EXPECT_EQ(seen[t][k], r);
+      }
     if (r) {
       counted += r->nodeCount;
       EXPECT_GE(r->qrecord.moves.size(), 1u);

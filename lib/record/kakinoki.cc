@@ -37,26 +37,27 @@ std::optional<encoding::Encoding> declaredEncoding(std::string_view line, int nu
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// "０" to "９", the file of a square.
-bool startsWithFileDigit(const std::string& word) {
-  return word.size() >= 2 && static_cast<unsigned char>(word[0]) == 0xa3 &&
-         static_cast<unsigned char>(word[1]) >= 0xb0 && static_cast<unsigned char>(word[1]) <= 0xb9;
+// Whether s holds a full-width digit, "０" to "９", at i.
+bool fullWidthDigitAt(const std::string& s, size_t i) {
+  return i + 1 < s.size() && static_cast<unsigned char>(s[i]) == 0xa3 &&
+         static_cast<unsigned char>(s[i + 1]) >= 0xb0 && static_cast<unsigned char>(s[i + 1]) <= 0xb9;
 }
+// The file of a square.
+bool startsWithFileDigit(const std::string& word) { return fullWidthDigitAt(word, 0); }
 
 // A move-list line as some programs write it, led by full-width blanks or
 // a tab and numbered in full-width digits ("　　１　７六歩(77)"): the same
 // line led by ASCII blanks and numbered in ASCII digits. Other lines are
-// left as they are.
+// left as they are, and so is the row of column numbers over a board
+// diagram ("  ９ ８ ７ ..."), where a digit follows the first one in place
+// of a move.
 void asciiMoveNumber(std::string& line) {
-  const auto blanks = [&line](size_t& i, std::string& out) {
-    for (;;) {
-      if (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
-        ++i;
-      } else if (startsWithAt(line, i, kanji::SPACE)) {
-        i += kanji::SPACE.size();
-      } else {
-        return;
-      }
+  const auto blankAt = [&line](size_t i) {
+    return i < line.size() && (line[i] == ' ' || line[i] == '\t' || startsWithAt(line, i, kanji::SPACE));
+  };
+  const auto blanks = [&line, &blankAt](size_t& i, std::string& out) {
+    while (blankAt(i)) {
+      i += line[i] == ' ' || line[i] == '\t' ? 1 : kanji::SPACE.size();
       out += ' ';
     }
   };
@@ -67,8 +68,7 @@ void asciiMoveNumber(std::string& line) {
   for (;;) {
     if (i < line.size() && isDigit(line[i])) {
       lead += line[i++];
-    } else if (i + 1 < line.size() && static_cast<unsigned char>(line[i]) == 0xa3 &&
-               static_cast<unsigned char>(line[i + 1]) >= 0xb0 && static_cast<unsigned char>(line[i + 1]) <= 0xb9) {
+    } else if (fullWidthDigitAt(line, i)) {
       lead += static_cast<char>('0' + (static_cast<unsigned char>(line[i + 1]) - 0xb0));
       i += 2;
     } else {
@@ -77,6 +77,7 @@ void asciiMoveNumber(std::string& line) {
   }
   if (lead.size() == numberAt) return;
   blanks(i, lead);
+  if (fullWidthDigitAt(line, i) && (i + 2 == line.size() || blankAt(i + 2))) return;
   line.replace(0, i, lead);
 }
 

@@ -42,11 +42,11 @@ class Characters {
       auto t = std::make_unique<Characters>();
       misc::CharacterDecoder cp932("CP932"), sjis("SHIFT_JIS"), euc("EUC-JP"), eucMs("EUC-JP-MS");
       for (unsigned b = 0x81; b <= 0xfc; ++b)
-        for (unsigned c = 0x40; c <= 0xfc && isShiftJisLead(b); ++c) {
+        for (unsigned c = 0x40; c <= 0xfc; ++c) {
+          if (!isShiftJisLead(b) || !isShiftJisTrail(c)) continue;
           const char pair[2] = {static_cast<char>(b), static_cast<char>(c)};
           const std::string_view bytes(pair, 2);
-          if (!isShiftJisTrail(c)) continue;
-          uint32_t code = cp932(bytes);
+          const uint32_t code = cp932(bytes);
           t->shiftJis[b - 0x81][c - 0x40] = code != 0 ? code : sjis(bytes);
         }
       for (unsigned b = 0xa1; b <= 0xfe; ++b)
@@ -95,7 +95,7 @@ bool cutShortUtf8(std::string_view s, size_t i) {
   return true;
 }
 
-Char decode(std::string_view s, size_t i, Encoding e, const Characters& table = Characters::get()) {
+Char decode(std::string_view s, size_t i, Encoding e, const Characters& table) {
   Char ch;
   const unsigned b = byteAt(s, i);
   if (b < 0x80) {
@@ -393,7 +393,7 @@ Reading& Reading::operator+=(const Reading& other) {
 namespace {
 // The reading of a line; with `stopAtNoText`, only as far as its first byte
 // that is no text (the reading is then invalid and its cost partial).
-Reading read(std::string_view line, Encoding e, bool stopAtNoText) {
+Reading readingOf(std::string_view line, Encoding e, bool stopAtNoText = false) {
   Reading r;
   if (isAscii(line)) return r;
   LineCost cost(r);
@@ -408,8 +408,6 @@ Reading read(std::string_view line, Encoding e, bool stopAtNoText) {
   return r;
 }
 }  // namespace
-
-Reading readingOf(std::string_view line, Encoding e) { return read(line, e, false); }
 
 void EncodingJudge::add(std::string_view line) {
   if (isAscii(line)) return;
@@ -431,17 +429,6 @@ Encoding EncodingJudge::verdict() const {
   return JUDGED[best];
 }
 
-Encoding guess(std::string_view s) {
-  EncodingJudge judge;
-  for (size_t from = 0; from <= s.size();) {
-    size_t end = s.find_first_of("\r\n", from);
-    if (end == std::string_view::npos) end = s.size();
-    judge.add(s.substr(from, end - from));
-    from = end + 1;
-  }
-  return judge.verdict();
-}
-
 Encoding plainlyOther(std::string_view line, Encoding e) {
   if (isAscii(line) || (e != UTF_8 && e != SHIFT_JIS && e != EUC_JP)) return UNKNOWN_ENCODING;
   Reading own;
@@ -451,7 +438,7 @@ Encoding plainlyOther(std::string_view line, Encoding e) {
   for (Encoding k : JUDGED) {
     if (k == e) continue;
     // Most lines are no text at all in the other encodings.
-    const Reading r = read(line, k, true);
+    const Reading r = readingOf(line, k, true);
     if (!r.plausible()) continue;
     if (!ownRead) {
       own = readingOf(line, e);
@@ -472,8 +459,9 @@ Encoding plainlyOther(std::string_view line, Encoding e) {
 }
 
 size_t firstInvalidByte(std::string_view s, Encoding e) {
+  const Characters& table = Characters::get();
   for (size_t i = 0; i < s.size();) {
-    const Char ch = decode(s, i, e);
+    const Char ch = decode(s, i, e, table);
     if (!ch.isText()) return i;
     i += ch.length;
   }
@@ -512,19 +500,20 @@ std::string toEucJp(const std::string& s, Encoding e) {
 std::string readable(std::string_view s, Encoding e, size_t at, size_t limit) {
   // Where the text shown starts: a character boundary far enough before
   // byte `at` that the bytes after it fit.
+  const Characters& table = Characters::get();
   size_t from = 0;
   const size_t keep = limit / 3;
   if (at > keep && s.size() > limit) {
     for (size_t i = 0; i < s.size() && i + keep <= at;) {
       from = i;
-      const Char ch = decode(s, i, e);
+      const Char ch = decode(s, i, e, table);
       i += ch.isText() ? ch.length : 1;
     }
   }
   std::string out = from > 0 ? "..." : "";
   std::string run;  // valid text not yet converted
   for (size_t i = from; i < s.size();) {
-    const Char ch = decode(s, i, e);
+    const Char ch = decode(s, i, e, table);
     if (ch.isText()) {
       run.append(s, i, ch.length);
       i += ch.length;

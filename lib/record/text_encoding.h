@@ -45,7 +45,6 @@ struct Reading {
   bool plausible() const { return valid() && unlikely == 0; }
   Reading& operator+=(const Reading& other);
 };
-Reading readingOf(std::string_view line, Encoding e);
 
 // Which encoding a text is in (lines may be added one at a time): UTF-8
 // when it reads as UTF-8 throughout (but for characters cut short at line
@@ -66,9 +65,6 @@ class EncodingJudge {
   // The lines added that are not ASCII.
   int textLines() const { return lines; }
 };
-
-// The verdict of an EncodingJudge over the lines of s.
-Encoding guess(std::string_view s);
 
 // The encoding a line that reads as text of e is plainly text of instead:
 // one in which it reads whole, every character of it likely, at no more

@@ -167,6 +167,8 @@ TEST(KakinokiTest, BrokenMovesAreErrors) {
       {"   1 ７六金成(69)\n", "piece cannot promote"},
       {"手合割：香落ち\n   1 ３四歩(33)\n", "handicapped game records are not available at line 1"},
       {"後手の持駒：なし\n|v香v桂v銀v金v玉v金v銀v桂v香|一\n", "position diagram are not available at line 2"},
+      {"後手の持駒：なし\n  ９ ８ ７ ６ ５ ４ ３ ２ １\n+---------------------------+\n|v香v桂v銀v金v玉v金v銀v桂v香|一\n",
+       "position diagram are not available at line 4"},
   };
   for (const Case& c : cases)
     EXPECT_NE(errorOf(sjis(c.text)).find(c.message), std::string::npos) << c.text << " -> " << errorOf(sjis(c.text));
@@ -228,6 +230,11 @@ TEST(KakinokiTest, NumberedLinesWithoutAMoveArePassedOver) {
       {"   2 xy\n", 1, Record::UNKNOWN},
       {"   2 詰み\n", 1, Record::BLACK_WIN},
       {"    \n  * \n", 1, Record::UNKNOWN},
+      // A board diagram after the moves, its column numbers in full-width digits.
+      {"   2 ３四歩(33)\n後手の持駒：なし\n  ９ ８ ７ ６ ５ ４ ３ ２ １\n+---------------------------+\n"
+       "|v香v桂v銀v金v玉v金v銀v桂v香|一\n",
+       2, Record::UNKNOWN},
+      {"９ ８ ７ ６ ５ ４ ３ ２ １\n", 1, Record::UNKNOWN},
   };
   for (const Ending& e : endings) {
     const std::string text = "   1 ７六歩(77)\n" + std::string(e.lines);

@@ -171,10 +171,13 @@ bool KisenFile::mayBeDatabase(const std::string& path) {
   if (database.size() < RECORD_SIZE) return false;
   if (!database.read(0, first, RECORD_SIZE)) return true;
   const auto within = [](int c, int low, int high) { return c >= low && c <= high; };
+  // Only the slots up to the game's end, as the reader reads them: what a
+  // writer left after it is not judged.
   for (size_t j = 0; j < MAX_MOVES; ++j) {
     const int to = first[2 * j], from = first[2 * j + 1];
-    if (!(to == 0 || to == 255 || within(to, 1, 81) || within(to, 101, 181)) ||
-        !(from == 0 || from == 255 || within(from, 1, 81) || within(from, 101, 138)))
+    if (to == 0 || from == 0 || (j == 0 && to == 255 && from == 255)) break;
+    if (!(to == 255 || within(to, 1, 81) || within(to, 101, 181)) ||
+        !(from == 255 || within(from, 1, 81) || within(from, 101, 138)))
       return false;
   }
   const int to = first[0], from = first[1];

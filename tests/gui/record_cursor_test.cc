@@ -197,6 +197,10 @@ TEST(RecordKind, AKifThatIsNoKisenDatabaseIsAKakinokiRecord) {
   EXPECT_EQ(recordKindOf(RecordPath::fromName(write("one.kif", game))), RecordKind::KISEN);
   EXPECT_EQ(recordKindOf(RecordPath::fromName(write("empty.kif", QByteArray(1024, '\0')))), RecordKind::KISEN);
   EXPECT_EQ(recordKindOf(RecordPath::fromName(write("partial.kif", game + game.left(100)))), RecordKind::KISEN);
+  // The slots after a game's end are not read, whatever a writer left there.
+  QByteArray leftOver = game;
+  for (int i = 4; i < leftOver.size(); ++i) leftOver[i] = static_cast<char>(0xee);
+  EXPECT_EQ(recordKindOf(RecordPath::fromName(write("left.kif", leftOver))), RecordKind::KISEN);
 }
 
 TEST(RecordPath, KeepsTheShownNameAndTheLibraryPath) {

@@ -27,6 +27,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QTextDocument>
+#include <QtNetwork/QNetworkReply>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -278,8 +279,8 @@ TEST_F(Download, ARefusedAnswerNamesItsStatusAndLeavesNothingOnStandardError) {
     prompts.texts.clear();
     const std::string errors = network_test::standardError([&] {
       fetch(window, http.url(QString::fromLatin1(c.path)));
-      // What Qt still had to say of the reply comes in the next passes.
-      QTest::qWait(200);
+      // Qt says what it still has to say of the reply while the reply lives.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChildren<QNetworkReply*>().isEmpty(); }, WAIT_MS)) << c.path;
     });
     EXPECT_EQ(withoutPlatformNotes(errors), "") << c.path;
     ASSERT_EQ(prompts.texts.size(), 1) << c.path;

@@ -1565,7 +1565,11 @@ TEST_F(LoggedIn, NoCommandCarriesALineEndOrANulOfTheServers) {
 TEST_F(LoggedIn, ALastLineWithoutALineEndIsReadBeforeTheClose) {
   for (const bool pause : {false, true}) {
     server.send("##[CHAT][alice] first\n##[CHAT][alice] last words");
-    if (pause) QTest::qWait(100);
+    // Once the first line is shown, the unfinished one that came with it
+    // waits in the client's input when the close comes.
+    if (pause) {
+      ASSERT_TRUE(waitShown(QStringLiteral("alice  first")));
+    }
     server.dropClient();
     ASSERT_TRUE(waitShown(QStringLiteral("Connection closed by the server"))) << pause;
     const QString text = shown();

@@ -27,6 +27,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QTextDocument>
+#include <QtNetwork/QNetworkReply>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -136,6 +137,15 @@ class Download : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isDownloading(); }, WAIT_MS));
   }
   QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+  // Opens `url` as a user does: Open URL, the address typed into the
+  // download window that comes up, and its Open button.
+  static void openThroughWindow(Viewer& viewer, const QString& url) {
+    network_test::whenModal<HttpWindow>([url](HttpWindow* w) {
+      w->urlField()->setText(url);
+      w->openButton()->click();
+    });
+    viewer.openUrl();
+  }
 
   // An answer sent as these bytes, and what comes of it.
   struct RawCase {
@@ -190,11 +200,7 @@ TEST_F(Download, SavesTheServedRecordAndOpensItInTheRecordTab) {
   const QString url = http.url(QStringLiteral("/records/game.csa?x=1&y=2"));
   Viewer viewer;
   viewer.setCurrentIndex(3);
-  network_test::whenModal<HttpWindow>([url](HttpWindow* w) {
-    w->urlField()->setText(url);
-    w->openButton()->click();
-  });
-  viewer.openUrl();
+  openThroughWindow(viewer, url);
   ASSERT_EQ(http.requests.size(), 1);
   // The query goes out with the path; the name is the path's last segment.
   EXPECT_TRUE(http.requests[0].startsWith("GET /records/game.csa?x=1&y=2 HTTP/1.1\r\n")) << http.requests[0].toStdString();
@@ -278,8 +284,8 @@ TEST_F(Download, ARefusedAnswerNamesItsStatusAndLeavesNothingOnStandardError) {
     prompts.texts.clear();
     const std::string errors = network_test::standardError([&] {
       fetch(window, http.url(QString::fromLatin1(c.path)));
-      // What Qt still had to say of the reply comes in the next passes.
-      QTest::qWait(200);
+      // Qt says what it still has to say of the reply while the reply lives.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChildren<QNetworkReply*>().isEmpty(); }, WAIT_MS)) << c.path;
     });
     EXPECT_EQ(withoutPlatformNotes(errors), "") << c.path;
     ASSERT_EQ(prompts.texts.size(), 1) << c.path;
@@ -732,11 +738,7 @@ TEST_F(Download, SavesInACurrentFolderWhoseNameIsNotUtf8) {
   http.answers["/game.csa"].body = record;
   const QString url = http.url(QStringLiteral("/game.csa"));
   Viewer viewer;
-  network_test::whenModal<HttpWindow>([url](HttpWindow* w) {
-    w->urlField()->setText(url);
-    w->openButton()->click();
-  });
-  viewer.openUrl();
+  openThroughWindow(viewer, url);
   EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.all().toStdString();
   std::string saved;
   if (FILE* f = std::fopen((here + "/game.csa").c_str(), "rb")) {
@@ -845,14 +847,7 @@ TEST_F(Download, TheFileNameIsShownEscapedWhereverItIsShown) {
     MainWindow shell({QStringLiteral("kavrel")});
     // Warnings wait for the main window to be up, as a user's is.
     shell.show();
-    const auto openUrl = [&](const QString& from) {
-      network_test::whenModal<HttpWindow>([from](HttpWindow* w) {
-        w->urlField()->setText(from);
-        w->openButton()->click();
-      });
-      shell.tabs()->openUrl();
-    };
-    openUrl(url);
+    openThroughWindow(*shell.tabs(), url);
     EXPECT_EQ(shell.fileName()->text().toStdString(), shown);
     EXPECT_TRUE(drawsLiterally(shell.fileName()));
     shell.grab().save(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(c.screenshot));
@@ -866,7 +861,7 @@ TEST_F(Download, TheFileNameIsShownEscapedWhereverItIsShown) {
       literal = label && drawsLiterally(label);
       box->accept();
     });
-    openUrl(http.url(QStringLiteral("/bad/") + QString::fromLatin1(encoded)));
+    openThroughWindow(*shell.tabs(), http.url(QStringLiteral("/bad/") + QString::fromLatin1(encoded)));
     EXPECT_TRUE(warning.startsWith(QStringLiteral("Cannot read "))) << warning.toStdString();
     EXPECT_TRUE(warning.contains(QLatin1Char('/') + c.shown + QStringLiteral(": "))) << warning.toStdString();
     EXPECT_TRUE(literal) << warning.toStdString();
@@ -881,11 +876,7 @@ TEST_F(Download, ARecordCommentIsShownAsItsText) {
   http.answers["/comment.csa"].body = "V2.2\nPI\n+\n+7776FU\nT3\n'* " + comment.toUtf8() + "\n-3334FU\nT5\n";
   Viewer viewer;
   const QString url = http.url(QStringLiteral("/comment.csa"));
-  network_test::whenModal<HttpWindow>([url](HttpWindow* w) {
-    w->urlField()->setText(url);
-    w->openButton()->click();
-  });
-  viewer.openUrl();
+  openThroughWindow(viewer, url);
   KifuViewer* tab = viewer.recordTab();
   ASSERT_EQ(tab->moves()->size(), 2);
   // Wherever the tab shows it.
@@ -904,11 +895,7 @@ TEST_F(Download, ARecordWithHugeTextsIsSavedAsServedAndShownCut) {
   http.answers["/huge.csa"].body = body;
   Viewer viewer;
   const QString url = http.url(QStringLiteral("/huge.csa"));
-  network_test::whenModal<HttpWindow>([url](HttpWindow* w) {
-    w->urlField()->setText(url);
-    w->openButton()->click();
-  });
-  viewer.openUrl();
+  openThroughWindow(viewer, url);
   EXPECT_EQ(readAll(QStringLiteral("huge.csa")), body);
   KifuViewer* tab = viewer.recordTab();
   ASSERT_EQ(tab->moves()->size(), 2);

@@ -15,6 +15,7 @@
 #include "record/usi.h"
 #include "tabs/kifu_viewer.h"
 #include "gui_test_util.h"
+#include "support/even_game.h"
 
 #include <gtest/gtest.h>
 
@@ -39,18 +40,10 @@
 
 namespace {
 
+using kiv::test::EVEN_GAME_ROWS;
+
 // The even game, as a person writes it down in CSA.
-const std::string EVEN_GAME =
-    "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY\n"
-    "P2 * -HI *  *  *  *  * -KA * \n"
-    "P3-FU-FU-FU-FU-FU-FU-FU-FU-FU\n"
-    "P4 *  *  *  *  *  *  *  *  * \n"
-    "P5 *  *  *  *  *  *  *  *  * \n"
-    "P6 *  *  *  *  *  *  *  *  * \n"
-    "P7+FU+FU+FU+FU+FU+FU+FU+FU+FU\n"
-    "P8 * +KA *  *  *  *  * +HI * \n"
-    "P9+KY+KE+GI+KI+OU+KI+GI+KE+KY\n"
-    "+\n";
+const std::string EVEN_GAME = EVEN_GAME_ROWS + "+\n";
 
 // A position read from a CSA text, moves and all, by the record reader.
 kiv::state::SimpleState csaPosition(const std::string& text) {
@@ -320,11 +313,11 @@ TEST(ShownAndHeld, TheProblemTabAnswersForTheProblemItShows) {
   {
     QFile f(dir.filePath("white.xml"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(("<problem><state>" + EVEN_GAME.substr(0, EVEN_GAME.size() - 2) +
+    f.write(("<problem><state>" + EVEN_GAME_ROWS +
              "-\n</state><moves><move good_move=\"1\">-3334FU</move></moves><comment>WHITE to move</comment></problem>\n")
                 .c_str());
   }
-  const kiv::state::SimpleState shown = csaPosition(EVEN_GAME.substr(0, EVEN_GAME.size() - 2) + "-\n");
+  const kiv::state::SimpleState shown = csaPosition(EVEN_GAME_ROWS + "-\n");
   ASSERT_EQ(shown.turn(), kiv::WHITE);
   ProblemAnalyzer tab;
   tab.chooseDirectory = [&](const QString&) { return dir.path(); };

@@ -7,6 +7,7 @@
 #include "record/csa_record.h"
 #include "record_test_util.h"
 #include "state/num_effect_state.h"
+#include "support/even_game.h"
 
 namespace kiv::record::csa {
 namespace {
@@ -29,19 +30,9 @@ Read readCsa(const std::string& text) {
 
 std::string errorOf(const std::string& text) { return test::errorWith<InputStream, CsaIOError>(text); }
 
-const std::string kEvenBoard =
-    "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY\n"
-    "P2 * -HI *  *  *  *  * -KA * \n"
-    "P3-FU-FU-FU-FU-FU-FU-FU-FU-FU\n"
-    "P4 *  *  *  *  *  *  *  *  * \n"
-    "P5 *  *  *  *  *  *  *  *  * \n"
-    "P6 *  *  *  *  *  *  *  *  * \n"
-    "P7+FU+FU+FU+FU+FU+FU+FU+FU+FU\n"
-    "P8 * +KA *  *  *  *  * +HI * \n"
-    "P9+KY+KE+GI+KI+OU+KI+GI+KE+KY\n";
-
 TEST(CsaRecordTest, EvenGameAndTwoMoves) {
-  for (const std::string& text : {std::string("PI\n+\n+7776FU\n-3334FU\n"), kEvenBoard + "+\n+7776FU\n-3334FU"}) {
+  for (const std::string& text :
+       {std::string("PI\n+\n+7776FU\n-3334FU\n"), test::EVEN_GAME_ROWS + "+\n+7776FU\n-3334FU"}) {
     for (const std::string& t : {text, test::withCrLf(text)}) {
       const Read r = readCsa(t);
       EXPECT_TRUE(r.record.getInitialState() == state::SimpleState(state::HIRATE));

@@ -10,6 +10,7 @@
 
 #include "core/csa_error.h"
 #include "record/csa_notation.h"
+#include "support/even_game.h"
 
 using namespace kiv;
 using kiv::record::csa::CsaIOError;
@@ -154,17 +155,7 @@ SimpleState build(std::initializer_list<std::tuple<Player, Position, Ptype>> lis
 TEST(SimpleState, EvenGameTextNumbersAndConsistency) {
   const SimpleState s(state::HIRATE);
   EXPECT_TRUE(s.checkConsistency(true));
-  EXPECT_EQ(text(s),
-            "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY\n"
-            "P2 * -HI *  *  *  *  * -KA * \n"
-            "P3-FU-FU-FU-FU-FU-FU-FU-FU-FU\n"
-            "P4 *  *  *  *  *  *  *  *  * \n"
-            "P5 *  *  *  *  *  *  *  *  * \n"
-            "P6 *  *  *  *  *  *  *  *  * \n"
-            "P7+FU+FU+FU+FU+FU+FU+FU+FU+FU\n"
-            "P8 * +KA *  *  *  *  * +HI * \n"
-            "P9+KY+KE+GI+KI+OU+KI+GI+KE+KY\n"
-            "+\n");
+  EXPECT_EQ(text(s), test::EVEN_GAME_ROWS + "+\n");
   for (int x = 1; x <= 9; ++x) {
     EXPECT_EQ(s.pieceAt(Position(x, 7)).number(), 2 * (9 - x));
     EXPECT_EQ(s.pieceAt(Position(x, 3)).number(), 2 * (9 - x) + 1);

@@ -95,7 +95,7 @@ BaseMove* ProblemMove::load(const QDomNode& node, const kiv::state::SimpleState&
   // before the notation's reader would complain on standard error.
   namespace csa = kiv::record::csa;
   const std::string why =
-      csa::whyNoMove(text.toUtf8().toStdString(), position, csa::AfterMove::NOTHING, kiv::record::encoding::UTF_8);
+      csa::whyNoMove(text.toUtf8().toStdString(), position, kiv::record::encoding::UTF_8);
   if (!why.empty())
     throw ProblemError(QStringLiteral("unreadable move \"%1\": %2").arg(text, KifuFile::describeReason(why)));
   move_ = csa::strToMove(latin1(text), position);

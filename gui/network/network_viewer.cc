@@ -195,8 +195,7 @@ void NetworkViewer::receive_last_move(QString text) {
   const std::string line = move.toUtf8().toStdString();
   const kiv::state::SimpleState last = positionAfter(moveList->size());
   kiv::Move m = kiv::MOVE_INVALID;
-  std::string why = kiv::record::csa::whyNoMove(line, last, kiv::record::csa::AfterMove::NOTHING,
-                                                kiv::record::encoding::UTF_8);
+  std::string why = kiv::record::csa::whyNoMove(line, last, kiv::record::encoding::UTF_8);
   if (why.empty()) {
     try {
       m = kiv::record::csa::strToMove(line, last);

@@ -17,11 +17,6 @@ bool isSquare(const std::string& s) { return s == "00" || (isDigit1to9(s[0]) && 
 
 bool isSpecialWord(const std::string& s) { return s == "%TORYO" || s == "%KACHI" || s == "%PASS"; }
 
-// Whether `rest`, the text after a move, may follow it.
-bool mayFollow(const std::string& rest, AfterMove after) {
-  return rest.empty() || (after == AfterMove::SECONDS && secondsAfterMove(rest));
-}
-
 }  // namespace
 
 Player playerFromChar(char c) {
@@ -77,8 +72,7 @@ std::optional<int> secondsAfterMove(const std::string& rest) {
   return static_cast<int>(std::min<long long>(value, INT_MAX));
 }
 
-std::string whyNoMove(const std::string& text, const state::SimpleState& position, AfterMove after,
-                      encoding::Encoding textEncoding) {
+std::string whyNoMove(const std::string& text, const state::SimpleState& position, encoding::Encoding textEncoding) {
   const auto quoted = [textEncoding](const std::string& s, size_t limit = 200) {
     return "\"" + encoding::excerpt(encoding::toEucJp(s, textEncoding), limit) + "\"";
   };
@@ -86,7 +80,7 @@ std::string whyNoMove(const std::string& text, const state::SimpleState& positio
   if (!text.empty() && text[0] == '%') {
     const std::string word = text.substr(0, text.find(','));
     if (!isSpecialWord(word)) return "no special move is called " + quoted(text);
-    return mayFollow(text.substr(word.size()), after) ? "" : textAfter(text.substr(word.size()));
+    return word.size() == text.size() ? "" : textAfter(text.substr(word.size()));
   }
   if (text.size() < 7) return "too short for a move (a sign, two squares and a piece, as +7776FU)";
   const std::string from = text.substr(1, 2), to = text.substr(3, 2), name = text.substr(5, 2);
@@ -101,7 +95,7 @@ std::string whyNoMove(const std::string& text, const state::SimpleState& positio
   if (to == "00") fault("a move to the piece stand");
   if (from == to && from != "00") fault("a move from a square to itself");
   if (ptype == PTYPE_EMPTY) fault("no piece is called " + quoted(name));
-  if (!mayFollow(text.substr(7), after)) fault(textAfter(text.substr(7)));
+  if (text.size() > 7) fault(textAfter(text.substr(7)));
   if (!faults.empty()) return faults;
   if (from == "00") {
     if (!isBasic(ptype) || ptype == KING) return name + " is never dropped";

@@ -29,18 +29,13 @@ Ptype strToPtype(const std::string& s);
 // one of the special words. The move is not tested for legality.
 Move strToMove(const std::string& s, const state::SimpleState& state);
 
-// What may follow a move in its text.
-enum class AfterMove {
-  NOTHING,  // a move alone: a statement of a record line, a problem's move
-  SECONDS,  // the seconds the move took, as a game server sends "+7776FU,T12"
-};
 // Why `text` is no move that strToMove reads in `position`, in plain words
 // ("no piece on 55", "the piece on 77 is FU, not KI", "text after the move:
-// ..."); empty when it is one, the special words included. The move is the
-// text before its first ",". Text quoted from `text` is turned into EUC-JP
-// from `textEncoding`. Legality is not looked at.
+// ..."); empty when it is one, the special words included. Nothing may
+// follow the move. Text quoted from `text` is turned into EUC-JP from
+// `textEncoding`. Legality is not looked at.
 std::string whyNoMove(const std::string& text, const state::SimpleState& position,
-                      AfterMove after = AfterMove::NOTHING, encoding::Encoding textEncoding = encoding::ASCII);
+                      encoding::Encoding textEncoding = encoding::ASCII);
 // The seconds that `rest`, the text after a move, gives as a game server
 // writes them: ",T" and ASCII digits, a number past the largest int counted
 // as the largest. None for any other text, the empty one too.

@@ -157,7 +157,7 @@ void InputStream::parseStatement(Record* record, const std::string& line) {
       }
       if (!sideToMoveSeen) formatError("move before the side to move", line);
       lines.takeMove(line);
-      if (const std::string why = whyNoMove(line, workingPosition, AfterMove::NOTHING, encoding::EUC_JP); !why.empty())
+      if (const std::string why = whyNoMove(line, workingPosition, encoding::EUC_JP); !why.empty())
         moveError(line, why);
       const Move m = strToMove(line, workingPosition);
       if (!m.isNormal() || !m.to().isOnBoard() || !workingPosition.checkMoveValidity(m, true)) {

@@ -156,39 +156,35 @@ TEST(CsaNotation, SaysWhyATextIsNoMoveExactlyWhenTheReaderRefusesIt) {
   for (const char* special : {"%TORYO", "%KACHI", "%PASS"}) EXPECT_EQ(whyNoMove(special, s), "") << special;
 }
 
-// What may follow a move: nothing in a record's statement or a problem's
-// move, the seconds it took (",T12") in a game server's.
-TEST(CsaNotation, TextAfterAMoveIsRefusedUnlessItIsTheSecondsAServerSends) {
+// Nothing may follow a move, not even the seconds a game server sends
+// after it (",T12"): the server's moves are cut to their seven characters
+// before they are read.
+TEST(CsaNotation, TextAfterAMoveIsRefused) {
   const SimpleState s(state::HIRATE);
   const struct {
     const char* text;
-    const char* alone;    // nothing may follow
-    const char* seconds;  // the seconds may follow
+    const char* why;
   } cases[] = {
-      {"+7776FU", "", ""},
-      {"+7776FU,T12", "text after the move: \",T12\"", ""},
-      {"+7776FU,T0", "text after the move: \",T0\"", ""},
-      {"+7776FU,T99999999999", "text after the move: \",T99999999999\"", ""},
-      {"+7776FUjunk", "text after the move: \"junk\"", "text after the move: \"junk\""},
-      {"+7776FU T12", "text after the move: \" T12\"", "text after the move: \" T12\""},
-      {"+7776FU,T", "text after the move: \",T\"", "text after the move: \",T\""},
-      {"+7776FU,T-1", "text after the move: \",T-1\"", "text after the move: \",T-1\""},
-      {"+7776FU,t12", "text after the move: \",t12\"", "text after the move: \",t12\""},
-      {"+7776FU,T12 ", "text after the move: \",T12 \"", "text after the move: \",T12 \""},
-      {"+7776FU,T1,T2", "text after the move: \",T1,T2\"", "text after the move: \",T1,T2\""},
-      {"+7776FU,T1x", "text after the move: \",T1x\"", "text after the move: \",T1x\""},
-      {"%TORYO,T3", "text after the move: \",T3\"", ""},
-      {"%TORYOjunk", "no special move is called \"%TORYOjunk\"", "no special move is called \"%TORYOjunk\""},
-      {"*7776FU,T1", "\"*\" stands where + or - belongs; text after the move: \",T1\"",
-       "\"*\" stands where + or - belongs"},
-      {"+5554FU,T1", "text after the move: \",T1\"", "no piece on 55"},
+      {"+7776FU", ""},
+      {"+7776FU,T12", "text after the move: \",T12\""},
+      {"+7776FU,T0", "text after the move: \",T0\""},
+      {"+7776FU,T99999999999", "text after the move: \",T99999999999\""},
+      {"+7776FUjunk", "text after the move: \"junk\""},
+      {"+7776FU T12", "text after the move: \" T12\""},
+      {"+7776FU,T", "text after the move: \",T\""},
+      {"+7776FU,T-1", "text after the move: \",T-1\""},
+      {"+7776FU,t12", "text after the move: \",t12\""},
+      {"+7776FU,T12 ", "text after the move: \",T12 \""},
+      {"+7776FU,T1,T2", "text after the move: \",T1,T2\""},
+      {"+7776FU,T1x", "text after the move: \",T1x\""},
+      {"%TORYO,T3", "text after the move: \",T3\""},
+      {"%TORYOjunk", "no special move is called \"%TORYOjunk\""},
+      {"*7776FU,T1", "\"*\" stands where + or - belongs; text after the move: \",T1\""},
+      {"+5554FU,T1", "text after the move: \",T1\""},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(whyNoMove(c.text, s), c.alone) << c.text;
-    EXPECT_EQ(whyNoMove(c.text, s, AfterMove::SECONDS), c.seconds) << c.text;
-  }
+  for (const auto& c : cases) EXPECT_EQ(whyNoMove(c.text, s), c.why) << c.text;
   // Quoted text is EUC-JP, whatever the move text came in.
-  EXPECT_EQ(whyNoMove("+7776FU\xe7\x8e\x8b", s, AfterMove::NOTHING, record::encoding::UTF_8),
+  EXPECT_EQ(whyNoMove("+7776FU\xe7\x8e\x8b", s, record::encoding::UTF_8),
             "text after the move: \"\xb2\xa6\"");
 }
 

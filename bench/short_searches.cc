@@ -220,9 +220,11 @@ int main(int argc, char** argv) {
         };
         const Player turn = game.state().turn();
         const int32_t own = turn == BLACK ? r.value : -r.value;
-        if (own >= claim || own <= -claim) {
+        const bool claimed = own >= claim || own <= -claim;
+        const bool confirmed = claimed && claimConfirmed(game, r.move, own > 0);
+        if (claimed) {
           ++claims;
-          if (!claimConfirmed(game, r.move, own > 0)) {
+          if (!confirmed) {
             ++unconfirmed;
             std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
                       << " claims what no check confirms" << where() << "\n";
@@ -232,7 +234,7 @@ int main(int argc, char** argv) {
           ++mateInOne;
           const bool mates = std::find(moves.begin(), moves.end(), r.move) != moves.end() &&
                              matesAtOnce(game.state(), r.move);
-          if (!mates && !(own >= claim && claimConfirmed(game, r.move, true))) {
+          if (!mates && !(own >= claim && confirmed)) {
             ++missed;
             std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
                       << " misses a mate in one" << where() << "\n";

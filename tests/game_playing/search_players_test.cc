@@ -640,10 +640,8 @@ struct MateInOneWhenCutShort {
       testing::internal::CaptureStderr();
       const SearchResult r = test::searchReplayed(player, *game, TimeAssigned{c.ms, c.ms});
       const std::string err = testing::internal::GetCapturedStderr();
-      const int32_t own = -r.value;
-      const bool matesAtOnce = std::find(mates.begin(), mates.end(), r.move) != mates.end();
-      EXPECT_TRUE(matesAtOnce || own >= test::claimThreshold<E>()) << record::usi::moveToString(r.move) << " " << r.value;
-      EXPECT_GE(own, test::claimThreshold<E>()) << record::usi::moveToString(r.move);
+      // WHITE's view: a mate of its own, in one or longer.
+      EXPECT_GE(-r.value, test::claimThreshold<E>()) << record::usi::moveToString(r.move) << " " << r.value;
       EXPECT_TRUE(test::claimHolds<E>(s, r.move, r.value));
       EXPECT_EQ(err, "");
     }

@@ -11,7 +11,6 @@
 
 #include "game_playing/game_state.h"
 #include "game_playing/search_player.h"
-#include "misc/config.h"
 #include "record/csa_record.h"
 #include "search/alpha_beta2_test_util.h"
 #include "support/search_answer.h"
@@ -27,12 +26,6 @@ inline std::unique_ptr<game_playing::GameState> recordGameState(const std::strin
   return game;
 }
 
-// The thread count of the searchers built in a scope.
-struct Threads {
-  const int saved = Config::concurrency();
-  explicit Threads(int n) { Config::setConcurrency(n); }
-  ~Threads() { Config::setConcurrency(saved); }
-};
 
 // A player's search or choice of a move in the game, its answer replayed
 // with its line from the game's position.

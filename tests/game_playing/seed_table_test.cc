@@ -66,7 +66,7 @@ TEST(SeedTableTest, BoardsOfTheGameWithOtherHandsGetNoValue) {
     for (Ptype t : {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN})
       for (int delta : {-1, +1}) {
         const hash::HashKey variant = handVariant(keys[i], t, delta);
-        if (std::find(keys.begin(), keys.end() - 1, variant) == keys.end() - 1 && !(variant == keys.back())) {
+        if (std::find(keys.begin(), keys.end(), variant) == keys.end()) {
           EXPECT_EQ(table.find(variant), nullptr) << i << " " << t << " " << delta;
         }
       }

@@ -489,12 +489,7 @@ TEST_F(AlphaBeta2Test, AFarOffTimeLimitGivesTheSameCountsEveryTime) {
   EXPECT_EQ(checked, 2);
 }
 
-// The thread count of the searchers built in a scope.
-struct Threads {
-  const int saved = Config::concurrency();
-  explicit Threads(int n) { Config::setConcurrency(n); }
-  ~Threads() { Config::setConcurrency(saved); }
-};
+using test::Threads;
 
 // Ends the process when a test hangs, so that the run reports it.
 struct Watchdog {

@@ -39,6 +39,13 @@ inline void setUpSearchData() {
   search::MoveGenerator::initOnce();
 }
 
+// The thread count of the searchers built in a scope.
+struct Threads {
+  const int saved = Config::concurrency();
+  explicit Threads(int n) { Config::setConcurrency(n); }
+  ~Threads() { Config::setConcurrency(saved); }
+};
+
 // Lines of text that equal line, or with prefix, that begin with it.
 inline int linesEqual(const std::string& text, const std::string& line, bool prefix = false) {
   int n = 0;

@@ -38,12 +38,7 @@ state::NumEffectState position(const std::string& usi) {
   return state::NumEffectState(s);
 }
 
-// The thread count of the searchers built in a scope.
-struct Threads {
-  const int saved = Config::concurrency();
-  explicit Threads(int n) { Config::setConcurrency(n); }
-  ~Threads() { Config::setConcurrency(saved); }
-};
+using test::Threads;
 
 // Two searches of nearby positions share one table and one recorder, as
 // the threads of one search do; a third thread stops both.

@@ -58,7 +58,7 @@ inline bool lostAfter(const state::NumEffectState& s, Move answer) {
   const auto mateFollows = [&](Move m) {
     state::NumEffectState after(s);
     after.makeMove(m);
-    return !matesInOne(after).empty() || dominanceProvesMate(after);
+    return bruteHasMateInOne(BruteBoard(after.simpleState())) || dominanceProvesMate(after);
   };
   if (answer == MOVE_INVALID) {
     for (Move m : legal)
@@ -76,7 +76,7 @@ testing::AssertionResult claimHolds(const state::NumEffectState& s, Move answer,
   const int32_t own = s.turn() == BLACK ? value : -value;
   if (own < claimThreshold<E>() && own > -claimThreshold<E>()) return testing::AssertionSuccess();
   const bool win = own > 0;
-  if (win ? (!matesInOne(s).empty() || dominanceProvesMate(s)) : lostAfter(s, answer))
+  if (win ? (bruteHasMateInOne(BruteBoard(s.simpleState())) || dominanceProvesMate(s)) : lostAfter(s, answer))
     return testing::AssertionSuccess();
   return testing::AssertionFailure() << record::usi::moveToString(answer) << " with " << value << " claims a "
                                      << (win ? "win" : "loss") << " that no mate gives";

@@ -35,30 +35,46 @@ using network_test::WAIT_MS;
 
 const QString kPassword = QStringLiteral("Vw-9c7e1f-secret");
 
-// A raw client written here, to see the server's side of the conversation.
+// A client written here, to see the server's side of the conversation: a
+// chatting user or a player, which plays what the test gives it. It reads
+// the server's lines one by one, in order.
 class RawClient {
  public:
   bool login(quint16 port, const QByteArray& name) {
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(WAIT_MS)) return false;
-    send("LOGIN " + name + " other-pass x1\n");
-    return waitFor("##[LOGIN] +OK x1\n");
+    send("LOGIN " + name + " other-pass x1");
+    return expect([](const QByteArray& line) { return line == "##[LOGIN] +OK x1"; });
   }
   void send(const QByteArray& line) {
-    socket.write(line);
+    socket.write(line + "\n");
     socket.flush();
   }
-  bool waitFor(const QByteArray& text) {
+  // Reads lines until one for which `done` holds; false when none came.
+  bool expect(const std::function<bool(const QByteArray&)>& done, int ms = WAIT_MS) {
     return QTest::qWaitFor(
         [&] {
-          received += socket.readAll();
-          return received.contains(text);
+          buffer += socket.readAll();
+          for (qsizetype end; (end = buffer.indexOf('\n')) >= 0;) {
+            const QByteArray line = buffer.left(end);
+            buffer.remove(0, end + 1);
+            lines << line;
+            if (done(line)) return true;
+          }
+          return false;
         },
-        WAIT_MS);
+        ms);
   }
+  bool expectLine(const QByteArray& wanted) {
+    return expect([&](const QByteArray& line) { return line == wanted; });
+  }
+  QList<QByteArray> lines;
+
+ private:
   QTcpSocket socket;
-  QByteArray received;
+  QByteArray buffer;
 };
+
 
 class LivePeer : public ::testing::Test {
  protected:
@@ -253,11 +269,11 @@ TEST_F(LivePeer, FollowsALiveGameMoveByMoveAndChatsBothWays) {
 
   RawClient talker;
   ASSERT_TRUE(talker.login(peer.port, "talker"));
-  talker.send("%%CHAT hi viewer\n");
+  talker.send("%%CHAT hi viewer");
   client()->chatLine()->setText(QStringLiteral("hello talker"));
   client()->send_chat();
   EXPECT_TRUE(waitShown(QStringLiteral(" talker  hi viewer")));
-  EXPECT_TRUE(talker.waitFor("##[CHAT][viewer] hello talker\n"));
+  EXPECT_TRUE(talker.expectLine("##[CHAT][viewer] hello talker"));
 
   ASSERT_TRUE(players->waitForFinished(WAIT_MS));
   EXPECT_EQ(players->exitCode(), 0);
@@ -296,45 +312,6 @@ TEST_F(LivePeer, FollowsALiveGameMoveByMoveAndChatsBothWays) {
 // ------------------------------------------------------------------ whole games to each of their ends
 
 namespace {
-
-// A player written here: it plays what the test gives it and reads the
-// server's lines one by one, in order.
-class Player {
- public:
-  bool login(quint16 port, const QByteArray& name) {
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(WAIT_MS)) return false;
-    send("LOGIN " + name + " player-pass x1");
-    return expect([](const QByteArray& line) { return line == "##[LOGIN] +OK x1"; });
-  }
-  void send(const QByteArray& line) {
-    socket.write(line + "\n");
-    socket.flush();
-  }
-  // Reads lines until one for which `done` holds; false when none came.
-  bool expect(const std::function<bool(const QByteArray&)>& done, int ms = WAIT_MS) {
-    return QTest::qWaitFor(
-        [&] {
-          buffer += socket.readAll();
-          for (qsizetype end; (end = buffer.indexOf('\n')) >= 0;) {
-            const QByteArray line = buffer.left(end);
-            buffer.remove(0, end + 1);
-            lines << line;
-            if (done(line)) return true;
-          }
-          return false;
-        },
-        ms);
-  }
-  bool expectLine(const QByteArray& wanted) {
-    return expect([&](const QByteArray& line) { return line == wanted; });
-  }
-  QList<QByteArray> lines;
-
- private:
-  QTcpSocket socket;
-  QByteArray buffer;
-};
 
 // The moves of a real game the server ended by its move limit.
 std::vector<std::string> floodgateMoves() {
@@ -406,7 +383,7 @@ class LiveGames : public LivePeer {
     }
     black.send("%%GAME " + game.name + " +");
     white.send("%%GAME " + game.name + " -");
-    for (Player* p : {&black, &white}) ASSERT_TRUE(p->expectLine("END Game_Summary")) << game.ending;
+    for (RawClient* p : {&black, &white}) ASSERT_TRUE(p->expectLine("END Game_Summary")) << game.ending;
     // The tab monitors the game before it starts, and so sees every move.
     const QString id = waitForGame(QStringLiteral("+%1+").arg(QString::fromLatin1(game.name)));
     ASSERT_FALSE(id.isEmpty()) << shown().toStdString();
@@ -414,26 +391,26 @@ class LiveGames : public LivePeer {
     client()->games()->setCurrentText(id);
     client()->monitorCheckBox()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return client()->connection()->isBoardShown(); }, WAIT_MS)) << shown().toStdString();
-    for (Player* p : {&black, &white}) p->send("AGREE");
-    for (Player* p : {&black, &white})
+    for (RawClient* p : {&black, &white}) p->send("AGREE");
+    for (RawClient* p : {&black, &white})
       ASSERT_TRUE(p->expect([](const QByteArray& line) { return line.startsWith("START:"); }));
     bool blackToMove = true;
     for (const std::string& m : game.moves) {
       (blackToMove ? black : white).send(QByteArray::fromStdString(m));
-      for (Player* p : {&black, &white})
+      for (RawClient* p : {&black, &white})
         ASSERT_TRUE(p->expect([&](const QByteArray& line) { return line.startsWith(QByteArray::fromStdString(m) + ",T") || line.startsWith("#"); }))
             << m;
       if (black.lines.last().startsWith("#")) break;  // the server ended it sooner (a slow move ran out of time)
       blackToMove = !blackToMove;
     }
-    Player& mover = blackToMove ? black : white;
+    RawClient& mover = blackToMove ? black : white;
     if (!game.last.isEmpty()) mover.send(game.last);
     // A player out of time hears of it the next time the server looks: when
     // it says anything, here a blank line now and then.
-    const auto ended = [&](Player& p) {
+    const auto ended = [&](RawClient& p) {
       return p.lines.contains(game.result) || p.expect([&](const QByteArray& line) { return line == game.result; }, 200);
     };
-    for (Player* p : {&black, &white}) {
+    for (RawClient* p : {&black, &white}) {
       ASSERT_TRUE(QTest::qWaitFor(
           [&] {
             if (game.outOfTime) mover.send(" ");
@@ -508,7 +485,7 @@ class LiveGames : public LivePeer {
     }
   }
 
-  Player black, white;
+  RawClient black, white;
   int marks = 0;
 };
 

@@ -107,8 +107,9 @@ QString GameServerConnection::csaText(const BoardBlock& block) {
   const QString last = block.field(QStringLiteral("Last_Move"));
   QString position = block.position;
   // Older servers always give "+" as the side to move: after BLACK's move
-  // it is WHITE's turn.  Only the turn line is changed, never a piece.
-  if (last.contains(QLatin1Char('+'))) {
+  // it is WHITE's turn.  Only the turn line is changed, never a piece; a
+  // special move that ends the game ("%+ILLEGAL_ACTION") is no one's move.
+  if (last.contains(QLatin1Char('+')) && !endsGame(last)) {
     QStringList lines = position.split(QLatin1Char('\n'));
     for (int i = lines.size() - 1; i >= 0; --i) {
       if (lines[i].isEmpty()) continue;

@@ -23,12 +23,19 @@ QRegularExpression linePattern(const char* pattern) {
   return QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::DotMatchesEverythingOption);
 }
 
-// The side that moves next: "+" or "-"; empty for anything else.
-QString flipped(const QString& side) {
-  return side == QStringLiteral("+") ? QStringLiteral("-") : side == QStringLiteral("-") ? QStringLiteral("+") : QString();
+const int MAX_SHOWS_DUE = 32;
+
+// A field's value without the blanks and tabs around it.
+QString withoutBlanks(const QString& value) {
+  qsizetype begin = 0, end = value.size();
+  const auto blank = [&value](qsizetype i) { return value[i] == QLatin1Char(' ') || value[i] == QLatin1Char('\t'); };
+  while (begin < end && blank(begin)) ++begin;
+  while (end > begin && blank(end - 1)) --end;
+  return value.mid(begin, end - begin);
 }
 
-const int MAX_SHOWS_DUE = 32;
+// A special move or a result without its time: "%KACHI" of "%KACHI,T0".
+QString endWord(const QString& end) { return end.section(QLatin1Char(','), 0, 0); }
 
 // Whether a text of the server's may go out inside a command: a line end,
 // a carriage return or a NUL would end the command there.
@@ -85,7 +92,7 @@ GameServerConnection::BoardBlock GameServerConnection::parseBoardBlock(const QSt
   for (; i < lines.size(); ++i) {
     const QRegularExpressionMatch m = fieldPattern.match(lines[i]);
     if (m.hasMatch()) {
-      block.fields.insert(m.captured(1), m.captured(2));
+      block.fields.insert(m.captured(1), withoutBlanks(m.captured(2)));
     } else if (lines[i].contains(QStringLiteral("BEGIN Position"))) {
       ++i;
       break;
@@ -100,8 +107,9 @@ QString GameServerConnection::csaText(const BoardBlock& block) {
   const QString last = block.field(QStringLiteral("Last_Move"));
   QString position = block.position;
   // Older servers always give "+" as the side to move: after BLACK's move
-  // it is WHITE's turn.  Only the turn line is changed, never a piece.
-  if (last.contains(QLatin1Char('+'))) {
+  // it is WHITE's turn.  Only the turn line is changed, never a piece; a
+  // special move that ends the game ("%+ILLEGAL_ACTION") is no one's move.
+  if (last.contains(QLatin1Char('+')) && !endsGame(last)) {
     QStringList lines = position.split(QLatin1Char('\n'));
     for (int i = lines.size() - 1; i >= 0; --i) {
       if (lines[i].isEmpty()) continue;
@@ -117,6 +125,27 @@ QString GameServerConnection::csaText(const BoardBlock& block) {
 
 bool GameServerConnection::isGameEnd(const QString& line) {
   return line.startsWith(QLatin1Char('%')) || line.startsWith(QLatin1Char('#'));
+}
+
+bool GameServerConnection::endsGame(const QString& move) {
+  static const QStringList ends = {
+      QStringLiteral("%TORYO"),        QStringLiteral("%CHUDAN"),          QStringLiteral("%SENNICHITE"),
+      QStringLiteral("%TIME_UP"),      QStringLiteral("%ILLEGAL_MOVE"),    QStringLiteral("%+ILLEGAL_ACTION"),
+      QStringLiteral("%-ILLEGAL_ACTION"), QStringLiteral("%JISHOGI"),      QStringLiteral("%KACHI"),
+      QStringLiteral("%HIKIWAKE"),     QStringLiteral("%TSUMI"),           QStringLiteral("%FUZUMI"),
+      QStringLiteral("%ERROR"),        QStringLiteral("%MAX_MOVES")};
+  return ends.contains(endWord(move));
+}
+
+QString GameServerConnection::gameOver(const QString& end) { return clientText("Game over: %1\n").arg(shown(end)); }
+
+QString GameServerConnection::endOf(const BoardBlock& block, bool wholeBoard) {
+  const QString last = block.field(QStringLiteral("Last_Move"));
+  if (endsGame(last)) return last;
+  if (!wholeBoard) return QString();
+  const QString position = block.position.trimmed();
+  const QString line = position.mid(position.lastIndexOf(QLatin1Char('\n')) + 1);
+  return endsGame(line) ? line : QString();
 }
 
 QString GameServerConnection::notShown(const QString& reason) {
@@ -148,13 +177,9 @@ QString GameServerConnection::boardProblem(const BoardBlock& block, bool wholeBo
   const QString last = block.field(QStringLiteral("Last_Move"));
   if (last.startsWith(side))
     return clientText("its Last_Move %1 was made by the side to move (%2)").arg(shown(last), side);
-  // To_Move is the side that moved first.
-  const QString first = block.field(QStringLiteral("To_Move")).trimmed();
-  if (counted && !flipped(first).isEmpty()) {
-    const QString expected = turn.toInt() % 2 == 0 ? first : flipped(first);
-    if (side != expected)
-      return clientText("its side to move %1 is not the one of To_Move %2 after %3 moves").arg(side, first, turn);
-  }
+  // The board's own side to move holds: To_Move cannot tell it, for the
+  // game server writes "+" there whoever is to move, and its move count
+  // takes in a declaration, which leaves the side to move as it was.
   return QString();
 }
 
@@ -219,6 +244,8 @@ void GameServerConnection::monitorOn(const QString& game) {
   droppedGame.clear();
   boardShown = false;
   mending = false;
+  endTold.clear();
+  movesSince = 0;
   monitorAnswered = false;
   // The lists come after the game's first board, if the server has the game.
   requestLists();
@@ -234,6 +261,7 @@ void GameServerConnection::monitorOff() {
 void GameServerConnection::stopMonitoring() {
   monitoring = false;
   mending = false;
+  endTold.clear();
   monitorBoard = Block();
   boardShown = false;
   listsUntilMonitorCheck = 0;
@@ -491,14 +519,23 @@ bool GameServerConnection::collect(Block& block, const QString& line, bool isLis
 }
 
 void GameServerConnection::offerBoard(const BoardBlock& block, Offer kind) {
-  movesPlayed = block.field(QStringLiteral("Current_Turn")).trimmed().toInt();
+  if (block.fields.contains(QStringLiteral("Current_Turn"))) {
+    movesPlayed = block.field(QStringLiteral("Current_Turn")).trimmed().toInt();
+    // The game server counts a declaration as a move; its board is the
+    // one before it.
+    if (endsGame(block.field(QStringLiteral("Last_Move"))) && movesPlayed > 0) --movesPlayed;
+  } else {
+    movesPlayed = kind == Offer::MONITORED_BOARD && mending ? movesShown + movesSince : 0;
+  }
   offered = kind;
   offeredLastMove = block.field(QStringLiteral("Last_Move"));
   emit gotBoard(csaText(block));
   offered = Offer::NONE;
 }
 
-void GameServerConnection::taken() {
+void GameServerConnection::taken(int gameMoves) {
+  movesShown = gameMoves;
+  movesSince = 0;
   switch (offered) {
     case Offer::MONITORED_BOARD:
       boardShown = true;
@@ -567,6 +604,7 @@ void GameServerConnection::showBlockComplete() {
     return;
   }
   offerBoard(block, Offer::SHOWN_BOARD);
+  if (const QString end = endOf(block, true); !end.isEmpty()) emit message(gameOver(end));
 }
 
 void GameServerConnection::tellCut(const Block& block, ListKind kind) {
@@ -584,24 +622,62 @@ void GameServerConnection::listBlockComplete() {
   emit gotGames(list.text);
 }
 
+void GameServerConnection::resultBlockComplete() {
+  // No board: the game's result, after which nothing more comes.
+  for (const QString& line : monitorBoard.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    if (!isGameEnd(line)) continue;
+    const bool told = !endTold.isEmpty();
+    if (!told || endWord(line) != endWord(endTold)) emit message(gameOver(line));
+    stopMonitoring();
+    lastMove_ = QStringLiteral("*");
+    if (told) return;
+    emit gameEnded(line);
+    emit monitorStopped();
+    return;
+  }
+  emit message(clientText("A monitor reply without a board was ignored\n"));
+}
+
+void GameServerConnection::endMonitoredGame(const QString& end) {
+  emit message(gameOver(end));
+  endTold = end;
+  boardShown = false;
+  mending = false;
+  lastMove_ = QStringLiteral("*");
+  emit gameEnded(end);
+  emit monitorStopped();
+}
+
 void GameServerConnection::monitorBlockComplete() {
   monitorAnswered = true;
   const BoardBlock block = parseBoardBlock(monitorBoard.text);
   const QString last = block.field(QStringLiteral("Last_Move"));
   if (block.position.isEmpty() && !block.fields.contains(QStringLiteral("Last_Move"))) {
-    // No board: the game's result, after which nothing more comes.
-    for (const QString& line : monitorBoard.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-      if (!isGameEnd(line)) continue;
-      emit message(clientText("Game over: %1\n").arg(shown(line)));
-      stopMonitoring();
-      lastMove_ = QStringLiteral("*");
-      emit gameEnded(line);
-      emit monitorStopped();
-      return;
-    }
-    emit message(clientText("A monitor reply without a board was ignored\n"));
+    resultBlockComplete();
     return;
   }
+  if (!endTold.isEmpty()) {
+    emit message(clientText("The server sent more of %1 after its end, %2; it was ignored\n").arg(shown(monitored), shown(endTold)));
+    return;
+  }
+  // The game's end: its board, when none is shown, and then the end as
+  // the server wrote it.
+  if (const QString end = endOf(block, !boardShown); !end.isEmpty()) {
+    if (!boardShown && !block.position.isEmpty()) {
+      if (const QString why = boardProblem(block, true); !why.isEmpty())
+        emit message(notShown(why));
+      else
+        offerMonitoredBoard(block);
+    }
+    endMonitoredGame(end);
+    return;
+  }
+  // Each move the server sends while the game is followed or mended counts
+  // for a board that mends it without a move count of its own.
+  if (!last.isEmpty() && (boardShown || mending)) ++movesSince;
+  // The game waits for the server's next whole board: the moves before it
+  // are passed over without a word, having been counted.
+  if (mending && block.position.isEmpty()) return;
   if (const QString why = boardProblem(block, !boardShown); !why.isEmpty()) {
     emit message(notShown(why));
     return;
@@ -613,8 +689,10 @@ void GameServerConnection::monitorBlockComplete() {
   const QChar side = last.isEmpty() ? QChar() : last[0];
   const QChar previous = lastMove_.isEmpty() ? QChar() : lastMove_[0];
   if (side == previous) {
-    // The same side seems to have moved twice: a move was missed.
+    // The same side seems to have moved twice: a move of the other side,
+    // at least, was missed.
     emit message(clientText("The server sent two moves of the same side, %1 after %2\n").arg(shown(last), shown(lastMove_)));
+    ++movesSince;
     showWholeBoard(block);
     return;
   }

@@ -54,8 +54,11 @@ class GameServerConnection : public QObject {
   bool isBoardShown() const { return boardShown; }
   const QString& lastMove() const { return lastMove_; }
   const QString& userName() const { return user; }
-  // The moves the game had before the position of the last board passed on
-  // (its "Current_Turn" field; 0 without one).
+  // The moves the game had before the position of the last board passed on:
+  // its "Current_Turn" field, less the special move that ended the game
+  // when the server counts one there; without the field, 0 for a game's
+  // first board, and for a board that mends the game shown, the moves shown
+  // and those the server has sent since.
   int boardMovesPlayed() const { return movesPlayed; }
 
   // "host:port": the host is everything before the last colon with text
@@ -68,6 +71,11 @@ class GameServerConnection : public QObject {
   static QString csaText(const BoardBlock& block);
   // Whether a line of a monitor block announces the end of the game.
   static bool isGameEnd(const QString& line);
+  // Whether a move of the server's is a special move that ends the game
+  // ("%TORYO", "%KACHI,T0"): any but a pass.
+  static bool endsGame(const QString& move);
+  // The message for the end of a game, as the server wrote it.
+  static QString gameOver(const QString& end);
   // The message for a board from the server that is not shown, and why.
   static QString notShown(const QString& reason);
   enum class ListKind { GAMES, USERS };
@@ -75,10 +83,11 @@ class GameServerConnection : public QObject {
   static QString listCut(ListKind kind, qsizetype listed, qsizetype kept);
 
   // The network tab says so when it has shown the board or the move just
-  // passed on: only what it showed counts for the updates that follow (a
-  // monitored game's later blocks are read as last moves once its board
-  // is shown; the last move shown tells whose move comes next).
-  void taken();
+  // passed on, and how many moves of the game lead to its last position:
+  // only what it showed counts for the updates that follow (a monitored
+  // game's later blocks are read as last moves once its board is shown;
+  // the last move shown tells whose move comes next).
+  void taken(int gameMoves);
   // Or that it could not apply the move just passed on where it stands: the
   // monitored game is then shown from the server's whole board, the one
   // that came with the move or else the next.
@@ -151,6 +160,14 @@ class GameServerConnection : public QObject {
   static QString boardProblem(const BoardBlock& block, bool wholeBoard);
   // Passes a board block on as CSA text.
   void offerBoard(const BoardBlock& block, Offer kind);
+  // The special move that ends the game in a block: its last move, or for
+  // a whole board the last line of its position part; empty when none.
+  static QString endOf(const BoardBlock& block, bool wholeBoard);
+  // The monitored game has ended with this move: told, and the result the
+  // server sends after it is taken without a word when it says the same.
+  void endMonitoredGame(const QString& end);
+  // A block of the monitored game that holds its result only.
+  void resultBlockComplete();
   void stopMonitoring();
   // The game shown has parted from the monitored game: it is shown from
   // this block's whole board, or the next block's that has one.
@@ -186,6 +203,13 @@ class GameServerConnection : public QObject {
   // The game list being collected names the monitored game.
   bool monitoredListed = false;
   int movesPlayed = 0;
+  // The moves of the game up to the tab's last position, as it said; the
+  // monitored game's moves the server has sent since.
+  int movesShown = 0;
+  int movesSince = 0;
+  // The monitored game has ended with this special move; its result, which
+  // the server sends next, is still taken.
+  QString endTold;
   bool boardShown = false;
   QString lastMove_ = QStringLiteral("*");
   Offer offered = Offer::NONE;

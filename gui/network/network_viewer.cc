@@ -91,6 +91,8 @@ kiv::state::SimpleState NetworkViewer::positionAfter(int count) const {
   return state;
 }
 
+int NetworkViewer::gameMoves() const { return movesBefore + moveList->size(); }
+
 void NetworkViewer::showPosition() {
   shownMoveCount = std::clamp(shownMoveCount, 0, moveList->size());
   board->setState(positionAfter(shownMoveCount));
@@ -153,11 +155,12 @@ void NetworkViewer::receive_board(QString text) {
       moves.push_back(all[i]);
       kept.push_back(i < times.size() ? times[i] : 0);
     }
-    // Monitoring that starts in the middle of a game gets its position only.
-    const int before = client->connection()->boardMovesPlayed();
+    // The position part's moves are the game's first; a position alone
+    // comes after the moves the server counts before it.
+    const int before = moves.empty() ? client->connection()->boardMovesPlayed() : 0;
     if (before + static_cast<int>(moves.size()) > GameServerConnection::MAX_GAME_MOVES) {
       client->show_message(GameServerConnection::notShown(
-          tr("its %1 moves after Current_Turn %2 make more than the %3 a game can have")
+          tr("its %1 moves and the %2 before them make more than the %3 a game can have")
               .arg(moves.size())
               .arg(before)
               .arg(GameServerConnection::MAX_GAME_MOVES)));
@@ -165,11 +168,14 @@ void NetworkViewer::receive_board(QString text) {
     }
     initialState = start;
     movesBefore = before;
+    const QString id = lines.first().startsWith(QStringLiteral("'ID ")) ? lines.first().mid(4) : QString();
+    if (id != gameId) timeRefusalTold = false;
+    gameId = id;
     moveList->setState(initialState, moves, kept, {}, movesBefore + 1);
     // The board shows the new game's initial position, and so the tab holds it.
     shownMoveCount = 0;
     board->setState(initialState);
-    client->connection()->taken();
+    client->connection()->taken(gameMoves());
   } catch (const std::exception& e) {
     std::cerr << "receive_board " << e.what() << "\n" << text.toStdString() << "\n";
     client->show_message(GameServerConnection::notShown(KifuFile::describeError(e)));
@@ -177,12 +183,17 @@ void NetworkViewer::receive_board(QString text) {
 }
 
 void NetworkViewer::receive_last_move(QString text) {
+  // The game's end is no move: the list and the board stay as they are.
+  if (GameServerConnection::endsGame(text)) {
+    client->show_message(GameServerConnection::gameOver(text));
+    return;
+  }
   if (movesBefore + moveList->size() >= GameServerConnection::MAX_GAME_MOVES) {
     client->show_message(tr("A move from the server was dropped: the game already has %1 moves, the most it can have: %2")
                              .arg(GameServerConnection::MAX_GAME_MOVES)
                              .arg(kavrel::gui::shownText(text)));
     // The game goes on without the tab: whose move comes next still counts.
-    client->connection()->taken();
+    client->connection()->taken(gameMoves());
     return;
   }
   // "+7776FU,T12": the move is the first seven characters (a special word,
@@ -214,13 +225,17 @@ void NetworkViewer::receive_last_move(QString text) {
   int seconds = 0;
   if (const std::optional<int> time = kiv::record::csa::secondsAfterMove(after.toUtf8().toStdString())) {
     seconds = *time;
-  } else if (!after.isEmpty()) {
-    client->show_message(tr("The text after the move %1 is no time in seconds and was ignored: \"%2\"")
+  } else if (!after.isEmpty() && !timeRefusalTold) {
+    // Told once a game: a server that writes every time so would fill the
+    // messages.
+    client->show_message(tr("The text after the move %1 is no time in seconds and was ignored: \"%2\"; "
+                            "any more such texts of this game are ignored without a word")
                              .arg(kavrel::gui::shownText(move), kavrel::gui::shownText(after)));
+    timeRefusalTold = true;
   }
   moveList->appendMove(m, seconds);
   toLastState();
-  client->connection()->taken();
+  client->connection()->taken(gameMoves());
 }
 
 void NetworkViewer::paintEvent(QPaintEvent* event) {

@@ -46,10 +46,17 @@ class NetworkViewer : public BoardTabChild {
   kiv::state::SimpleState positionAfter(int count) const;
   void showPosition();
 
+  // The moves of the game up to the last position of the list.
+  int gameMoves() const;
+
   NetworkClient* client;
   MoveList* moveList;
   int shownMoveCount;
   int movesBefore = 0;
+  // The game shown, by its Game_ID, and whether a time of its moves that
+  // could not be read has been told.
+  QString gameId;
+  bool timeRefusalTold = false;
 };
 
 #endif

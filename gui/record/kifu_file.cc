@@ -2,6 +2,7 @@
 
 #include "board/move_text.h"
 #include "core/csa_error.h"
+#include "core/tables.h"
 #include "record/csa_record.h"
 #include "record/kakinoki.h"
 #include "record/file_name.h"
@@ -23,6 +24,26 @@ namespace {
 QString fromShiftJis(const std::string& bytes) {
   return kavrel::gui::fromEucJp(
       kiv::record::encoding::toEucJp(bytes, kiv::record::encoding::SHIFT_JIS));
+}
+
+// The CSA name of a piece kind named as the position's own messages name
+// it ("BISHOP", "PBISHOP"): its unpromoted kind's ("KA"); empty for none.
+QString csaKind(const QString& name) {
+  for (int t = 0; t < kiv::PTYPE_SIZE; ++t)
+    if (name == QLatin1String(kiv::ptypeTable.name[t]) && kiv::isPiece(static_cast<kiv::Ptype>(t)))
+      return QString::fromLatin1(kiv::ptypeTable.csaName[kiv::unpromote(static_cast<kiv::Ptype>(t))]);
+  return QString();
+}
+
+// The position's refusal of a piece placed on it, as a person would say it.
+QString placementFault(const QString& why, const QString& name) {
+  const QString kind = csaKind(name);
+  if (why == QLatin1String("maybe too many pieces"))
+    return kind == QLatin1String("OU") ? QStringLiteral("a second king of one side")
+                                       : QStringLiteral("more pieces of the kind %1 than a game has").arg(kind);
+  if (why == QLatin1String("square is not empty")) return QStringLiteral("a second piece on one square");
+  if (why == QLatin1String("promoted piece in hand")) return QStringLiteral("a promoted piece in hand");
+  return QStringLiteral("a piece that cannot be placed: %1").arg(name);
 }
 
 bool endsWithPlus(const QString& name) { return name.endsWith(QStringLiteral(".kpf"), Qt::CaseInsensitive); }
@@ -112,6 +133,12 @@ QString KifuFile::describeReason(const std::string& reason) {
        QStringLiteral("a line of no CSA kind")},
   };
   for (const auto& [pattern, replacement] : words) text.replace(pattern, replacement);
+  // The position's own refusals.
+  static const QRegularExpression placement(QStringLiteral("^kiv::SimpleState::setPiece! (.+) (\\w+) (Position\\(\\d+\\)|OFF) [+-]"));
+  if (const QRegularExpressionMatch m = placement.match(text); m.hasMatch())
+    text.replace(0, m.capturedEnd(), placementFault(m.captured(1), m.captured(2)));
+  static const QRegularExpression twoPawns(QStringLiteral("^2FU!"));
+  text.replace(twoPawns, QStringLiteral("two unpromoted pawns of one side on a file"));
   // The rest may quote the file's bytes: nothing of them breaks the line.
   return kavrel::gui::visibleText(text);
 }

@@ -961,7 +961,6 @@ TEST_F(LoggedIn, ImpossiblePositionsKeepTheShownBoard) {
       {"a row of one cell", "", oneCell + "+\n", "the white king is not on the board"},
       {"the side not to move in check", "", check + "+\n", "the side not to move (white) is in check"},
       {"only the last move", "Last_Move:+7776FU,T1\n", "", "it holds no position"},
-      {"To_Move against the turn", "To_Move:-\nCurrent_Turn:0\n", even + "+\n", "To_Move"},
       {"no side to move", "Current_Turn:2\nLast_Move:-3334FU,T1\n", two.left(two.size() - 2), "no side to move"},
       {"the last mover to move", "Current_Turn:2\nLast_Move:-3334FU,T1\n", two.left(two.size() - 2) + "-\n",
        "Last_Move"},
@@ -1242,25 +1241,31 @@ TEST_F(LoggedIn, AMonitoredGameKeepsToTheMoveLimitAndItsListStaysInView) {
 }
 
 // A board whose position part carries moves keeps to the same limit: one
-// that would pass it is refused, one that reaches it is shown.
+// that would pass it is refused, one that reaches it is shown. Its moves
+// are the game's first, whatever Current_Turn says.
 TEST_F(LoggedIn, ABoardWhoseMovesPassTheMoveLimitIsRefused) {
   const int limit = GameServerConnection::MAX_GAME_MOVES;
   const QByteArray id = "test+late-600-0+alice+bob+1";
-  const QByteArray counted = "Current_Turn:" + QByteArray::number(limit - 1) + "\n";
+  const QByteArray counted = "Current_Turn:" + QByteArray::number(limit) + "\n";
   const QByteArray even = csaPosition(kiv::state::SimpleState(kiv::state::HIRATE));
-  for (const QByteArray& moves : {QByteArray("+5958OU\n-5152OU\n"), QByteArray("+5958OU\n")}) {
+  const char* const walk[4] = {"+5958OU\n", "-5152OU\n", "+5859OU\n", "-5251OU\n"};
+  for (const int count : {limit + 1, limit}) {
+    QByteArray moves;
+    for (int i = 0; i < count; ++i) moves += walk[i % 4];
     client()->show(QString::fromLatin1(id));
     server.send(tagged("##[SHOW] ", summary(id, counted, even + moves)));
     ASSERT_TRUE(handledSoFar());
   }
-  EXPECT_EQ(shown().count(QStringLiteral("The board from the server was not shown")), 1) << shown().toStdString();
-  ASSERT_EQ(tab.moves()->size(), 1);
-  EXPECT_TRUE(tab.moves()->item(0)->text().startsWith(QStringLiteral("%1  ").arg(limit))) << tab.moves()->item(0)->text().toStdString();
+  EXPECT_EQ(shown().count(QStringLiteral("The board from the server was not shown")), 1) << shown().right(500).toStdString();
+  ASSERT_EQ(tab.moves()->size(), limit);
+  EXPECT_TRUE(tab.moves()->item(0)->text().startsWith(QStringLiteral("  1  "))) << tab.moves()->item(0)->text().toStdString();
+  EXPECT_TRUE(tab.moves()->item(limit - 1)->text().startsWith(QStringLiteral("%1  ").arg(limit)))
+      << tab.moves()->item(limit - 1)->text().toStdString();
   tab.toLastState();
   EXPECT_EQ(tab.moveNumber(), limit);
   // And no move follows it.
   tab.receive_last_move(QStringLiteral("-5152OU,T1"));
-  EXPECT_EQ(tab.moves()->size(), 1);
+  EXPECT_EQ(tab.moves()->size(), limit);
   EXPECT_TRUE(shown().contains(QStringLiteral("the most it can have")));
 }
 
@@ -1481,8 +1486,8 @@ TEST_F(LoggedIn, TheTextAfterAMoveNeverDropsIt) {
       {",T 5", -1},
       {",t5", -1},
       {",T5,T6", -1},
-      {",T5 ", -1},
-      {",T5\t", -1, ",T5\\t"},
+      {",T5 ", 5},  // blanks and tabs around a value are no part of it
+      {",T5\t", 5},
       {",X5", -1},
       {",", -1},
       {",T+5", -1},
@@ -1511,21 +1516,33 @@ TEST_F(LoggedIn, TheTextAfterAMoveNeverDropsIt) {
   ASSERT_TRUE(handledSoFar());
   MoveList* list = tab.moves();
   ASSERT_EQ(list->size(), static_cast<int>(std::size(cases))) << shown().toStdString();
-  int ignored = 0;
-  for (int i = 0; i < list->size(); ++i) {
-    const auto& c = cases[i];
-    EXPECT_EQ(list->timeAt(static_cast<unsigned>(i)), std::max(c.seconds, 0)) << i;
-    if (c.seconds >= 0) continue;
-    ++ignored;
-    const QString message = QStringLiteral("The text after the move %1 is no time in seconds and was ignored: \"%2\"")
-                                .arg(QString::fromLatin1(walk[i % 4]),
-                                     c.shown ? QString::fromLatin1(c.shown) : QString::fromUtf8(c.after));
-    EXPECT_TRUE(shown().contains(message)) << i << " " << message.toStdString();
-  }
-  EXPECT_EQ(shown().count(QStringLiteral("is no time in seconds")), ignored) << shown().toStdString();
+  for (int i = 0; i < list->size(); ++i) EXPECT_EQ(list->timeAt(static_cast<unsigned>(i)), std::max(cases[i].seconds, 0)) << i;
   EXPECT_FALSE(shown().contains(QStringLiteral("does not fit"))) << shown().toStdString();
   EXPECT_EQ(tab.getState(), position);
   EXPECT_EQ(tab.moveNumber(), n);
+  // A time not read is told once in a game: the first.
+  const auto told = [&](const char* move, const auto& c) {
+    return QStringLiteral("The text after the move %1 is no time in seconds and was ignored: \"%2\"")
+        .arg(QString::fromLatin1(move), c.shown ? QString::fromLatin1(c.shown) : QString::fromUtf8(c.after));
+  };
+  EXPECT_EQ(shown().count(QStringLiteral("is no time in seconds")), 1) << shown().toStdString();
+  const auto first = std::find_if(std::begin(cases), std::end(cases), [](const auto& c) { return c.seconds < 0; });
+  const auto index = std::distance(std::begin(cases), first);
+  EXPECT_TRUE(shown().contains(told(walk[index % 4], *first))) << shown().toStdString();
+
+  // Each in a game of its own, as it is told.
+  int game = 1;
+  for (const auto& c : cases) {
+    if (c.seconds >= 0) continue;
+    const QByteArray other = "test+suffix-600-0+alice+bob+" + QByteArray::number(++game);
+    monitorAnew(other);
+    const QByteArray on = "##[MONITOR][" + other + "] ";
+    server.send(boardBlock(on, other, kiv::state::SimpleState(kiv::state::HIRATE), 0, ""));
+    server.send(boardBlock(on, other, after({walk[0]}), 1, walk[0] + c.after));
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_EQ(shown().count(told(walk[0], c)), 1) << told(walk[0], c).toStdString() << "\n" << shown().right(500).toStdString();
+  }
+  EXPECT_EQ(shown().count(QStringLiteral("is no time in seconds")), game) << shown().toStdString();
   for (QTextBlock b = client()->messages()->document()->begin(); b.isValid(); b = b.next())
     EXPECT_TRUE(readableLine(b.text())) << b.text().toStdString();
 }
@@ -1584,5 +1601,175 @@ TEST_F(LoggedIn, ALastLineWithoutALineEndIsReadBeforeTheClose) {
     ASSERT_TRUE(server.waitFor("LOGIN viewer"));
     server.send("##[LOGIN] +OK x1\n");
     ASSERT_TRUE(waitShown(QStringLiteral("Login as viewer")));
+  }
+}
+
+// ------------------------------------------------------------------ the game's end and the moves' numbers
+
+namespace {
+
+// One block as a test writes it: its header fields and position part (none
+// when empty), or else its lines as they stand.
+struct FormBlock {
+  QByteArray header;
+  QByteArray position = {};
+  QByteArray lines = {};
+};
+
+// The even game after these moves, as a position part.
+QByteArray evenAfter(std::initializer_list<const char*> moves) { return csaPosition(after(moves)); }
+
+// The even game without White's rook and bishop, White to move: a game that
+// White starts. Its board after the given moves, as a position part.
+kiv::state::SimpleState twoPieceGame(std::initializer_list<const char*> moves) {
+  const kiv::record::csa::CsaText text("PI82HI22KA\n-\n");
+  kiv::state::SimpleState s = text.record().getInitialState();
+  for (const char* m : moves) s.makeMove(kiv::record::csa::strToMove(m, s));
+  return s;
+}
+
+// What the tab says of a fault, each counted apart: a form shows each only
+// where it says so.
+const char* const kFaultWords[] = {"does not fit",          "was not shown", "next whole board", "two moves of the same side",
+                                   "is no time in seconds", "kiv::",         "Game over",        "from the server's board"};
+
+}  // namespace
+
+// Blocks of many forms, each sent as a game of its own: the moves the tab
+// lists with their numbers and seconds, its board and its move number, and
+// each message it shows, worked out by hand.
+TEST_F(LoggedIn, EachFormOfBlockShowsTheGameAsTheServerCountsIt) {
+  const QByteArray even = evenAfter({});
+  const QByteArray rows = evenGameText().toLatin1();  // without the side to move
+  const QByteArray one = evenAfter({"+7776FU"}), two = evenAfter({"+7776FU", "-3334FU"});
+  const QByteArray three = evenAfter({"+7776FU", "-3334FU", "+2726FU"});
+  const QByteArray four = evenAfter({"+7776FU", "-3334FU", "+2726FU", "-8384FU"});
+  // The first two moves as whole blocks, as the game server sends them.
+  const FormBlock start = {"Current_Turn:0\nLast_Move:\n", even};
+  const FormBlock first = {"Current_Turn:1\nLast_Move:+7776FU,T3\n", one};
+  const FormBlock second = {"Current_Turn:2\nLast_Move:-3334FU,T2\n", two};
+  const struct Form {
+    const char* what;
+    std::vector<FormBlock> blocks;
+    std::vector<const char*> listed;  // each line's number and move
+    std::vector<int> seconds;
+    kiv::state::SimpleState board;
+    int moveNumber;
+    std::vector<const char*> told;  // each shown once
+    bool ends;
+  } forms[] = {
+      // Refused boards leave the tab as it was, here as it starts.
+      {"a board with a piece more than the game has",
+       {{"Current_Turn:0\n", rows + "P+55KA\n+\n"}},
+       {}, {}, kiv::state::SimpleState(kiv::state::HIRATE), 0,
+       {"The board from the server was not shown: more pieces of the kind KA than a game has at line 13: P+55KA"},
+       false},
+      {"a board with two unpromoted pawns of one side on a file",
+       {{"Current_Turn:0\n", QByteArray(rows)
+                                   .replace("P5 *  *  *  *  *  *  *  *  * ", "P5+FU *  *  *  *  *  *  *  * ")
+                                   .replace("P7+FU+FU", "P7+FU * ") + "+\n"}},
+       {}, {}, kiv::state::SimpleState(kiv::state::HIRATE), 0,
+       {"The board from the server was not shown: two unpromoted pawns of one side on a file"}, false},
+      {"a resignation as the last move of a whole block",
+       {start, first, second, {"Current_Turn:2\nLast_Move:%TORYO,T5\n", two}},
+       {"  1  ▲７六歩", "  2  △３四歩"}, {3, 2}, after({"+7776FU", "-3334FU"}), 2,
+       {"Game over: %TORYO,T5"}, true},
+      {"a declaration as the game server sends it: counted, on the board it leaves, then the result",
+       {start, first, second, {"To_Move:+\nCurrent_Turn:3\nLast_Move:%KACHI,T0\n", two}, {{}, {}, "%KACHI\n"}},
+       {"  1  ▲７六歩", "  2  △３四歩"}, {3, 2}, after({"+7776FU", "-3334FU"}), 2,
+       {"Game over: %KACHI,T0"}, true},
+      {"a declaration without its time, in a block of the last move only",
+       {start, first, second, {"Last_Move:%KACHI\n"}},
+       {"  1  ▲７六歩", "  2  △３四歩"}, {3, 2}, after({"+7776FU", "-3334FU"}), 2,
+       {"Game over: %KACHI"}, true},
+      {"another special move that ends the game",
+       {start, first, {"Current_Turn:1\nLast_Move:%CHUDAN,T0\n", one}},
+       {"  1  ▲７六歩"}, {3}, after({"+7776FU"}), 1,
+       {"Game over: %CHUDAN,T0"}, true},
+      {"the result as a line of its own, with a time",
+       {start, first, {{}, {}, "%TORYO,T5\n"}},
+       {"  1  ▲７六歩"}, {3}, after({"+7776FU"}), 1,
+       {"Game over: %TORYO,T5"}, true},
+      {"the first board of a game Black lost by an illegal action, Black to move",
+       {{"Current_Turn:3\nLast_Move:%+ILLEGAL_ACTION\n", two}},
+       {}, {}, after({"+7776FU", "-3334FU"}), 2,
+       {"Game over: %+ILLEGAL_ACTION"}, true},
+      {"the first board of a game already declared",
+       {{"Current_Turn:3\nLast_Move:%KACHI,T0\n", two}},
+       {}, {}, after({"+7776FU", "-3334FU"}), 2,
+       {"Game over: %KACHI,T0"}, true},
+      {"a position part with moves, counted in Current_Turn",
+       {{"Current_Turn:2\nLast_Move:-3334FU,T2\n", even + "+7776FU,T3\n-3334FU,T2\n"},
+        {"Current_Turn:3\nLast_Move:+2726FU,T1\n", three}, {"Current_Turn:4\nLast_Move:-8384FU,T4\n", four}},
+       {"  1  ▲７六歩", "  2  △３四歩", "  3  ▲２六歩", "  4  △８四歩"}, {3, 2, 1, 4},
+       after({"+7776FU", "-3334FU", "+2726FU", "-8384FU"}), 4, {}, false},
+      {"a position part with moves, counted otherwise",
+       {{"Current_Turn:7\nLast_Move:-3334FU,T2\n", even + "+7776FU,T3\n-3334FU,T2\n"},
+        {"Current_Turn:8\nLast_Move:+2726FU,T1\n", three}},
+       {"  1  ▲７六歩", "  2  △３四歩", "  3  ▲２六歩"}, {3, 2, 1}, after({"+7776FU", "-3334FU", "+2726FU"}), 3, {},
+       false},
+      {"a position part with moves and no Current_Turn",
+       {{"Last_Move:-3334FU,T2\n", even + "+7776FU,T3\n-3334FU,T2\n"}, {"Last_Move:+2726FU,T1\n", three}},
+       {"  1  ▲７六歩", "  2  △３四歩", "  3  ▲２六歩"}, {3, 2, 1}, after({"+7776FU", "-3334FU", "+2726FU"}), 3, {},
+       false},
+      {"a position part with moves and the result: the board shows its start, as after any board",
+       {{"Current_Turn:2\nLast_Move:-3334FU,T2\n", even + "+7776FU,T3\n-3334FU,T2\n%TORYO\n"}},
+       {"  1  ▲７六歩", "  2  △３四歩"}, {3, 2}, kiv::state::SimpleState(kiv::state::HIRATE), 0,
+       {"Game over: %TORYO"}, true},
+      {"a move mended from its own block without Current_Turn",
+       {{"Last_Move:\n", even}, {"Last_Move:+7776FU,T3\n", one}, {"Last_Move:-3334FY,T2\n", two},
+        {"Last_Move:+2726FU,T1\n", three}},
+       {"  3  ▲２六歩"}, {1}, after({"+7776FU", "-3334FU", "+2726FU"}), 3,
+       {"does not fit the game", "The game is shown from the server's board at move 2"}, false},
+      {"a move mended from a later block without Current_Turn",
+       {{"Last_Move:\n", even}, {"Last_Move:+7776FU,T3\n", one}, {"Last_Move:-3334FY,T2\n"}, {"Last_Move:+2726FU,T1\n"},
+        {"Last_Move:-8384FU,T4\n", four}, {"Last_Move:+2625FU,T5\n", evenAfter({"+7776FU", "-3334FU", "+2726FU", "-8384FU", "+2625FU"})}},
+       {"  5  ▲２五歩"}, {5}, after({"+7776FU", "-3334FU", "+2726FU", "-8384FU", "+2625FU"}), 5,
+       {"does not fit the game", "next whole board", "The game is shown from the server's board at move 4"}, false},
+      {"a game White starts, in blocks whose To_Move is +",
+       {{"To_Move:+\nCurrent_Turn:0\nLast_Move:\n", csaPosition(twoPieceGame({}))},
+        {"To_Move:+\nCurrent_Turn:1\nLast_Move:-3334FU,T1\n", csaPosition(twoPieceGame({"-3334FU"}))},
+        {"To_Move:+\nCurrent_Turn:2\nLast_Move:+7776FU,T2\n", csaPosition(twoPieceGame({"-3334FU", "+7776FU"}))}},
+       {"  1  △３四歩", "  2  ▲７六歩"}, {1, 2}, twoPieceGame({"-3334FU", "+7776FU"}), 2, {}, false},
+      {"a To_Move that is not the board's side to move",
+       {{"To_Move:-\nCurrent_Turn:0\nLast_Move:\n", even}, {"To_Move:-\nCurrent_Turn:1\nLast_Move:+7776FU,T3\n", one}},
+       {"  1  ▲７六歩"}, {3}, after({"+7776FU"}), 1, {}, false},
+      {"blanks and tabs around the values",
+       {{"Current_Turn: 0 \nLast_Move: \n", even}, {"Current_Turn: 1\nLast_Move: +7776FU,T3 \n", one},
+        {"Current_Turn:\t2\t\nLast_Move:\t-3334FU,T2\t\n", two}},
+       {"  1  ▲７六歩", "  2  △３四歩"}, {3, 2}, after({"+7776FU", "-3334FU"}), 2, {}, false},
+      {"times the client cannot read, told once in the game",
+       {start, {"Current_Turn:1\nLast_Move:+7776FU,T1.5\n", one}, {"Current_Turn:2\nLast_Move:-3334FU,T2.5\n", two},
+        {"Current_Turn:3\nLast_Move:+2726FU,T0.5\n", three}},
+       {"  1  ▲７六歩", "  2  △３四歩", "  3  ▲２六歩"}, {0, 0, 0}, after({"+7776FU", "-3334FU", "+2726FU"}), 3,
+       {"The text after the move +7776FU is no time in seconds and was ignored: \",T1.5\""}, false},
+  };
+  int game = 0;
+  for (const Form& f : forms) {
+    const QByteArray id = "test+form-600-0+alice+bob+" + QByteArray::number(++game);
+    monitorAnew(id);
+    client()->messages()->clear();
+    const QByteArray prefix = "##[MONITOR][" + id + "] ";
+    gui_test::errorOutput([&] {
+      for (const FormBlock& b : f.blocks)
+        server.send(tagged(prefix, b.lines.isEmpty() ? summary(id, b.header, b.position) : b.lines));
+      ASSERT_TRUE(handledSoFar());
+    });
+    const QString text = shown();
+    MoveList* list = tab.moves();
+    EXPECT_EQ(list->size(), static_cast<int>(f.listed.size())) << f.what << "\n" << text.toStdString();
+    for (int i = 0; i < std::min(list->size(), static_cast<int>(f.listed.size())); ++i) {
+      EXPECT_TRUE(list->item(i)->text().startsWith(QString::fromUtf8(f.listed[i]))) << f.what << ": " << list->item(i)->text().toStdString();
+      EXPECT_EQ(list->timeAt(static_cast<unsigned>(i)), f.seconds[i]) << f.what << ": " << i;
+    }
+    EXPECT_EQ(tab.getState(), f.board) << f.what;
+    EXPECT_EQ(tab.moveNumber(), f.moveNumber) << f.what;
+    for (const char* t : f.told) EXPECT_EQ(text.count(QString::fromUtf8(t)), 1) << f.what << ": " << t << "\n" << text.toStdString();
+    for (const char* word : kFaultWords) {
+      const auto says = [&](const char* t) { return QString::fromUtf8(t).contains(QString::fromLatin1(word)); };
+      EXPECT_EQ(text.count(QString::fromLatin1(word)), std::count_if(f.told.begin(), f.told.end(), says))
+          << f.what << ": " << word << "\n" << text.toStdString();
+    }
+    EXPECT_EQ(client()->monitorCheckBox()->isChecked(), !f.ends) << f.what;
   }
 }

@@ -280,15 +280,16 @@ class CsaPeer {
     qDeleteAll(players);
   }
 
-  // False, with the reason, when the server did not come up.
-  bool start(QString* error) {
+  // False, with the reason, when the server did not come up. The options
+  // go to the server (as "--max-moves 0").
+  bool start(QString* error, const QStringList& options = {}) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       port = freePort();
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
       env.insert(QStringLiteral("CSA_SERVER_RUN_DIR"), runDir.path());
       server.setProcessEnvironment(env);
       server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      server.start(QStringLiteral("sh"), {directory() + QStringLiteral("/start.sh"), QString::number(port)});
+      server.start(QStringLiteral("sh"), QStringList{directory() + QStringLiteral("/start.sh"), QString::number(port)} + options);
       if (!server.waitForStarted(WAIT_MS)) {
         *error = QStringLiteral("start.sh did not start: ") + server.errorString();
         return false;

@@ -203,31 +203,36 @@ QStringList Viewer::openFilters() {
 
 void Viewer::openFileNamed(const QString& name) {
   const RecordPath file = RecordPath::fromName(name);
-  switch (recordKindOf(file)) {
-    case RecordKind::CSA:
-      openRecord(new CsaFile(file));
-      break;
-    case RecordKind::KI2:
-      openRecord(new Ki2File(file));
-      break;
-    case RecordKind::KAKINOKI:
-      openRecord(new KakinokiFile(file));
-      break;
-    case RecordKind::KISEN:
-      chooseKisenGame(file);
-      break;
-    case RecordKind::UNKNOWN:
-      warn(this, QStringLiteral("Open File"), QStringLiteral("Unknown file type ") + name);
-      return;
+  const RecordKind kind = recordKindOf(file);
+  if (kind == RecordKind::UNKNOWN) {
+    warn(this, QStringLiteral("Open File"), QStringLiteral("Unknown file type ") + name);
+    return;
   }
+  openOfKind(file, kind);
   emit statusChanged();
 }
 
-void Viewer::chooseKisenGame(const RecordPath& file) {
+bool Viewer::openOfKind(const RecordPath& file, RecordKind kind) {
+  switch (kind) {
+    case RecordKind::CSA:
+      return openRecord(new CsaFile(file));
+    case RecordKind::KI2:
+      return openRecord(new Ki2File(file));
+    case RecordKind::KAKINOKI:
+      return openRecord(new KakinokiFile(file));
+    case RecordKind::KISEN:
+      return chooseKisenGame(file);
+    case RecordKind::UNKNOWN:
+      break;
+  }
+  return false;
+}
+
+bool Viewer::chooseKisenGame(const RecordPath& file) {
   const QString ipxName = KisenFile::ipxFileName(file.name());
   if (const QString problem = KisenFile::indexProblem(ipxName); !problem.isEmpty()) {
     warn(this, QStringLiteral("Open File"), QStringLiteral("Cannot read the Kisen index %1: %2").arg(ipxName, problem));
-    return;
+    return false;
   }
   try {
     kiv::record::KisenIpxFile ipx(kavrel::gui::encodeFileName(ipxName));
@@ -266,17 +271,18 @@ void Viewer::chooseKisenGame(const RecordPath& file) {
       connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
       connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
       if (dialog.exec() == QDialog::Accepted && list->currentItem())
-        openRecord(new KisenFile(file, static_cast<KisenItem*>(list->currentItem())->index));
+        return openRecord(new KisenFile(file, static_cast<KisenItem*>(list->currentItem())->index));
     } else {
       bool ok = false;
       const int n = QInputDialog::getInt(this, QStringLiteral("Kisen Index"),
                                          QStringLiteral("Choose Kisen Index %1").arg(count), 0, 0, count - 1, 1, &ok);
-      if (ok) openRecord(new KisenFile(file, n));
+      if (ok) return openRecord(new KisenFile(file, n));
     }
   } catch (const std::exception& e) {
     warn(this, QStringLiteral("Open File"),
          QStringLiteral("Cannot read the Kisen index %1: %2").arg(ipxName, KifuFile::describeError(e)));
   }
+  return false;
 }
 
 void Viewer::nextFile() {
@@ -302,16 +308,11 @@ void Viewer::watchFile(bool enable) { kifuViewer->watchFile(enable); }
 void Viewer::openUrl() {
   HttpWindow window(this);
   if (window.exec() != QDialog::Accepted) return;
-  const QString name = window.fileName;
-  const std::string path = kavrel::gui::encodeFileName(window.savedPath());
-  bool ok;
-  if (name.endsWith(QStringLiteral(".kif"), Qt::CaseInsensitive))
-    ok = openKakinokiFile(path);
-  else if (name.endsWith(QStringLiteral(".ki2"), Qt::CaseInsensitive))
-    ok = openKi2File(path);
-  else
-    ok = openCsaFile(path);
-  if (ok) kifuViewer->toLastState();
+  // Read as File > Open reads the saved file; a name that tells no record
+  // kind (an address without a suffix, say) is read as CSA.
+  const RecordPath file = RecordPath::fromName(window.savedPath());
+  const RecordKind kind = recordKindOf(file);
+  if (openOfKind(file, kind == RecordKind::UNKNOWN ? RecordKind::CSA : kind)) kifuViewer->toLastState();
   emit statusChanged();
 }
 

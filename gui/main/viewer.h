@@ -16,6 +16,7 @@
 
 class AnalysisViewer;
 class RecordPath;
+enum class RecordKind;
 class BoardEditor2;
 class CheckmateViewer;
 class KifuFile;
@@ -124,7 +125,12 @@ class Viewer : public QTabWidget {
   void analyzePosition(bool newTab);
   template <class Dialog>
   void openFollowingDialog();
-  void chooseKisenGame(const RecordPath& file);
+  // False when no game was opened (the person has been told why, or
+  // chose none).
+  bool chooseKisenGame(const RecordPath& file);
+  // Opens the file with the reader of its kind (not UNKNOWN); false when
+  // nothing was opened.
+  bool openOfKind(const RecordPath& file, RecordKind kind);
   QString askSaveFileName();
   bool writeFile(const QString& name, const std::string& text);
   bool openRecord(class KifuFile* file);

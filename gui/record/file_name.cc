@@ -4,9 +4,13 @@
 
 #include <QtCore/QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -111,6 +115,40 @@ QString fileNameFromQt(const QString& name, QString* alike) {
 bool fileExists(const QString& name) {
   std::error_code error;
   return fs::exists(pathOf(name), error);
+}
+
+QString whyNotReadable(const QString& name) {
+  const std::string path = encodeFileName(name);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int error = errno;
+    if (error == ENOENT) return QStringLiteral("no such file");
+    if (error == EACCES || error == ENOTDIR) {
+      // The first folder on the way that keeps the name from its file.
+      std::error_code ec;
+      fs::path at;
+      for (const fs::path& part : fs::absolute(pathOf(name), ec).parent_path()) {
+        at /= part;
+        const std::string folder = at.native();
+        if (::stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+          return QStringLiteral("%1 is no folder").arg(decodeFileName(folder));
+        if (error == EACCES && ::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) != 0 && errno == EACCES)
+          return QStringLiteral("no permission to enter the folder %1").arg(decodeFileName(folder));
+      }
+    }
+    return decodeFileName(std::strerror(error));
+  }
+  if (S_ISDIR(st.st_mode)) return QStringLiteral("it is a directory");
+  if (!S_ISREG(st.st_mode)) return QStringLiteral("it is not a regular file");
+  // Not blocking, in case a pipe took the file's place since.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EACCES) return QStringLiteral("no permission to read it");
+    return error == ENOENT ? QStringLiteral("no such file") : decodeFileName(std::strerror(error));
+  }
+  ::close(fd);
+  return QString();
 }
 
 int64_t modifiedMilliseconds(const QString& name) {

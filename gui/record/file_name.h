@@ -41,6 +41,12 @@ QString fileNameFromQt(const QString& name, QString* alike = nullptr);
 
 // Whether something is there by that name (a link: what it leads to).
 bool fileExists(const QString& name);
+// Why the file cannot be opened to be read, in the viewer's words: "no such
+// file", "no permission to read it", "no permission to enter the folder F",
+// "F is no folder" (a file where the name has a folder), "it is a
+// directory", "it is not a regular file", else the system's own words;
+// empty when it can be.
+QString whyNotReadable(const QString& name);
 // Milliseconds since 1970 of the last change of the file; 0 when there is
 // none by that name.
 int64_t modifiedMilliseconds(const QString& name);

@@ -52,7 +52,7 @@ bool endsWithPlus(const QString& name) { return name.endsWith(QStringLiteral(".k
 // read, in the words the library reads it with; empty when it can. A pipe
 // is not waited on.
 QString whyNoBlockFile(const QString& name, const std::string& path) {
-  if (!kavrel::gui::fileExists(name)) return QStringLiteral("no such file");
+  if (const QString why = kavrel::gui::whyNotReadable(name); !why.isEmpty()) return why;
   return kavrel::gui::decodeFileName(kiv::record::whyNoRecordBlockFile(path));
 }
 
@@ -66,7 +66,9 @@ bool KifuFile::fileOpens() {
 }
 
 QString KifuFile::readFailure(const std::string& reason, bool read) const {
-  if (!read && !kavrel::gui::fileExists(fileName_)) return QStringLiteral("no such file");
+  // A file that could not be read at all: why, as the viewer says it.
+  if (!read)
+    if (const QString why = kavrel::gui::whyNotReadable(fileName_); !why.isEmpty()) return why;
   return describeReason(reason);
 }
 

@@ -7,7 +7,10 @@
 #include "main/viewer.h"
 #include "network/http_window.h"
 #include "network_test_util.h"
+#include "record/csa_notation.h"
 #include "record/csa_record.h"
+#include "record/kakinoki.h"
+#include "record/ki2.h"
 #include "record/kifu_file.h"
 #include "support/file_size_limit.h"
 #include "tabs/kifu_viewer.h"
@@ -21,8 +24,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -35,6 +40,7 @@
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextBrowser>
+#include <QtWidgets/QTreeWidget>
 
 // The TLS library keeps per-thread state of the network thread that may
 // outlive the test when the process ends first; that is not the viewer's.
@@ -233,6 +239,94 @@ TEST_F(Download, SavesTheServedRecordAndOpensItInTheRecordTab) {
   viewer.openUrl();
   EXPECT_EQ(viewer.currentFileName(), QStringLiteral("game.kif"));
   EXPECT_GT(viewer.recordTab()->moves()->size(), 10);
+}
+
+// A downloaded record is read by the rule File > Open reads it by: its
+// suffix in any case, and for ".kif" what the file holds. A name the rule
+// does not know is read as CSA, as a download always was.
+TEST_F(Download, EachRecordSuffixIsReadAsFileOpenReadsIt) {
+  // Game 0 of a Kisen database: 7g7f, 3c3d as (to, from) square codes.
+  QByteArray kisen(512, '\0');
+  const unsigned char codes[] = {52, 61, 30, 21};
+  for (size_t i = 0; i < sizeof codes; ++i) kisen[static_cast<qsizetype>(i)] = static_cast<char>(codes[i]);
+  const QByteArray ki2 = QStringLiteral("先手：甲\n後手：乙\n▲７六歩 △３四歩 ▲２六歩\n").toUtf8();
+  const QByteArray kif = readAll(QStringLiteral(KIV_TEST_DATA "/gui/game.kif"));
+  const QByteArray kifu = readAll(QStringLiteral(KIV_TEST_DATA "/record/gui-export-utf8.kifu"));
+  ASSERT_FALSE(kif.isEmpty());
+  ASSERT_FALSE(kifu.isEmpty());
+  // The moves each holds, read by the library's reader of its format.
+  const auto csaMoves = [](const QString& file) {
+    return kiv::record::csa::CsaFile(file.toStdString()).record().mainLineMoves();
+  };
+  const auto kifMoves = [](const QString& file) {
+    return kiv::record::kakinoki::KakinokiFile(file.toStdString()).record().mainLineMoves();
+  };
+  const auto ki2Moves = [](const QString& file) { return kiv::record::ki2::Ki2File(file.toStdString()).record().mainLineMoves(); };
+  const auto kisenMoves = [](const QString&) {
+    kiv::state::SimpleState s(kiv::state::HIRATE);
+    std::vector<kiv::Move> moves;
+    for (const char* m : {"+7776FU", "-3334FU"}) {
+      moves.push_back(kiv::record::csa::strToMove(m, s));
+      s.makeMove(moves.back());
+    }
+    return moves;
+  };
+  const struct {
+    const char* path;
+    QByteArray body;
+    std::function<std::vector<kiv::Move>(const QString&)> oracle;
+  } cases[] = {
+      {"/game.csa", record, csaMoves},
+      {"/GAME.CSA", record, csaMoves},
+      {"/game.ki2", ki2, ki2Moves},
+      {"/game.KI2", ki2, ki2Moves},
+      {"/game.kif", kif, kifMoves},
+      {"/gui-export-utf8.kifu", kifu, kifMoves},
+      {"/EXPORT.KIFU", kifu, kifMoves},
+      {"/games.kif", kisen, kisenMoves},
+      {"/record", record, csaMoves},
+  };
+  // The index of the Kisen database, already in the folder the download
+  // goes to.
+  QFile index(QStringLiteral("games.ipx"));
+  ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+  index.write(QByteArray(256, '\0'));
+  index.close();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    http.answers[c.path].body = c.body;
+    prompts.texts.clear();
+    Viewer viewer;
+    std::vector<QString> warnings;
+    Viewer::setWarner([&](QWidget*, const QString& title, const QString& text) { warnings.push_back(title + ": " + text); });
+    // The game list of a database comes up after the download window: its
+    // one game is taken.
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+      auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!list || list->objectName() != QStringLiteral("kisenDialog")) return;
+      auto* games = list->findChild<QTreeWidget*>(QStringLiteral("player"));
+      if (games && games->topLevelItemCount() > 0) games->setCurrentItem(games->topLevelItem(0));
+      list->accept();
+    });
+    pick.start(10);
+    openThroughWindow(viewer, http.url(QString::fromLatin1(c.path)));
+    pick.stop();
+    Viewer::setWarner(nullptr);
+    const QString name = QString::fromLatin1(c.path + 1);
+    EXPECT_TRUE(warnings.empty()) << warnings.front().toStdString();
+    EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.all().toStdString();
+    const std::vector<kiv::Move> expected = c.oracle(dir.filePath(name));
+    ASSERT_FALSE(expected.empty());
+    KifuViewer* tab = viewer.recordTab();
+    ASSERT_EQ(tab->moves()->size(), static_cast<int>(expected.size()));
+    kiv::state::SimpleState last(kiv::state::HIRATE);
+    for (kiv::Move m : expected) last.makeMove(m);
+    // The download shows its last position.
+    EXPECT_EQ(tab->getState(), last);
+    EXPECT_EQ(viewer.currentFileName(), name);
+    QFile::remove(name);
+  }
 }
 
 TEST_F(Download, RefusedAnswersSayDownloadFailedAndLeaveNothing) {

@@ -49,6 +49,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -157,6 +158,84 @@ TEST_F(ViewerTest, UnreadableRecordsFailToLoadWithAReason) {
     EXPECT_TRUE(file->moves().empty());
     EXPECT_TRUE(file->playerName(kiv::BLACK).isEmpty());
   }
+}
+
+// A record that cannot be read is refused for the reason the system gives,
+// in the viewer's words, by every kind of record file; the permission cases
+// run as a user without privileges.
+TEST_F(ViewerTest, ARecordThatCannotBeOpenedNamesTheSystemsReason) {
+  // Everybody may enter the test's folder, so that only the cases keep the
+  // user out.
+  ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  const QString folder = QDir(dir.path()).absolutePath();
+  struct Case {
+    const char* name;
+    // Makes the file `stem` + suffix (a suffix of each record kind); the
+    // name it is opened by.
+    std::function<QString(const QString& stem, const QString& suffix)> make;
+    QString reason;
+  };
+  const auto file = [this](const QString& name) {
+    writeFile(name, std::string(512, '\0'));
+    return name;
+  };
+  const Case cases[] = {
+      {"a missing file", [&](const QString& s, const QString& x) { return path("missing-") + s + x; }, "no such file"},
+      {"a file in a missing folder",
+       [&](const QString& s, const QString& x) { return path("nowhere/") + s + x; }, "no such file"},
+      {"a file in a folder the user may not enter",
+       [&](const QString& s, const QString& x) {
+         QDir().mkpath(path("locked"));
+         chmod(QFile::encodeName(path("locked")).constData(), 0700);
+         const QString name = file(path("locked/") + s + x);
+         chmod(QFile::encodeName(path("locked")).constData(), 0600);
+         return name;
+       },
+       "no permission to enter the folder " + folder + "/locked"},
+      {"a file the user may not read",
+       [&](const QString& s, const QString& x) {
+         const QString name = file(path("secret-") + s + x);
+         chmod(QFile::encodeName(name).constData(), 0200);
+         return name;
+       },
+       "no permission to read it"},
+      {"a folder",
+       [&](const QString& s, const QString& x) {
+         QDir().mkpath(path("folder-") + s + x);
+         return path("folder-") + s + x;
+       },
+       "it is a directory"},
+      {"a file taken for a folder",
+       [&](const QString& s, const QString& x) { return file(path("plain-") + s) + "/in" + x; },
+       folder + "/plain-%1 is no folder"},
+  };
+  const QString suffixes[] = {".csa", ".ki2", ".kif", ".kifu", ".kpf"};
+  for (const Case& c : cases) {
+    for (const QString& suffix : suffixes) {
+      const QString stem = suffix.mid(1);
+      SCOPED_TRACE(std::string(c.name) + ", " + suffix.toStdString());
+      const QString name = c.make(stem, suffix);
+      const kiv::test::UnprivilegedRun run = kiv::test::runInChild(
+          [&](std::string& message) {
+            std::unique_ptr<KifuFile> record;
+            if (suffix == ".csa") record = std::make_unique<CsaFile>(name);
+            if (suffix == ".ki2") record = std::make_unique<Ki2File>(name);
+            if (suffix == ".kif" || suffix == ".kifu") record = std::make_unique<KakinokiFile>(name);
+            if (suffix == ".kpf") record = std::make_unique<KisenFile>(name, 0);
+            const bool loaded = record->load();
+            message = record->errorMessage().toStdString();
+            return loaded ? 0 : 1;
+          },
+          true, 20);
+      if (!run.ran) {
+        std::cout << "skipped \"" << c.name << "\": it needs a user without privileges: " << run.message << "\n";
+        continue;
+      }
+      EXPECT_EQ(run.status, 1) << run.message;
+      EXPECT_EQ(run.message, (c.reason.contains("%1") ? c.reason.arg(stem) : c.reason).toStdString());
+    }
+  }
+  chmod(QFile::encodeName(path("locked")).constData(), 0700);
 }
 
 TEST_F(ViewerTest, NeighbouringFilesFollowTheCaseBlindListing) {

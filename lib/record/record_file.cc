@@ -40,8 +40,8 @@ size_t lineEnd(std::string_view text, size_t from, size_t& next) {
 
 }  // namespace
 
-RecordText::RecordText(std::istream& input, Declaration d, encoding::Encoding byName)
-    : is(input), declaration(d), nameEncoding(byName) {}
+RecordText::RecordText(std::istream& input, Declaration d, encoding::Encoding byName, Label l)
+    : is(input), declaration(d), nameEncoding(byName), label(l) {}
 
 encoding::Encoding RecordText::encoding() const {
   return textEncoding == encoding::UNKNOWN_ENCODING ? encoding::ASCII : textEncoding;
@@ -169,10 +169,13 @@ bool RecordText::read(std::string& line, std::string& why) {
   }
   // Text that reads, but is plainly of another encoding, would show as
   // other characters.
+  const size_t textAt = label ? std::min(label(line, textEncoding), line.size()) : 0;
+  const std::string_view text = std::string_view(line).substr(textAt);
   if (const encoding::Encoding other =
-          judgedByOneLine ? encoding::UNKNOWN_ENCODING : encoding::plainlyOther(line, textEncoding);
+          judgedByOneLine ? encoding::UNKNOWN_ENCODING : encoding::plainlyOther(text, textEncoding);
       other != encoding::UNKNOWN_ENCODING) {
-    line = encoding::readable(line, other);
+    line = encoding::readable(std::string_view(line).substr(0, textAt), textEncoding) +
+           encoding::readable(text, other);
     why = std::string(encoding::nameOf(other)) + " text in a " + encoding::nameOf(textEncoding) +
           " record at line " + std::to_string(number) + ": " + line;
     return false;

@@ -297,8 +297,7 @@ bool isWide(uint32_t c) { return c >= 0x2000 && !isHalfWidth(c); }
 // A character of JIS X 0208 by its row and cell.
 int rowCost(int row, int cell) {
   if (row >= 16) return isEverydayKanji(row, cell) ? COMMON : row <= 47 ? KANJI : RARE_KANJI;
-  if (row == 6 || row == 7) return GREEK;  // as letters of words: see LineCost
-  if (row == 8) return SIGN;               // box drawing
+  if (row >= 6) return SIGN;  // Greek and Cyrillic letters, box drawing
   return COMMON;
 }
 
@@ -308,9 +307,9 @@ int ownCost(uint32_t c, const Characters& table) {
       inRange(c, 0x20000, 0x3ffff))
     return table.holds(c) ? RARE_KANJI : RARE;  // what EUC-JP lacks shows as "?"
   if (inRange(c, 0x2000, 0x27bf) || inRange(c, 0x2900, 0x2bff) || inRange(c, 0x3000, 0x33ff) ||
-      inRange(c, 0xfe30, 0xfe4f) || inRange(c, 0xff00, 0xffef) || inRange(c, 0xac00, 0xd7a3) ||
-      inRange(c, 0x1f000, 0x1faff))
+      inRange(c, 0xfe30, 0xfe4f) || inRange(c, 0xff00, 0xffef) || inRange(c, 0x1f000, 0x1faff))
     return SIGN;
+  if (inRange(c, 0xac00, 0xd7a3)) return RARE;  // Hangul
   return UNLIKELY;  // controls, private use, scripts no record is written in
 }
 
@@ -341,10 +340,10 @@ int halfWidthCost(uint32_t prev, uint32_t c, bool bracketOpen) {
   const int start = isWide(prev) ? HALF_AFTER_WIDE : 0;
   if (c == 0xff63) return bracketOpen ? HALF_PUNCTUATION : UNLIKELY;  // "｣"
   if (c <= 0xff65) return HALF_PUNCTUATION + start;        // "｡", "｢", "､", "･"
-  if (c == 0xff66) return isHalfWidthLetter(prev) ? HALF_KANA : RARE;  // "ｦ"
+  if (c == 0xff66) return isHalfWidthLetter(prev) ? HALF_AFTER_WIDE : RARE;  // "ｦ", seldom in a word
   if (c <= 0xff6f) return smallKanaFollows(prev, c) ? HALF_SMALL : UNLIKELY;
   if (c == 0xff70) return isHalfWidthLetter(prev) ? HALF_SMALL : UNLIKELY;  // "ｰ"
-  if (c == 0xff9d) return isHalfWidthLetter(prev) ? HALF_KANA : RARE;       // "ﾝ"
+  if (c == 0xff9d) return isHalfWidthLetter(prev) ? HALF_SMALL : RARE;      // "ﾝ"
   if (c == 0xff9e)  // "ﾞ" after "ｳ", "ｶ" to "ﾄ", "ﾊ" to "ﾎ"
     return prev == 0xff73 || inRange(prev, 0xff76, 0xff84) || inRange(prev, 0xff8a, 0xff8e) ? HALF_MARK : UNLIKELY;
   if (c == 0xff9f) return inRange(prev, 0xff8a, 0xff8e) ? HALF_MARK : UNLIKELY;  // "ﾟ"
@@ -359,6 +358,7 @@ int halfWidthCost(uint32_t prev, uint32_t c, bool bracketOpen) {
 class LineCost {
   struct Word {
     int ascii = 0, latin = 0, greek = 0, cyrillic = 0;  // marks count as Latin
+    int farLatin = 0;  // of the Latin ones, those beyond Latin-1 and Latin Extended-A (U+0180 on)
     int others() const { return latin + greek + cyrillic; }
   };
   Reading& r;
@@ -391,7 +391,8 @@ class LineCost {
   }
   void charge(int cost) { charge(cost, cost < UNLIKELY); }
   void chargeWord(const Word& w, bool likely) {
-    charge(likely ? IN_WORD : UNLIKELY, likely, w.latin);
+    charge(likely ? IN_WORD : UNLIKELY, likely, w.latin - w.farLatin);
+    charge(likely ? RARE : UNLIKELY, likely, w.farLatin);
     // A Greek or Cyrillic letter alone, as in a formula, is rarer still,
     // and no sign of UTF-8: it may be the bytes of a kanji.
     charge(likely ? GREEK : LONE_GREEK, likely, w.greek + w.cyrillic);
@@ -420,8 +421,11 @@ class LineCost {
     if (halfWidth == 1 && besideWide) {
       charge(UNLIKELY, false);
     } else {
+      // Rare or not by what each of them costs.
       const int piece = halfWidth == 1 ? HALF_ONE : halfWidth == 2 ? HALF_TWO : 0;
-      charge(halfWidthCostSum + piece, halfWidthLikely);
+      const long long sum = halfWidthCostSum + piece;
+      charge(sum, halfWidthLikely);
+      if (halfWidthLikely && sum >= RARE_FROM && sum < RARE_FROM * halfWidth) --r.rare;
     }
     halfWidth = 0;
     halfWidthCostSum = 0;
@@ -441,7 +445,7 @@ class LineCost {
       charge(RARE, likely);
       signWaiting = false;
     }
-    const Script script = ch.kind == Char::CHARACTER && ch.row < 16 ? scriptOf(c) : NO_SCRIPT;
+    const Script script = ch.kind == Char::CHARACTER && ch.row == 0 ? scriptOf(c) : NO_SCRIPT;
     const bool letter = (ch.kind == Char::ASCII_BYTE && isAsciiLetter(c)) || script != NO_SCRIPT;
     if (!letter && inWord) endWord();
     if (!isBlank(c) && !inWord) decideWaiting(letter && isAsciiLetter(c));
@@ -451,6 +455,7 @@ class LineCost {
         wordAfterAsciiWord = afterAsciiWord;
       }
       ++(script == NO_SCRIPT ? word.ascii : script == GREEK_LETTER ? word.greek : script == CYRILLIC ? word.cyrillic : word.latin);
+      if ((script == LATIN || script == MARK) && c >= 0x180) ++word.farLatin;
     } else if (!isBlank(c)) {
       afterAsciiWord = false;
     }
@@ -458,7 +463,7 @@ class LineCost {
       case Char::ASCII_BYTE:
         // ASCII right after a full-width character is most often the
         // second byte of a Shift_JIS character read wrong; a digit never is.
-        if (isWide(prev) && c > ' ' && !inRange(c, '0', '9')) {
+        if ((isWide(prev) || isHalfWidth(prev)) && c > ' ' && !inRange(c, '0', '9')) {
           charge(GLUED);
           wideWaiting = false;
         }
@@ -496,7 +501,7 @@ class LineCost {
         }
         break;
     }
-    if (wasWide && !(ch.kind == Char::ASCII_BYTE && isWide(prev) && c > ' ' && !inRange(c, '0', '9'))) ++r.wide;
+    if (wasWide && !(ch.kind == Char::ASCII_BYTE && c > ' ' && !inRange(c, '0', '9'))) ++r.wide;
     prev = c;
   }
 
@@ -588,7 +593,8 @@ Encoding EncodingJudge::verdict() const {
   // for UTF-8.
   int best = 1;
   if (readings[2].cost < readings[best].cost) best = 2;
-  if (readings[0].cost - WIDE * readings[0].wide < readings[best].cost) best = 0;
+  const Reading& utf8 = readings[0];
+  if (utf8.cost - (utf8.noText == 0 ? WIDE * utf8.wide : 0) < readings[best].cost) best = 0;
   return JUDGED[best];
 }
 

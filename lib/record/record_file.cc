@@ -26,6 +26,8 @@ std::string tooManyMoves(int line, const std::string& eucText) {
 namespace {
 
 constexpr size_t CHUNK_BYTES = 64 << 10;
+// How much of the text that is not ASCII the judge of its encoding reads.
+constexpr size_t JUDGED_TEXT_BYTES = 1 << 20;
 const std::string BYTE_ORDER_MARK = "\xef\xbb\xbf";
 
 // The end of the line of `text` that starts at `from`, and in `next` where
@@ -114,7 +116,9 @@ void RecordText::judge(const std::string& first, std::string& why) {
   size_t from = 0;
   for (int n = number;; ++n) {
     if (declares(line, n, why)) return;
-    if (nameEncoding == encoding::UNKNOWN_ENCODING) verdict.add(line);
+    // A megabyte of text leaves no doubt; the lines after it are still
+    // read for a declaration, and each line is checked as it is read.
+    if (nameEncoding == encoding::UNKNOWN_ENCODING && verdict.textBytes() < JUDGED_TEXT_BYTES) verdict.add(line);
     if (from >= rest.size()) break;
     size_t next = rest.size();
     size_t end = lineEnd(rest, from, next);

@@ -127,7 +127,9 @@ std::string tooManyMoves(int line, const std::string& eucText);
 // which lines do, see Declaration), else the one the file's name gives
 // (`byName`), else the one the text reads as (encoding::EncodingJudge),
 // judged when the first line that is not ASCII is met, over that line and
-// the rest of the text (at most MAX_RECORD_FILE_BYTES of it). A line with a
+// the lines after it that are not ASCII, their first megabyte (the rest of
+// the text, at most MAX_RECORD_FILE_BYTES of it, is read for a
+// declaration). A line with a
 // byte that is no text in that encoding is not handed out: the record is
 // refused, naming the line and the byte; so is a line that reads in it but
 // is plainly text of another encoding (encoding::plainlyOther), naming the

@@ -583,6 +583,7 @@ Reading readingOf(std::string_view line, Encoding e, bool stopAtNoText = false) 
 void EncodingJudge::add(std::string_view line) {
   if (isAscii(line)) return;
   ++lines;
+  bytes += line.size();
   for (int k = 0; k < 3; ++k) readings[k] += readingOf(line, JUDGED[k]);
 }
 
@@ -600,9 +601,8 @@ Encoding EncodingJudge::verdict() const {
 
 Encoding plainlyOther(std::string_view text, Encoding e) {
   if (isAscii(text) || (e != UTF_8 && e != SHIFT_JIS && e != EUC_JP)) return UNKNOWN_ENCODING;
-  const Reading own = readingOf(text, e);
-  // A text that reads as records are written is the record's.
-  if (own.unlikely == 0 && own.rare == 0) return UNKNOWN_ENCODING;
+  Reading own;
+  bool ownRead = false;
   Encoding other = UNKNOWN_ENCODING;
   long long cost = 0;
   for (Encoding k : JUDGED) {
@@ -610,6 +610,12 @@ Encoding plainlyOther(std::string_view text, Encoding e) {
     // Most texts are no text at all in the other encodings.
     const Reading r = readingOf(text, k, true);
     if (!r.plausible()) continue;
+    if (!ownRead) {
+      own = readingOf(text, e);
+      ownRead = true;
+      // A text that reads as records are written is the record's.
+      if (own.unlikely == 0 && own.rare == 0) return UNKNOWN_ENCODING;
+    }
     // Two likely readings leave the record's own; one of characters
     // records seldom hold gives way only to one of none such. The other
     // must cost plainly less as well.

@@ -59,13 +59,15 @@ struct Reading {
 class EncodingJudge {
   Reading readings[3];  // of UTF-8, Shift_JIS, EUC-JP
   int lines = 0;        // that are not ASCII
+  size_t bytes = 0;     // of them
 
  public:
   void add(std::string_view line);
   // ASCII when all that was added is ASCII.
   Encoding verdict() const;
-  // The lines added that are not ASCII.
+  // The lines added that are not ASCII, and their bytes.
   int textLines() const { return lines; }
+  size_t textBytes() const { return bytes; }
 };
 
 // The encoding a text (of a line, after its label) that reads as text of e

@@ -264,6 +264,30 @@ std::string shown(const Record& r) {
   return text;
 }
 
+// Bytes of a record that must read, showing `read`, or be refused for a
+// reason that holds `refused`.
+struct TextCase {
+  std::string what;
+  Format format;
+  std::string bytes;
+  std::string read;
+  std::string refused;
+};
+
+void expectReadOrRefused(const TextCase& c, std::string (*show)(const Record&)) {
+  SCOPED_TRACE(c.what);
+  Record r;
+  std::string reason;
+  const bool ok = load(c.format, c.bytes, r, reason);
+  if (c.refused.empty()) {
+    EXPECT_TRUE(ok) << misc::eucJpToUtf8(reason);
+    EXPECT_EQ(show(r), c.read);
+  } else {
+    EXPECT_FALSE(ok) << show(r);
+    EXPECT_NE(misc::eucJpToUtf8(reason).find(c.refused), std::string::npos) << misc::eucJpToUtf8(reason);
+  }
+}
+
 // A CSA record whose names are `black` and "b", with one comment.
 std::string csaWith(const std::string& black, const std::string& comment = "x") {
   return "V2.2\nN+" + black + "\nN-b\nPI\n+\n+7776FU\n'* " + comment + "\n-3334FU\n";
@@ -289,13 +313,7 @@ TEST(RecordEncodings, ShortAndMixedTextsReadAsWrittenOrAreRefused) {
                                     "　　　1 ７六歩(77)   ( 0:00/00:00:00)\n　　　2 ３四歩(33)   ( 0:00/00:00:00)\n";
   const std::string fullWidthNumbers = "先手：甲\n後手：乙\n手数----指手---------消費時間--\n"
                                        "   １ ７六歩(77)   ( 0:00/00:00:00)\n   ２ ３四歩(33)   ( 0:00/00:00:00)\n";
-  const struct Case {
-    const char* what;
-    Format format;
-    std::string bytes;
-    std::string read;     // what is shown (shown()), or
-    std::string refused;  // in the reason
-  } cases[] = {
+  const TextCase cases[] = {
       {"an accented UTF-8 name", CSA, csaWith("Jos\xc3\xa9"), "black José | white b | moves 2 | x", ""},
       {"an umlaut", CSA, csaWith("M\xc3\xbcller"), "black Müller | white b | moves 2 | x", ""},
       {"Shift_JIS half-width katakana", CSA, csaWith("\xca\xcc\xde\xb7"), "black ﾊﾌﾞｷ | white b | moves 2 | x", ""},
@@ -334,19 +352,7 @@ TEST(RecordEncodings, ShortAndMixedTextsReadAsWrittenOrAreRefused) {
        "byte 0xa9 is no EUC-JP text at line 2: N+\\xa9\\xa1"},
       {"Shift_JIS in a .kifu", KIFU, test::sjis(kif), "", "no UTF-8 text at line 1"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Record r;
-    std::string reason;
-    const bool ok = load(c.format, c.bytes, r, reason);
-    if (c.refused.empty()) {
-      EXPECT_TRUE(ok) << reason;
-      EXPECT_EQ(shown(r), c.read);
-    } else {
-      EXPECT_FALSE(ok) << shown(r);
-      EXPECT_NE(misc::eucJpToUtf8(reason).find(c.refused), std::string::npos) << misc::eucJpToUtf8(reason);
-    }
-  }
+  for (const TextCase& c : cases) expectReadOrRefused(c, shown);
 }
 
 // Names as people write them read as written in every encoding that holds
@@ -427,13 +433,7 @@ TEST(RecordEncodings, RealShortTextsReadAsWrittenAndMixedLinesAreRefused) {
   while (whiteLine < gui.size() && gui[whiteLine].rfind(cp932("後手："), 0) != 0) ++whiteLine;
   ASSERT_LT(whiteLine, gui.size());
   gui[whiteLine] = cp932("後手：") + "佐藤天彦";
-  const struct Case {
-    std::string what;
-    Format format;
-    std::string bytes;
-    std::string read;     // what is shown (shownWithResult), or
-    std::string refused;  // in the reason
-  } cases[] = {
+  const TextCase cases[] = {
       {"a Shift_JIS name of a level-2 kanji", CSA, sjisCsa("莉子"), "black 莉子 | white 田中太郎 | moves 2 | 序盤 | result 2", ""},
       {"莉斗", CSA, sjisCsa("莉斗"), "black 莉斗 | white 田中太郎 | moves 2 | 序盤 | result 2", ""},
       {"菫子", CSA, sjisCsa("菫子"), "black 菫子 | white 田中太郎 | moves 2 | 序盤 | result 2", ""},
@@ -481,19 +481,7 @@ TEST(RecordEncodings, RealShortTextsReadAsWrittenAndMixedLinesAreRefused) {
       {"a Kakinoki name with blanks and a tab after it", KAKINOKI, cp932(kifRecord("渡辺明 \t", "x")),
        "black 渡辺明 | white 佐藤一郎 | moves 2 | x | result 0", ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Record r;
-    std::string reason;
-    const bool ok = load(c.format, c.bytes, r, reason);
-    if (c.refused.empty()) {
-      EXPECT_TRUE(ok) << misc::eucJpToUtf8(reason);
-      EXPECT_EQ(shownWithResult(r), c.read);
-    } else {
-      EXPECT_FALSE(ok) << shownWithResult(r);
-      EXPECT_NE(misc::eucJpToUtf8(reason).find(c.refused), std::string::npos) << misc::eucJpToUtf8(reason);
-    }
-  }
+  for (const TextCase& c : cases) expectReadOrRefused(c, shownWithResult);
 }
 
 }  // namespace

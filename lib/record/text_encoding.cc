@@ -320,8 +320,8 @@ bool isHalfWidthLetter(uint32_t c) { return inRange(c, 0xff66, 0xff9f); }  // "�
 // character (a kanji, say) costs more, as such text seldom changes width,
 // and so does a word of one or two of them, which is more often a piece of
 // full-width text read wrong than a word.
-constexpr int HALF_KANA = 7, HALF_MARK = 1, HALF_SMALL = 4, HALF_PUNCTUATION = 30, HALF_AFTER_WIDE = 12,
-              HALF_ONE = 14, HALF_TWO = 6;
+constexpr int HALF_KANA = 7, HALF_MARK = 1, HALF_SMALL = 4, HALF_WO = 12, HALF_PUNCTUATION = 30,
+              HALF_AFTER_WIDE = 12, HALF_ONE = 14, HALF_TWO = 6;
 
 // Whether the small kana c is written after the kana `prev` (or a voiced
 // mark): "ｬ", "ｭ", "ｮ" after the i-row and "ﾃ", "ﾌ"; "ｧ" to "ｫ" after the
@@ -340,7 +340,7 @@ int halfWidthCost(uint32_t prev, uint32_t c, bool bracketOpen) {
   const int start = isWide(prev) ? HALF_AFTER_WIDE : 0;
   if (c == 0xff63) return bracketOpen ? HALF_PUNCTUATION : UNLIKELY;  // "｣"
   if (c <= 0xff65) return HALF_PUNCTUATION + start;        // "｡", "｢", "､", "･"
-  if (c == 0xff66) return isHalfWidthLetter(prev) ? HALF_AFTER_WIDE : RARE;  // "ｦ", seldom in a word
+  if (c == 0xff66) return isHalfWidthLetter(prev) ? HALF_WO : RARE;  // "ｦ", seldom in a word
   if (c <= 0xff6f) return smallKanaFollows(prev, c) ? HALF_SMALL : UNLIKELY;
   if (c == 0xff70) return isHalfWidthLetter(prev) ? HALF_SMALL : UNLIKELY;  // "ｰ"
   if (c == 0xff9d) return isHalfWidthLetter(prev) ? HALF_SMALL : RARE;      // "ﾝ"

@@ -306,10 +306,10 @@ int ownCost(uint32_t c, const Characters& table) {
   if (inRange(c, 0x4e00, 0x9fff) || inRange(c, 0xf900, 0xfaff) || inRange(c, 0x3400, 0x4dbf) ||
       inRange(c, 0x20000, 0x3ffff))
     return table.holds(c) ? RARE_KANJI : RARE;  // what EUC-JP lacks shows as "?"
+  if (inRange(c, 0xac00, 0xd7a3) || inRange(c, 0x2150, 0x218f)) return RARE;  // Hangul, Roman numerals
   if (inRange(c, 0x2000, 0x27bf) || inRange(c, 0x2900, 0x2bff) || inRange(c, 0x3000, 0x33ff) ||
       inRange(c, 0xfe30, 0xfe4f) || inRange(c, 0xff00, 0xffef) || inRange(c, 0x1f000, 0x1faff))
     return SIGN;
-  if (inRange(c, 0xac00, 0xd7a3)) return RARE;  // Hangul
   return UNLIKELY;  // controls, private use, scripts no record is written in
 }
 

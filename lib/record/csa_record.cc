@@ -1,5 +1,6 @@
 #include "record/csa_record.h"
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <cstdlib>
@@ -41,6 +42,26 @@ std::optional<encoding::Encoding> declaredEncoding(std::string_view line, int) {
   return encoding::fromName(line.substr(10));
 }
 
+// Where the text of a line starts after its label: a name after "N+" or
+// "N-", a header's value after "$WORD:", a comment after "'", the version
+// after "V".
+size_t textAfterLabel(std::string_view line, encoding::Encoding) {
+  if (line.empty()) return 0;
+  switch (line[0]) {
+    case 'N':
+      return std::min<size_t>(line.size(), 2);
+    case '$': {
+      const size_t colon = line.find(':');
+      return colon != std::string_view::npos && encoding::isAscii(line.substr(0, colon)) ? colon + 1 : 1;
+    }
+    case '\'':
+    case 'V':
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 Position boardSquare(const std::string& twoDigits) {
   const Position s = strToPosition(twoDigits);
   if (!s.isValid()) throw CsaIOError("square out of the board " + twoDigits);
@@ -52,7 +73,7 @@ Position boardSquare(const std::string& twoDigits) {
 InputStream::InputStream(std::istream& input) : InputStream(input, std::make_shared<RecordVisitor>()) {}
 
 InputStream::InputStream(std::istream& input, std::shared_ptr<RecordVisitor> v)
-    : is(input), lines(input, declaredEncoding), workingPosition(), visitor(std::move(v)) {
+    : is(input), lines(input, declaredEncoding, encoding::UNKNOWN_ENCODING, textAfterLabel), workingPosition(), visitor(std::move(v)) {
   if (!is) {
     std::cerr << "InputStream::InputStream cannot read " << std::endl;
     throw CsaIOError("InputStream::InputStream cannot read");

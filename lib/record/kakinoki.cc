@@ -37,6 +37,13 @@ std::optional<encoding::Encoding> declaredEncoding(std::string_view line, int nu
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A name as the CSA reader keeps it: without the white space after it.
+std::string withoutTrailingBlanks(std::string s) {
+  const size_t end = s.find_last_not_of(" \t\r\n\v\f");
+  s.erase(end == std::string::npos ? 0 : end + 1);
+  return s;
+}
+
 // Whether s holds a full-width digit, "０" to "９", at i.
 bool fullWidthDigitAt(const std::string& s, size_t i) {
   return i + 1 < s.size() && static_cast<unsigned char>(s[i]) == 0xa3 &&
@@ -97,12 +104,13 @@ const std::string REPETITION = "\xc0\xe9\xc6\xfc\xbc\xea";          // 千日手
 const std::string IMPASSE = "\xbb\xfd\xbe\xad\xb4\xfd";             // 持将棋
 const std::string SUSPENDED = "\xc3\xe6\xc3\xc7";                  // 中断
 const std::string ENTERING_KING_WIN = "\xc6\xfe\xb6\xcc\xbe\xa1\xa4\xc1";  // 入玉勝ち
+const std::string DECLARATION_WIN = "\xc0\xeb\xb8\xc0\xbe\xa1\xa4\xc1";    // 宣言勝ち
 const std::string NO_MATE = "\xc9\xd4\xb5\xcd";                    // 不詰
 const EndingWord endings[] = {
     {kanji::RESIGN, SIDE_TO_MOVE_LOSES}, {FOUL_LOSS, SIDE_TO_MOVE_LOSES},     {TIME_LOSS, SIDE_TO_MOVE_LOSES},
     {MATED, SIDE_TO_MOVE_LOSES},         {FOUL_WIN, SIDE_TO_MOVE_WINS},       {REPETITION, DRAW_BY_REPETITION},
-    {IMPASSE, DRAW_BY_IMPASSE},          {SUSPENDED, NO_RESULT},              {ENTERING_KING_WIN, NO_RESULT},
-    {NO_MATE, NO_RESULT},
+    {IMPASSE, DRAW_BY_IMPASSE},          {SUSPENDED, NO_RESULT},              {ENTERING_KING_WIN, SIDE_TO_MOVE_WINS},
+    {DECLARATION_WIN, SIDE_TO_MOVE_WINS}, {NO_MATE, NO_RESULT},
 };
 
 // The time spent on the move of a move-list line, in seconds: the minutes
@@ -154,7 +162,7 @@ InputStream::InputStream(std::istream& input, NamedEncoding byName)
     : InputStream(input, std::make_shared<RecordVisitor>(), byName) {}
 
 InputStream::InputStream(std::istream& input, std::shared_ptr<RecordVisitor> c, NamedEncoding byName)
-    : is(input), lines(input, declaredEncoding, byName.encoding), cursor(std::move(c)) {
+    : is(input), lines(input, declaredEncoding, byName.encoding, encoding::kanjiLabelEnd), cursor(std::move(c)) {
   if (!is) {
     std::cerr << "InputStream::InputStream cannot read " << std::endl;
     throw KakinokiIOError("file open failed");
@@ -193,11 +201,11 @@ void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std:
   const std::string blackName = kanji::BLACK_PLAYER + kanji::COLON;
   const std::string whiteName = kanji::WHITE_PLAYER + kanji::COLON;
   if (startsWith(line, blackName)) {
-    record->setPlayerName(BLACK, line.substr(blackName.size()));
+    record->setPlayerName(BLACK, withoutTrailingBlanks(line.substr(blackName.size())));
     return;
   }
   if (startsWith(line, whiteName)) {
-    record->setPlayerName(WHITE, line.substr(whiteName.size()));
+    record->setPlayerName(WHITE, withoutTrailingBlanks(line.substr(whiteName.size())));
     return;
   }
   // Moves are read from the even game; a record that starts elsewhere
@@ -263,7 +271,7 @@ void InputStream::handleLine(const std::shared_ptr<RecordVisitor>& visitor, std:
     throw KakinokiIOError(e.what() + where() + encoding::excerpt(line));
   }
   if (!m.isNormal()) {
-    // A line without a move ("パス", "宣言勝ち", "同" before any move) is
+    // A line without a move ("パス", "同" before any move) is
     // passed over. A word that begins with a file digit was meant as a
     // move: passing it over would lose that move. A record none of whose
     // move lines reads is refused, unless all it lacks is the square of a

@@ -30,9 +30,29 @@ std::string headerValue(std::string v) {
   return v;
 }
 
+// Whether a line starts with a move text, after no mark or after one mark
+// of another kind: a square, or "同", then a piece.
+bool opensWithMoveText(const std::string& line, const KanjiMoveParser& parser) {
+  const unsigned char first = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
+  const size_t markLength = first < 0x80 ? 1 : first == 0x8f ? 3 : 2;
+  for (const size_t at : {size_t(0), markLength}) {
+    if (line.size() < at + 4) continue;
+    size_t piece;
+    if (line.compare(at, 2, kanji::SAME) == 0)
+      piece = at + (line.compare(at + 2, 2, kanji::SPACE) == 0 ? 4 : 2);
+    else if (parser.lookupSquare(line.substr(at, 4)).isOnBoard())
+      piece = at + 4;
+    else
+      continue;
+    for (const size_t n : {size_t(2), size_t(4)})
+      if (line.size() >= piece + n && parser.lookupPtype(line.substr(piece, n)) != PTYPE_EMPTY) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-InputStream::InputStream(std::istream& input, bool verbose) : is(input), lines(input), position(state::HIRATE) {
+InputStream::InputStream(std::istream& input, bool verbose) : is(input), lines(input, nullptr, encoding::UNKNOWN_ENCODING, encoding::kanjiLabelEnd), position(state::HIRATE) {
   if (!is) {
     std::cerr << "InputStream::InputStream cannot read " << std::endl;
     throw Ki2IOError("InputStream::InputStream cannot read");
@@ -46,7 +66,7 @@ void InputStream::readRecord(Record* record) {
   cursor.record = record;
   cursor.state = &position;
   const int movesBefore = record->moveRecordCount();
-  KanjiRecordLines kinds;
+  kinds = KanjiRecordLines();
   for (std::string line; lines.next(line);) {
     kinds.see(line, lines.lineNumber());
     // Variations follow the main line; they are not read.
@@ -79,7 +99,15 @@ int InputStream::handleLine(RecordVisitor& visitor, std::string line, KanjiMoveP
     // a handicap this reader cannot set up.
     return headerValue(line.substr(8)) == kanji::EVEN_GAME ? 0 : 1;
   }
-  if (!startsWith(line, kanji::BLACK_MARK) && !startsWith(line, kanji::WHITE_MARK)) return 0;
+  if (!startsWith(line, kanji::BLACK_MARK) && !startsWith(line, kanji::WHITE_MARK)) {
+    // Moves with other marks ("☗", which EUC-JP cannot hold and shows as
+    // "?") or with none: a record of them is no empty game.
+    if (opensWithMoveText(line, p))
+      kinds.passOver(line.substr(0, line.find(' ')) + " (a move is marked " + kanji::BLACK_MARK + " or " +
+                         kanji::WHITE_MARK + ")",
+                     lines.lineNumber());
+    return 0;
+  }
 
   std::string pending;
   for (size_t i = 0;;) {

@@ -40,6 +40,7 @@ class InputStream : public IRecordStream {
   state::SimpleState position;
   KanjiMoveParser parser;
   RecordVisitor cursor;
+  KanjiRecordLines kinds;  // of the lines read so far
 
   void addMove(RecordVisitor& cursor, const KanjiMoveParser& parser, const std::string& text,
                const std::string& line);

@@ -26,6 +26,8 @@ std::string tooManyMoves(int line, const std::string& eucText) {
 namespace {
 
 constexpr size_t CHUNK_BYTES = 64 << 10;
+// How much of the text that is not ASCII the judge of its encoding reads.
+constexpr size_t JUDGED_TEXT_BYTES = 1 << 20;
 const std::string BYTE_ORDER_MARK = "\xef\xbb\xbf";
 
 // The end of the line of `text` that starts at `from`, and in `next` where
@@ -40,8 +42,8 @@ size_t lineEnd(std::string_view text, size_t from, size_t& next) {
 
 }  // namespace
 
-RecordText::RecordText(std::istream& input, Declaration d, encoding::Encoding byName)
-    : is(input), declaration(d), nameEncoding(byName) {}
+RecordText::RecordText(std::istream& input, Declaration d, encoding::Encoding byName, Label l)
+    : is(input), declaration(d), nameEncoding(byName), label(l) {}
 
 encoding::Encoding RecordText::encoding() const {
   return textEncoding == encoding::UNKNOWN_ENCODING ? encoding::ASCII : textEncoding;
@@ -114,7 +116,9 @@ void RecordText::judge(const std::string& first, std::string& why) {
   size_t from = 0;
   for (int n = number;; ++n) {
     if (declares(line, n, why)) return;
-    if (nameEncoding == encoding::UNKNOWN_ENCODING) verdict.add(line);
+    // A megabyte of text leaves no doubt; the lines after it are still
+    // read for a declaration, and each line is checked as it is read.
+    if (nameEncoding == encoding::UNKNOWN_ENCODING && verdict.textBytes() < JUDGED_TEXT_BYTES) verdict.add(line);
     if (from >= rest.size()) break;
     size_t next = rest.size();
     size_t end = lineEnd(rest, from, next);
@@ -169,10 +173,13 @@ bool RecordText::read(std::string& line, std::string& why) {
   }
   // Text that reads, but is plainly of another encoding, would show as
   // other characters.
+  const size_t textAt = label ? std::min(label(line, textEncoding), line.size()) : 0;
+  const std::string_view text = std::string_view(line).substr(textAt);
   if (const encoding::Encoding other =
-          judgedByOneLine ? encoding::UNKNOWN_ENCODING : encoding::plainlyOther(line, textEncoding);
+          judgedByOneLine ? encoding::UNKNOWN_ENCODING : encoding::plainlyOther(text, textEncoding);
       other != encoding::UNKNOWN_ENCODING) {
-    line = encoding::readable(line, other);
+    line = encoding::readable(std::string_view(line).substr(0, textAt), textEncoding) +
+           encoding::readable(text, other);
     why = std::string(encoding::nameOf(other)) + " text in a " + encoding::nameOf(textEncoding) +
           " record at line " + std::to_string(number) + ": " + line;
     return false;

@@ -127,12 +127,16 @@ std::string tooManyMoves(int line, const std::string& eucText);
 // which lines do, see Declaration), else the one the file's name gives
 // (`byName`), else the one the text reads as (encoding::EncodingJudge),
 // judged when the first line that is not ASCII is met, over that line and
-// the rest of the text (at most MAX_RECORD_FILE_BYTES of it). A line with a
+// the lines after it that are not ASCII, their first megabyte (the rest of
+// the text, at most MAX_RECORD_FILE_BYTES of it, is read for a
+// declaration). A line with a
 // byte that is no text in that encoding is not handed out: the record is
 // refused, naming the line and the byte; so is a line that reads in it but
 // is plainly text of another encoding (encoding::plainlyOther), naming the
 // line and that encoding, unless the encoding was judged by that line
-// alone.
+// alone. A line's label ("N+", "先手：", ...) is the record's own, so the
+// text after it is judged (see Label): a label in the record's encoding
+// and a text in another is refused so too.
 class RecordText {
  public:
   // What a line says of the encoding of the text it is in: nothing
@@ -140,9 +144,12 @@ class RecordText {
   // declared name this library does not know, which refuses the record.
   // `number` is the line's number, from 1.
   using Declaration = std::optional<encoding::Encoding> (*)(std::string_view line, int number);
+  // Where the text of a line (that reads as text of e) starts after the
+  // label the format gives it; 0 for a line without one.
+  using Label = size_t (*)(std::string_view line, encoding::Encoding e);
 
   explicit RecordText(std::istream& input, Declaration declaration = nullptr,
-                      encoding::Encoding byName = encoding::UNKNOWN_ENCODING);
+                      encoding::Encoding byName = encoding::UNKNOWN_ENCODING, Label label = nullptr);
 
   // The next line, in EUC-JP and without its line end; false at the end of
   // the text, and false with `why` set when the record is refused at the
@@ -171,6 +178,7 @@ class RecordText {
   std::istream& is;
   Declaration declaration;
   encoding::Encoding nameEncoding;
+  Label label;
   std::string buffer;  // read from the stream, not yet handed out from `at` on
   size_t at = 0;
   size_t scanned = 0;  // no line end before it, from `at` on

@@ -1,5 +1,6 @@
 #include "record/text_encoding.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,10 @@ class Characters {
   uint32_t shiftJis[0xfc - 0x81 + 1][0xfc - 0x40 + 1] = {};
   uint32_t eucJp[94][94] = {};
   uint32_t eucJp3[94][94] = {};  // after 0x8f
+  uint64_t held[0x10000 / 64] = {};  // the code points below 0x10000 of either table
+  void hold(uint32_t code) {
+    if (code < 0x10000) held[code / 64] |= uint64_t(1) << (code % 64);
+  }
 
  public:
   static const Characters& get() {
@@ -48,6 +53,7 @@ class Characters {
           const std::string_view bytes(pair, 2);
           const uint32_t code = cp932(bytes);
           t->shiftJis[b - 0x81][c - 0x40] = code != 0 ? code : sjis(bytes);
+          t->hold(t->shiftJis[b - 0x81][c - 0x40]);
         }
       for (unsigned b = 0xa1; b <= 0xfe; ++b)
         for (unsigned c = 0xa1; c <= 0xfe; ++c) {
@@ -56,6 +62,8 @@ class Characters {
           const uint32_t two = euc(pair), three = euc(triple);
           t->eucJp[b - 0xa1][c - 0xa1] = two != 0 ? two : eucMs(pair);
           t->eucJp3[b - 0xa1][c - 0xa1] = three != 0 ? three : eucMs(triple);
+          t->hold(t->eucJp[b - 0xa1][c - 0xa1]);
+          t->hold(t->eucJp3[b - 0xa1][c - 0xa1]);
         }
       return t;
     }();
@@ -64,7 +72,88 @@ class Characters {
   uint32_t ofShiftJis(unsigned b, unsigned c) const { return shiftJis[b - 0x81][c - 0x40]; }
   uint32_t ofEucJp(unsigned b, unsigned c) const { return eucJp[b - 0xa1][c - 0xa1]; }
   uint32_t ofEucJp3(unsigned b, unsigned c) const { return eucJp3[b - 0xa1][c - 0xa1]; }
+  // Whether a record read in EUC-JP can hold the character (JIS X 0208,
+  // JIS X 0212 or a vendor form of either encoding).
+  bool holds(uint32_t code) const { return code < 0x10000 && (held[code / 64] >> (code % 64) & 1) != 0; }
 };
+
+// The kanji of JIS X 0208 in everyday use (those of the official lists of
+// joyo and jinmeiyo kanji), by row (16 to 84) and cell (bit cell - 1).
+constexpr uint64_t EVERYDAY_KANJI[69][2] = {
+{0xfffffffef8fbf77d, 0x000000003fffffff},
+{0xdfff17eeff8bffef, 0x000000003feffbdf},
+{0xfffffffffffffcff, 0x000000003ffffbff},
+{0x7ffdfeb1bfbeffff, 0x0000000035dfbffd},
+{0xf7fdeff9f7ffbffb, 0x000000003fffffcd},
+{0xff7f7efdff7fffff, 0x000000003df7ffff},
+{0xffffdffffffe7ff1, 0x000000003fffeedf},
+{0xfbe9efffdfeffeef, 0x000000003fffffff},
+{0xfddeff7ffff7ffff, 0x000000003ffbffff},
+{0xf7ffbfbffffffff7, 0x000000002eb7edff},
+{0xfffffffffffeefef, 0x0000000035ff77ff},
+{0xfffbfffeffffe9ff, 0x000000003fffffff},
+{0xeffffe7bff6dffdf, 0x000000003dffffff},
+{0xffffff7fbdddfbff, 0x000000003bf9ffff},
+{0x3feffffefffbf9ff, 0x000000003ffefffe},
+{0xfcff7fffdffffdff, 0x000000003ddfffff},
+{0xffffff7fffffffff, 0x000000002dfbffdf},
+{0xbeffeffffb7fff77, 0x000000003efff7ff},
+{0xf7fdef7dffffffff, 0x000000002f7fffff},
+{0xff7ffffeefffe7fe, 0x0000000037a7ffff},
+{0xb3bf9dffff6fffff, 0x000000003fdfffdf},
+{0xffaefbfbb7ddefff, 0x000000003ffadff7},
+{0xefe6dbeddffffdfd, 0x000000003fdfeffb},
+{0x7fbffffcbeddf7fb, 0x000000002ff7ed7d},
+{0xfbff7fff7d6f5fbb, 0x000000003fdf7fff},
+{0xffdff60fffefbbdb, 0x000000003fffffff},
+{0xbfffbf7fffeefbdf, 0x000000003efdffff},
+{0xffe7f97ffffffffb, 0x000000003efedfff},
+{0xefffdadffeff7fff, 0x0000000034fff7ef},
+{0xefff7ffffffd77ff, 0x000000003ffffeff},
+{0xffeffffffffffdff, 0x000000001ffffdff},
+{0x0007f7f7fe56f7ff, 0x0000000000000000},
+{0x200a004000040440, 0x0000000020000000},
+{0x8600000004001424, 0x0000000000880400},
+{0x0000040000002020, 0x0000000000000000},
+{0x2000089000002000, 0x0000000000002000},
+{0x201008000000001b, 0x0000000018400084},
+{0x0000800000000000, 0x0000000000060300},
+{0xa000001000400000, 0x0000000000000081},
+{0x0002400618000802, 0x0000000008050000},
+{0x1000042001000280, 0x0000000000000060},
+{0x0004004900200030, 0x0000000000108200},
+{0x4000002080000000, 0x000000000820c8d0},
+{0x0180000000000004, 0x0000000000000600},
+{0x0400002040080000, 0x0000000010080400},
+{0x0800000001104010, 0x0000000000000020},
+{0x0010002000001400, 0x000000000c000020},
+{0x000000000a000040, 0x0000000001200200},
+{0x1108001000000242, 0x0000000002200081},
+{0x0000008000000000, 0x0000000000000040},
+{0x0000008400800400, 0x0000000000000800},
+{0x0030448001848000, 0x0000000001000000},
+{0x0000002000100000, 0x0000000000004000},
+{0x0009081002000400, 0x0000000001000000},
+{0x0000082001400000, 0x0000000004000010},
+{0x0000804000000000, 0x0000000010100000},
+{0x4000200110400000, 0x0000000000000000},
+{0x0000000006220000, 0x0000000000000000},
+{0x0000080000000000, 0x0000000000000020},
+{0x4100200020100000, 0x0000000000004000},
+{0x0000201000000200, 0x0000000000000002},
+{0x0400000000000100, 0x0000000000400810},
+{0x00a0100000000000, 0x0000000020000000},
+{0x0000010000004000, 0x0000000008000000},
+{0x0000800000800200, 0x0000000010040000},
+{0x0400000000000010, 0x000000000400000a},
+{0x0000000000000000, 0x0000000000000000},
+{0x0010020000010000, 0x0000000000002000},
+{0x0000000000000037, 0x0000000000000000},
+};
+bool isEverydayKanji(int row, int cell) {
+  return row >= 16 && row <= 84 && cell >= 1 && cell <= 94 &&
+         (EVERYDAY_KANJI[row - 16][(cell - 1) / 64] >> ((cell - 1) % 64) & 1) != 0;
+}
 
 // A row that JIS X 0208 fills (signs, letters and kana, box drawing,
 // kanji), else 0.
@@ -76,6 +165,7 @@ struct Char {
   Kind kind = ASCII_BYTE;
   uint8_t length = 1;
   uint8_t row = 0;    // of JIS X 0208 for a character of its rows (not for UTF-8 below U+0800), else 0
+  uint8_t cell = 0;   // of that row
   uint32_t code = 0;  // the code point of ASCII and of a character
   bool isText() const { return kind == ASCII_BYTE || kind == CHARACTER; }
 };
@@ -103,11 +193,12 @@ Char decode(std::string_view s, size_t i, Encoding e, const Characters& table) {
     return ch;
   }
   const size_t left = s.size() - i;
-  const auto character = [&ch](uint32_t code, size_t length, int row) {
+  const auto character = [&ch](uint32_t code, size_t length, int row, int cell = 0) {
     ch.kind = code != 0 ? Char::CHARACTER : Char::NO_CHARACTER;
     ch.code = code;
     ch.length = static_cast<uint8_t>(length);
     ch.row = code != 0 ? static_cast<uint8_t>(row) : 0;
+    ch.cell = ch.row != 0 ? static_cast<uint8_t>(cell) : 0;
     return ch;
   };
   const auto none = [&ch] {
@@ -124,7 +215,7 @@ Char decode(std::string_view s, size_t i, Encoding e, const Characters& table) {
       uint32_t code;
       if (const size_t n = misc::utf8Sequence(s, i, code)) {
         const uint16_t euc = code >= 0x800 ? misc::jisX0208EucJp(code) : 0;
-        return character(code, n, euc != 0 ? jisRow((euc >> 8) - 0xa0) : 0);
+        return character(code, n, euc != 0 ? jisRow((euc >> 8) - 0xa0) : 0, (euc & 0xff) - 0xa0);
       }
       return cutShortUtf8(s, i) ? cutShort() : none();
     }
@@ -135,7 +226,8 @@ Char decode(std::string_view s, size_t i, Encoding e, const Characters& table) {
       const unsigned c = byteAt(s, i + 1);
       if (!isShiftJisTrail(c)) return none();
       const int row = (b <= 0x9f ? (b - 0x81) * 2 + 1 : (b - 0xc1) * 2 + 1) + (c >= 0x9f ? 1 : 0);
-      return character(table.ofShiftJis(b, c), 2, jisRow(row));
+      const int cell = c >= 0x9f ? c - 0x9e : c - (c >= 0x80 ? 0x40 : 0x3f);
+      return character(table.ofShiftJis(b, c), 2, jisRow(row), cell);
     }
     case EUC_JP: {
       if (b == 0x8e) {  // half-width katakana
@@ -153,44 +245,68 @@ Char decode(std::string_view s, size_t i, Encoding e, const Characters& table) {
       if (left < 2) return cutShort();
       const unsigned c = byteAt(s, i + 1);
       if (!isEucByte(c)) return none();
-      return character(table.ofEucJp(b, c), 2, jisRow(static_cast<int>(b) - 0xa0));
+      return character(table.ofEucJp(b, c), 2, jisRow(static_cast<int>(b) - 0xa0), static_cast<int>(c) - 0xa0);
     }
     default:
       return none();
   }
 }
 
-// What a character costs a reading: a record's text is mostly the kana,
-// signs and common kanji of JIS X 0208. A character cut short at the end of
-// a line (a text cut to a length) costs less than a byte of no character.
-constexpr int COMMON = 10, KANJI = 15, SIGN = 15, RARE = 20, IN_WORD = 5, CUT = 20, NO_TEXT = 30,
-              UNLIKELY = 40;
+// What a character costs a reading, by how seldom a Japanese game record
+// holds it: ASCII nothing; the kana, the full-width signs and letters and
+// the everyday kanji of both levels least; the other kanji (of either
+// level, the vendor forms of Windows, JIS X 0212) a little more; Greek,
+// Cyrillic, the signs of Latin-1, box drawing and other signs more; and
+// characters that no record holds where they stand (a control, an accented
+// letter alone, a voiced mark after nothing it voices, a half-width kana
+// alone between full-width characters, a character of one's own
+// definition) most. A character cut short at the end of a line costs as
+// much as a byte of no character, so that a whole reading of a short text
+// wins over it.
+constexpr int COMMON = 10, KANJI = 12, RARE_KANJI = 16, SIGN = 15, GREEK = 20, RARE = 20, LONE_GREEK = 30,
+              IN_WORD = 5, GLUED = 10, CUT = 30, NO_TEXT = 30, UNLIKELY = 40;
+// A likely character that costs this much or more is one records seldom
+// hold (Reading::rare).
+constexpr int RARE_FROM = 14;
+// What a likely UTF-8 character of three bytes or more counts for UTF-8
+// in a judge of the whole text, unless ASCII is glued to it as the second
+// byte of a Shift_JIS character would be.
+constexpr int WIDE = 30;
 
 bool isAsciiLetter(uint32_t c) { return inRange(c | 0x20, 'a', 'z'); }
 bool isAsciiAlnum(uint32_t c) { return isAsciiLetter(c) || inRange(c, '0', '9'); }
 bool isBlank(uint32_t c) { return c == ' ' || c == '\t'; }
 
 // The letters written in words with plain Latin letters, or of their own.
-enum Script { NO_SCRIPT, LATIN, MARK, GREEK, CYRILLIC };
+enum Script { NO_SCRIPT, LATIN, MARK, GREEK_LETTER, CYRILLIC };
 Script scriptOf(uint32_t c) {
   if ((inRange(c, 0xc0, 0x24f) && c != 0xd7 && c != 0xf7) || inRange(c, 0x1e00, 0x1eff)) return LATIN;
   if (inRange(c, 0x300, 0x36f)) return MARK;
-  if (inRange(c, 0x370, 0x3ff)) return GREEK;
+  if (inRange(c, 0x370, 0x3ff)) return GREEK_LETTER;
   if (inRange(c, 0x400, 0x4ff)) return CYRILLIC;
   return NO_SCRIPT;
 }
 
-int rowCost(int row) {
-  if (row >= 6 && row <= 8) return SIGN;  // Greek, Cyrillic, box drawing
-  return row <= 47 ? COMMON : KANJI;
+bool isHalfWidth(uint32_t c) { return inRange(c, HALF_WIDTH_FIRST, 0xff9f); }
+// A character of full width: no ASCII, no half-width katakana, no letter
+// of the Latin, Greek or Cyrillic alphabets.
+bool isWide(uint32_t c) { return c >= 0x2000 && !isHalfWidth(c); }
+
+// A character of JIS X 0208 by its row and cell.
+int rowCost(int row, int cell) {
+  if (row >= 16) return isEverydayKanji(row, cell) ? COMMON : row <= 47 ? KANJI : RARE_KANJI;
+  if (row >= 6) return SIGN;  // Greek and Cyrillic letters, box drawing
+  return COMMON;
 }
 
 // The cost of a character outside JIS X 0208 that needs no neighbours.
-int ownCost(uint32_t c) {
-  if (inRange(c, 0x4e00, 0x9fff) || inRange(c, 0xf900, 0xfaff) || inRange(c, 0x20000, 0x3ffff)) return KANJI;
+int ownCost(uint32_t c, const Characters& table) {
+  if (inRange(c, 0x4e00, 0x9fff) || inRange(c, 0xf900, 0xfaff) || inRange(c, 0x3400, 0x4dbf) ||
+      inRange(c, 0x20000, 0x3ffff))
+    return table.holds(c) ? RARE_KANJI : RARE;  // what EUC-JP lacks shows as "?"
+  if (inRange(c, 0xac00, 0xd7a3) || inRange(c, 0x2150, 0x218f)) return RARE;  // Hangul, Roman numerals
   if (inRange(c, 0x2000, 0x27bf) || inRange(c, 0x2900, 0x2bff) || inRange(c, 0x3000, 0x33ff) ||
-      inRange(c, 0xfe30, 0xfe4f) || inRange(c, 0xff00, 0xffef) || inRange(c, 0xac00, 0xd7a3) ||
-      inRange(c, 0x1f000, 0x1faff))
+      inRange(c, 0xfe30, 0xfe4f) || inRange(c, 0xff00, 0xffef) || inRange(c, 0x1f000, 0x1faff))
     return SIGN;
   return UNLIKELY;  // controls, private use, scripts no record is written in
 }
@@ -199,8 +315,11 @@ bool isHalfWidthLetter(uint32_t c) { return inRange(c, 0xff66, 0xff9f); }  // "�
 
 // Half-width katakana: a kana, a voiced mark or a small kana or long vowel
 // where a word has them; a word that starts right after a full-width
-// character (a kanji, say) costs more, as such text seldom changes width.
-constexpr int HALF_KANA = 6, HALF_MARK = 2, HALF_SMALL = 4, HALF_PUNCTUATION = 30, HALF_AFTER_WIDE = 12;
+// character (a kanji, say) costs more, as such text seldom changes width,
+// and so does a word of one or two of them, which is more often a piece of
+// full-width text read wrong than a word.
+constexpr int HALF_KANA = 7, HALF_MARK = 1, HALF_SMALL = 4, HALF_WO = 12, HALF_PUNCTUATION = 30,
+              HALF_AFTER_WIDE = 12, HALF_ONE = 14, HALF_TWO = 6;
 
 // Whether the small kana c is written after the kana `prev` (or a voiced
 // mark): "ｬ", "ｭ", "ｮ" after the i-row and "ﾃ", "ﾌ"; "ｧ" to "ｫ" after the
@@ -216,13 +335,13 @@ bool smallKanaFollows(uint32_t prev, uint32_t c) {
 
 // A half-width katakana after `prev`.
 int halfWidthCost(uint32_t prev, uint32_t c, bool bracketOpen) {
-  const int start = prev >= 0x80 && !inRange(prev, HALF_WIDTH_FIRST, 0xff9f) ? HALF_AFTER_WIDE : 0;
+  const int start = isWide(prev) ? HALF_AFTER_WIDE : 0;
   if (c == 0xff63) return bracketOpen ? HALF_PUNCTUATION : UNLIKELY;  // "｣"
   if (c <= 0xff65) return HALF_PUNCTUATION + start;        // "｡", "｢", "､", "･"
-  if (c == 0xff66) return isHalfWidthLetter(prev) ? HALF_KANA : RARE;  // "ｦ"
+  if (c == 0xff66) return isHalfWidthLetter(prev) ? HALF_WO : RARE;  // "ｦ", seldom in a word
   if (c <= 0xff6f) return smallKanaFollows(prev, c) ? HALF_SMALL : UNLIKELY;
   if (c == 0xff70) return isHalfWidthLetter(prev) ? HALF_SMALL : UNLIKELY;  // "ｰ"
-  if (c == 0xff9d) return isHalfWidthLetter(prev) ? HALF_KANA : RARE;       // "ﾝ"
+  if (c == 0xff9d) return isHalfWidthLetter(prev) ? HALF_SMALL : RARE;      // "ﾝ"
   if (c == 0xff9e)  // "ﾞ" after "ｳ", "ｶ" to "ﾄ", "ﾊ" to "ﾎ"
     return prev == 0xff73 || inRange(prev, 0xff76, 0xff84) || inRange(prev, 0xff8a, 0xff8e) ? HALF_MARK : UNLIKELY;
   if (c == 0xff9f) return inRange(prev, 0xff8a, 0xff8e) ? HALF_MARK : UNLIKELY;  // "ﾟ"
@@ -232,13 +351,16 @@ int halfWidthCost(uint32_t prev, uint32_t c, bool bracketOpen) {
 // The reading of one line, a character at a time. Letters of the Latin,
 // Greek and Cyrillic alphabets beyond ASCII are judged by their word (a
 // run of letters) and the words beside it, signs of Latin-1 by the
-// characters beside them, half-width katakana by the one before.
+// characters beside them, half-width katakana by the one before and by
+// their word, and ASCII by the character before it.
 class LineCost {
   struct Word {
     int ascii = 0, latin = 0, greek = 0, cyrillic = 0;  // marks count as Latin
+    int farLatin = 0;  // of the Latin ones, those beyond Latin-1 and Latin Extended-A (U+0180 on)
     int others() const { return latin + greek + cyrillic; }
   };
   Reading& r;
+  const Characters& table;
   uint32_t prev = 0;             // the character before, 0 at the start or after no text
   bool afterAsciiWord = false;   // the last that was no blank is a word with ASCII letters
   bool inWord = false;
@@ -246,22 +368,32 @@ class LineCost {
   Word word, waiting;            // waiting: a word that the next word decides
   bool signWaiting = false;      // a sign that the next character decides
   bool bracketOpen = false;
+  // Half-width katakana read and not yet charged: how many, their cost,
+  // whether all are likely, and whether a full-width character stands
+  // before them.
+  int halfWidth = 0;
+  bool wideWaiting = false;  // a likely UTF-8 character of three bytes or more, before what follows it
+  long long halfWidthCostSum = 0;
+  bool halfWidthLikely = true, halfWidthAfterWide = false;
 
   // n characters of a cost; an unlikely one counts as one at UNLIKELY
   // besides (Reading::doubt).
-  void charge(int cost, bool likely, int n = 1) {
-    r.cost += static_cast<long long>(cost) * n;
-    if (likely) return;
+  void charge(long long cost, bool likely, int n = 1) {
+    r.cost += cost * n;
+    if (likely) {
+      if (cost >= RARE_FROM) r.rare += n;
+      return;
+    }
     r.unlikely += n;
-    r.doubt += static_cast<long long>(UNLIKELY - cost) * n;
+    r.doubt += std::max<long long>(UNLIKELY - cost, 0) * n;
   }
   void charge(int cost) { charge(cost, cost < UNLIKELY); }
   void chargeWord(const Word& w, bool likely) {
-    charge(likely ? IN_WORD : UNLIKELY, likely, w.latin);
-    // A Greek or Cyrillic letter alone, as in a formula, is no sign of
-    // UTF-8 (it may be the bytes of a kanji), but it reads where the other
-    // readings are no better.
-    charge(likely ? COMMON : COMMON - 1, likely, w.greek + w.cyrillic);
+    charge(likely ? IN_WORD : UNLIKELY, likely, w.latin - w.farLatin);
+    charge(likely ? RARE : UNLIKELY, likely, w.farLatin);
+    // A Greek or Cyrillic letter alone, as in a formula, is rarer still,
+    // and no sign of UTF-8: it may be the bytes of a kanji.
+    charge(likely ? GREEK : LONE_GREEK, likely, w.greek + w.cyrillic);
   }
   void endWord() {
     inWord = false;
@@ -280,15 +412,35 @@ class LineCost {
     chargeWord(waiting, likely);
     waiting = Word();
   }
+  // The word of half-width katakana ends before `next` (0 at the end).
+  void endHalfWidth(uint32_t next) {
+    if (halfWidth == 0) return;
+    const bool besideWide = halfWidthAfterWide || isWide(next);
+    if (halfWidth == 1 && besideWide) {
+      charge(UNLIKELY, false);
+    } else {
+      // Rare or not by what each of them costs.
+      const int piece = halfWidth == 1 ? HALF_ONE : halfWidth == 2 ? HALF_TWO : 0;
+      const long long sum = halfWidthCostSum + piece;
+      charge(sum, halfWidthLikely);
+      if (halfWidthLikely && sum >= RARE_FROM && sum < RARE_FROM * halfWidth) --r.rare;
+    }
+    halfWidth = 0;
+    halfWidthCostSum = 0;
+    halfWidthLikely = true;
+  }
 
  public:
-  explicit LineCost(Reading& reading) : r(reading) {}
+  LineCost(Reading& reading, const Characters& characters) : r(reading), table(characters) {}
 
   void add(const Char& ch) {
     const uint32_t c = ch.isText() ? ch.code : 0;
+    if (!isHalfWidth(c)) endHalfWidth(c);
+    const bool wasWide = wideWaiting;
+    wideWaiting = false;
     if (signWaiting) {
       const bool likely = isAsciiAlnum(c) || isBlank(c);
-      charge(likely ? SIGN : RARE, likely);
+      charge(RARE, likely);
       signWaiting = false;
     }
     const Script script = ch.kind == Char::CHARACTER && ch.row == 0 ? scriptOf(c) : NO_SCRIPT;
@@ -300,12 +452,19 @@ class LineCost {
         inWord = true;
         wordAfterAsciiWord = afterAsciiWord;
       }
-      ++(script == NO_SCRIPT ? word.ascii : script == GREEK ? word.greek : script == CYRILLIC ? word.cyrillic : word.latin);
+      ++(script == NO_SCRIPT ? word.ascii : script == GREEK_LETTER ? word.greek : script == CYRILLIC ? word.cyrillic : word.latin);
+      if ((script == LATIN || script == MARK) && c >= 0x180) ++word.farLatin;
     } else if (!isBlank(c)) {
       afterAsciiWord = false;
     }
     switch (ch.kind) {
       case Char::ASCII_BYTE:
+        // ASCII right after a full-width character is most often the
+        // second byte of a Shift_JIS character read wrong; a digit never is.
+        if ((isWide(prev) || isHalfWidth(prev)) && c > ' ' && !inRange(c, '0', '9')) {
+          charge(GLUED);
+          wideWaiting = false;
+        }
         break;
       case Char::NO_CHARACTER:
         ++r.noText;
@@ -320,25 +479,34 @@ class LineCost {
         if (letter) break;
         if (ch.row == 0 && (inRange(c, 0xa0, 0xbf) || c == 0xd7 || c == 0xf7)) {
           if (isAsciiAlnum(prev) || isBlank(prev))
-            charge(SIGN);
+            charge(RARE);
           else
             signWaiting = true;
           break;
         }
-        {
-          const int cost = inRange(c, HALF_WIDTH_FIRST, 0xff9f) ? halfWidthCost(prev, c, bracketOpen)
-                           : ch.row != 0                          ? rowCost(ch.row)
-                                                                  : ownCost(c);
-          charge(cost);
+        if (isHalfWidth(c)) {
+          const int cost = halfWidthCost(prev, c, bracketOpen);
+          if (halfWidth++ == 0) halfWidthAfterWide = isWide(prev);
+          halfWidthCostSum += cost;
+          halfWidthLikely = halfWidthLikely && cost < UNLIKELY;
           if (c == 0xff62) bracketOpen = true;
-          if (ch.length >= 3 && c >= 0x800 && cost < UNLIKELY) ++r.wide;
+          break;
+        }
+        {
+          const int cost = ch.row != 0 ? rowCost(ch.row, ch.cell) : ownCost(c, table);
+          charge(cost);
+          wideWaiting = ch.length >= 3 && c >= 0x800 && cost < UNLIKELY;
         }
         break;
     }
+    if (wasWide && !(ch.kind == Char::ASCII_BYTE && c > ' ' && !inRange(c, '0', '9'))) ++r.wide;
     prev = c;
   }
 
   void end() {
+    if (wideWaiting) ++r.wide;
+    wideWaiting = false;
+    endHalfWidth(0);
     if (signWaiting) charge(RARE, false);
     if (inWord) endWord();
     decideWaiting(false);
@@ -386,6 +554,7 @@ Reading& Reading::operator+=(const Reading& other) {
   unlikely += other.unlikely;
   doubt += other.doubt;
   characters += other.characters;
+  rare += other.rare;
   wide += other.wide;
   return *this;
 }
@@ -396,8 +565,8 @@ namespace {
 Reading readingOf(std::string_view line, Encoding e, bool stopAtNoText = false) {
   Reading r;
   if (isAscii(line)) return r;
-  LineCost cost(r);
   const Characters& table = Characters::get();
+  LineCost cost(r, table);
   for (size_t i = 0; i < line.size();) {
     const Char ch = decode(line, i, e, table);
     cost.add(ch);
@@ -412,43 +581,43 @@ Reading readingOf(std::string_view line, Encoding e, bool stopAtNoText = false) 
 void EncodingJudge::add(std::string_view line) {
   if (isAscii(line)) return;
   ++lines;
+  bytes += line.size();
   for (int k = 0; k < 3; ++k) readings[k] += readingOf(line, JUDGED[k]);
 }
 
 Encoding EncodingJudge::verdict() const {
   if (lines == 0) return ASCII;
-  const Reading& utf8 = readings[0];
-  // Characters of three bytes or more, which other text seldom reads as,
-  // outweigh a few that are unlikely.
-  if (utf8.noText == 0 && (utf8.unlikely == 0 || utf8.wide > 0) && (utf8.cutShort == 0 || utf8.characters > 0))
-    return UTF_8;
-  // Shift_JIS, the kanji formats' own, at equal costs.
+  // Shift_JIS, the kanji formats' own, then EUC-JP at equal costs. UTF-8
+  // characters of three bytes, which other text seldom reads as, count
+  // for UTF-8.
   int best = 1;
   if (readings[2].cost < readings[best].cost) best = 2;
-  if (utf8.cost < readings[best].cost) best = 0;
+  const Reading& utf8 = readings[0];
+  if (utf8.cost - (utf8.noText == 0 ? WIDE * utf8.wide : 0) < readings[best].cost) best = 0;
   return JUDGED[best];
 }
 
-Encoding plainlyOther(std::string_view line, Encoding e) {
-  if (isAscii(line) || (e != UTF_8 && e != SHIFT_JIS && e != EUC_JP)) return UNKNOWN_ENCODING;
+Encoding plainlyOther(std::string_view text, Encoding e) {
+  if (isAscii(text) || (e != UTF_8 && e != SHIFT_JIS && e != EUC_JP)) return UNKNOWN_ENCODING;
   Reading own;
   bool ownRead = false;
   Encoding other = UNKNOWN_ENCODING;
   long long cost = 0;
   for (Encoding k : JUDGED) {
     if (k == e) continue;
-    // Most lines are no text at all in the other encodings.
-    const Reading r = readingOf(line, k, true);
+    // Most texts are no text at all in the other encodings.
+    const Reading r = readingOf(text, k, true);
     if (!r.plausible()) continue;
     if (!ownRead) {
-      own = readingOf(line, e);
+      own = readingOf(text, e);
       ownRead = true;
+      // A text that reads as records are written is the record's.
+      if (own.unlikely == 0 && own.rare == 0) return UNKNOWN_ENCODING;
     }
-    // Where both readings are likely, the record's encoding holds, unless
-    // the other is UTF-8 of characters of three bytes or more, which no
-    // other text reads as by chance; the other reading must cost plainly
-    // less as well.
-    if (own.unlikely == 0 && !(k == UTF_8 && r.wide > 0)) continue;
+    // Two likely readings leave the record's own; one of characters
+    // records seldom hold gives way only to one of none such. The other
+    // must cost plainly less as well.
+    if (own.unlikely == 0 && r.rare > 0) continue;
     if (3 * r.cost > 2 * (own.cost + own.doubt)) continue;
     if (other == UNKNOWN_ENCODING || r.cost < cost) {
       other = k;
@@ -456,6 +625,19 @@ Encoding plainlyOther(std::string_view line, Encoding e) {
     }
   }
   return other;
+}
+
+size_t kanjiLabelEnd(std::string_view line, Encoding e) {
+  if (!line.empty() && (line[0] == '*' || line[0] == '#')) return 1;
+  // A header word is a few characters, none of them a blank.
+  const Characters& table = Characters::get();
+  for (size_t i = 0, n = 0; i < line.size() && n < 16; ++n) {
+    const Char ch = decode(line, i, e, table);
+    if (!ch.isText() || isBlank(ch.code)) return 0;
+    i += ch.length;
+    if (ch.code == 0xff1a) return i;  // "："
+  }
+  return 0;
 }
 
 size_t firstInvalidByte(std::string_view s, Encoding e) {

@@ -21,58 +21,68 @@ Encoding fromName(std::string_view name);
 const char* nameOf(Encoding e);
 
 // What one line reads as in one encoding. Each character costs by how
-// likely a record holds it where it stands: the kana, signs and common
-// kanji of JIS X 0208 least; half-width katakana little within a word of
+// seldom a Japanese game record holds it where it stands: the kana, the
+// full-width signs and letters and the everyday kanji of both levels
+// least; the other kanji (of either level, the vendor kanji of Windows,
+// JIS X 0212) a little more; half-width katakana little within a word of
 // them (a voiced mark after a kana that takes it, a small kana or a long
-// vowel after a kana); Latin letters with accents little within a word that
-// has plain Latin letters too or beside such a word; Greek and Cyrillic
-// letters in words of their own script; the other kanji (level 2, the
-// vendor kanji of Windows, JIS X 0212) more; and characters that no record
-// holds there (a control, a letter standing alone, a voiced mark after
-// nothing it voices, a character of one's own definition) most. A byte
-// that is no character of the encoding, or a pair of bytes of the shape of
-// one that the encoding does not hold, and a character cut short at the
-// line's end cost as much again.
+// vowel after a kana), more in a word of one or two; Latin letters with
+// accents little within a word that has plain Latin letters too or beside
+// such a word; Greek and Cyrillic letters, the signs of Latin-1 and other
+// signs much more; and characters that no record holds there (a control,
+// a letter standing alone, a voiced mark after nothing it voices, a
+// half-width kana alone beside full-width text, a character of one's own
+// definition) most. ASCII costs nothing, but for a letter or sign right
+// after a full-width character. A byte that is no character of the
+// encoding, or a pair of bytes of the shape of one that the encoding does
+// not hold, and a character cut short at the line's end cost as much
+// again.
 struct Reading {
   long long cost = 0;
   int noText = 0;      // bytes or pairs that are no character
   int cutShort = 0;    // a character cut short at the end of the line
   int unlikely = 0;    // characters no record holds where they stand
   long long doubt = 0;  // what they would cost more at the cost of the unlikely
+  int rare = 0;        // likely characters that records seldom hold
   int characters = 0;  // whole characters beyond ASCII
-  int wide = 0;        // of them, likely characters of three bytes or more in UTF-8
+  int wide = 0;        // likely characters of three bytes or more in UTF-8, no ASCII glued to them
   bool valid() const { return noText == 0 && cutShort == 0; }
   bool plausible() const { return valid() && unlikely == 0; }
   Reading& operator+=(const Reading& other);
 };
 
-// Which encoding a text is in (lines may be added one at a time): UTF-8
-// when it reads as UTF-8 throughout (but for characters cut short at line
-// ends, when it holds whole ones too) and every character of it is one a
-// record holds where it stands, or some are likely characters of three
-// bytes or more, whatever the others; else the reading that costs least,
-// Shift_JIS before EUC-JP before UTF-8 at equal costs.
-// One character cut short, or one stray byte, costs no more than a few
-// characters and does not throw a text into another encoding.
+// Which encoding a text is in (lines may be added one at a time): the
+// reading that costs least, Shift_JIS before EUC-JP before UTF-8 at equal
+// costs, where each likely character of three bytes or more counts for
+// UTF-8 (other text seldom reads as them). One character cut short, or one stray byte, costs no more than a
+// few characters and does not throw a text into another encoding.
 class EncodingJudge {
   Reading readings[3];  // of UTF-8, Shift_JIS, EUC-JP
   int lines = 0;        // that are not ASCII
+  size_t bytes = 0;     // of them
 
  public:
   void add(std::string_view line);
   // ASCII when all that was added is ASCII.
   Encoding verdict() const;
-  // The lines added that are not ASCII.
+  // The lines added that are not ASCII, and their bytes.
   int textLines() const { return lines; }
+  size_t textBytes() const { return bytes; }
 };
 
-// The encoding a line that reads as text of e is plainly text of instead:
-// one in which it reads whole, every character of it likely, at no more
-// than two thirds of what its reading in e costs (its unlikely characters
-// at the cost of the unlikely), where the reading in e holds an unlikely
-// character or the other is UTF-8 with characters of three bytes or more.
-// UNKNOWN_ENCODING when there is none (an ASCII line has none).
-Encoding plainlyOther(std::string_view line, Encoding e);
+// The encoding a text (of a line, after its label) that reads as text of e
+// is plainly text of instead: one in which it reads whole, every character
+// of it likely, at no more than two thirds of what its reading in e costs
+// (its unlikely characters at the cost of the unlikely), where the reading
+// in e holds a character no record holds, or one that records seldom hold
+// and the other reading none such. UNKNOWN_ENCODING when there is none (an
+// ASCII text has none): two likely readings leave the text in e.
+Encoding plainlyOther(std::string_view text, Encoding e);
+
+// Where the text of a line of a kanji record (KI2, Kakinoki) in e starts
+// after its label: after a "*" or "#" that opens it, or after the
+// full-width colon of a header "word：value"; 0 for a line without one.
+size_t kanjiLabelEnd(std::string_view line, Encoding e);
 
 // Where the first byte of s stands that is no text in e (a byte of no
 // character of e, a pair that is no character, or a character cut short);

@@ -961,6 +961,51 @@ TEST_F(ViewerTest, RecordsOfEveryEncodingSavedAsCsaOpenAgainAlike) {
   }
 }
 
+// Short names open as they were written in each encoding, in the main
+// window as File > Open shows them, and save and open again as the same
+// game; a KI2 record of moves marked otherwise is refused with why.
+TEST_F(ViewerTest, ShortNamesOpenAsWrittenInTheMainWindow) {
+  const std::string moves = "PI\n+\n+7776FU\n-3334FU\n+2726FU\n%TORYO\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* black;
+    const char* white;
+  } files[] = {
+      // 莉子 and 德田 in Shift_JIS (德 a vendor kanji of Windows), 翔 and 露 in EUC-JP.
+      {"sjis.csa", "V2.2\nN+\xe4\xbb\x8e\x71\nN-\xed\x9e\x93\x63\n" + moves, "莉子", "德田"},
+      {"euc.csa", "V2.2\nN+\xe6\xc6\nN-\xcf\xaa\n" + moves, "翔", "露"},
+  };
+  MainWindow window(QStringList() << QStringLiteral("kavrel"));
+  window.show();
+  Viewer& viewer = *window.tabs();
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    writeFile(path(f.name), f.bytes);
+    viewer.openFileNamed(path(f.name));
+    ASSERT_TRUE(warnings.texts.empty()) << warnings.texts[0].toStdString();
+    KifuViewer* tab = viewer.recordTab();
+    EXPECT_EQ(tab->infos()->item(0)->text(), QString::fromUtf8("先手: ") + QString::fromUtf8(f.black));
+    EXPECT_EQ(tab->infos()->item(1)->text(), QString::fromUtf8("後手: ") + QString::fromUtf8(f.white));
+    EXPECT_EQ(tab->moves()->size(), 3);
+    QCoreApplication::processEvents();
+    window.grab().save(QCoreApplication::applicationDirPath() + "/short_names_" + QString::fromUtf8(f.name) + ".png");
+    viewer.toLastState();
+    const kiv::state::SimpleState last = tab->getState();
+    Viewer::setSaveFileAsker([&](QWidget*) { return path("saved.csa"); });
+    viewer.saveMovesToCurrent();
+    viewer.openFileNamed(path("saved.csa"));
+    ASSERT_TRUE(warnings.texts.empty()) << warnings.texts[0].toStdString();
+    viewer.toLastState();
+    EXPECT_TRUE(viewer.recordTab()->getState() == last);
+  }
+  writeFile(path("marks.ki2"), "先手：甲\n後手：乙\n☗７六歩 ☖３四歩 ☗２六歩\n");
+  viewer.openFileNamed(path("marks.ki2"));
+  ASSERT_EQ(warnings.texts.size(), 1u);
+  EXPECT_TRUE(warnings.texts[0].contains(QString::fromUtf8("no move can be read at line 3"))) << warnings.texts[0].toStdString();
+  EXPECT_TRUE(warnings.texts[0].contains(QString::fromUtf8("a move is marked ▲ or △"))) << warnings.texts[0].toStdString();
+}
+
 // A save replaces the chosen file whole or not at all, writes through a
 // link, keeps the file's mode, and refuses what is no file.
 TEST_F(ViewerTest, SavingReplacesTheFileWholeOrLeavesIt) {

@@ -209,6 +209,8 @@ TEST(KakinokiTest, BrokenMovesAreErrors) {
 // A numbered line that holds no move (a word in place of the move, "同"
 // before any move) is passed over, with the moves before it kept; the side
 // to move stays, so a move after it that the other side made is refused.
+// A win by declaration ("宣言勝ち", "入玉勝ち") is the side to move's, as
+// in a CSA record's "%KACHI".
 // A move word that begins with a square's digit but cannot be read, and a
 // move that cannot be played, are errors naming the line.
 TEST(KakinokiTest, NumberedLinesWithoutAMoveArePassedOver) {
@@ -217,14 +219,14 @@ TEST(KakinokiTest, NumberedLinesWithoutAMoveArePassedOver) {
     int moves;
     int result;
   } endings[] = {
-      {"   2 宣言勝ち\n", 1, Record::UNKNOWN},
+      {"   2 宣言勝ち\n", 1, Record::WHITE_WIN},
       {"   2 時間切れ\n", 1, Record::UNKNOWN},
-      {"   2 宣言勝ち   ( 0:03/00:00:04)\nまで1手で後手の勝ち\n", 1, Record::UNKNOWN},
+      {"   2 宣言勝ち   ( 0:03/00:00:04)\nまで1手で後手の勝ち\n", 1, Record::WHITE_WIN},
       {"   2 ３四歩(33)\n   3 パス\n", 2, Record::UNKNOWN},
       {"   2 パス\n   3 パス\n", 1, Record::UNKNOWN},
       {"   2 パス\n   3 ３四歩(33)\n   4 投了\n", 2, Record::WHITE_WIN},
       {"   2 中断\n", 1, Record::UNKNOWN},
-      {"   2 入玉勝ち\n", 1, Record::UNKNOWN},
+      {"   2 入玉勝ち\n", 1, Record::WHITE_WIN},
       {"   2 不詰\n", 1, Record::UNKNOWN},
       {"   2 \n", 1, Record::UNKNOWN},
       {"   2 xy\n", 1, Record::UNKNOWN},

@@ -264,6 +264,30 @@ std::string shown(const Record& r) {
   return text;
 }
 
+// Bytes of a record that must read, showing `read`, or be refused for a
+// reason that holds `refused`.
+struct TextCase {
+  std::string what;
+  Format format;
+  std::string bytes;
+  std::string read;
+  std::string refused;
+};
+
+void expectReadOrRefused(const TextCase& c, std::string (*show)(const Record&)) {
+  SCOPED_TRACE(c.what);
+  Record r;
+  std::string reason;
+  const bool ok = load(c.format, c.bytes, r, reason);
+  if (c.refused.empty()) {
+    EXPECT_TRUE(ok) << misc::eucJpToUtf8(reason);
+    EXPECT_EQ(show(r), c.read);
+  } else {
+    EXPECT_FALSE(ok) << show(r);
+    EXPECT_NE(misc::eucJpToUtf8(reason).find(c.refused), std::string::npos) << misc::eucJpToUtf8(reason);
+  }
+}
+
 // A CSA record whose names are `black` and "b", with one comment.
 std::string csaWith(const std::string& black, const std::string& comment = "x") {
   return "V2.2\nN+" + black + "\nN-b\nPI\n+\n+7776FU\n'* " + comment + "\n-3334FU\n";
@@ -289,13 +313,7 @@ TEST(RecordEncodings, ShortAndMixedTextsReadAsWrittenOrAreRefused) {
                                     "　　　1 ７六歩(77)   ( 0:00/00:00:00)\n　　　2 ３四歩(33)   ( 0:00/00:00:00)\n";
   const std::string fullWidthNumbers = "先手：甲\n後手：乙\n手数----指手---------消費時間--\n"
                                        "   １ ７六歩(77)   ( 0:00/00:00:00)\n   ２ ３四歩(33)   ( 0:00/00:00:00)\n";
-  const struct Case {
-    const char* what;
-    Format format;
-    std::string bytes;
-    std::string read;     // what is shown (shown()), or
-    std::string refused;  // in the reason
-  } cases[] = {
+  const TextCase cases[] = {
       {"an accented UTF-8 name", CSA, csaWith("Jos\xc3\xa9"), "black José | white b | moves 2 | x", ""},
       {"an umlaut", CSA, csaWith("M\xc3\xbcller"), "black Müller | white b | moves 2 | x", ""},
       {"Shift_JIS half-width katakana", CSA, csaWith("\xca\xcc\xde\xb7"), "black ﾊﾌﾞｷ | white b | moves 2 | x", ""},
@@ -334,19 +352,7 @@ TEST(RecordEncodings, ShortAndMixedTextsReadAsWrittenOrAreRefused) {
        "byte 0xa9 is no EUC-JP text at line 2: N+\\xa9\\xa1"},
       {"Shift_JIS in a .kifu", KIFU, test::sjis(kif), "", "no UTF-8 text at line 1"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Record r;
-    std::string reason;
-    const bool ok = load(c.format, c.bytes, r, reason);
-    if (c.refused.empty()) {
-      EXPECT_TRUE(ok) << reason;
-      EXPECT_EQ(shown(r), c.read);
-    } else {
-      EXPECT_FALSE(ok) << shown(r);
-      EXPECT_NE(misc::eucJpToUtf8(reason).find(c.refused), std::string::npos) << misc::eucJpToUtf8(reason);
-    }
-  }
+  for (const TextCase& c : cases) expectReadOrRefused(c, shown);
 }
 
 // Names as people write them read as written in every encoding that holds
@@ -389,3 +395,94 @@ TEST(RecordEncodings, NamesAsPeopleWriteThemReadAsWritten) {
 }  // namespace
 }  // namespace kiv::record
 
+
+namespace kiv::record {
+namespace {
+
+// What a user sees of a record, with its result.
+std::string shownWithResult(const Record& r) { return shown(r) + " | result " + std::to_string(r.result); }
+
+std::string cp932(const std::string& utf8) { return test::iconvText("UTF-8", "CP932", utf8); }
+std::string eucMs(const std::string& utf8) { return test::iconvText("UTF-8", "EUC-JP-MS", utf8); }
+
+// A full Shift_JIS Kakinoki record with kanji moves, a comment after the
+// first move, and `ending` as its last move line.
+std::string kifRecord(const std::string& black, const std::string& comment, const std::string& ending = "") {
+  return "開始日時：2024/05/01 10:00:00\n棋戦：順位戦\n手合割：平手\n先手：" + black +
+         "\n後手：佐藤一郎\n手数----指手---------消費時間--\n   1 ７六歩(77)   ( 0:01/00:00:01)\n*" + comment +
+         "\n   2 ３四歩(33)   ( 0:02/00:00:02)\n" + ending;
+}
+
+// Real names and comments read as they were written in every encoding,
+// a name or comment in another encoding than its label or record is
+// refused naming its line, a KI2 record whose moves carry other marks is
+// refused, and a Kakinoki record ends as a CSA record of the same game.
+TEST(RecordEncodings, RealShortTextsReadAsWrittenAndMixedLinesAreRefused) {
+  const auto csaRecord = [](const std::string& black, const std::string& white, const std::string& comment) {
+    return "V2.2\nN+" + black + "\nN-" + white + "\nPI\n+\n+7776FU\n'* " + comment + "\n-3334FU\n%TORYO\n";
+  };
+  const auto sjisCsa = [&](const std::string& black, const std::string& white = "田中太郎",
+                           const std::string& comment = "序盤") { return cp932(csaRecord(black, white, comment)); };
+  const auto asciiCsa = [](const std::string& black, const std::string& white = "b") {
+    return "V2.2\nN+" + black + "\nN-" + white + "\nPI\n+\n+7776FU\n-3334FU\n%TORYO\n";
+  };
+  const std::string ki2 = "先手：田中太郎\n後手：佐藤一郎\n▲７六歩 △３四歩\n*莉子\n▲２六歩\n";
+  // The white player's line of a Shift_JIS record, its name in UTF-8.
+  std::vector<std::string> gui = linesOf(test::readFile(test::dataPath("gui-export-sjis.kif")));
+  size_t whiteLine = 0;
+  while (whiteLine < gui.size() && gui[whiteLine].rfind(cp932("後手："), 0) != 0) ++whiteLine;
+  ASSERT_LT(whiteLine, gui.size());
+  gui[whiteLine] = cp932("後手：") + "佐藤天彦";
+  const TextCase cases[] = {
+      {"a Shift_JIS name of a level-2 kanji", CSA, sjisCsa("莉子"), "black 莉子 | white 田中太郎 | moves 2 | 序盤 | result 2", ""},
+      {"莉斗", CSA, sjisCsa("莉斗"), "black 莉斗 | white 田中太郎 | moves 2 | 序盤 | result 2", ""},
+      {"菫子", CSA, sjisCsa("菫子"), "black 菫子 | white 田中太郎 | moves 2 | 序盤 | result 2", ""},
+      {"蛯子", CSA, sjisCsa("蛯子"), "black 蛯子 | white 田中太郎 | moves 2 | 序盤 | result 2", ""},
+      {"豐田", CSA, sjisCsa("豐田"), "black 豐田 | white 田中太郎 | moves 2 | 序盤 | result 2", ""},
+      {"關山", CSA, sjisCsa("關山"), "black 關山 | white 田中太郎 | moves 2 | 序盤 | result 2", ""},
+      {"迪子", CSA, sjisCsa("迪子"), "black 迪子 | white 田中太郎 | moves 2 | 序盤 | result 2", ""},
+      {"邉田", CSA, sjisCsa("邉田"), "black 邉田 | white 田中太郎 | moves 2 | 序盤 | result 2", ""},
+      {"德田 as the white name", CSA, sjisCsa("田中太郎", "德田"),
+       "black 田中太郎 | white 德田 | moves 2 | 序盤 | result 2", ""},
+      {"a CSA comment", CSA, sjisCsa("田中太郎", "佐藤一郎", "莉子"),
+       "black 田中太郎 | white 佐藤一郎 | moves 2 | 莉子 | result 2", ""},
+      {"a Kakinoki comment", KAKINOKI, cp932(kifRecord("田中太郎", "莉子")),
+       "black 田中太郎 | white 佐藤一郎 | moves 2 | 莉子 | result 0", ""},
+      {"a KI2 comment", KI2, cp932(ki2), "black 田中太郎 | white 佐藤一郎 | moves 3 | result 0", ""},
+      {"an EUC-JP 祐", CSA, asciiCsa(eucMs("祐")), "black 祐 | white b | moves 2 | result 2", ""},
+      {"裕", CSA, asciiCsa(eucMs("裕")), "black 裕 | white b | moves 2 | result 2", ""},
+      {"雄", CSA, asciiCsa(eucMs("雄")), "black 雄 | white b | moves 2 | result 2", ""},
+      {"蓮", CSA, asciiCsa(eucMs("蓮")), "black 蓮 | white b | moves 2 | result 2", ""},
+      {"連", CSA, asciiCsa(eucMs("連")), "black 連 | white b | moves 2 | result 2", ""},
+      {"露", CSA, asciiCsa(eucMs("露")), "black 露 | white b | moves 2 | result 2", ""},
+      {"呂", CSA, asciiCsa(eucMs("呂")), "black 呂 | white b | moves 2 | result 2", ""},
+      {"録", CSA, asciiCsa(eucMs("録")), "black 録 | white b | moves 2 | result 2", ""},
+      {"由里", CSA, asciiCsa(eucMs("由里")), "black 由里 | white b | moves 2 | result 2", ""},
+      {"雄亮", CSA, asciiCsa(eucMs("雄亮")), "black 雄亮 | white b | moves 2 | result 2", ""},
+      {"五段", CSA, asciiCsa(eucMs("五段")), "black 五段 | white b | moves 2 | result 2", ""},
+      {"悠", CSA, asciiCsa(eucMs("悠")), "black 悠 | white b | moves 2 | result 2", ""},
+      {"湊", CSA, asciiCsa(eucMs("湊")), "black 湊 | white b | moves 2 | result 2", ""},
+      {"豊", CSA, asciiCsa(eucMs("豊")), "black 豊 | white b | moves 2 | result 2", ""},
+      {"翔", CSA, asciiCsa(eucMs("翔")), "black 翔 | white b | moves 2 | result 2", ""},
+      {"竜", CSA, asciiCsa(eucMs("竜")), "black 竜 | white b | moves 2 | result 2", ""},
+      {"龍", CSA, asciiCsa(eucMs("龍")), "black 龍 | white b | moves 2 | result 2", ""},
+      {"two EUC-JP names", CSA, asciiCsa(eucMs("露"), eucMs("呂")), "black 露 | white 呂 | moves 2 | result 2", ""},
+      {"a Shift_JIS 七", CSA, asciiCsa(cp932("七")), "black 七 | white b | moves 2 | result 2", ""},
+      {"実", CSA, asciiCsa(cp932("実")), "black 実 | white b | moves 2 | result 2", ""},
+      {"a Shift_JIS label with a UTF-8 name", KAKINOKI, joined(gui), "",
+       "UTF-8 text in a Shift_JIS record at line " + std::to_string(whiteLine + 1) + ": 後手：佐藤天彦"},
+      {"a KI2 record whose moves are marked ☗ and ☖", KI2, "先手：甲\n後手：乙\n☗７六歩 ☖３四歩 ☗２六歩\n", "",
+       "no move can be read at line 3"},
+      {"a Kakinoki record won by entering kings", KAKINOKI, cp932(kifRecord("甲", "x", "   3 入玉勝ち\n")),
+       "black 甲 | white 佐藤一郎 | moves 2 | x | result 1", ""},
+      {"a Kakinoki record won by declaration", KAKINOKI,
+       cp932(kifRecord("甲", "x", "   3 ２六歩(27)   ( 0:01/00:00:03)\n   4 宣言勝ち\n")),
+       "black 甲 | white 佐藤一郎 | moves 3 | x | result 2", ""},
+      {"a Kakinoki name with blanks and a tab after it", KAKINOKI, cp932(kifRecord("渡辺明 \t", "x")),
+       "black 渡辺明 | white 佐藤一郎 | moves 2 | x | result 0", ""},
+  };
+  for (const TextCase& c : cases) expectReadOrRefused(c, shownWithResult);
+}
+
+}  // namespace
+}  // namespace kiv::record

@@ -1031,6 +1031,12 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
     if (!betterThan(P, a, beta)) searchRootMoves<P>(moves, i, P == BLACK ? a : low, P == BLACK ? high : a, best,
                                                     bestValue);
   } catch (std::runtime_error&) {
+    // The moves the rules settle count with their values, searched or not.
+    for (const MoveLogProb& m : moves)
+      if (const std::optional<int> v = settledValue<P>(m.move); v && betterThan(P, *v, bestValue)) {
+        best = m;
+        bestValue = *v;
+      }
     if (bestValue != initial) record->setLowerBound(P, this->rootLimit, best, bestValue);
     // Only a move this search found, and not the table's, is kept: best may
     // still be what the quiescence pass left, a move or none. A settled move
@@ -1088,11 +1094,35 @@ int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbV
 
 template <class E>
 template <Player P>
+std::optional<int> AlphaBeta2<E>::repetitionAtRoot(const hash::HashKey& key) {
+  // The value searchMove gives the move at the root.
+  return this->template repetitionValue<P>(
+      key, this->fixedEval.drawValue, [&] { return FixedEval::lossValue(P, lossMargin(1)) + this->eval.value(); });
+}
+
+template <class E>
+template <Player P>
+void AlphaBeta2<E>::recordRepetitionsAtRoot() {
+  MoveVector legal;
+  move_generator::listLegalMoves(this->state, legal);
+  for (Move m : legal) {
+    const hash::HashKey key = this->currentHash().afterMove(m);
+    const std::optional<int> value = repetitionAtRoot<P>(key);
+    if (!value) continue;
+    try {
+      if (SimpleHashRecord* r = this->table->findOrAllocate(key, SimpleHashRecord::FINAL_LIMIT))
+        r->setAbsoluteValue(MOVE_INVALID, *value, SimpleHashRecord::FINAL_LIMIT);
+    } catch (container::TableFull&) {
+      return;
+    }
+  }
+}
+
+template <class E>
+template <Player P>
 std::optional<int> AlphaBeta2<E>::settledValue(Move m) {
   const hash::HashKey key = this->currentHash().afterMove(m);
-  const std::optional<int> repeated = this->template repetitionValue<P>(
-      key, this->fixedEval.drawValue, [&] { return FixedEval::lossValue(P, lossMargin(1)) + this->eval.value(); });
-  if (repeated) return repeated;
+  if (const std::optional<int> repeated = repetitionAtRoot<P>(key)) return repeated;
   const SimpleHashRecord* after = this->table->find(key);
   if (!after) return std::nullopt;
   // Bounds of the side to move after m, the other side.
@@ -1135,9 +1165,11 @@ std::optional<typename AlphaBeta2<E>::Known> AlphaBeta2<E>::answerKnown(Move fou
       if (after->upperLimit >= 0) return after->upperBound;
       if (after->lowerLimit >= 0) return after->lowerBound;
     }
-    // The quiescence pass's value, unless its move is a settled one.
-    if (quiescence && (!hasDestination(quiescence->move) ||
-                       std::find(open.begin(), open.end(), quiescence->move) != open.end()))
+    // The quiescence pass's value, when its move is one to play on with;
+    // without a move, unless the value is a proven one, which a settled
+    // move may have given it.
+    if (quiescence && (std::find(open.begin(), open.end(), quiescence->move) != open.end() ||
+                       (!hasDestination(quiescence->move) && std::abs(quiescence->value) <= PROVEN)))
       return quiescence->value;
     return this->eval.value();
   };
@@ -1642,6 +1674,10 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
   std::optional<Known> quiescence;
   try {
     try {
+      if (this->state.turn() == BLACK)
+        recordRepetitionsAtRoot<BLACK>();
+      else
+        recordRepetitionsAtRoot<WHITE>();
       if (verbose >= 2) {
         MoveVector legal;
         move_generator::listLegalMoves(this->state, legal);

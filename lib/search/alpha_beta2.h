@@ -278,6 +278,16 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   template <Player P>
   int rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves);
   // The value (BLACK's view) that the repetition rules give the root's
+  // move to the position `key`, as the search gives it; none when the
+  // search has to value the move.
+  template <Player P>
+  std::optional<int> repetitionAtRoot(const hash::HashKey& key);
+  // Those values of the root's moves into the table (with every depth's
+  // limit), where the root's move list and the views that show a search
+  // find them: the search itself never enters those positions.
+  template <Player P>
+  void recordRepetitionsAtRoot();
+  // The value (BLACK's view) that the repetition rules give the root's
   // move m, or that the table proves for the position after it; none when
   // only a search values it.
   template <Player P>
@@ -288,8 +298,8 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   // the root's order, leaving out the moves whose value is settled; that
   // value is the root record's bound when the record's move is the move,
   // else what the move's own record holds, else the value of the
-  // quiescence pass (when its move is not a settled one), else the root's
-  // evaluation. A settled move (a repetition, a proven result) is answered
+  // quiescence pass (when no settled move may have given it), else the
+  // root's evaluation. A settled move (a repetition, a proven result) is answered
   // instead only when its value is better for the side to move, or when
   // every move is settled.
   struct Known {

@@ -683,8 +683,9 @@ struct Bound {
   int tableSize;
   uint64_t hardNodes;  // 0: none
 };
-const Bound BOUNDS[] = {{100000, 0}, {0, 0},       {1, 0},        {100, 0},
-                        {100000, 1}, {100000, 30}, {100000, 300}, {100000, 3000}};
+const Bound BOUNDS[] = {{100000, 0},    {0, 0},          {1, 0},          {100, 0},      {100000, 1},
+                        {100000, 30},   {100000, 100},   {100000, 300},   {100000, 1000}, {100000, 3000},
+                        {100000, 10000}, {0, 30},        {0, 300},        {0, 3000}};
 
 template <class P>
 SearchResult searchBounded(const GameState& game, const Bound& b) {

@@ -121,18 +121,6 @@ TYPED_TEST(QuiescenceSearchTest, RepetitionsScoreByTheRules) {
   });
 }
 
-// Plays moves[i...] one inside the other on the search state, then f().
-template <class F>
-void playNested(SearchState2& st, const std::vector<std::string>& moves, size_t i, F f) {
-  if (i == moves.size()) return f();
-  const Move m = test::csaMove(st.state, moves[i]);
-  const auto next = [&] { playNested(st, moves, i + 1, f); };
-  if (st.state.turn() == BLACK)
-    st.doUndoMove<BLACK>(m, next);
-  else
-    st.doUndoMove<WHITE>(m, next);
-}
-
 // BLACK's rook checks from 9a and 9b in turn while WHITE's king steps
 // between 5a and 6b. Before the fourth occurrence nothing is decided: BLACK
 // repeating by its checks is lost unless it turns off, a value short of a
@@ -153,7 +141,7 @@ TYPED_TEST(QuiescenceSearchTest, APerpetualCheckDecidesAtTheFourthOccurrence) {
     std::vector<std::string> line = {"+9991HI", "-5162OU", "+9192HI", "-6251OU"};
     for (int i = 0; i < c.cycles; ++i) line.insert(line.end(), cycle.begin(), cycle.end());
     line.insert(line.end(), cycle.begin(), cycle.begin() + c.extra);
-    playNested(st, line, 0, [&] {
+    test::playNested(st, line, [&] {
       auto q = check.searcher();
       TypeParam eval(st.state);
       MoveVector moves;

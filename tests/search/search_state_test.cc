@@ -226,18 +226,6 @@ TEST(SearchState2, HistoryAndRenewedReplies) {
   EXPECT_EQ(s.shared->killers[0].first, MOVE_INVALID);
 }
 
-// Plays the CSA moves one inside the other on the search state, then f().
-template <class F>
-void playNested(SearchState2& st, const std::vector<std::string>& moves, size_t i, F f) {
-  if (i == moves.size()) return f();
-  const Move m = csaMove(st.state, moves[i]);
-  const auto next = [&] { playNested(st, moves, i + 1, f); };
-  if (st.state.turn() == BLACK)
-    st.doUndoMove<BLACK>(m, next);
-  else
-    st.doUndoMove<WHITE>(m, next);
-}
-
 // The kings have walked out and back twice: the even game's position has
 // occurred three times, the last at the root. Handed the game's positions,
 // a search counts its repetitions over them: a move into one of the game's
@@ -270,9 +258,9 @@ TEST(SearchState2, TheGamesPositionsCountInItsRepetitions) {
   EXPECT_EQ(valueOf("+5948OU"), 7 - 2 * 50);
   EXPECT_EQ(valueOf("+7776FU"), std::nullopt);
   // The root's position the fourth time.
-  playNested(s, {"+5948OU", "-5142OU", "+4859OU"}, 0, [&] { EXPECT_EQ(valueOf("-4251OU"), 7 - 3 * 50); });
+  test::playNested(s, {"+5948OU", "-5142OU", "+4859OU"}, [&] { EXPECT_EQ(valueOf("-4251OU"), 7 - 3 * 50); });
   // The king on 5h and 4h and back: the search's own repetition.
-  playNested(s, {"+5958OU", "-5152OU", "+5848OU", "-5242OU", "+4858OU"}, 0,
+  test::playNested(s, {"+5958OU", "-5152OU", "+5848OU", "-5242OU", "+4858OU"},
              [&] { EXPECT_EQ(valueOf("-4252OU"), 7); });
   // A game that does not end at the search's root is refused.
   state::NumEffectState elsewhere;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -702,8 +703,8 @@ SearchResult searchBounded(const GameState& game, const Bound& b) {
 }
 
 // Searches of every bound, each answer legal and its value claiming
-// nothing that neither a mate nor the repetition rules give; check(bound,
-// result) tests the rest.
+// nothing that neither a mate nor the repetition rules give; check(result)
+// tests the rest.
 template <class P, class E, class Check>
 void searchEveryBound(const PlayedGame& g, Check check) {
   for (const Bound& b : BOUNDS) {
@@ -712,7 +713,7 @@ void searchEveryBound(const PlayedGame& g, Check check) {
     const SearchResult r = searchBounded<P>(*g.game, b);
     ASSERT_TRUE(test::isLegalMove(g.game->state(), r.move)) << r.move;
     EXPECT_TRUE(test::claimHoldsInGame<E>(g.start, g.moves, r.move, r.value));
-    check(b, r);
+    check(r);
   }
 }
 
@@ -725,7 +726,7 @@ void searchEveryBound(const PlayedGame& g, Check check) {
 template <class P, class E>
 struct NothingDecidedBeforeTheFourthOccurrence {
   static void run() {
-    PlayedGame games[] = {
+    const PlayedGame games[] = {
         kifGame("gui-export-sjis.kif", 272),
         playedGame("sfen lnsg1ngsl/5k1b1/pppp2ppp/9/4R4/9/PPPPPPPPP/1B7/LNSGKGSNL b - 1 moves 5e4e 4b5a 4e5e"),
     };
@@ -735,7 +736,7 @@ struct NothingDecidedBeforeTheFourthOccurrence {
       // The oracle: no legal move ends the game by repetition.
       for (Move m : test::bruteLegalMoves(g.game->state().simpleState()))
         ASSERT_EQ(test::bruteRepetitionEndAfter(g.start, g.moves, m), test::BruteRepetitionEnd::NONE);
-      searchEveryBound<P, E>(g, [](const Bound&, const SearchResult&) {});
+      searchEveryBound<P, E>(g, [](const SearchResult&) {});
     }
   }
 };
@@ -761,7 +762,7 @@ struct TheRuleWinIsTaken {
     const PlayedGame g = playedGame(start, moves);
     const Move win = test::csaMove(g.game->state(), "-2111OU");
     ASSERT_EQ(test::bruteRepetitionEndAfter(start, moves, win), test::BruteRepetitionEnd::WHITE_WINS);
-    searchEveryBound<P, E>(g, [&](const Bound&, const SearchResult& r) {
+    searchEveryBound<P, E>(g, [&](const SearchResult& r) {
       EXPECT_EQ(r.move, win) << record::usi::moveToString(r.move) << " " << r.value;
       EXPECT_LE(r.value, -test::claimThreshold<E>());
     });
@@ -773,31 +774,47 @@ TEST_F(SearchPlayersTest, EverySearchTakesARuleWinThatIsThere) { forBothPlayers<
 // BLACK, a rook up, has walked its king between 5i and 4h, then to 3h,
 // while WHITE's king stepped between 5a and 4b: 3h4h makes a position the
 // fourth time, a draw. No search plays it, and each values its answer as
-// the lead it is. With the extra rook WHITE's instead, BLACK takes that draw.
-const char* const ROOK_UP_GAME =
-    "sfen lnsgkgsnl/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b R 1 moves 5i4h 5a4b 4h5i 4b5a 5i4h 5a4b 4h5i "
-    "4b5a 5i4h 5a4b 4h3h 4b5a";
-const char* const ROOK_DOWN_GAME =
-    "sfen lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B7/LNSGKGSNL b r 1 moves 5i4h 5a4b 4h5i 4b5a 5i4h 5a4b 4h5i "
-    "4b5a 5i4h 5a4b 4h3h 4b5a";
-
+// the lead it is. With the extra rook WHITE's instead, BLACK takes that draw,
+// worth a pawn off BLACK for each of the three earlier occurrences. Three
+// moves before, WHITE, a rook down, repeats with 5a4b a position of the
+// game the third time, worth a draw less two pawns for WHITE.
 template <class P, class E>
 struct DrawsByTheScore {
   static void run() {
-    for (const bool up : {true, false}) {
-      SCOPED_TRACE(up ? "a rook up" : "a rook down");
-      const PlayedGame g = playedGame(up ? ROOK_UP_GAME : ROOK_DOWN_GAME);
-      const Move draw = test::csaMove(g.game->state(), "+3848OU");
-      ASSERT_EQ(test::bruteRepetitionEndAfter(g.start, g.moves, draw), test::BruteRepetitionEnd::DRAW);
-      searchEveryBound<P, E>(g, [&](const Bound&, const SearchResult& r) {
+    struct Case {
+      const char* game;
+      const char* repeat;
+      int occurrence;            // of the position the repeat makes
+      std::optional<int> value;  // none: no repetition is played
+    };
+    const Case cases[] = {
+        {"sfen lnsgkgsnl/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b R 1 moves 5i4h 5a4b 4h5i 4b5a 5i4h 5a4b "
+         "4h5i 4b5a 5i4h 5a4b 4h3h 4b5a",
+         "+3848OU", 4, std::nullopt},
+        {"sfen lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B7/LNSGKGSNL b r 1 moves 5i4h 5a4b 4h5i 4b5a 5i4h 5a4b "
+         "4h5i 4b5a 5i4h 5a4b 4h3h 4b5a",
+         "+3848OU", 4, -300},
+        {"sfen lnsgkgsnl/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b R 1 moves 5i4h 5a4b 4h5i 4b5a 5i4h 5a4b "
+         "4h5i 4b5a 5i4h",
+         "-5142OU", 3, 200},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.game);
+      const PlayedGame g = playedGame(c.game);
+      const Move repeat = test::csaMove(g.game->state(), c.repeat);
+      std::vector<Move> after = g.moves;
+      after.push_back(repeat);
+      const test::BruteRepetition brute = test::bruteRepetition(g.start, after);
+      ASSERT_EQ(brute.verdict, test::BruteRepetitionEnd::DRAW);
+      ASSERT_EQ(brute.occurrences, c.occurrence);
+      searchEveryBound<P, E>(g, [&](const SearchResult& r) {
         const std::string answer = record::usi::moveToString(r.move) + " " + std::to_string(r.value);
-        if (up) {
-          EXPECT_NE(r.move, draw) << answer;
-          EXPECT_GT(r.value, 500) << answer;
+        if (c.value) {
+          EXPECT_EQ(r.move, repeat) << answer;
+          EXPECT_EQ(r.value, *c.value) << answer;
         } else {
-          EXPECT_EQ(r.move, draw) << answer;
-          // The draw's own value: a pawn off BLACK for each of its three earlier occurrences.
-          EXPECT_EQ(r.value, -300) << answer;
+          EXPECT_NE(r.move, repeat) << answer;
+          EXPECT_GT(r.value, 500) << answer;
         }
       });
     }

@@ -8,15 +8,20 @@
 // answers whose value claims a win or a loss and those of them that no
 // independent check confirms, the searches of a position with a mate in one
 // and those whose answer does not mate at once (nor claims a confirmed
-// win), the milliseconds of the player's first search in the process and
+// win), the answers that end the game in a draw by repetition while the
+// side to move is ahead and those that leave such a draw while it is
+// behind, the milliseconds of the player's first search in the process and
 // the seconds; every answer that was neither a legal move nor a
-// resignation, every claim not confirmed and every mate in one missed are
-// printed too. Exits with 1 when an answer was neither a legal move nor a
-// resignation. A claim is confirmed by the rules (a mate on the board, no
-// legal move, a repetition the game's rules decide, a declared win) or by
-// the dominance checkmate searcher, which is no part of the players'
-// searches: a win by a mate of the side to move, a loss by a mate of the
-// other side after the answer (after every legal move, for a resignation).
+// resignation, every claim not confirmed, every mate in one missed and
+// every such draw played or left are printed too. Exits with 1 when an
+// answer was neither a legal move nor a resignation. A claim is confirmed
+// by the rules (a mate on the board, no legal move, a repetition the game's
+// rules decide, a declared win) or by the dominance checkmate searcher,
+// which is no part of the players' searches: a win by a mate of the side to
+// move, a loss by a mate of the other side after the answer (after every
+// legal move, for a resignation). A side is ahead or behind by at least
+// five in material (board and hands, pawn 1, lance 3, knight 4, silver 5,
+// gold 6, bishop 8, rook 10, a promoted piece as what it was).
 //   --players P,P,...   progress, learned, AlphaBeta3 (default all three)
 //   --count N           searches per player (default 1000)
 //   --ms MIN,MAX        budget range in milliseconds (default 1,50)
@@ -135,6 +140,21 @@ bool claimConfirmed(const GameState& game, Move answer, bool win) {
   return std::find(legal.begin(), legal.end(), answer) != legal.end() && lostAfter(answer);
 }
 
+// The material lead of the side to move (board and hands, kings apart).
+int materialLead(const state::NumEffectState& s) {
+  constexpr int VALUE[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 1, 3, 4, 5, 8, 10};  // by basic type
+  int lead = 0;
+  const auto add = [&](Player owner, Ptype basic, int n) { lead += (owner == s.turn() ? 1 : -1) * n * VALUE[basic]; };
+  for (int x = 1; x <= 9; ++x)
+    for (int y = 1; y <= 9; ++y) {
+      const Piece p = s.pieceAt(Position(x, y));
+      if (p.isPiece()) add(p.owner(), unpromote(p.ptype()), 1);
+    }
+  for (Player p : {BLACK, WHITE})
+    for (Ptype t : PieceStandOrder) add(p, t, s.countPiecesOnStand(p, t));
+  return lead;
+}
+
 const char* const USAGE =
     "usage: short_searches [--players P,P,...] [--count N] [--ms MIN,MAX] [--record CSA]... [--seed N] [--threads N]\n"
     "                      [--verbose] [FILE]\n";
@@ -200,6 +220,7 @@ int main(int argc, char** argv) {
       const int tableSizes[] = {0, 1, 1000, 100000, 1000000};
       const int32_t claim = claimThreshold(name);
       int legal = 0, resigned = 0, other = 0, claims = 0, unconfirmed = 0, mateInOne = 0, missed = 0;
+      int drawsAhead = 0, drawsLeftBehind = 0;
       double firstMs = 0;
       const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < o.count; ++i) {
@@ -240,7 +261,22 @@ int main(int argc, char** argv) {
                       << " misses a mate in one" << where() << "\n";
           }
         }
-        if (std::find(moves.begin(), moves.end(), r.move) != moves.end()) {
+        // Draws by repetition: the game's own verdict of each move.
+        const auto draws = [&](Move m) { return game.repetitionTable().isSennichiteAfter(game.state(), m).isDraw(); };
+        const bool answerLegal = std::find(moves.begin(), moves.end(), r.move) != moves.end();
+        const int lead = materialLead(game.state());
+        if (lead >= 5 && answerLegal && draws(r.move)) {
+          ++drawsAhead;
+          std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
+                    << " draws by repetition ahead by " << lead << where() << "\n";
+        }
+        const bool ruleWin = answerLegal && own >= claim && confirmed;
+        if (lead <= -5 && !(answerLegal && draws(r.move)) && !ruleWin && std::any_of(moves.begin(), moves.end(), draws)) {
+          ++drawsLeftBehind;
+          std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
+                    << " leaves a draw by repetition behind by " << -lead << where() << "\n";
+        }
+        if (answerLegal) {
           ++legal;
         } else if (r.move == MOVE_INVALID) {
           ++resigned;
@@ -254,7 +290,8 @@ int main(int argc, char** argv) {
       std::cout << name << "\tsearches " << o.count << "\tbudgets " << o.minMs << "-" << o.maxMs << " ms\tlegal "
                 << legal << "\tresigned " << resigned << "\tother " << other << "\tclaims " << claims
                 << "\tunconfirmed " << unconfirmed << "\tmate in one " << mateInOne << "\tmissed " << missed
-                << "\tfirst ms " << firstMs << "\tseconds " << seconds << std::endl;
+                << "\tdraws ahead " << drawsAhead << "\tdraws left behind " << drawsLeftBehind << "\tfirst ms "
+                << firstMs << "\tseconds " << seconds << std::endl;
       allLegal = allLegal && other == 0;
     }
     return allLegal ? 0 : 1;

@@ -8,7 +8,6 @@
 #include "container/table_full.h"
 #include "game_playing/entering_king.h"
 #include "game_playing/game_state.h"
-#include "game_playing/seed_table.h"
 #include "misc/milliseconds.h"
 #include "misc/non_block_delete.h"
 #include "move_generator/legal_moves.h"
@@ -65,7 +64,7 @@ SearchResult SearchPlayer::chooseMove(const GameState& game, int totalSeconds, i
   return searchForSeconds(game, assignTime(game, totalSeconds, elapsedSeconds, byoyomiSeconds));
 }
 
-int64_t SearchPlayer::setUpTable(const GameState& game, int drawBase) {
+int64_t SearchPlayer::setUpTable(const GameState& game) {
   int64_t start = misc::nowMilliseconds();
   if (table_ && table_->verbose() > 2) {
     std::cerr << "setUpTable ";
@@ -90,7 +89,6 @@ int64_t SearchPlayer::setUpTable(const GameState& game, int drawBase) {
     start += misc::nowMilliseconds() - made;
   }
   table_->setVerbose(config.verbose);
-  seedTableFromHistory(game, *table_, 200000000, drawBase * config.drawCoef, -200000000);
   if (config.savePV) setPV(previousResults, game, *table_);
   try {
     checkmateSearcher = std::make_shared<CheckmateSearcher>(static_cast<uint64_t>(config.checkmateNodeLimit));

@@ -62,10 +62,11 @@ class SearchPlayer : public ComputerPlayer {
   SearchResult chooseMove(const GameState& game, int totalSeconds, int elapsedSeconds, int byoyomiSeconds) override;
   virtual SearchResult searchForSeconds(const GameState& game, const TimeAssigned& time) = 0;
 
-  // Empties (or first makes) the table, seeds it from the game and makes a
-  // new checkmate searcher; returns the milliseconds this took, making the
-  // table apart. drawBase is one pawn, signed for the side to move.
-  int64_t setUpTable(const GameState& game, int drawBase);
+  // Empties (or first makes) the table, replays earlier lines into it and
+  // makes a new checkmate searcher; returns the milliseconds this took,
+  // making the table apart. The game's positions are no part of the table:
+  // the search counts repetitions over them itself.
+  int64_t setUpTable(const GameState& game);
   void storeSearchResult(const GameState& game, const SearchResult& result);
   // May be called from another thread. True when a running search was told
   // to stop; the player never searches again either way.
@@ -108,11 +109,11 @@ class SearchPlayer : public ComputerPlayer {
                           EvalReady evalReady);
   // Set-up, a new searcher of the type and the search body.
   template <class Searcher, class SetHistory, class EvalReady>
-  SearchResult searchForSecondsWith(const GameState& game, const TimeAssigned& time, int drawBase,
-                                    const char* allocationFailure, SetHistory setHistory, EvalReady evalReady);
+  SearchResult searchForSecondsWith(const GameState& game, const TimeAssigned& time, const char* allocationFailure,
+                                    SetHistory setHistory, EvalReady evalReady);
   // Set-up and a searcher built and dropped; true.
   template <class Searcher>
-  bool approveWith(const GameState& game, int drawBase);
+  bool approveWith(const GameState& game);
 
   Config config;
   std::unique_ptr<search::SimpleHashTable> table_;

@@ -49,11 +49,11 @@ SearchResult SearchPlayer::searchWith(const GameState& game, const TimeAssigned&
 }
 
 template <class Searcher, class SetHistory, class EvalReady>
-SearchResult SearchPlayer::searchForSecondsWith(const GameState& game, const TimeAssigned& time, int drawBase,
+SearchResult SearchPlayer::searchForSecondsWith(const GameState& game, const TimeAssigned& time,
                                                 const char* allocationFailure, SetHistory setHistory,
                                                 EvalReady evalReady) {
   // The set-up's time comes off the limits; no limit stays none.
-  const int64_t setUp = setUpTable(game, drawBase);
+  const int64_t setUp = setUpTable(game);
   const TimeAssigned t{search::timeLimitLess(time.standard, setUp), search::timeLimitLess(time.max, setUp)};
   {
     std::lock_guard<std::mutex> lock(searcherMutex);
@@ -70,8 +70,8 @@ SearchResult SearchPlayer::searchForSecondsWith(const GameState& game, const Tim
 }
 
 template <class Searcher>
-bool SearchPlayer::approveWith(const GameState& game, int drawBase) {
-  setUpTable(game, drawBase);
+bool SearchPlayer::approveWith(const GameState& game) {
+  setUpTable(game);
   Searcher s(game.state(), *checkmateSearcher, table_.get(), *recorder);
   return true;
 }
@@ -80,9 +80,12 @@ namespace {
 
 int signedFor(Player turn, int v) { return turn == BLACK ? v : -v; }
 
+// The game's moves and positions; a repetition of one of its positions
+// costs the side to move drawCoef pawns (drawBase) for each time the game had it.
 template <class Searcher>
-void setGameHistory(const GameState& game, Searcher& s) {
-  s.setHistory(game.moveHistory());
+void setGameHistory(const GameState& game, Searcher& s, int drawBase, int drawCoef) {
+  s.setHistory(game.moveHistory(), game.repetitionTable());
+  s.gameDrawValue = drawBase * drawCoef;
 }
 
 constexpr const char* ALPHA_BETA2_ALLOCATION_FAILED = "panic. allocation of AlphaBeta2 failed\n";
@@ -102,14 +105,15 @@ int AlphaBeta2ProgressEvalPlayer::pawnValue(Player turn) {
 }
 
 bool AlphaBeta2ProgressEvalPlayer::approveMove(const GameState& game, Move, int) {
-  return approveWith<search::AlphaBeta2<eval::ProgressEval>>(game, pawnValue(game.state().turn()));
+  return approveWith<search::AlphaBeta2<eval::ProgressEval>>(game);
 }
 
 SearchResult AlphaBeta2ProgressEvalPlayer::searchForSeconds(const GameState& game, const TimeAssigned& time) {
   using Searcher = search::AlphaBeta2<eval::ProgressEval>;
   return searchForSecondsWith<Searcher>(
-      game, time, pawnValue(game.state().turn()), ALPHA_BETA2_ALLOCATION_FAILED,
-      [&](Searcher& s) { setGameHistory(game, s); }, [] { return eval::ProgressEval::initialized(); });
+      game, time, ALPHA_BETA2_ALLOCATION_FAILED,
+      [&](Searcher& s) { setGameHistory(game, s, pawnValue(game.state().turn()), config.drawCoef); },
+      [] { return eval::ProgressEval::initialized(); });
 }
 
 // ---- learned evaluation
@@ -125,14 +129,15 @@ int AlphaBeta2OpenMidEndingEvalPlayer::pawnValue(Player turn) {
 }
 
 bool AlphaBeta2OpenMidEndingEvalPlayer::approveMove(const GameState& game, Move, int) {
-  return approveWith<search::AlphaBeta2<eval::ml::OpenMidEndingEval>>(game, pawnValue(game.state().turn()));
+  return approveWith<search::AlphaBeta2<eval::ml::OpenMidEndingEval>>(game);
 }
 
 SearchResult AlphaBeta2OpenMidEndingEvalPlayer::searchForSeconds(const GameState& game, const TimeAssigned& time) {
   using Searcher = search::AlphaBeta2<eval::ml::OpenMidEndingEval>;
   return searchForSecondsWith<Searcher>(
-      game, time, pawnValue(game.state().turn()), ALPHA_BETA2_ALLOCATION_FAILED,
-      [&](Searcher& s) { setGameHistory(game, s); }, [] { return eval::ml::OpenMidEndingEval::initialized(); });
+      game, time, ALPHA_BETA2_ALLOCATION_FAILED,
+      [&](Searcher& s) { setGameHistory(game, s, pawnValue(game.state().turn()), config.drawCoef); },
+      [] { return eval::ml::OpenMidEndingEval::initialized(); });
 }
 
 // ---- the simpler search over the learned evaluation
@@ -144,14 +149,14 @@ AlphaBeta3OpenMidEndingEvalPlayer* AlphaBeta3OpenMidEndingEvalPlayer::clone() co
 }
 
 bool AlphaBeta3OpenMidEndingEvalPlayer::approveMove(const GameState& game, Move, int) {
-  return approveWith<search::AlphaBeta3>(game, pawnValue(game.state().turn()));
+  return approveWith<search::AlphaBeta3>(game);
 }
 
 SearchResult AlphaBeta3OpenMidEndingEvalPlayer::searchForSeconds(const GameState& game, const TimeAssigned& time) {
   // The game's history is not handed over: this search knows no repetitions.
   return searchForSecondsWith<search::AlphaBeta3>(
-      game, time, pawnValue(game.state().turn()), "panic. allocation of AlphaBeta3 failed\n",
-      [](search::AlphaBeta3&) {}, [] { return eval::ml::OpenMidEndingEval::initialized(); });
+      game, time, "panic. allocation of AlphaBeta3 failed\n", [](search::AlphaBeta3&) {},
+      [] { return eval::ml::OpenMidEndingEval::initialized(); });
 }
 
 }  // namespace kiv::game_playing

@@ -62,12 +62,14 @@ bool hasDestination(Move m) { return !m.to().isPieceStand(); }
 int lossMargin(int depth) { return std::max(1, 16 - depth) * 256; }
 
 // 0 none, 1 BLACK's hand grew, 2 it shrank, against a position 4, 8, ...
-// plies back with the same board and side to move.
-int detectHandDominance(const std::vector<hash::HashKey>& history, const hash::HashKey& key) {
+// plies back with the same board and side to move, from history index
+// `from` on (the search's root: the game's own moves were no choice of the
+// search, and no rule decides its boards with other hands).
+int detectHandDominance(const std::vector<hash::HashKey>& history, long from, const hash::HashKey& key) {
   constexpr uint32_t carry = 0x48822224, rest = 0xb77ddddb;
   auto covers = [](uint32_t a, uint32_t b) { return (((a | carry) - (b & rest)) & carry) == carry; };
   const long size = static_cast<long>(history.size()) + 1;
-  for (long i = size - 4 - 1; i >= 0; i -= 4) {
+  for (long i = size - 4 - 1; i >= from; i -= 4) {
     const hash::HashKey& old = history[static_cast<size_t>(i)];
     bool same = old.signature() == key.signature();
     for (int w = 0; w < 4 && same; ++w) same = old.word(w) == key.word(w);
@@ -527,14 +529,6 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
     if (record->lowerLimit > 9997 && betterThan(P, record->lowerBound, winFor<P>(PROVEN))) return record->lowerBound;
     if (record->upperLimit > 9997 && betterThan(alt(P), record->upperBound, winFor<alt(P)>(PROVEN)))
       return record->upperBound;
-    // After a root move, a value that holds at every depth stands too: the
-    // position is one the game has reached, decided as its repetition, and
-    // a root move into it is worth what repeating the game is.
-    if (d == 1) {
-      Guard g(record->lock);
-      if (record->lowerLimit > 9997 && record->upperLimit > 9997 && record->lowerBound == record->upperBound)
-        return record->lowerBound;
-    }
   } else {
     {
       Guard g(record->lock);
@@ -748,16 +742,14 @@ int AlphaBeta2Tree<E>::searchMove(const MoveLogProb& move, int alpha, int beta, 
     if (pass) --passes;
   });
   if (!(passCount[0] > 0 && passCount[1] > 0)) {
-    const int i = repetitionTable.firstOccurrence(key);
-    if (i >= 0) {
-      const int cycle = (static_cast<int>(repetitionTable.history().size()) - i) / 2;
-      if (repetitionTable.consecutiveChecks(BLACK) >= cycle) return -RULE;
-      if (repetitionTable.consecutiveChecks(WHITE) >= cycle) return RULE;
-      return fixedEval.drawValue;
-    }
+    // P's own perpetual check before the fourth occurrence: lost unless P
+    // turns off, as a node whose every move loses is.
+    const std::optional<int> repeated = this->template repetitionValue<P>(
+        key, fixedEval.drawValue, [&] { return FixedEval::lossValue(P, lossMargin(d + 1)) + eval.value(); });
+    if (repeated) return *repeated;
   }
   if (!pass) {
-    const int dominance = detectHandDominance(repetitionTable.history(), key);
+    const int dominance = detectHandDominance(repetitionTable.history(), historyRoot, key);
     if (dominance == 1) return RULE;
     if (dominance == 2) return -RULE;
     if (!m.isCapture() && countSacrificeCheck(d) == 2) {
@@ -956,6 +948,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
   // every other one lost is searched like any other.
   if (provenLost == 0 && (moves.size() == 1 || (moves.size() == 2 && moves[0].move == moves[1].move))) {
     best = moves[0];
+    if (const std::optional<int> settled = settledValue<P>(best.move)) return *settled;
     return this->sharedRoot->rootValues.empty() ? 0 : this->sharedRoot->rootValues.back();
   }
 
@@ -1038,10 +1031,20 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
     if (!betterThan(P, a, beta)) searchRootMoves<P>(moves, i, P == BLACK ? a : low, P == BLACK ? high : a, best,
                                                     bestValue);
   } catch (std::runtime_error&) {
+    // The moves the rules settle count with their values, searched or not.
+    for (const MoveLogProb& m : moves)
+      if (const std::optional<int> v = settledValue<P>(m.move); v && betterThan(P, *v, bestValue)) {
+        best = m;
+        bestValue = *v;
+      }
     if (bestValue != initial) record->setLowerBound(P, this->rootLimit, best, bestValue);
     // Only a move this search found, and not the table's, is kept: best may
-    // still be what the quiescence pass left, a move or none.
-    if (bestValue == initial || best.logProb <= 0 || best.move == tableBest.move) {
+    // still be what the quiescence pass left, a move or none. A settled move
+    // (a draw by repetition, say) that is no win is weighed against the
+    // moves left unsearched by what a search cut short answers.
+    const bool settled = bestValue != initial && !betterThan(P, bestValue, winFor<P>(PROVEN)) &&
+                         settledValue<P>(best.move).has_value();
+    if (bestValue == initial || best.logProb <= 0 || best.move == tableBest.move || settled) {
       if (parallel) parallel->stopThreads();
       throw;
     }
@@ -1090,29 +1093,89 @@ int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbV
 }
 
 template <class E>
-Move AlphaBeta2<E>::bestMoveKnown(Move found) {
+template <Player P>
+std::optional<int> AlphaBeta2<E>::repetitionAtRoot(const hash::HashKey& key) {
+  // The value searchMove gives the move at the root.
+  return this->template repetitionValue<P>(
+      key, this->fixedEval.drawValue, [&] { return FixedEval::lossValue(P, lossMargin(1)) + this->eval.value(); });
+}
+
+template <class E>
+template <Player P>
+void AlphaBeta2<E>::recordRepetitionsAtRoot() {
   MoveVector legal;
   move_generator::listLegalMoves(this->state, legal);
-  if (legal.empty()) return MOVE_INVALID;
+  for (Move m : legal) {
+    const hash::HashKey key = this->currentHash().afterMove(m);
+    const std::optional<int> value = repetitionAtRoot<P>(key);
+    if (!value) continue;
+    try {
+      if (SimpleHashRecord* r = this->table->findOrAllocate(key, SimpleHashRecord::FINAL_LIMIT))
+        r->setAbsoluteValue(MOVE_INVALID, *value, SimpleHashRecord::FINAL_LIMIT);
+    } catch (container::TableFull&) {
+      return;
+    }
+  }
+}
+
+template <class E>
+template <Player P>
+std::optional<int> AlphaBeta2<E>::settledValue(Move m) {
+  const hash::HashKey key = this->currentHash().afterMove(m);
+  if (const std::optional<int> repeated = repetitionAtRoot<P>(key)) return repeated;
+  const SimpleHashRecord* after = this->table->find(key);
+  if (!after) return std::nullopt;
+  // Bounds of the side to move after m, the other side.
+  Guard g(after->lock);
+  if (after->upperLimit > 9997 && betterThan(P, after->upperBound, winFor<P>(PROVEN))) return after->upperBound.load();
+  if (after->lowerLimit > 9997 && betterThan(alt(P), after->lowerBound, winFor<alt(P)>(PROVEN)))
+    return after->lowerBound.load();
+  return std::nullopt;
+}
+
+template <class E>
+template <Player P>
+std::optional<typename AlphaBeta2<E>::Known> AlphaBeta2<E>::answerKnown(Move found, std::optional<Known> quiescence) {
+  MoveVector legal;
+  move_generator::listLegalMoves(this->state, legal);
+  std::optional<Known> settled;
+  MoveVector open;
+  for (Move m : legal) {
+    const std::optional<int> v = settledValue<P>(m);
+    if (!v)
+      open.push_back(m);
+    else if (!settled || betterThan(P, *v, settled->value))
+      settled = Known{m, *v};
+  }
+  if (open.empty()) return settled;
   const SimpleHashRecord fresh;
   const SimpleHashRecord* record = this->table->find(this->currentHash());
   const Move tableMove = record ? record->bestMove().move : MOVE_INVALID;
   LogProbVector moves;
-  const int limit = std::max(this->rootLimit, 1000);
-  if (this->state.turn() == BLACK)
-    rootMoves<BLACK>(record ? *record : fresh, limit, moves);
-  else
-    rootMoves<WHITE>(record ? *record : fresh, limit, moves);
-  return firstLegalMove(legal, {found, tableMove}, moves);
-}
-
-template <class E>
-int AlphaBeta2<E>::valueKnown(Move answer, std::optional<int> quiescenceValue) {
-  if (const SimpleHashRecord* record = this->table->find(this->currentHash())) {
-    Guard g(record->lock);
-    if (record->best.load().move == answer && record->lowerLimit >= 0) return record->lowerBound;
-  }
-  return quiescenceValue ? *quiescenceValue : this->eval.value();
+  rootMoves<P>(record ? *record : fresh, std::max(this->rootLimit, 1000), moves);
+  const Move move = firstLegalMove(open, {found, tableMove}, moves);
+  const auto valueOf = [&]() -> int {
+    if (record) {
+      Guard g(record->lock);
+      if (record->best.load().move == move && record->lowerLimit >= 0) return record->lowerBound;
+    }
+    if (const SimpleHashRecord* after = this->table->find(this->currentHash().afterMove(move))) {
+      // The other side's bounds: its upper one is what the side to move is sure of.
+      Guard g(after->lock);
+      if (after->upperLimit >= 0) return after->upperBound;
+      if (after->lowerLimit >= 0) return after->lowerBound;
+    }
+    // The quiescence pass's value, when its move is one to play on with;
+    // without a move, unless the value is a proven one, which a settled
+    // move may have given it.
+    if (quiescence && (std::find(open.begin(), open.end(), quiescence->move) != open.end() ||
+                       (!hasDestination(quiescence->move) && std::abs(quiescence->value) <= PROVEN)))
+      return quiescence->value;
+    return this->eval.value();
+  };
+  const Known on{move, valueOf()};
+  if (settled && betterThan(P, settled->value, on.value)) return settled;
+  return on;
 }
 
 template <class E>
@@ -1607,10 +1670,14 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       this->setStable(false);
     }
   };
-  // The root's value from the quiescence pass of this search, once it ended.
-  std::optional<int> quiescenceValue;
+  // The root's move and value from the quiescence pass of this search, once it ended.
+  std::optional<Known> quiescence;
   try {
     try {
+      if (this->state.turn() == BLACK)
+        recordRepetitionsAtRoot<BLACK>();
+      else
+        recordRepetitionsAtRoot<WHITE>();
       if (verbose >= 2) {
         MoveVector legal;
         move_generator::listLegalMoves(this->state, legal);
@@ -1623,7 +1690,7 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       }
       best = MoveLogProb(MOVE_INVALID, 0);
       const int qvalue = searchRoot(-PROVEN, PROVEN, best, 0);
-      quiescenceValue = qvalue;
+      quiescence = Known{best.move, qvalue};
       root.rootValues.push_back(qvalue);
       root.bestMove = best.move;
       if (verbose >= 2) std::cerr << "=> quiesce " << record::csa::toText(best.move) << "\n";
@@ -1720,8 +1787,10 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       answer = mate;
       cutShortValue = winFor(this->state.turn(), CHECKMATE);
     } else {
-      answer = bestMoveKnown(best.move);
-      if (answer != MOVE_INVALID) cutShortValue = valueKnown(answer, quiescenceValue);
+      const std::optional<Known> known = this->state.turn() == BLACK ? answerKnown<BLACK>(best.move, quiescence)
+                                                                     : answerKnown<WHITE>(best.move, quiescence);
+      answer = known ? known->move : MOVE_INVALID;
+      if (known) cutShortValue = known->value;
     }
   }
   if (verbose >= 2) {

@@ -277,13 +277,37 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   // many the table proves lost and leaves out.
   template <Player P>
   int rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves);
-  // For a search cut short: found when legal, else the root record's move,
-  // else the first legal move of the root's order; MOVE_INVALID without one.
-  Move bestMoveKnown(Move found);
-  // The value such a search has for its answer (BLACK's view): the root
-  // record's bound when the answer is the record's move, else the root's
-  // quiescence value when that pass ended, else the root's evaluation.
-  int valueKnown(Move answer, std::optional<int> quiescenceValue);
+  // The value (BLACK's view) that the repetition rules give the root's
+  // move to the position `key`, as the search gives it; none when the
+  // search has to value the move.
+  template <Player P>
+  std::optional<int> repetitionAtRoot(const hash::HashKey& key);
+  // Those values of the root's moves into the table (with every depth's
+  // limit), where the root's move list and the views that show a search
+  // find them: the search itself never enters those positions.
+  template <Player P>
+  void recordRepetitionsAtRoot();
+  // The value (BLACK's view) that the repetition rules give the root's
+  // move m, or that the table proves for the position after it; none when
+  // only a search values it.
+  template <Player P>
+  std::optional<int> settledValue(Move m);
+  // What a search cut short answers, with the value it has for it (BLACK's
+  // view); none without a legal move. The move it plays on with is found
+  // when legal, else the root record's move, else the first legal move of
+  // the root's order, leaving out the moves whose value is settled; that
+  // value is the root record's bound when the record's move is the move,
+  // else what the move's own record holds, else the value of the
+  // quiescence pass (when no settled move may have given it), else the
+  // root's evaluation. A settled move (a repetition, a proven result) is answered
+  // instead only when its value is better for the side to move, or when
+  // every move is settled.
+  struct Known {
+    Move move;
+    int value;
+  };
+  template <Player P>
+  std::optional<Known> answerKnown(Move found, std::optional<Known> quiescence);
   void printStatistics(bool scaled) const;
 };
 

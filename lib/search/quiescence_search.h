@@ -35,6 +35,9 @@ constexpr int KING_CAPTURE = 200000000;
 constexpr int MATE = 199999998;
 constexpr int FULL_WINDOW = 199999997;
 constexpr int THREAT_OFFSET = 100000000;
+// A side's own perpetual check repeating a position before the fourth
+// occurrence: lost unless it turns off, well within the proven values.
+constexpr int REPEATED_CHECKS_LOSS = 150000000;
 constexpr int EXACT_DEPTH = 127;
 constexpr int ALLOCATION_LIMIT = 400;
 constexpr int DEFAULT_DEPTH_LIMIT = 8;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "checkmate/one_move_mate.h"
@@ -333,13 +334,13 @@ bool QuiescenceSearch<E>::examineLoop(QuiescenceRecord* record, int& best, const
                                              searchState->repetitionTable.consecutiveChecks(O)))
       continue;
     const hash::HashKey newKey = searchState->currentHash().afterMove(m);
-    const int first = searchState->repetitionTable.firstOccurrence(newKey);
+    // P's own perpetual check before the fourth occurrence is lost unless P
+    // turns off; not a decided loss.
+    const std::optional<int> repeated =
+        searchState->template repetitionValue<P>(newKey, drawValue, [&] { return eval.value() - s * REPEATED_CHECKS_LOSS; });
     int v;
-    if (first >= 0) {
-      const Sennichite verdict = searchState->repetitionTable.verdict(first);
-      v = verdict == Sennichite::WHITE_WINS()   ? -KING_CAPTURE
-          : verdict == Sennichite::BLACK_WINS() ? KING_CAPTURE
-                                                : drawValue;
+    if (repeated) {
+      v = *repeated;
     } else {
       if (record && alpha != beta && !record->moves.empty() && hasDestination(record->moves[0])) {
         v = searchChild<P>(m, alpha, alpha, eval, extension);

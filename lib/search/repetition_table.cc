@@ -29,15 +29,30 @@ RepetitionTable::RepetitionTable() {
 
 RepetitionTable::RepetitionTable(const state::NumEffectState& root) : RepetitionTable() { push(root); }
 
-RepetitionTable::RepetitionTable(const RepetitionTable& other) : index(other.index), entries(other.entries) {
-  const auto copy = [](auto& to, const auto& from) {
-    to.reserve(std::max(RESERVE, from.capacity()));
+RepetitionTable::RepetitionTable(const RepetitionTable& other) { *this = other; }
+
+RepetitionTable& RepetitionTable::operator=(const RepetitionTable& other) {
+  if (this == &other) return *this;
+  // Room for RESERVE positions more than the other holds, and for half as
+  // many new keys, so that a search from a long game grows nothing.
+  const auto copy = [&](auto& to, const auto& from) {
+    to.reserve(from.size() + RESERVE);
     to = from;
   };
   copy(previous, other.previous);
   copy(checkCounts[0], other.checkCounts[0]);
   copy(checkCounts[1], other.checkCounts[1]);
   copy(history_, other.history_);
+  entries = other.entries;
+  size_t slots = other.index.size();
+  while (2 * (entries + RESERVE / 2) > slots) slots *= 2;
+  if (slots == other.index.size()) {
+    index = other.index;
+  } else {
+    index.assign(slots, Slot{});
+    rebuildSlots();
+  }
+  return *this;
 }
 
 void RepetitionTable::clear() {
@@ -139,6 +154,29 @@ Sennichite RepetitionTable::verdict(int first) const {
   if (consecutiveChecks(BLACK) >= cycle) return Sennichite::WHITE_WINS();
   if (consecutiveChecks(WHITE) >= cycle) return Sennichite::BLACK_WINS();
   return Sennichite::DRAW();
+}
+
+RepetitionTable::Repetition RepetitionTable::repetitionAfter(const hash::HashKey& key, Player mover,
+                                                             int upTo) const {
+  Repetition r;
+  int first = -1;
+  for (int i = index[probe(key)].latest; i >= 0; i = previous[i]) {
+    ++r.occurrences;
+    if (i <= upTo) ++r.earlier;
+    first = i;
+  }
+  if (first < 0) return r;
+  const Sennichite v = verdict(first);
+  if (v.isDraw()) {
+    r.kind = Repetition::DRAW;
+  } else {
+    const bool moverWins = v.winner() == mover;
+    if (r.occurrences >= 3)
+      r.kind = moverWins ? Repetition::WIN : Repetition::LOSS;
+    else
+      r.kind = moverWins ? Repetition::OTHER_CHECKS : Repetition::OWN_CHECKS;
+  }
+  return r;
 }
 
 std::pair<Sennichite, int> RepetitionTable::isSennichite(const hash::HashKey& key) const {

@@ -41,11 +41,31 @@ class RepetitionTable {
   // History indices, newest first.
   using OccurrenceList = std::forward_list<int>;
 
+  // What a move into a position makes of the line by the rules, for the
+  // side that makes it. The fourth occurrence ends the game; before it
+  // nothing is decided, but a side that repeats by checking with every
+  // move cannot go on so: it has to turn off before the fourth.
+  struct Repetition {
+    enum Kind : uint8_t {
+      NONE,          // the position is new to the line
+      DRAW,          // a repetition without perpetual check (at the fourth, the game's end in a draw)
+      WIN,           // the fourth occurrence, the other side's checks covering the cycle
+      LOSS,          // the fourth occurrence, the mover's own checks covering it
+      OWN_CHECKS,    // an earlier one repeated by the mover's perpetual check
+      OTHER_CHECKS,  // an earlier one repeated while the other side checks throughout
+    };
+    Kind kind = NONE;
+    // The position's occurrences before the move, and those of them at
+    // history indices up to the one asked for.
+    int occurrences = 0;
+    int earlier = 0;
+  };
+
   RepetitionTable();
   explicit RepetitionTable(const state::NumEffectState& root);
-  // A copy keeps at least the room of a new table.
+  // A copy has room for as many positions more as a new table.
   RepetitionTable(const RepetitionTable& other);
-  RepetitionTable& operator=(const RepetitionTable& other) = default;
+  RepetitionTable& operator=(const RepetitionTable& other);
 
   void clear();
   // inCheck: the side to move in that position stands in check.
@@ -66,6 +86,9 @@ class RepetitionTable {
   Sennichite isSennichiteAfter(const state::NumEffectState& state, Move m) const;
   // The verdict of a repetition whose first occurrence is `first`.
   Sennichite verdict(int first) const;
+  // The repetition that `mover`'s move into the position `key` makes;
+  // `earlier` counts the occurrences at history indices up to upTo.
+  Repetition repetitionAfter(const hash::HashKey& key, Player mover, int upTo) const;
   const std::vector<hash::HashKey>& history() const { return history_; }
   int consecutiveChecks(Player p) const { return checkCounts[playerToIndex(p)].back(); }
   void printOccurrences(const hash::HashKey& key) const;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 
 #include "core/tables.h"
 #include "effect_tables/reach_table.h"
@@ -55,6 +56,7 @@ void SearchState2Core::setStateCore(const state::NumEffectState& position) {
   }
   repetitionTable.clear();
   repetitionTable.push(hash::HashKey(state), state);
+  historyRoot = 0;
   moveStack.clear();
   recordStack.clear();
   rootDepth = 0;
@@ -65,6 +67,14 @@ void SearchState2Core::setHistory(const MoveStack& history) {
   path.value &= 1;
   path.depth = static_cast<int32_t>(history.size()) - 2;
   rootDepth = path.depth;
+}
+
+void SearchState2Core::setHistory(const MoveStack& moves, const RepetitionTable& positions) {
+  if (positions.history().empty() || positions.history().back() != hash::HashKey(state))
+    throw std::invalid_argument("the game's positions do not end at the search's root");
+  setHistory(moves);
+  repetitionTable = positions;
+  historyRoot = static_cast<int32_t>(positions.history().size()) - 1;
 }
 
 void SearchState2Core::renewShared(const ReplyMoveTable& source) {

@@ -11,6 +11,7 @@
 #include <exception>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "checkmate/dual_dfpn.h"
@@ -81,6 +82,12 @@ class SearchState2Core : public misc::Align16New {
   int32_t rootDepth = 0;
   RecordStack recordStack;
   RepetitionTable repetitionTable;
+  // The root's index in repetitionTable: the game's positions come first.
+  int32_t historyRoot = 0;
+  // What a draw by repeating one of the game's positions is worth beyond a
+  // search's draw value, for each time the game had the position (BLACK's
+  // view; the side to move at the root pays for repeating).
+  int32_t gameDrawValue = 0;
   std::shared_ptr<SearchState2Shared> shared;
   PvVector pv[MAX_PLY + 1];
   int32_t nodeType[MAX_PLY + 1] = {};
@@ -103,6 +110,9 @@ class SearchState2Core : public misc::Align16New {
 
   // The game's moves before the root.
   void setHistory(const MoveStack& history);
+  // The game's moves and positions up to the root, whose position is the
+  // last of `positions`; the searches then count repetitions over both.
+  void setHistory(const MoveStack& moves, const RepetitionTable& positions);
   // A new killer block whose reply table is a copy of source.
   void renewShared(const ReplyMoveTable& source);
 
@@ -137,6 +147,16 @@ class SearchState2Core : public misc::Align16New {
   bool searchCheckmate(int nodeLimit, Move& mate);
   template <Player P>
   bool searchThreatmate(int nodeLimit, Move& threat);
+
+  // The value of P's move into `key` by the repetition rules, BLACK's
+  // view; none when the position is new to the line, or when the other
+  // side's perpetual check repeats it before the fourth occurrence (the
+  // game goes on, and the checker has to turn off). A draw is worth
+  // drawValue, plus gameDrawValue for each occurrence in the game; the
+  // fourth occurrence of a perpetual check decides; before it, P's own
+  // perpetual check is worth ownChecks(), a loss for P that is not decided.
+  template <Player P, class OwnChecks>
+  std::optional<int> repetitionValue(const hash::HashKey& key, int drawValue, OwnChecks ownChecks) const;
 
   bool isLastMoveKingRelated() const;
   int countCaptureInCheckAfterThreatmate(Player attacker, int offset) const;
@@ -205,6 +225,26 @@ void SearchState2Core::doUndoPass(F&& f) {
   pushPass();
   misc::ScopeExit undo([&] { popPass(); });
   f();
+}
+
+template <Player P, class OwnChecks>
+std::optional<int> SearchState2Core::repetitionValue(const hash::HashKey& key, int drawValue,
+                                                     OwnChecks ownChecks) const {
+  // Beyond every value a search proves, as the rules' other outcomes.
+  constexpr int DECIDED = 200000000;
+  const RepetitionTable::Repetition r = repetitionTable.repetitionAfter(key, P, historyRoot);
+  switch (r.kind) {
+    case RepetitionTable::Repetition::DRAW:
+      return drawValue + gameDrawValue * r.earlier;
+    case RepetitionTable::Repetition::WIN:
+      return P == BLACK ? DECIDED : -DECIDED;
+    case RepetitionTable::Repetition::LOSS:
+      return P == BLACK ? -DECIDED : DECIDED;
+    case RepetitionTable::Repetition::OWN_CHECKS:
+      return ownChecks();
+    default:
+      return std::nullopt;
+  }
 }
 
 template <Player P>

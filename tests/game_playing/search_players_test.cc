@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "move_generator/legal_moves.h"
 #include "search/alpha_beta3.h"
 #include "record/csa_record.h"
+#include "record/kakinoki.h"
 #include "record/usi.h"
 #include "search/move_generator.h"
 #include "support/brute_force.h"
@@ -540,7 +542,7 @@ TEST_F(SearchPlayersTest, CheckmateNodeLimitReachesTheCheckmateSearcher) {
   const auto game = recordGame("wcsc31.csa", 50);
   for (const int limit : {1000, 250000}) {
     player.setCheckmateNodeLimit(limit);
-    player.setUpTable(*game, AlphaBeta2ProgressEvalPlayer::pawnValue(game->state().turn()));
+    player.setUpTable(*game);
     EXPECT_EQ(player.checkmateLimit(), static_cast<uint64_t>(limit));
   }
 }
@@ -649,6 +651,177 @@ struct MateInOneWhenCutShort {
 };
 
 TEST_F(SearchPlayersTest, ASearchCutShortStillTakesAMateInOne) { forBothPlayers<MateInOneWhenCutShort>(learnedReady); }
+
+// A game from its start and moves, as the player is handed it.
+struct PlayedGame {
+  state::SimpleState start;
+  std::vector<Move> moves;
+  std::unique_ptr<GameState> game;
+};
+PlayedGame playedGame(const state::SimpleState& start, const std::vector<Move>& moves) {
+  PlayedGame g{start, moves, std::make_unique<GameState>(start)};
+  for (Move m : moves) g.game->playMove(m);
+  return g;
+}
+PlayedGame playedGame(const std::string& usi) {
+  state::SimpleState start;
+  MoveVector moves;
+  record::usi::parsePosition(usi, start, moves);
+  return playedGame(start, std::vector<Move>(moves.begin(), moves.end()));
+}
+// The Kakinoki record of tests/data/record played up to `plies` moves.
+PlayedGame kifGame(const std::string& file, size_t plies) {
+  const record::kakinoki::KakinokiFile kif(std::string(KIV_TEST_DATA) + "/record/" + file);
+  std::vector<Move> moves = kif.record().mainLineMoves();
+  moves.resize(std::min(plies, moves.size()));
+  return playedGame(kif.record().getInitialState(), moves);
+}
+
+// How a search of the tests below is bounded: by depth (final limit 800,
+// after 600) and nodes with no time limit, or cut short by a node limit
+// (its time far off); with a table of `tableSize` records.
+struct Bound {
+  int tableSize;
+  uint64_t hardNodes;  // 0: none
+};
+const Bound BOUNDS[] = {{100000, 0},    {0, 0},          {1, 0},          {100, 0},      {100000, 1},
+                        {100000, 30},   {100000, 100},   {100000, 300},   {100000, 1000}, {100000, 3000},
+                        {100000, 10000}, {0, 30},        {0, 300},        {0, 3000}};
+
+template <class P>
+SearchResult searchBounded(const GameState& game, const Bound& b) {
+  P player;
+  player.setTableLimit(b.tableSize, 0);
+  player.setDepthLimit(800, 600, 200);
+  player.setNodeLimit(200000);
+  player.setNodeCountHardLimit(b.hardNodes > 0 ? static_cast<unsigned>(b.hardNodes) : 400000);
+  const int64_t time = b.hardNodes > 0 ? int64_t{1} << 40 : search::SearchTimerCommon::NO_TIME_LIMIT;
+  testing::internal::CaptureStderr();
+  const SearchResult r = test::searchReplayed(player, game, TimeAssigned{time, time});
+  testing::internal::GetCapturedStderr();
+  return r;
+}
+
+// Searches of every bound, each answer legal and its value claiming
+// nothing that neither a mate nor the repetition rules give; check(result)
+// tests the rest.
+template <class P, class E, class Check>
+void searchEveryBound(const PlayedGame& g, Check check) {
+  for (const Bound& b : BOUNDS) {
+    SCOPED_TRACE(testing::Message() << typeid(P).name() << ", table " << b.tableSize << ", node limit "
+                                    << b.hardNodes);
+    const SearchResult r = searchBounded<P>(*g.game, b);
+    ASSERT_TRUE(test::isLegalMove(g.game->state(), r.move)) << r.move;
+    EXPECT_TRUE(test::claimHoldsInGame<E>(g.start, g.moves, r.move, r.value));
+    check(r);
+  }
+}
+
+// One side has checked round a cycle, but no position has occurred four
+// times: the game goes on, and no value claims a win or a loss by it. (1) A
+// real game after 272 plies, WHITE's last three moves checks; a mate
+// search finds nothing for BLACK after 6i5i 6f6g+. (2) BLACK's rook
+// checks from 4e and 5e while WHITE's king steps between 4b and 5a:
+// 5a4b makes the start's position the second time.
+template <class P, class E>
+struct NothingDecidedBeforeTheFourthOccurrence {
+  static void run() {
+    const PlayedGame games[] = {
+        kifGame("gui-export-sjis.kif", 272),
+        playedGame("sfen lnsg1ngsl/5k1b1/pppp2ppp/9/4R4/9/PPPPPPPPP/1B7/LNSGKGSNL b - 1 moves 5e4e 4b5a 4e5e"),
+    };
+    ASSERT_EQ(games[0].moves.size(), 272u);
+    for (const PlayedGame& g : games) {
+      SCOPED_TRACE(testing::Message() << g.moves.size() << " moves to\n" << g.game->state().simpleState());
+      // The oracle: no legal move ends the game by repetition.
+      for (Move m : test::bruteLegalMoves(g.game->state().simpleState()))
+        ASSERT_EQ(test::bruteRepetitionEndAfter(g.start, g.moves, m), test::BruteRepetitionEnd::NONE);
+      searchEveryBound<P, E>(g, [](const SearchResult&) {});
+    }
+  }
+};
+
+TEST_F(SearchPlayersTest, ARepetitionDecidesNothingBeforeItsFourthOccurrence) {
+  forBothPlayers<NothingDecidedBeforeTheFourthOccurrence>(learnedReady);
+}
+
+// BLACK's rook has checked WHITE's bare king from 1i and 2i in turn, round
+// and round: WHITE's 2a1a makes the start's position the fourth time with
+// every BLACK move a check since, which wins for WHITE. Every search takes
+// it, with a value that claims the win, whatever its table or its time.
+template <class P, class E>
+struct TheRuleWinIsTaken {
+  static void run() {
+    std::vector<Move> moves;
+    state::SimpleState s = test::fromSfen("8k/9/9/9/9/9/9/9/4K2R1 b - 1");
+    const state::SimpleState start = s;
+    for (int i = 0; i < 11; ++i) {
+      moves.push_back(test::csaMove(s, test::perpetualCheckCycle()[static_cast<size_t>(i) % 4]));
+      s.makeMove(moves.back());
+    }
+    const PlayedGame g = playedGame(start, moves);
+    const Move win = test::csaMove(g.game->state(), "-2111OU");
+    ASSERT_EQ(test::bruteRepetitionEndAfter(start, moves, win), test::BruteRepetitionEnd::WHITE_WINS);
+    searchEveryBound<P, E>(g, [&](const SearchResult& r) {
+      EXPECT_EQ(r.move, win) << record::usi::moveToString(r.move) << " " << r.value;
+      EXPECT_LE(r.value, -test::claimThreshold<E>());
+    });
+  }
+};
+
+TEST_F(SearchPlayersTest, EverySearchTakesARuleWinThatIsThere) { forBothPlayers<TheRuleWinIsTaken>(learnedReady); }
+
+// BLACK, a rook up, has walked its king between 5i and 4h, then to 3h,
+// while WHITE's king stepped between 5a and 4b: 3h4h makes a position the
+// fourth time, a draw. No search plays it, and each values its answer as
+// the lead it is. With the extra rook WHITE's instead, BLACK takes that draw,
+// worth a pawn off BLACK for each of the three earlier occurrences. Three
+// moves before, WHITE, a rook down, repeats with 5a4b a position of the
+// game the third time, worth a draw less two pawns for WHITE.
+template <class P, class E>
+struct DrawsByTheScore {
+  static void run() {
+    struct Case {
+      const char* game;
+      const char* repeat;
+      int occurrence;            // of the position the repeat makes
+      std::optional<int> value;  // none: no repetition is played
+    };
+    const Case cases[] = {
+        {"sfen lnsgkgsnl/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b R 1 moves 5i4h 5a4b 4h5i 4b5a 5i4h 5a4b "
+         "4h5i 4b5a 5i4h 5a4b 4h3h 4b5a",
+         "+3848OU", 4, std::nullopt},
+        {"sfen lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B7/LNSGKGSNL b r 1 moves 5i4h 5a4b 4h5i 4b5a 5i4h 5a4b "
+         "4h5i 4b5a 5i4h 5a4b 4h3h 4b5a",
+         "+3848OU", 4, -300},
+        {"sfen lnsgkgsnl/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b R 1 moves 5i4h 5a4b 4h5i 4b5a 5i4h 5a4b "
+         "4h5i 4b5a 5i4h",
+         "-5142OU", 3, 200},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.game);
+      const PlayedGame g = playedGame(c.game);
+      const Move repeat = test::csaMove(g.game->state(), c.repeat);
+      std::vector<Move> after = g.moves;
+      after.push_back(repeat);
+      const test::BruteRepetition brute = test::bruteRepetition(g.start, after);
+      ASSERT_EQ(brute.verdict, test::BruteRepetitionEnd::DRAW);
+      ASSERT_EQ(brute.occurrences, c.occurrence);
+      searchEveryBound<P, E>(g, [&](const SearchResult& r) {
+        const std::string answer = record::usi::moveToString(r.move) + " " + std::to_string(r.value);
+        if (c.value) {
+          EXPECT_EQ(r.move, repeat) << answer;
+          EXPECT_EQ(r.value, *c.value) << answer;
+        } else {
+          EXPECT_NE(r.move, repeat) << answer;
+          EXPECT_GT(r.value, 500) << answer;
+        }
+      });
+    }
+  }
+};
+
+TEST_F(SearchPlayersTest, ADrawByRepetitionIsPlayedOnlyWhenItIsBetter) { forBothPlayers<DrawsByTheScore>(learnedReady); }
 
 }  // namespace
 

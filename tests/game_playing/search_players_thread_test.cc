@@ -6,10 +6,15 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "eval/ml_open_mid_ending_eval.h"
 #include "game_playing/search_players.h"
 #include "misc/config.h"
+#include "record/kakinoki.h"
+#include "record/usi.h"
+#include "support/claimed_outcome.h"
 #include "search_players_test_util.h"
 
 namespace kiv::game_playing {
@@ -73,6 +78,47 @@ TEST(SearchPlayersThreadTest, FourThreadsAnswerWithTheValueAndLineOfTheirOwnRoot
   expectAnswersOfOneRootSearch<AlphaBeta2ProgressEvalPlayer>(*test::usiGame(test::LINE_MISMATCH_GAMES[1]));
   if (eval::ml::OpenMidEndingEval::setUp())
     expectAnswersOfOneRootSearch<AlphaBeta2OpenMidEndingEvalPlayer>(*test::usiGame(test::LINE_MISMATCH_GAMES[0]));
+  Config::setConcurrency(saved);
+}
+
+// Four threads on games that come back to their positions, so that every
+// tree a split copies carries the game's positions with its path: a real
+// game of 272 plies with WHITE checking, and BLACK a rook up where 3h4h
+// repeats a position the fourth time. Every answer plays, claims nothing
+// that neither a mate nor the repetition rules give, and is no such draw.
+TEST(SearchPlayersThreadTest, FourThreadsCountRepetitionsOverTheGame) {
+  test::setUpSearchData();
+  const int saved = Config::concurrency();
+  Config::setConcurrency(4);
+  const record::kakinoki::KakinokiFile kif(std::string(KIV_TEST_DATA) + "/record/gui-export-sjis.kif");
+  std::vector<Move> real = kif.record().mainLineMoves();
+  real.resize(272);
+  state::SimpleState rookUp;
+  MoveVector walk;
+  record::usi::parsePosition(
+      "sfen lnsgkgsnl/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b R 1 moves 5i4h 5a4b 4h5i 4b5a 5i4h 5a4b 4h5i "
+      "4b5a 5i4h 5a4b 4h3h 4b5a",
+      rookUp, walk);
+  const std::pair<state::SimpleState, std::vector<Move>> games[] = {
+      {kif.record().getInitialState(), real}, {rookUp, std::vector<Move>(walk.begin(), walk.end())}};
+  for (const auto& [start, moves] : games) {
+    GameState game(start);
+    for (Move m : moves) game.playMove(m);
+    for (int run = 0; run < 2; ++run) {
+      AlphaBeta2ProgressEvalPlayer player;
+      player.setTableLimit(200000, 0);
+      player.setDepthLimit(1000, 600, 200);
+      player.setNodeLimit(400000);
+      player.setNodeCountHardLimit(300000);
+      constexpr int64_t NONE = search::SearchTimerCommon::NO_TIME_LIMIT;
+      testing::internal::CaptureStderr();
+      const SearchResult r = test::searchReplayed(player, game, TimeAssigned{NONE, NONE});
+      testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(test::claimHoldsInGame<eval::ProgressEval>(start, moves, r.move, r.value));
+      EXPECT_NE(test::bruteRepetitionEndAfter(start, moves, r.move), test::BruteRepetitionEnd::DRAW)
+          << record::usi::moveToString(r.move);
+    }
+  }
   Config::setConcurrency(saved);
 }
 

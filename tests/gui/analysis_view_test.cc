@@ -3,7 +3,9 @@
 // Abort, a refused second search, a declared win and a missing data home.
 #include "eval/ml_open_mid_ending_eval.h"
 #include "game_playing/search_player.h"
+#include "game_playing/search_players.h"
 #include "misc/config.h"
+#include "misc/scope_exit.h"
 #include "misc/text_encoding.h"
 #include "move_generator/legal_moves.h"
 #include "record/csa_notation.h"
@@ -589,6 +591,61 @@ TEST_F(AnalysisTab, ADeclaredWinLeavesBothListsEmpty) {
   EXPECT_EQ(tab.rootRecord, nullptr);
   EXPECT_EQ(tab.searchTree()->topLevelItemCount(), 0);
   EXPECT_EQ(tab.principalVariations()->topLevelItemCount(), 0);
+}
+
+// BLACK, a rook down, has walked its king between 5i and 4h and on to 3h
+// while WHITE's stepped between 5a and 4b: 3h4h makes a position the fourth
+// time, a draw, which BLACK takes. The tab lists it as the best move, and
+// the line list gives it the draw's value, a pawn off BLACK for each earlier
+// occurrence; with the smallest table the dialog allows, the search still
+// knows the game and takes the draw, and the lists are empty.
+TEST_F(AnalysisTab, ADrawByRepetitionIsListedWithItsValue) {
+  kiv::state::SimpleState start;
+  kiv::MoveVector walk;
+  kiv::record::usi::parsePosition(
+      "sfen lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B7/LNSGKGSNL b r 1 moves 5i4h 5a4b 4h5i 4b5a 5i4h 5a4b 4h5i "
+      "4b5a 5i4h 5a4b 4h3h 4b5a",
+      start, walk);
+  const std::vector<kiv::Move> moves(walk.begin(), walk.end());
+  kiv::state::SimpleState position = start;
+  for (kiv::Move m : moves) position.makeMove(m);
+  const kiv::Move draw = kiv::record::usi::strToMove("3h4h", position);
+  tab.searchTime = 600;
+  tab.depthLimit = 800;
+  tab.initialDepthLimit = 600;
+  // The sizes the dialog gives, not those a known memory limit sets.
+  const uint64_t saved = kiv::Config::memoryUseLimit;
+  kiv::Config::memoryUseLimit = kiv::Config::noMemoryLimit;
+  const kiv::misc::ScopeExit restore([&] { kiv::Config::memoryUseLimit = saved; });
+  for (const int tableSize : {5000000, 0}) {
+    SCOPED_TRACE(tableSize);
+    tab.tableSizeLimit = tableSize;
+    ASSERT_TRUE(tab.runSearch(start, moves));
+    EXPECT_EQ(tab.searchPlayer()->configuration().tableSize, tableSize);
+    EXPECT_TRUE(told.empty()) << told.front().toStdString();
+    ASSERT_NE(tab.searchPlayer(), nullptr);
+    EXPECT_EQ(tab.searchPlayer()->previousSearchResults()[moves.size() % 8].move, draw);
+    if (tableSize == 0) {
+      EXPECT_EQ(tab.searchTree()->topLevelItemCount(), 0);
+      EXPECT_EQ(tab.principalVariations()->topLevelItemCount(), 0);
+      continue;
+    }
+    const SearchMoveTreeItem* listed = nullptr;
+    for (int i = 0; i < tab.searchTree()->topLevelItemCount(); ++i)
+      if (topItem(tab.searchTree(), i)->move == draw) listed = topItem(tab.searchTree(), i);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_TRUE(listed->best);
+    const MoveListItem* row = nullptr;
+    QTreeWidget* lines = tab.principalVariations();
+    for (int i = 0; i < lines->topLevelItemCount(); ++i)
+      if (auto* r = dynamic_cast<MoveListItem*>(lines->topLevelItem(i)); r && r->move == draw) row = r;
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->value, -3 * kiv::game_playing::AlphaBeta2ProgressEvalPlayer::pawnValue(kiv::BLACK));
+    tab.resize(1100, 700);
+    tab.show();
+    QCoreApplication::processEvents();
+    tab.grab().save(QCoreApplication::applicationDirPath() + "/analysis_repetition.png");
+  }
 }
 
 // Run by the test below in a process of its own, whose data home is missing.

@@ -469,7 +469,7 @@ TEST(Programs, ShortSearchesCountResignationsApart) {
       run(scratch, "short_searches", {"--players", "progress", "--count", "5", "--ms", "60000,60000", lost});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("progress\tsearches 5\tbudgets 60000-60000 ms\tlegal 0\tresigned 5\tother 0\tclaims 5\t"
-                       "unconfirmed 0\tmate in one 0\tmissed 0\tfirst ms "),
+                       "unconfirmed 0\tmate in one 0\tmissed 0\tdraws ahead 0\tdraws left behind 0\tfirst ms "),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("not a legal move"), std::string::npos) << r.out;

@@ -1049,6 +1049,48 @@ void expectNoMadeUpValueForALostPosition() {
     }
 }
 
+// BLACK has walked its king between 5i and 4h and on to 3h while WHITE's
+// stepped between 5a and 4b: 3h4h makes a position the fourth time, a draw.
+// A rook down, BLACK takes it; a rook up, it plays on. So it does with the
+// time cut short anywhere in the first iterations, on a clock the search's
+// own nodes drive: a search stopped before it reached the draw, or before
+// it reached the other moves, still weighs the draw's value against what
+// it knows of them, and answers the draw with that value.
+template <class E>
+void expectTheDrawByItsValueWhenCutShort() {
+  const char* const games[] = {
+      "sfen lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B7/LNSGKGSNL b r 1 moves 5i4h 5a4b 4h5i 4b5a 5i4h 5a4b 4h5i "
+      "4b5a 5i4h 5a4b 4h3h 4b5a",
+      "sfen lnsgkgsnl/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b R 1 moves 5i4h 5a4b 4h5i 4b5a 5i4h 5a4b 4h5i "
+      "4b5a 5i4h 5a4b 4h3h 4b5a"};
+  for (const char* text : games) {
+    const bool rookDown = text == games[0];
+    const std::unique_ptr<game_playing::GameState> game = test::usiGame(text);
+    const state::NumEffectState s(game->state());
+    const Move draw = record::usi::strToMove("3h4h", s);
+    for (const int threads : {1, 4})
+      for (const int64_t perMs : {20, 50, 200, 1000})
+        for (const int64_t ms : {1, 4, 10, 25}) {
+          SCOPED_TRACE(testing::Message() << (rookDown ? "a rook down, " : "a rook up, ") << threads << " threads, "
+                                          << perMs << " nodes a millisecond, " << ms << " ms");
+          Threads scope(threads);
+          const test::PrintedSearch p = test::searchPrinting<E>(*game, 1200, 100, 600, ms, perMs);
+          if (rookDown) {
+            EXPECT_EQ(p.move, draw) << record::usi::moveToString(p.move);
+            EXPECT_EQ(p.result.value, -300);
+          } else {
+            EXPECT_NE(p.move, draw);
+            EXPECT_GT(p.result.value, 500);
+          }
+        }
+  }
+}
+
+TEST_F(AlphaBeta2Test, ADrawByRepetitionIsWeighedByItsValueWhenCutShort) {
+  expectTheDrawByItsValueWhenCutShort<ProgressEval>();
+  expectTheDrawByItsValueWhenCutShort<eval::ml::OpenMidEndingEval>();
+}
+
 TEST_F(AlphaBeta2Test, TheLastMoveLeftOfALostPositionIsSearchedNotValuedAtZero) {
   expectNoMadeUpValueForALostPosition<ProgressEval>();
   expectNoMadeUpValueForALostPosition<eval::ml::OpenMidEndingEval>();

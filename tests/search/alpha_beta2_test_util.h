@@ -102,7 +102,11 @@ PrintedSearch searchPrinting(const game_playing::GameState& game, int limit, int
   search::SimpleHashTable table(200000, 0, 0);
   search::CountRecorder recorder;
   search::AlphaBeta2<E> searcher(game.state(), dfpn, &table, recorder);
-  searcher.setHistory(game.moveHistory());
+  searcher.setHistory(game.moveHistory(), game.repetitionTable());
+  // A pawn off the side to move for each of the game's occurrences of a
+  // position it repeats, as the players count it.
+  const int pawn = std::abs(E::captureValue(newPtypeO(BLACK, PAWN))) / 2;
+  searcher.gameDrawValue = game.state().turn() == BLACK ? -pawn : pawn;
   if (nodesPerMs > 0) searcher.setEnvironment(WorkClock::make(recorder, dfpn, nodesPerMs));
   if (prepare) prepare(searcher);
   PrintedSearch p;

@@ -119,24 +119,56 @@ TYPED_TEST(QuiescenceSearchTest, RepetitionsScoreByTheRules) {
       });
     });
   });
-  // BLACK checks with every move of the cycle: repeating loses for BLACK.
-  QuiescenceBed<TypeParam> check(effectFromSfen("4k4/9/9/9/9/9/9/9/R3K4 b - 1"));
-  SearchState2& c = *check.state;
-  c.doUndoMove<BLACK>(test::csaMove(c.state, "+9991HI"), [&] {
-    c.doUndoMove<WHITE>(test::csaMove(c.state, "-5162OU"), [&] {
-      c.doUndoMove<BLACK>(test::csaMove(c.state, "+9192HI"), [&] {
-        c.doUndoMove<WHITE>(test::csaMove(c.state, "-6251OU"), [&] {
-          auto q = check.searcher();
-          TypeParam eval(c.state);
-          MoveVector moves;
-          moves.push_back(test::csaMove(c.state, "+9291HI"));
-          int best = -MATE, alpha = -199999997;
-          q.template examineMoves<BLACK>(best, moves, alpha, 199999997, eval, 0);
-          EXPECT_EQ(best, -MATE) << "the perpetual check scores -200000000, which never raises best";
-        });
-      });
+}
+
+// BLACK's rook checks from 9a and 9b in turn while WHITE's king steps
+// between 5a and 6b. Before the fourth occurrence nothing is decided: BLACK
+// repeating by its checks is lost unless it turns off, a value short of a
+// proven one; WHITE's escape into a repetition is searched like any move.
+// At the fourth occurrence BLACK's checks lose.
+TYPED_TEST(QuiescenceSearchTest, APerpetualCheckDecidesAtTheFourthOccurrence) {
+  const std::vector<std::string> cycle = {"+9291HI", "-5162OU", "+9192HI", "-6251OU"};
+  struct Case {
+    int cycles;       // after +9991HI -5162OU +9192HI -6251OU
+    int extra;        // moves of the next cycle before the one examined
+    bool decided;     // the examined move makes the fourth occurrence
+  };
+  const Case cases[] = {{0, 0, false}, {2, 0, true}, {0, 1, false}, {2, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cycles << " cycles and " << c.extra << " moves");
+    QuiescenceBed<TypeParam> check(effectFromSfen("4k4/9/9/9/9/9/9/9/R3K4 b - 1"));
+    SearchState2& st = *check.state;
+    std::vector<std::string> line = {"+9991HI", "-5162OU", "+9192HI", "-6251OU"};
+    for (int i = 0; i < c.cycles; ++i) line.insert(line.end(), cycle.begin(), cycle.end());
+    line.insert(line.end(), cycle.begin(), cycle.begin() + c.extra);
+    test::playNested(st, line, [&] {
+      auto q = check.searcher();
+      TypeParam eval(st.state);
+      MoveVector moves;
+      moves.push_back(test::csaMove(st.state, cycle[static_cast<size_t>(c.extra)]));
+      if (st.state.turn() == BLACK) {
+        int best = -MATE, alpha = -199999997;
+        q.template examineMoves<BLACK>(best, moves, alpha, 199999997, eval, 0);
+        if (c.decided) {
+          EXPECT_EQ(best, -MATE) << "the loss scores -200000000, which never raises best";
+        } else {
+          EXPECT_GT(best, -199999997);
+          EXPECT_LT(best, -100000000);
+        }
+        EXPECT_EQ(q.nodeCount(), 0);
+      } else {
+        int best = MATE, alpha = 199999997;
+        q.template examineMoves<WHITE>(best, moves, alpha, -199999997, eval, 0);
+        if (c.decided) {
+          EXPECT_EQ(best, -KING_CAPTURE);
+          EXPECT_EQ(q.nodeCount(), 0);
+        } else {
+          EXPECT_GT(q.nodeCount(), 0) << "searched";
+          EXPECT_GT(best, -199999997);
+        }
+      }
     });
-  });
+  }
 }
 
 TYPED_TEST(QuiescenceSearchTest, QuietPositionValueIsTheStaticEvaluation) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -227,6 +228,64 @@ TEST(RepetitionTable, LongLinesAgreeWithTheirHistory) {
   EXPECT_EQ(t.firstOccurrence(copy.history()[5]), -1);
   EXPECT_EQ(copy.countOccurrences(copy.history()[899]), 2);
   EXPECT_TRUE(copy.checkConsistency());
+}
+
+// Lines that come back to their positions: BLACK's rook checking while
+// WHITE's king escapes, the same with the colours changed, and kings
+// walking without a check. Before every move of the line and every other
+// legal move there, what the table makes of the move is what the slow
+// rules say: the occurrences before it, those up to the line's fifth
+// positions, and its kind by the checks since the first occurrence and
+// whether this is the fourth.
+TEST(RepetitionTable, WhatAMoveMakesOfTheLineByTheRules) {
+  struct Line {
+    const char* sfen;
+    std::vector<std::string> cycle;
+  };
+  const Line lines[] = {
+      {"8k/9/9/9/9/9/9/9/4K2R1 b - 1", {"+2919HI", "-1121OU", "+1929HI", "-2111OU"}},
+      {"1r2k4/9/9/9/9/9/9/9/K8 w - 1", {"-8191HI", "+9989OU", "-9181HI", "+8999OU"}},
+      {"4k4/9/9/9/9/9/9/9/4K4 b - 1", {"+5958OU", "-5152OU", "+5859OU", "-5251OU"}},
+  };
+  using Kind = RepetitionTable::Repetition::Kind;
+  int seen[6] = {};
+  for (const Line& line : lines) {
+    const state::SimpleState start = test::effectFromSfen(line.sfen).simpleState();
+    state::NumEffectState s(start);
+    RepetitionTable t(s);
+    std::vector<Move> played;
+    std::vector<hash::HashKey> keys{hash::HashKey(s)};
+    for (int ply = 0; ply < 16; ++ply) {
+      const Move next = test::csaMove(s, line.cycle[static_cast<size_t>(ply) % 4]);
+      for (Move m : test::bruteLegalMoves(s.simpleState())) {
+        std::vector<Move> after = played;
+        after.push_back(m);
+        const test::BruteRepetition brute = test::bruteRepetition(start, after);
+        state::NumEffectState reached(s);
+        reached.makeMove(m);
+        const long upToFourth = std::count(keys.begin(), keys.begin() + std::min<long>(5, std::ssize(keys)),
+                                           hash::HashKey(reached));
+        const Player mover = s.turn();
+        const auto winner = [](test::BruteRepetitionEnd v) { return v == test::BruteRepetitionEnd::BLACK_WINS ? BLACK : WHITE; };
+        Kind expected = Kind::NONE;
+        if (brute.occurrences >= 2)
+          expected = brute.verdict == test::BruteRepetitionEnd::DRAW ? Kind::DRAW
+                     : winner(brute.verdict) == mover ? (brute.occurrences >= 4 ? Kind::WIN : Kind::OTHER_CHECKS)
+                                                      : (brute.occurrences >= 4 ? Kind::LOSS : Kind::OWN_CHECKS);
+        const RepetitionTable::Repetition r = t.repetitionAfter(hash::HashKey(s).afterMove(m), mover, 4);
+        ASSERT_EQ(r.kind, expected) << "ply " << ply << " " << m << " from\n" << s.simpleState();
+        ASSERT_EQ(r.occurrences, brute.occurrences - 1) << "ply " << ply << " " << m;
+        ASSERT_EQ(r.earlier, upToFourth) << "ply " << ply << " " << m;
+        ++seen[expected];
+      }
+      t.pushAfterMove(s, next);
+      s.makeMove(next);
+      played.push_back(next);
+      keys.push_back(hash::HashKey(s));
+    }
+  }
+  // Every kind came up.
+  for (int kind = 0; kind < 6; ++kind) EXPECT_GT(seen[kind], 0) << kind;
 }
 
 TEST(Sennichite, TextAndWinner) {

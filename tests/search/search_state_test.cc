@@ -226,6 +226,53 @@ TEST(SearchState2, HistoryAndRenewedReplies) {
   EXPECT_EQ(s.shared->killers[0].first, MOVE_INVALID);
 }
 
+// The kings have walked out and back twice: the even game's position has
+// occurred three times, the last at the root. Handed the game's positions,
+// a search counts its repetitions over them: a move into one of the game's
+// positions is a draw worth the search's draw value (7 here) and the game's
+// (-50) for each time the game had it, the fourth occurrence too; a
+// position only the search repeats is worth the draw value alone.
+TEST(SearchState2, TheGamesPositionsCountInItsRepetitions) {
+  const std::vector<std::string> walk = {"+5948OU", "-5142OU", "+4859OU", "-4251OU"};
+  state::NumEffectState root;
+  RepetitionTable game(root);
+  MoveStack moves;
+  for (int i = 0; i < 8; ++i) {
+    const Move m = csaMove(root, walk[static_cast<size_t>(i) % 4]);
+    game.pushAfterMove(root, m);
+    root.makeMove(m);
+    moves.push(m);
+  }
+  SearchState2 s = makeState(root);
+  s.setHistory(moves, game);
+  s.gameDrawValue = -50;
+  EXPECT_EQ(s.historyRoot, 8);
+  EXPECT_EQ(s.curDepth(), 0);
+  EXPECT_EQ(s.currentHash(), hash::HashKey(root));
+  const auto valueOf = [&](const std::string& text) {
+    const hash::HashKey key = s.currentHash().afterMove(csaMove(s.state, text));
+    const auto never = [] { return 0; };
+    return s.state.turn() == BLACK ? s.repetitionValue<BLACK>(key, 7, never) : s.repetitionValue<WHITE>(key, 7, never);
+  };
+  // The position after +5948OU, twice in the game.
+  EXPECT_EQ(valueOf("+5948OU"), 7 - 2 * 50);
+  EXPECT_EQ(valueOf("+7776FU"), std::nullopt);
+  // The root's position the fourth time.
+  test::playNested(s, {"+5948OU", "-5142OU", "+4859OU"}, [&] { EXPECT_EQ(valueOf("-4251OU"), 7 - 3 * 50); });
+  // The king on 5h and 4h and back: the search's own repetition.
+  test::playNested(s, {"+5958OU", "-5152OU", "+5848OU", "-5242OU", "+4858OU"},
+             [&] { EXPECT_EQ(valueOf("-4252OU"), 7); });
+  // A game that does not end at the search's root is refused.
+  state::NumEffectState elsewhere;
+  elsewhere.makeMove(csaMove(elsewhere, "+7776FU"));
+  SearchState2 other = makeState(elsewhere);
+  EXPECT_THROW(other.setHistory(moves, game), std::invalid_argument);
+  // A new root forgets the game.
+  s.setState(state::NumEffectState());
+  EXPECT_EQ(s.historyRoot, 0);
+  EXPECT_EQ(s.repetitionTable.history().size(), 1u);
+}
+
 TEST(SearchState2, FailedKillerBlockAllocation) {
   const auto saved = SearchState2Core::makeShared;
   SearchState2Core::makeShared = []() -> std::shared_ptr<SearchState2Shared> { throw std::bad_alloc(); };

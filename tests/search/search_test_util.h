@@ -9,6 +9,7 @@
 #include "move_generator/move_test_util.h"
 #include "record/csa_notation.h"
 #include "record/csa_record.h"
+#include "search/search_state2.h"
 #include "state/num_effect_state.h"
 
 namespace kiv::test {
@@ -30,6 +31,19 @@ inline Move csaMove(const state::NumEffectState& s, const std::string& text) { r
 
 inline std::vector<Move> recordMoves(const std::string& file) {
   return record::csa::CsaFile(std::string(KIV_TEST_DATA) + "/record/" + file).record().mainLineMoves();
+}
+
+// Plays the CSA moves texts[i...] one inside the other on the search state
+// (each made and taken back by doUndoMove), then f() inside the last.
+template <class F>
+void playNested(search::SearchState2Core& st, const std::vector<std::string>& texts, F f, size_t i = 0) {
+  if (i == texts.size()) return f();
+  const Move m = csaMove(st.state, texts[i]);
+  const auto next = [&] { playNested(st, texts, f, i + 1); };
+  if (st.state.turn() == BLACK)
+    st.doUndoMove<BLACK>(m, next);
+  else
+    st.doUndoMove<WHITE>(m, next);
 }
 
 // One df-pn handle for the search states of a test program.

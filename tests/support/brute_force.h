@@ -275,6 +275,65 @@ inline bool bruteEveryMoveAllowsAMateInOne(const BruteBoard& b) {
   return !moves.empty();
 }
 
+// The repetition rules on plain positions (board, hands, side to move):
+// after the game's moves from `start`, how often the last position has
+// occurred (itself included), and what it would be were it the fourth
+// occurrence: lost for a side that gave check with every one of its moves
+// since the first occurrence, else a draw. Only the fourth ends the game.
+enum class BruteRepetitionEnd { NONE, DRAW, BLACK_WINS, WHITE_WINS };
+struct BruteRepetition {
+  int occurrences = 1;
+  BruteRepetitionEnd verdict = BruteRepetitionEnd::NONE;  // NONE for a position new to the game
+};
+
+inline BruteRepetition bruteRepetition(const state::SimpleState& start, const std::vector<Move>& moves) {
+  const auto position = [](const BruteBoard& b) {
+    std::vector<int> out;
+    for (int x = 1; x <= 9; ++x)
+      for (int y = 1; y <= 9; ++y) out.push_back(b.at(x, y).isPiece() ? static_cast<int>(b.at(x, y).ptypeO()) : 0);
+    for (const auto& hand : b.hand) out.insert(out.end(), std::begin(hand), std::end(hand));
+    out.push_back(b.turn == BLACK ? 0 : 1);
+    return out;
+  };
+  BruteBoard b(start);
+  std::vector<std::vector<int>> seen{position(b)};
+  // checked[i]: the move that reached position i gave check.
+  std::vector<bool> checked{false};
+  for (Move m : moves) {
+    brutePlay(b, m);
+    seen.push_back(position(b));
+    checked.push_back(bruteInCheck(b, b.turn));
+  }
+  const size_t last = seen.size() - 1;
+  BruteRepetition r{0, BruteRepetitionEnd::NONE};
+  size_t first = last;
+  for (size_t i = 0; i <= last; ++i)
+    if (seen[i] == seen[last]) {
+      first = std::min(first, i);
+      ++r.occurrences;
+    }
+  if (r.occurrences < 2) return r;
+  // The moves after the first occurrence alternate between the sides; the
+  // side that made the last one made every other one back from it.
+  bool lastMoverChecks = true, otherChecks = true;
+  for (size_t i = first + 1; i <= last; ++i) ((last - i) % 2 == 0 ? lastMoverChecks : otherChecks) &= checked[i];
+  const Player lastMover = alt(b.turn);
+  const auto winner = [](Player p) { return p == BLACK ? BruteRepetitionEnd::BLACK_WINS : BruteRepetitionEnd::WHITE_WINS; };
+  r.verdict = lastMoverChecks ? winner(alt(lastMover)) : otherChecks ? winner(lastMover) : BruteRepetitionEnd::DRAW;
+  return r;
+}
+
+inline BruteRepetitionEnd bruteRepetitionEnd(const state::SimpleState& start, const std::vector<Move>& moves) {
+  const BruteRepetition r = bruteRepetition(start, moves);
+  return r.occurrences >= 4 ? r.verdict : BruteRepetitionEnd::NONE;
+}
+
+// What playing m after the game's moves ends in by the repetition rules.
+inline BruteRepetitionEnd bruteRepetitionEndAfter(const state::SimpleState& start, std::vector<Move> moves, Move m) {
+  moves.push_back(m);
+  return bruteRepetitionEnd(start, moves);
+}
+
 }  // namespace kiv::test
 
 #endif

@@ -82,6 +82,45 @@ testing::AssertionResult claimHolds(const state::NumEffectState& s, Move answer,
                                      << (win ? "win" : "loss") << " that no mate gives";
 }
 
+// claimHolds for the position after the game's moves from `start`, where a
+// claim may also hold by the repetition rules: a win when the answer ends
+// the game in one, a loss when the answer (every legal move, for a
+// resignation) ends it in one or lets the other side mate or end it so.
+template <class E>
+testing::AssertionResult claimHoldsInGame(const state::SimpleState& start, const std::vector<Move>& moves,
+                                          Move answer, int32_t value) {
+  state::NumEffectState s(start);
+  for (Move m : moves) s.makeMove(m);
+  const Player turn = s.turn();
+  const int32_t own = turn == BLACK ? value : -value;
+  if (own < claimThreshold<E>() && own > -claimThreshold<E>()) return testing::AssertionSuccess();
+  const BruteRepetitionEnd winsFor[2] = {BruteRepetitionEnd::BLACK_WINS, BruteRepetitionEnd::WHITE_WINS};
+  const BruteRepetitionEnd mine = winsFor[playerToIndex(turn)], theirs = winsFor[playerToIndex(alt(turn))];
+  const std::vector<Move> legal = bruteLegalMoves(BruteBoard(s.simpleState()));
+  const bool isLegal = std::find(legal.begin(), legal.end(), answer) != legal.end();
+  const auto lostBy = [&](Move m) {
+    if (bruteRepetitionEndAfter(start, moves, m) == theirs) return true;
+    std::vector<Move> after = moves;
+    after.push_back(m);
+    state::NumEffectState next(s);
+    next.makeMove(m);
+    for (Move r : bruteLegalMoves(BruteBoard(next.simpleState())))
+      if (bruteRepetitionEndAfter(start, after, r) == theirs) return true;
+    return bruteHasMateInOne(BruteBoard(next.simpleState())) || dominanceProvesMate(next);
+  };
+  bool holds;
+  if (own > 0)
+    holds = (isLegal && bruteRepetitionEndAfter(start, moves, answer) == mine) ||
+            bruteHasMateInOne(BruteBoard(s.simpleState())) || dominanceProvesMate(s);
+  else if (answer == MOVE_INVALID)
+    holds = std::all_of(legal.begin(), legal.end(), lostBy);
+  else
+    holds = isLegal && lostBy(answer);
+  if (holds) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << record::usi::moveToString(answer) << " with " << value << " claims a "
+                                     << (own > 0 ? "win" : "loss") << " that neither a mate nor the repetition rules give";
+}
+
 }  // namespace kiv::test
 
 #endif

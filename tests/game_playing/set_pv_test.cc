@@ -1,9 +1,7 @@
-#include "game_playing/seed_table.h"
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game_playing/game_state.h"
 #include "game_playing/search_player.h"
@@ -12,110 +10,6 @@
 
 namespace kiv::game_playing {
 namespace {
-
-constexpr int WIN = 200000000, LOSS = -200000000, DRAW = -64;
-
-hash::HashKey handVariant(const hash::HashKey& key, Ptype t, int delta) {
-  hash::HashKey k = key;
-  PieceStand s = k.blackStand();
-  if (delta > 0)
-    s.add(t);
-  else
-    s.sub(t);
-  k.setBlackStand(s);
-  return k;
-}
-
-void expectDecided(const search::SimpleHashRecord* r, int value, const std::string& what) {
-  ASSERT_NE(r, nullptr) << what;
-  EXPECT_EQ(r->upperLimit, SEEDED_RECORD_LIMIT) << what;
-  EXPECT_EQ(r->lowerLimit, SEEDED_RECORD_LIMIT) << what;
-  EXPECT_EQ(r->upperBound, value) << what;
-  EXPECT_EQ(r->lowerBound, value) << what;
-  EXPECT_EQ(r->qrecord.upperBound, value) << what;
-  EXPECT_EQ(r->qrecord.lowerBound, value) << what;
-  EXPECT_EQ(r->qrecord.upperDepth, 126) << what;
-  EXPECT_EQ(r->qrecord.lowerDepth, 126) << what;
-  const MoveLogProb b = r->bestMove();
-  EXPECT_EQ(b.move, MOVE_INVALID) << what;
-  EXPECT_EQ(b.logProb, 0) << what;
-}
-
-TEST(SeedTableTest, GameWithoutMovesSeedsNothing) {
-  GameState game(state::SimpleState(state::HIRATE));
-  search::SimpleHashTable table(10000);
-  seedTableFromHistory(game, table, WIN, DRAW, LOSS);
-  EXPECT_EQ(table.size(), 0u);
-}
-
-// BLACK drops a silver that WHITE's king takes: the board is again the
-// game's first, with BLACK a silver fewer in hand. No rule of the game
-// decides a board of the game with other hands, so none is seeded: only
-// the game's earlier positions themselves, as repetitions (BLACK checked
-// with both its moves, so a return to any of them would be BLACK's
-// perpetual check, WHITE's win).
-TEST(SeedTableTest, BoardsOfTheGameWithOtherHandsGetNoValue) {
-  GameState game(test::fromSfen("3s5/4k4/p7p/9/9/9/9/9/3GKG3 b 2R2B2G3S4N4L16P 1"));
-  test::playCsa(game, {"+0043GI", "-5251OU", "+4352NG", "-5152OU"});
-  search::SimpleHashTable table(10000);
-  seedTableFromHistory(game, table, WIN, DRAW, LOSS);
-  const auto& keys = game.hashHistory();
-  ASSERT_EQ(keys.size(), 5u);
-  EXPECT_EQ(handVariant(keys[0], SILVER, -1), keys[4]);
-  for (size_t i = 0; i < keys.size(); ++i)
-    for (Ptype t : {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN})
-      for (int delta : {-1, +1}) {
-        const hash::HashKey variant = handVariant(keys[i], t, delta);
-        if (std::find(keys.begin(), keys.end(), variant) == keys.end()) {
-          EXPECT_EQ(table.find(variant), nullptr) << i << " " << t << " " << delta;
-        }
-      }
-  EXPECT_EQ(table.find(keys.back()), nullptr);
-  EXPECT_EQ(table.size(), 4u);
-  for (size_t i = 0; i + 1 < keys.size(); ++i) expectDecided(table.find(keys[i]), LOSS, std::to_string(i));
-}
-
-TEST(SeedTableTest, EarlierPositionsAreWorthTheDrawValueTimesTheirOccurrences) {
-  GameState game(state::SimpleState(state::HIRATE));
-  for (int i = 0; i < 6; ++i) game.playMove(test::csaMove(game.state(), test::rookShuffle()[i % 4]), 0);
-  search::SimpleHashTable table(10000);
-  seedTableFromHistory(game, table, WIN, DRAW, LOSS);
-  const auto& keys = game.hashHistory();
-  const hash::HashKey& current = keys.back();
-  for (size_t i = 0; i + 1 < keys.size(); ++i) {
-    if (keys[i] == current) continue;
-    const int seen = static_cast<int>(std::count(keys.begin(), keys.end(), keys[i]));
-    expectDecided(table.find(keys[i]), DRAW * seen, "position " + std::to_string(i));
-  }
-  EXPECT_EQ(std::count(keys.begin(), keys.end(), keys[3]),
-            1);  // once: the draw value itself
-  EXPECT_EQ(std::count(keys.begin(), keys.end(), keys[0]), 2);
-  // Earlier occurrences of the current position get no repetition value.
-  EXPECT_EQ(table.find(current), nullptr);
-}
-
-TEST(SeedTableTest, PerpetualCheckIsALossForTheChecker) {
-  GameState game(test::fromSfen(test::perpetualCheckStart()));
-  for (int i = 0; i < 8; ++i) game.playMove(test::csaMove(game.state(), test::perpetualCheckCycle()[i % 4]), 0);
-  search::SimpleHashTable table(10000);
-  seedTableFromHistory(game, table, WIN, DRAW, LOSS);
-  const auto& keys = game.hashHistory();
-  for (int i = 1; i <= 3; ++i) expectDecided(table.find(keys[i]), LOSS, std::to_string(i));
-}
-
-TEST(SeedTableTest, SmallTableStopsQuietlyKeepingWhatWasSeeded) {
-  // Sixty positions of a real game, none repeated.
-  const auto game = test::recordGameState("floodgate-2017.csa", 60);
-  for (uint32_t capacity : {0u, 16u, 32u, 48u}) {
-    search::SimpleHashTable table(capacity);
-    EXPECT_NO_THROW(seedTableFromHistory(*game, table, WIN, DRAW, LOSS)) << capacity;
-    EXPECT_LE(table.size(), capacity);
-    if (capacity > 0) {
-      EXPECT_GT(table.size(), 0u);
-      EXPECT_GT(table.tableFull(), 0u);  // the seeding did run into the limit
-    }
-  }
-}
 
 // A game of four moves; ring slots hold results at positions 0 to 3.
 class SetPvTest : public testing::Test {

@@ -435,6 +435,9 @@ class LineCost {
 
   void add(const Char& ch) {
     const uint32_t c = ch.isText() ? ch.code : 0;
+    // ASCII that may be the second byte of a two-byte character read wrong;
+    // a digit never is.
+    const bool mayBeSecondByte = ch.kind == Char::ASCII_BYTE && c > ' ' && !inRange(c, '0', '9');
     if (!isHalfWidth(c)) endHalfWidth(c);
     const bool wasWide = wideWaiting;
     wideWaiting = false;
@@ -459,12 +462,9 @@ class LineCost {
     }
     switch (ch.kind) {
       case Char::ASCII_BYTE:
-        // ASCII right after a full-width character is most often the
-        // second byte of a Shift_JIS character read wrong; a digit never is.
-        if ((isWide(prev) || isHalfWidth(prev)) && c > ' ' && !inRange(c, '0', '9')) {
-          charge(GLUED);
-          wideWaiting = false;
-        }
+        // Right after a full-width character it most often is, of a
+        // Shift_JIS character.
+        if (mayBeSecondByte && (isWide(prev) || isHalfWidth(prev))) charge(GLUED);
         break;
       case Char::NO_CHARACTER:
         ++r.noText;
@@ -499,7 +499,7 @@ class LineCost {
         }
         break;
     }
-    if (wasWide && !(ch.kind == Char::ASCII_BYTE && c > ' ' && !inRange(c, '0', '9'))) ++r.wide;
+    if (wasWide && !mayBeSecondByte) ++r.wide;
     prev = c;
   }
 

@@ -75,7 +75,6 @@ class RawClient {
   QByteArray buffer;
 };
 
-
 class LivePeer : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -44,6 +44,7 @@ struct Reading {
   int unlikely = 0;    // characters no record holds where they stand
   long long doubt = 0;  // what they would cost more at the cost of the unlikely
   int rare = 0;        // likely characters that records seldom hold
+  int rareHalfWidth = 0;  // of them, words of half-width katakana
   int characters = 0;  // whole characters beyond ASCII
   int wide = 0;        // likely characters of three bytes or more in UTF-8, no ASCII glued to them
   bool valid() const { return noText == 0 && cutShort == 0; }
@@ -76,8 +77,10 @@ class EncodingJudge {
 // (its unlikely characters at the cost of the unlikely), where the reading
 // in e holds a character no record holds, or one that records seldom hold
 // and the other reading none such. UNKNOWN_ENCODING when there is none (an
-// ASCII text has none): two likely readings leave the text in e.
-Encoding plainlyOther(std::string_view text, Encoding e);
+// ASCII text has none): two likely readings leave the text in e. In a
+// kanji record (`kanjiRecord`), whose moves and labels show e, half-width
+// katakana that read in e are no sign of another encoding.
+Encoding plainlyOther(std::string_view text, Encoding e, bool kanjiRecord = false);
 
 // Where the text of a line of a kanji record (KI2, Kakinoki) in e starts
 // after its label: after a "*" or "#" that opens it, or after the

@@ -256,14 +256,18 @@ int ownCost(uint32_t c, const Characters& table) {
 bool isHalfWidthLetter(uint32_t c) { return inRange(c, 0xff66, 0xff9f); }  // "ｦ" to "ﾟ"
 
 // Half-width katakana: a word of them at all (few records hold one), then
-// each kana, voiced mark ("ｳﾞ" seldom) or small kana or long vowel where a
-// word has them; a word that starts right after a full-width character (a
-// kanji, say) costs more, as such text seldom changes width, and so does a
-// word of one or two of them, which is more often a piece of full-width
-// text read wrong than a word. A word of two or more of them costs more
-// than an everyday kanji of the same bytes.
-constexpr int HALF_WORD = 35, HALF_KANA = 18, HALF_MARK = 6, HALF_VU = 15, HALF_SMALL = 9, HALF_WO = 48,
-              HALF_PUNCTUATION = 120, HALF_AFTER_WIDE = 48, HALF_ONE = 31, HALF_TWO = 9;
+// each kana, voiced mark ("ｳﾞ" seldom), small kana (those of foreign
+// sounds more) or long vowel where a word has them; a word that starts
+// right after a full-width character (a kanji, say) costs more, as such
+// text seldom changes width, and so does a word of one or two of them,
+// which is more often a piece of full-width text read wrong than a word.
+// Each kana costs more than half of an everyday kanji, so that long runs
+// of them lose to the kanji of the same bytes; the word and its marks
+// weigh against that, as fitted to real names in EUC-JP and real katakana
+// words in Shift_JIS.
+constexpr int HALF_WORD = 27, HALF_KANA = 23, HALF_MARK = 1, HALF_VU = 22, HALF_SMALL = 12, HALF_FOREIGN = 18,
+              HALF_LONG = 6, HALF_WO = 48, HALF_PUNCTUATION = 120, HALF_AFTER_WIDE = 48, HALF_ONE = 33,
+              HALF_TWO = 9;
 
 // Whether the small kana c is written after the kana `prev` (or a voiced
 // mark): "ｬ", "ｭ", "ｮ" after the i-row and "ﾃ", "ﾌ"; "ｧ" to "ｫ" after the
@@ -283,8 +287,8 @@ int halfWidthCost(uint32_t prev, uint32_t c, bool bracketOpen) {
   if (c == 0xff63) return bracketOpen ? HALF_PUNCTUATION : UNLIKELY;  // "｣"
   if (c <= 0xff65) return HALF_PUNCTUATION + start;        // "｡", "｢", "､", "･"
   if (c == 0xff66) return isHalfWidthLetter(prev) ? HALF_WO : RARE;  // "ｦ", seldom in a word
-  if (c <= 0xff6f) return smallKanaFollows(prev, c) ? HALF_SMALL : UNLIKELY;
-  if (c == 0xff70) return isHalfWidthLetter(prev) ? HALF_SMALL : UNLIKELY;  // "ｰ"
+  if (c <= 0xff6f) return smallKanaFollows(prev, c) ? (c <= 0xff6b ? HALF_FOREIGN : HALF_SMALL) : UNLIKELY;
+  if (c == 0xff70) return prev == 0xff70 ? RARE : isHalfWidthLetter(prev) ? HALF_LONG : UNLIKELY;  // "ｰ", not "ｰｰ"
   if (c == 0xff9d) return isHalfWidthLetter(prev) ? HALF_SMALL : RARE;      // "ﾝ"
   if (c == 0xff9e)  // "ﾞ" after "ｳ", "ｶ" to "ﾄ", "ﾊ" to "ﾎ"
     return prev == 0xff73 ? HALF_VU : inRange(prev, 0xff76, 0xff84) || inRange(prev, 0xff8a, 0xff8e) ? HALF_MARK : UNLIKELY;

@@ -25,7 +25,7 @@ RANKED = 2500
 # log2 of the harmonic number of RANKED, and of 1 / (the kanji's share).
 SPREAD = math.log2(sum(1.0 / r for r in range(1, RANKED + 1)))
 SHARE = math.log2(1 / 0.4)
-UNRANKED_EVERYDAY, UNRANKED_LEVEL_1, UNRANKED_LEVEL_2 = 50, 52, 64
+UNRANKED_EVERYDAY, UNRANKED_LEVEL_1, UNRANKED_LEVEL_2 = 44, 52, 64
 
 
 def cost(rank, grade, row):

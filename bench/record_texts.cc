@@ -8,10 +8,14 @@
 // records were refused and how many read other text.
 //
 //   record_texts LIST [-v]
+//   record_texts --dump FILE...
 //
 // With -v, every text that did not read as written follows the table, one
 // a line: "refused" or "wrong", the encoding, the record, the text, and the
-// reason or what was read.
+// reason or what was read. With --dump, each record file (".csa", ".ki2",
+// else Kakinoki) is read as File > Open reads it and all that was read is
+// printed in UTF-8 (names, version, header, result, each move with its time,
+// analysis and comment), or why it was refused: two runs compare readers.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,6 +27,7 @@
 #include "record/csa_record.h"
 #include "record/kakinoki.h"
 #include "record/ki2.h"
+#include "record/csa_notation.h"
 #include "record/record_file.h"
 
 namespace {
@@ -87,12 +92,50 @@ std::string readBack(const Context& c, const record::Record& r) {
   return misc::eucJpToUtf8(r.playerName(BLACK));
 }
 
+bool endsWith(const std::string& s, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+void dump(const std::string& path) {
+  record::Record r;
+  std::string reason;
+  std::streambuf* err = std::cerr.rdbuf(nullptr);
+  const bool ok = endsWith(path, ".csa")   ? record::loadRecordFile<record::csa::InputStream>(path, r, reason)
+                  : endsWith(path, ".ki2") ? record::loadRecordFile<record::ki2::InputStream>(path, r, reason)
+                                           : record::loadRecordFile<record::kakinoki::InputStream>(path, r, reason);
+  std::cerr.rdbuf(err);
+  std::printf("== %s\n", path.c_str());
+  if (!ok) {
+    std::printf("refused: %s\n", misc::eucJpToUtf8(reason).c_str());
+    return;
+  }
+  std::printf("black %s\nwhite %s\nversion %s\nheader %s\nresult %d\n", misc::eucJpToUtf8(r.playerName(BLACK)).c_str(),
+              misc::eucJpToUtf8(r.playerName(WHITE)).c_str(), misc::eucJpToUtf8(r.getVersion()).c_str(),
+              misc::eucJpToUtf8(r.header).c_str(), static_cast<int>(r.result));
+  std::vector<Move> moves;
+  std::vector<int> times;
+  std::vector<std::string> comments;
+  std::vector<record::AnalysisInfo> analyses;
+  r.collectMainLine(moves, times, comments, analyses);
+  for (size_t i = 0; i < moves.size(); ++i) {
+    std::string line = record::csa::toText(moves[i]) + " " + std::to_string(times[i]) + " " +
+                       std::to_string(analyses[i].value);
+    for (Move m : analyses[i].moves) line += " " + record::csa::toText(m);
+    std::printf("%s %s\n", line.c_str(), misc::eucJpToUtf8(comments[i]).c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: record_texts LIST [-v]\n";
+    std::cerr << "usage: record_texts LIST [-v] | record_texts --dump FILE...\n";
     return 2;
+  }
+  if (std::strcmp(argv[1], "--dump") == 0) {
+    for (int i = 2; i < argc; ++i) dump(argv[i]);
+    return 0;
   }
   const bool verbose = argc > 2 && std::strcmp(argv[2], "-v") == 0;
   std::ifstream list(argv[1]);

@@ -206,7 +206,7 @@ Char decode(std::string_view s, size_t i, Encoding e, const Characters& table) {
 // much as a byte of no character, so that a whole reading of a short text
 // wins over it.
 constexpr int COMMON = 40, RARE_KANJI = 64, SIGN = 60, GREEK = 80, RARE = 80, LONE_GREEK = 120, IN_WORD = 20,
-              GLUED = 40, CUT = 120, NO_TEXT = 120, UNLIKELY = 160;
+              GLUED = 60, CUT = 120, NO_TEXT = 120, UNLIKELY = 160;
 // A likely character that costs this much or more is one records seldom
 // hold (Reading::rare).
 constexpr int RARE_FROM = 56;

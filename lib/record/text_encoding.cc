@@ -271,11 +271,11 @@ constexpr int HALF_WORD = 27, HALF_KANA = 23, HALF_MARK = 1, HALF_VU = 22, HALF_
 
 // Whether the small kana c is written after the kana `prev` (or a voiced
 // mark): "ｬ", "ｭ", "ｮ" after the i-row and "ﾃ", "ﾌ"; "ｧ" to "ｫ" after the
-// kana of foreign sounds; "ｯ" after any kana but itself.
+// kana of foreign sounds ("ｲｪ", "ｽｨ", ...); "ｯ" after any kana but itself.
 bool smallKanaFollows(uint32_t prev, uint32_t c) {
   if (c == 0xff6f) return isHalfWidthLetter(prev) && prev != 0xff6f;
   if (prev == 0xff9e || prev == 0xff9f) return true;
-  static constexpr char16_t yRow[] = u"ｷｼﾁﾆﾋﾐﾘﾃﾌ", foreign[] = u"ｳｸｼﾁﾂﾃﾄﾌﾍ";
+  static constexpr char16_t yRow[] = u"ｷｼﾁﾆﾋﾐﾘﾃﾌ", foreign[] = u"ｲｳｸｼｽﾁﾂﾃﾄﾌﾍ";
   for (const char16_t k : c >= 0xff6c ? std::u16string_view(yRow) : std::u16string_view(foreign))
     if (prev == k) return true;
   return false;

@@ -37,6 +37,11 @@ class CachedConverter {
   }()
 
 // The whole of [p, p + n) through cd, or empty.
+// The lead bytes of the rows of signs, letters and kana (1 to 8), where
+// the signs JIS X 0213 adds (the shogi pieces "☗" and "☖", ...) stand at
+// cells EUC-JP leaves empty: text keeps them there rather than as '?'.
+bool isSignRowLead(unsigned char b) { return b >= 0xA1 && b <= 0xA8; }
+
 std::string convertWhole(iconv_t cd, const char* p, std::size_t n) {
   if (cd == kNoConverter) return "";
   char buffer[16];
@@ -150,7 +155,7 @@ namespace {
 // that refuses it too it becomes `replacement` and `skip` bytes are passed.
 template <typename Length, typename Skip>
 std::string convertReplacing(iconv_t cd, iconv_t fallback, const std::string& text, const char* replacement,
-                             Length length, Skip skip) {
+                             Length length, Skip skip, iconv_t signs = kNoConverter) {
   std::string result;
   if (cd == kNoConverter) return result;
   result.reserve(text.size() * 3 / 2 + 4);
@@ -168,7 +173,8 @@ std::string convertReplacing(iconv_t cd, iconv_t fallback, const std::string& te
     // EILSEQ or EINVAL (a sequence cut off at the end).
     const unsigned char* at = reinterpret_cast<const unsigned char*>(in);
     const std::size_t n = length(at, inLeft);
-    const std::string other = n <= inLeft ? convertWhole(fallback, in, n) : std::string();
+    std::string other = n <= inLeft ? convertWhole(fallback, in, n) : std::string();
+    if (other.empty() && n == 2 && n <= inLeft && isSignRowLead(at[0])) other = convertWhole(signs, in, n);
     std::size_t passed = n;
     if (other.empty()) {
       result += replacement;
@@ -209,7 +215,8 @@ std::size_t skipUtf8Sequence(const unsigned char* p, std::size_t left) {
 
 std::string eucJpToUtf8(const std::string& text) {
   return convertReplacing(KIV_CACHED_CONVERTER("EUC-JP", "UTF-8"), KIV_CACHED_CONVERTER("EUC-JP-MS", "UTF-8"), text,
-                          "\xEF\xBF\xBD", eucJpCharacterLength, skipOneByte);
+                          "\xEF\xBF\xBD", eucJpCharacterLength, skipOneByte,
+                          KIV_CACHED_CONVERTER("EUC-JISX0213", "UTF-8"));
 }
 
 std::size_t utf8Sequence(std::string_view s, std::size_t i, uint32_t& code) {
@@ -302,6 +309,10 @@ std::string utf8ToEucJp(const std::string& text) {
       // Half-width katakana, JIS X 0212 and the Windows extension kanji.
       std::string other = convertWhole(KIV_CACHED_CONVERTER("UTF-8", "EUC-JP"), text.data() + i, length);
       if (other.empty()) other = convertWhole(KIV_CACHED_CONVERTER("UTF-8", "EUC-JP-MS"), text.data() + i, length);
+      if (other.empty()) {
+        other = convertWhole(KIV_CACHED_CONVERTER("UTF-8", "EUC-JISX0213"), text.data() + i, length);
+        if (other.size() != 2 || !isSignRowLead(static_cast<unsigned char>(other[0]))) other.clear();
+      }
       result += other.empty() ? std::string("?") : other;
     }
     i += length;

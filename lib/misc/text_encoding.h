@@ -56,11 +56,14 @@ class CharacterDecoder {
 };
 
 // EUC-JP to UTF-8; the characters only EUC-JP-MS knows (Windows'
-// extension kanji, circled numbers) are taken from it, and every byte
-// sequence that is neither becomes U+FFFD.
+// extension kanji, circled numbers) are taken from it, the signs of JIS X
+// 0213 at cells of the rows 1 to 8 that both leave empty ("☗", "☖", ...)
+// from EUC-JIS-2004, and every byte sequence that is none of these becomes
+// U+FFFD.
 std::string eucJpToUtf8(const std::string& text);
-// UTF-8 to EUC-JP, the characters EUC-JP lacks in their EUC-JP-MS form;
-// every invalid sequence and every character neither holds becomes '?'.
+// UTF-8 to EUC-JP, the characters EUC-JP lacks in their EUC-JP-MS form,
+// or as the signs of JIS X 0213 in rows 1 to 8; every invalid sequence
+// and every character none of these holds becomes '?'.
 // Both keep their converters open in the calling thread.
 std::string utf8ToEucJp(const std::string& text);
 

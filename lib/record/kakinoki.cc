@@ -162,7 +162,7 @@ InputStream::InputStream(std::istream& input, NamedEncoding byName)
     : InputStream(input, std::make_shared<RecordVisitor>(), byName) {}
 
 InputStream::InputStream(std::istream& input, std::shared_ptr<RecordVisitor> c, NamedEncoding byName)
-    : is(input), lines(input, declaredEncoding, byName.encoding, encoding::kanjiLabelEnd), cursor(std::move(c)) {
+    : is(input), lines(input, declaredEncoding, byName.encoding, encoding::kanjiLabelEnd, true), cursor(std::move(c)) {
   if (!is) {
     std::cerr << "InputStream::InputStream cannot read " << std::endl;
     throw KakinokiIOError("file open failed");

@@ -52,7 +52,7 @@ bool opensWithMoveText(const std::string& line, const KanjiMoveParser& parser) {
 
 }  // namespace
 
-InputStream::InputStream(std::istream& input, bool verbose) : is(input), lines(input, nullptr, encoding::UNKNOWN_ENCODING, encoding::kanjiLabelEnd), position(state::HIRATE) {
+InputStream::InputStream(std::istream& input, bool verbose) : is(input), lines(input, nullptr, encoding::UNKNOWN_ENCODING, encoding::kanjiLabelEnd, true), position(state::HIRATE) {
   if (!is) {
     std::cerr << "InputStream::InputStream cannot read " << std::endl;
     throw Ki2IOError("InputStream::InputStream cannot read");
@@ -67,6 +67,7 @@ void InputStream::readRecord(Record* record) {
   cursor.state = &position;
   const int movesBefore = record->moveRecordCount();
   kinds = KanjiRecordLines();
+  movesBegan = false;
   for (std::string line; lines.next(line);) {
     kinds.see(line, lines.lineNumber());
     // Variations follow the main line; they are not read.
@@ -100,12 +101,19 @@ int InputStream::handleLine(RecordVisitor& visitor, std::string line, KanjiMoveP
     return headerValue(line.substr(8)) == kanji::EVEN_GAME ? 0 : 1;
   }
   if (!startsWith(line, kanji::BLACK_MARK) && !startsWith(line, kanji::WHITE_MARK)) {
-    // Moves with other marks ("☗", which EUC-JP cannot hold and shows as
-    // "?") or with none: a record of them is no empty game.
-    if (opensWithMoveText(line, p))
-      kinds.passOver(line.substr(0, line.find(' ')) + " (a move is marked " + kanji::BLACK_MARK + " or " +
-                         kanji::WHITE_MARK + ")",
-                     lines.lineNumber());
+    // Moves with other marks ("☗", "☖") or with none: a record of them is no
+    // empty game, and after the first moves they would be dropped.
+    if (opensWithMoveText(line, p)) {
+      const std::string text = line.substr(0, line.find(' ')) + " (a move is marked " + kanji::BLACK_MARK + " or " +
+                               kanji::WHITE_MARK + ")";
+      if (movesBegan) {
+        const std::string message =
+            "no move can be read at line " + std::to_string(lines.lineNumber()) + ": " + encoding::excerpt(text);
+        std::cerr << message << std::endl;
+        throw Ki2IOError(message);
+      }
+      kinds.passOver(text, lines.lineNumber());
+    }
     return 0;
   }
 
@@ -145,6 +153,7 @@ void InputStream::addMove(RecordVisitor& cursor, const KanjiMoveParser& parser, 
   }
   lines.takeMove(line);
   cursor.appendMove(m);
+  movesBegan = true;
 }
 
 Ki2File::Ki2File(const std::string& fileName, bool v) : verbose(v) {

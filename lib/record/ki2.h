@@ -41,6 +41,7 @@ class InputStream : public IRecordStream {
   KanjiMoveParser parser;
   RecordVisitor cursor;
   KanjiRecordLines kinds;  // of the lines read so far
+  bool movesBegan = false;  // a move was read
 
   void addMove(RecordVisitor& cursor, const KanjiMoveParser& parser, const std::string& text,
                const std::string& line);

@@ -42,8 +42,8 @@ size_t lineEnd(std::string_view text, size_t from, size_t& next) {
 
 }  // namespace
 
-RecordText::RecordText(std::istream& input, Declaration d, encoding::Encoding byName, Label l)
-    : is(input), declaration(d), nameEncoding(byName), label(l) {}
+RecordText::RecordText(std::istream& input, Declaration d, encoding::Encoding byName, Label l, bool kanji)
+    : is(input), declaration(d), nameEncoding(byName), label(l), kanjiRecord(kanji) {}
 
 encoding::Encoding RecordText::encoding() const {
   return textEncoding == encoding::UNKNOWN_ENCODING ? encoding::ASCII : textEncoding;
@@ -176,7 +176,7 @@ bool RecordText::read(std::string& line, std::string& why) {
   const size_t textAt = label ? std::min(label(line, textEncoding), line.size()) : 0;
   const std::string_view text = std::string_view(line).substr(textAt);
   if (const encoding::Encoding other =
-          judgedByOneLine ? encoding::UNKNOWN_ENCODING : encoding::plainlyOther(text, textEncoding);
+          judgedByOneLine ? encoding::UNKNOWN_ENCODING : encoding::plainlyOther(text, textEncoding, kanjiRecord);
       other != encoding::UNKNOWN_ENCODING) {
     line = encoding::readable(std::string_view(line).substr(0, textAt), textEncoding) +
            encoding::readable(text, other);

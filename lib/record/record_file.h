@@ -148,8 +148,11 @@ class RecordText {
   // label the format gives it; 0 for a line without one.
   using Label = size_t (*)(std::string_view line, encoding::Encoding e);
 
+  // `kanjiRecord`: a KI2 or Kakinoki record, whose moves and labels show
+  // its encoding (see encoding::plainlyOther).
   explicit RecordText(std::istream& input, Declaration declaration = nullptr,
-                      encoding::Encoding byName = encoding::UNKNOWN_ENCODING, Label label = nullptr);
+                      encoding::Encoding byName = encoding::UNKNOWN_ENCODING, Label label = nullptr,
+                      bool kanjiRecord = false);
 
   // The next line, in EUC-JP and without its line end; false at the end of
   // the text, and false with `why` set when the record is refused at the
@@ -179,6 +182,7 @@ class RecordText {
   Declaration declaration;
   encoding::Encoding nameEncoding;
   Label label;
+  bool kanjiRecord;
   std::string buffer;  // read from the stream, not yet handed out from `at` on
   size_t at = 0;
   size_t scanned = 0;  // no line end before it, from `at` on

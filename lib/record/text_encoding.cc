@@ -77,83 +77,23 @@ class Characters {
   bool holds(uint32_t code) const { return code < 0x10000 && (held[code / 64] >> (code % 64) & 1) != 0; }
 };
 
-// The kanji of JIS X 0208 in everyday use (those of the official lists of
-// joyo and jinmeiyo kanji), by row (16 to 84) and cell (bit cell - 1).
-constexpr uint64_t EVERYDAY_KANJI[69][2] = {
-{0xfffffffef8fbf77d, 0x000000003fffffff},
-{0xdfff17eeff8bffef, 0x000000003feffbdf},
-{0xfffffffffffffcff, 0x000000003ffffbff},
-{0x7ffdfeb1bfbeffff, 0x0000000035dfbffd},
-{0xf7fdeff9f7ffbffb, 0x000000003fffffcd},
-{0xff7f7efdff7fffff, 0x000000003df7ffff},
-{0xffffdffffffe7ff1, 0x000000003fffeedf},
-{0xfbe9efffdfeffeef, 0x000000003fffffff},
-{0xfddeff7ffff7ffff, 0x000000003ffbffff},
-{0xf7ffbfbffffffff7, 0x000000002eb7edff},
-{0xfffffffffffeefef, 0x0000000035ff77ff},
-{0xfffbfffeffffe9ff, 0x000000003fffffff},
-{0xeffffe7bff6dffdf, 0x000000003dffffff},
-{0xffffff7fbdddfbff, 0x000000003bf9ffff},
-{0x3feffffefffbf9ff, 0x000000003ffefffe},
-{0xfcff7fffdffffdff, 0x000000003ddfffff},
-{0xffffff7fffffffff, 0x000000002dfbffdf},
-{0xbeffeffffb7fff77, 0x000000003efff7ff},
-{0xf7fdef7dffffffff, 0x000000002f7fffff},
-{0xff7ffffeefffe7fe, 0x0000000037a7ffff},
-{0xb3bf9dffff6fffff, 0x000000003fdfffdf},
-{0xffaefbfbb7ddefff, 0x000000003ffadff7},
-{0xefe6dbeddffffdfd, 0x000000003fdfeffb},
-{0x7fbffffcbeddf7fb, 0x000000002ff7ed7d},
-{0xfbff7fff7d6f5fbb, 0x000000003fdf7fff},
-{0xffdff60fffefbbdb, 0x000000003fffffff},
-{0xbfffbf7fffeefbdf, 0x000000003efdffff},
-{0xffe7f97ffffffffb, 0x000000003efedfff},
-{0xefffdadffeff7fff, 0x0000000034fff7ef},
-{0xefff7ffffffd77ff, 0x000000003ffffeff},
-{0xffeffffffffffdff, 0x000000001ffffdff},
-{0x0007f7f7fe56f7ff, 0x0000000000000000},
-{0x200a004000040440, 0x0000000020000000},
-{0x8600000004001424, 0x0000000000880400},
-{0x0000040000002020, 0x0000000000000000},
-{0x2000089000002000, 0x0000000000002000},
-{0x201008000000001b, 0x0000000018400084},
-{0x0000800000000000, 0x0000000000060300},
-{0xa000001000400000, 0x0000000000000081},
-{0x0002400618000802, 0x0000000008050000},
-{0x1000042001000280, 0x0000000000000060},
-{0x0004004900200030, 0x0000000000108200},
-{0x4000002080000000, 0x000000000820c8d0},
-{0x0180000000000004, 0x0000000000000600},
-{0x0400002040080000, 0x0000000010080400},
-{0x0800000001104010, 0x0000000000000020},
-{0x0010002000001400, 0x000000000c000020},
-{0x000000000a000040, 0x0000000001200200},
-{0x1108001000000242, 0x0000000002200081},
-{0x0000008000000000, 0x0000000000000040},
-{0x0000008400800400, 0x0000000000000800},
-{0x0030448001848000, 0x0000000001000000},
-{0x0000002000100000, 0x0000000000004000},
-{0x0009081002000400, 0x0000000001000000},
-{0x0000082001400000, 0x0000000004000010},
-{0x0000804000000000, 0x0000000010100000},
-{0x4000200110400000, 0x0000000000000000},
-{0x0000000006220000, 0x0000000000000000},
-{0x0000080000000000, 0x0000000000000020},
-{0x4100200020100000, 0x0000000000004000},
-{0x0000201000000200, 0x0000000000000002},
-{0x0400000000000100, 0x0000000000400810},
-{0x00a0100000000000, 0x0000000020000000},
-{0x0000010000004000, 0x0000000008000000},
-{0x0000800000800200, 0x0000000010040000},
-{0x0400000000000010, 0x000000000400000a},
-{0x0000000000000000, 0x0000000000000000},
-{0x0010020000010000, 0x0000000000002000},
-{0x0000000000000037, 0x0000000000000000},
+// What each kanji of JIS X 0208 costs a reading, by how often Japanese
+// text holds it (its newspaper frequency, else whether it is a joyo or
+// jinmeiyo kanji, else its level), rows 16 to 84.
+constexpr const char* KANJI_COST_TEXT[69] = {
+#include "record/kanji_costs.inc"
 };
-bool isEverydayKanji(int row, int cell) {
-  return row >= 16 && row <= 84 && cell >= 1 && cell <= 94 &&
-         (EVERYDAY_KANJI[row - 16][(cell - 1) / 64] >> ((cell - 1) % 64) & 1) != 0;
-}
+constexpr int hexDigit(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
+struct KanjiCosts {
+  uint8_t cost[69][94] = {};
+  constexpr KanjiCosts() {
+    for (int row = 0; row < 69; ++row)
+      for (int cell = 0; cell < 94; ++cell)
+        cost[row][cell] = static_cast<uint8_t>(hexDigit(KANJI_COST_TEXT[row][2 * cell]) * 16 +
+                                               hexDigit(KANJI_COST_TEXT[row][2 * cell + 1]));
+  }
+};
+constexpr KanjiCosts KANJI_COSTS;
 
 // A row that JIS X 0208 fills (signs, letters and kana, box drawing,
 // kanji), else 0.
@@ -254,8 +194,10 @@ Char decode(std::string_view s, size_t i, Encoding e, const Characters& table) {
 
 // What a character costs a reading, by how seldom a Japanese game record
 // holds it: ASCII nothing; the kana, the full-width signs and letters and
-// the everyday kanji of both levels least; the other kanji (of either
-// level, the vendor forms of Windows, JIS X 0212) a little more; Greek,
+// the kanji by how often Japanese text holds them (KANJI_COSTS: the most
+// frequent ones far less than a kana, the rarest of level 2 most); the
+// kanji outside JIS X 0208 (the vendor forms of Windows, JIS X 0212) as the
+// rarest of it; Greek,
 // Cyrillic, the signs of Latin-1, box drawing and other signs more; and
 // characters that no record holds where they stand (a control, an accented
 // letter alone, a voiced mark after nothing it voices, a half-width kana
@@ -263,15 +205,15 @@ Char decode(std::string_view s, size_t i, Encoding e, const Characters& table) {
 // definition) most. A character cut short at the end of a line costs as
 // much as a byte of no character, so that a whole reading of a short text
 // wins over it.
-constexpr int COMMON = 10, KANJI = 12, RARE_KANJI = 16, SIGN = 15, GREEK = 20, RARE = 20, LONE_GREEK = 30,
-              IN_WORD = 5, GLUED = 10, CUT = 30, NO_TEXT = 30, UNLIKELY = 40;
+constexpr int COMMON = 40, RARE_KANJI = 64, SIGN = 60, GREEK = 80, RARE = 80, LONE_GREEK = 120, IN_WORD = 20,
+              GLUED = 60, CUT = 120, NO_TEXT = 120, UNLIKELY = 160;
 // A likely character that costs this much or more is one records seldom
 // hold (Reading::rare).
-constexpr int RARE_FROM = 14;
+constexpr int RARE_FROM = 56;
 // What a likely UTF-8 character of three bytes or more counts for UTF-8
 // in a judge of the whole text, unless ASCII is glued to it as the second
 // byte of a Shift_JIS character would be.
-constexpr int WIDE = 30;
+constexpr int WIDE = 120;
 
 bool isAsciiLetter(uint32_t c) { return inRange(c | 0x20, 'a', 'z'); }
 bool isAsciiAlnum(uint32_t c) { return isAsciiLetter(c) || inRange(c, '0', '9'); }
@@ -294,7 +236,7 @@ bool isWide(uint32_t c) { return c >= 0x2000 && !isHalfWidth(c); }
 
 // A character of JIS X 0208 by its row and cell.
 int rowCost(int row, int cell) {
-  if (row >= 16) return isEverydayKanji(row, cell) ? COMMON : row <= 47 ? KANJI : RARE_KANJI;
+  if (row >= 16) return KANJI_COSTS.cost[row - 16][cell - 1];
   if (row >= 6) return SIGN;  // Greek and Cyrillic letters, box drawing
   return COMMON;
 }
@@ -313,21 +255,27 @@ int ownCost(uint32_t c, const Characters& table) {
 
 bool isHalfWidthLetter(uint32_t c) { return inRange(c, 0xff66, 0xff9f); }  // "ｦ" to "ﾟ"
 
-// Half-width katakana: a kana, a voiced mark or a small kana or long vowel
-// where a word has them; a word that starts right after a full-width
-// character (a kanji, say) costs more, as such text seldom changes width,
-// and so does a word of one or two of them, which is more often a piece of
-// full-width text read wrong than a word.
-constexpr int HALF_KANA = 7, HALF_MARK = 1, HALF_SMALL = 4, HALF_WO = 12, HALF_PUNCTUATION = 30,
-              HALF_AFTER_WIDE = 12, HALF_ONE = 14, HALF_TWO = 6;
+// Half-width katakana: a word of them at all (few records hold one), then
+// each kana, voiced mark ("ｳﾞ" seldom), small kana (those of foreign
+// sounds more) or long vowel where a word has them; a word that starts
+// right after a full-width character (a kanji, say) costs more, as such
+// text seldom changes width, and so does a word of one or two of them,
+// which is more often a piece of full-width text read wrong than a word.
+// Each kana costs more than half of an everyday kanji, so that long runs
+// of them lose to the kanji of the same bytes; the word and its marks
+// weigh against that, as fitted to real names in EUC-JP and real katakana
+// words in Shift_JIS.
+constexpr int HALF_WORD = 27, HALF_KANA = 23, HALF_MARK = 1, HALF_VU = 22, HALF_SMALL = 12, HALF_FOREIGN = 18,
+              HALF_LONG = 6, HALF_WO = 48, HALF_PUNCTUATION = 120, HALF_AFTER_WIDE = 48, HALF_ONE = 33,
+              HALF_TWO = 9;
 
 // Whether the small kana c is written after the kana `prev` (or a voiced
 // mark): "ｬ", "ｭ", "ｮ" after the i-row and "ﾃ", "ﾌ"; "ｧ" to "ｫ" after the
-// kana of foreign sounds; "ｯ" after any kana but itself.
+// kana of foreign sounds ("ｲｪ", "ｽｨ", ...); "ｯ" after any kana but itself.
 bool smallKanaFollows(uint32_t prev, uint32_t c) {
   if (c == 0xff6f) return isHalfWidthLetter(prev) && prev != 0xff6f;
   if (prev == 0xff9e || prev == 0xff9f) return true;
-  static constexpr char16_t yRow[] = u"ｷｼﾁﾆﾋﾐﾘﾃﾌ", foreign[] = u"ｳｸｼﾁﾂﾃﾄﾌﾍ";
+  static constexpr char16_t yRow[] = u"ｷｼﾁﾆﾋﾐﾘﾃﾌ", foreign[] = u"ｲｳｸｼｽﾁﾂﾃﾄﾌﾍ";
   for (const char16_t k : c >= 0xff6c ? std::u16string_view(yRow) : std::u16string_view(foreign))
     if (prev == k) return true;
   return false;
@@ -339,11 +287,11 @@ int halfWidthCost(uint32_t prev, uint32_t c, bool bracketOpen) {
   if (c == 0xff63) return bracketOpen ? HALF_PUNCTUATION : UNLIKELY;  // "｣"
   if (c <= 0xff65) return HALF_PUNCTUATION + start;        // "｡", "｢", "､", "･"
   if (c == 0xff66) return isHalfWidthLetter(prev) ? HALF_WO : RARE;  // "ｦ", seldom in a word
-  if (c <= 0xff6f) return smallKanaFollows(prev, c) ? HALF_SMALL : UNLIKELY;
-  if (c == 0xff70) return isHalfWidthLetter(prev) ? HALF_SMALL : UNLIKELY;  // "ｰ"
+  if (c <= 0xff6f) return smallKanaFollows(prev, c) ? (c <= 0xff6b ? HALF_FOREIGN : HALF_SMALL) : UNLIKELY;
+  if (c == 0xff70) return prev == 0xff70 ? RARE : isHalfWidthLetter(prev) ? HALF_LONG : UNLIKELY;  // "ｰ", not "ｰｰ"
   if (c == 0xff9d) return isHalfWidthLetter(prev) ? HALF_SMALL : RARE;      // "ﾝ"
   if (c == 0xff9e)  // "ﾞ" after "ｳ", "ｶ" to "ﾄ", "ﾊ" to "ﾎ"
-    return prev == 0xff73 || inRange(prev, 0xff76, 0xff84) || inRange(prev, 0xff8a, 0xff8e) ? HALF_MARK : UNLIKELY;
+    return prev == 0xff73 ? HALF_VU : inRange(prev, 0xff76, 0xff84) || inRange(prev, 0xff8a, 0xff8e) ? HALF_MARK : UNLIKELY;
   if (c == 0xff9f) return inRange(prev, 0xff8a, 0xff8e) ? HALF_MARK : UNLIKELY;  // "ﾟ"
   return HALF_KANA + start;
 }
@@ -420,10 +368,11 @@ class LineCost {
       charge(UNLIKELY, false);
     } else {
       // Rare or not by what each of them costs.
-      const int piece = halfWidth == 1 ? HALF_ONE : halfWidth == 2 ? HALF_TWO : 0;
+      const int piece = HALF_WORD + (halfWidth == 1 ? HALF_ONE : halfWidth == 2 ? HALF_TWO : 0);
       const long long sum = halfWidthCostSum + piece;
       charge(sum, halfWidthLikely);
       if (halfWidthLikely && sum >= RARE_FROM && sum < RARE_FROM * halfWidth) --r.rare;
+      if (halfWidthLikely && sum >= RARE_FROM * halfWidth) ++r.rareHalfWidth;
     }
     halfWidth = 0;
     halfWidthCostSum = 0;
@@ -555,6 +504,7 @@ Reading& Reading::operator+=(const Reading& other) {
   doubt += other.doubt;
   characters += other.characters;
   rare += other.rare;
+  rareHalfWidth += other.rareHalfWidth;
   wide += other.wide;
   return *this;
 }
@@ -590,14 +540,18 @@ Encoding EncodingJudge::verdict() const {
   // Shift_JIS, the kanji formats' own, then EUC-JP at equal costs. UTF-8
   // characters of three bytes, which other text seldom reads as, count
   // for UTF-8.
-  int best = 1;
-  if (readings[2].cost < readings[best].cost) best = 2;
+  // Of the readings that read the text whole in characters records hold,
+  // when one does, so that the one chosen reads it; else of all.
+  const bool anyLikely = readings[0].plausible() || readings[1].plausible() || readings[2].plausible();
   const Reading& utf8 = readings[0];
-  if (utf8.cost - (utf8.noText == 0 ? WIDE * utf8.wide : 0) < readings[best].cost) best = 0;
+  const long long costs[3] = {utf8.cost - (utf8.valid() ? WIDE * utf8.wide : 0), readings[1].cost, readings[2].cost};
+  int best = -1;
+  for (const int k : {1, 2, 0})
+    if ((!anyLikely || readings[k].plausible()) && (best < 0 || costs[k] < costs[best])) best = k;
   return JUDGED[best];
 }
 
-Encoding plainlyOther(std::string_view text, Encoding e) {
+Encoding plainlyOther(std::string_view text, Encoding e, bool kanjiRecord) {
   if (isAscii(text) || (e != UTF_8 && e != SHIFT_JIS && e != EUC_JP)) return UNKNOWN_ENCODING;
   Reading own;
   bool ownRead = false;
@@ -611,6 +565,7 @@ Encoding plainlyOther(std::string_view text, Encoding e) {
     if (!ownRead) {
       own = readingOf(text, e);
       ownRead = true;
+      if (kanjiRecord) own.rare -= own.rareHalfWidth;
       // A text that reads as records are written is the record's.
       if (own.unlikely == 0 && own.rare == 0) return UNKNOWN_ENCODING;
     }

@@ -21,12 +21,15 @@ Encoding fromName(std::string_view name);
 const char* nameOf(Encoding e);
 
 // What one line reads as in one encoding. Each character costs by how
-// seldom a Japanese game record holds it where it stands: the kana, the
-// full-width signs and letters and the everyday kanji of both levels
-// least; the other kanji (of either level, the vendor kanji of Windows,
-// JIS X 0212) a little more; half-width katakana little within a word of
-// them (a voiced mark after a kana that takes it, a small kana or a long
-// vowel after a kana), more in a word of one or two; Latin letters with
+// seldom a Japanese game record holds it where it stands: the kana and the
+// full-width signs and letters; the kanji by how often Japanese text holds
+// them (newspaper frequency, then joyo and jinmeiyo kanji, then level), the
+// most frequent far less than a kana, those outside JIS X 0208 (the vendor
+// kanji of Windows, JIS X 0212) as the rarest of level 2; half-width
+// katakana as a word (which costs more than the everyday kanji of its
+// bytes but for its marks), each kana more than half an everyday kanji,
+// a voiced mark after a kana that takes it, a small kana or a long vowel
+// after a kana less, a word of one or two more; Latin letters with
 // accents little within a word that has plain Latin letters too or beside
 // such a word; Greek and Cyrillic letters, the signs of Latin-1 and other
 // signs much more; and characters that no record holds there (a control,
@@ -44,6 +47,7 @@ struct Reading {
   int unlikely = 0;    // characters no record holds where they stand
   long long doubt = 0;  // what they would cost more at the cost of the unlikely
   int rare = 0;        // likely characters that records seldom hold
+  int rareHalfWidth = 0;  // of them, words of half-width katakana
   int characters = 0;  // whole characters beyond ASCII
   int wide = 0;        // likely characters of three bytes or more in UTF-8, no ASCII glued to them
   bool valid() const { return noText == 0 && cutShort == 0; }
@@ -51,11 +55,15 @@ struct Reading {
   Reading& operator+=(const Reading& other);
 };
 
-// Which encoding a text is in (lines may be added one at a time): the
-// reading that costs least, Shift_JIS before EUC-JP before UTF-8 at equal
-// costs, where each likely character of three bytes or more counts for
-// UTF-8 (other text seldom reads as them). One character cut short, or one stray byte, costs no more than a
-// few characters and does not throw a text into another encoding.
+// Which encoding a text is in (lines may be added one at a time): of the
+// readings that read it whole in likely characters (Reading::plausible)
+// when one does, else of all, the one that costs least, Shift_JIS before
+// EUC-JP before UTF-8 at equal costs, where each likely character of three
+// bytes or more counts for UTF-8 when it reads whole (other text seldom
+// reads as them). So the encoding chosen reads the text whenever one does;
+// in a text that none reads so, one character cut short or one stray byte
+// costs no more than a few characters and does not throw it into another
+// encoding.
 class EncodingJudge {
   Reading readings[3];  // of UTF-8, Shift_JIS, EUC-JP
   int lines = 0;        // that are not ASCII
@@ -76,8 +84,10 @@ class EncodingJudge {
 // (its unlikely characters at the cost of the unlikely), where the reading
 // in e holds a character no record holds, or one that records seldom hold
 // and the other reading none such. UNKNOWN_ENCODING when there is none (an
-// ASCII text has none): two likely readings leave the text in e.
-Encoding plainlyOther(std::string_view text, Encoding e);
+// ASCII text has none): two likely readings leave the text in e. In a
+// kanji record (`kanjiRecord`), whose moves and labels show e, half-width
+// katakana that read in e are no sign of another encoding.
+Encoding plainlyOther(std::string_view text, Encoding e, bool kanjiRecord = false);
 
 // Where the text of a line of a kanji record (KI2, Kakinoki) in e starts
 // after its label: after a "*" or "#" that opens it, or after the

@@ -975,6 +975,14 @@ TEST_F(ViewerTest, ShortNamesOpenAsWrittenInTheMainWindow) {
       // 莉子 and 德田 in Shift_JIS (德 a vendor kanji of Windows), 翔 and 露 in EUC-JP.
       {"sjis.csa", "V2.2\nN+\xe4\xbb\x8e\x71\nN-\xed\x9e\x93\x63\n" + moves, "莉子", "德田"},
       {"euc.csa", "V2.2\nN+\xe6\xc6\nN-\xcf\xaa\n" + moves, "翔", "露"},
+      // 莉菜 in Shift_JIS, whose last byte opens a UTF-8 character; 三笠 in EUC-JP, whose bytes are
+      // half-width katakana in Shift_JIS.
+      {"rina.csa", "V2.2\nN+\xe4\xbb\x8d\xd8\nN-Hanako\n" + moves, "莉菜", "Hanako"},
+      {"mikasa.csa", "V2.2\nN+NAME\nN-\xbb\xb0\xb3\xde\n" + moves, "NAME", "三笠"},
+      // An EUC-JP KIF whose black name is a half-width katakana.
+      {"half.kif",
+       kiv::misc::convertEncoding("UTF-8", "EUC-JP", "先手：ｱ\n後手：乙\n１ ７六歩(77)\n２ ３四歩(33)\n３ ２六歩(27)\n４ 投了\n"),
+       "ｱ", "乙"},
   };
   MainWindow window(QStringList() << QStringLiteral("kavrel"));
   window.show();
@@ -1004,6 +1012,14 @@ TEST_F(ViewerTest, ShortNamesOpenAsWrittenInTheMainWindow) {
   ASSERT_EQ(warnings.texts.size(), 1u);
   EXPECT_TRUE(warnings.texts[0].contains(QString::fromUtf8("no move can be read at line 3"))) << warnings.texts[0].toStdString();
   EXPECT_TRUE(warnings.texts[0].contains(QString::fromUtf8("a move is marked ▲ or △"))) << warnings.texts[0].toStdString();
+  EXPECT_TRUE(warnings.texts[0].contains(QString::fromUtf8("☗７六歩"))) << warnings.texts[0].toStdString();
+  // Moves that cannot be read after the first ones are not dropped.
+  warnings.texts.clear();
+  writeFile(path("unmarked.ki2"), "先手：甲\n後手：乙\n▲７六歩    △３四歩    ▲２二角成\n同　銀    ４五角\n");
+  viewer.openFileNamed(path("unmarked.ki2"));
+  ASSERT_EQ(warnings.texts.size(), 1u);
+  EXPECT_TRUE(warnings.texts[0].contains(QString::fromUtf8("no move can be read at line 4: 同　銀")))
+      << warnings.texts[0].toStdString();
 }
 
 // A save replaces the chosen file whole or not at all, writes through a

@@ -250,6 +250,23 @@ TEST(EucJpUtf8, RoundTripOverJisX0208) {
   EXPECT_EQ(utf8ToEucJp(eucJpToUtf8(all)), all);
 }
 
+// The shogi pieces and other signs that EUC-JP lacks but JIS X 0213 puts
+// at empty cells of its rows of signs are kept there, in both directions;
+// a character of none of the forms stays '?'.
+TEST(EucJpUtf8, SignsOfJisX0213AreKept) {
+  for (const std::string utf8 : {"☗７六歩", "☖同　銀", "♤⇄"}) {
+    SCOPED_TRACE(utf8);
+    const std::string euc = utf8ToEucJp(utf8);
+    EXPECT_EQ(euc.find('?'), std::string::npos);
+    EXPECT_EQ(eucJpToUtf8(euc), utf8);
+    EXPECT_GE(static_cast<unsigned char>(euc[0]), 0xA1);
+    EXPECT_LE(static_cast<unsigned char>(euc[0]), 0xA8);
+  }
+  EXPECT_EQ(utf8ToEucJp("☗"), bytes({0xA6, 0xE5}));
+  EXPECT_EQ(utf8ToEucJp("한"), "?");
+  EXPECT_EQ(utf8ToEucJp("㋐"), "?");  // JIS X 0213 holds it in row 12
+}
+
 TEST(EucJpUtf8, InvalidBytesAreReplaced) {
   const std::string fffd = "\xEF\xBF\xBD";
   EXPECT_EQ(eucJpToUtf8(""), "");

@@ -330,11 +330,12 @@ TEST(RecordEncodings, ShortAndMixedTextsReadAsWrittenOrAreRefused) {
       {"an EUC-JP name in a UTF-8 record", CSA, "N+先手\n" + csaWith(test::euc("藤")), "",
        "EUC-JP text in a UTF-8 record at line 3: N+藤"},
       {"a UTF-8 name and an EUC-JP one that reads as UTF-8", CSA, "N+先手\n" + csaWith("\xc3\xa9\xc3\xbc"), "",
-       "EUC-JP text in a UTF-8 record at line 3: N+辿端"},
+       "UTF-8 text in a Shift_JIS record at line 1: N+先手"},
+      // Both read whole as Shift_JIS kanji, which the whole UTF-8 line is plainly not.
       {"a UTF-8 name cut inside its last character", CSA, "N-佐藤\n" + csaWith(std::string("後").substr(0, 2)), "",
-       "byte 0xe5 is no UTF-8 text at line 3"},
+       "UTF-8 text in a Shift_JIS record at line 1: N-佐藤"},
       {"the same beside a name of two characters", CSA, "N-後手\n" + csaWith(std::string("後").substr(0, 2)), "",
-       "byte 0xe5 is no UTF-8 text at line 3"},
+       "UTF-8 text in a Shift_JIS record at line 1: N-後手"},
       {"a KIF whose move lines start with full-width blanks", KAKINOKI, test::sjis(fullWidthLead),
        "black 甲 | white 乙 | moves 2", ""},
       {"a KIF numbered in full-width digits", KAKINOKI, test::sjis(fullWidthNumbers), "black 甲 | white 乙 | moves 2",
@@ -482,6 +483,104 @@ TEST(RecordEncodings, RealShortTextsReadAsWrittenAndMixedLinesAreRefused) {
        "black 渡辺明 | white 佐藤一郎 | moves 2 | x | result 0", ""},
   };
   for (const TextCase& c : cases) expectReadOrRefused(c, shownWithResult);
+}
+
+
+// The bytes of a UTF-8 text in an encoding, in Windows' form where the
+// plain one lacks a character.
+std::string encoded(const char* encoding, const std::string& utf8) {
+  try {
+    return test::iconvText("UTF-8", encoding, utf8);
+  } catch (const std::exception&) {
+    return test::iconvText("UTF-8", std::string(encoding) == "EUC-JP" ? "EUC-JP-MS" : "CP932", utf8);
+  }
+}
+
+// A name that is the only text of an otherwise ASCII record reads as
+// written, as a name, a header or a comment: its bytes read whole in its
+// own encoding, which is never refused for them, and everyday kanji are far
+// likelier than half-width katakana of the same bytes. The kanji of a KIF or
+// KI2 record tell its encoding, and a header of half-width katakana that
+// reads whole in it is read so.
+TEST(RecordEncodings, OneNameReadsInTheEncodingThatReadsItWhole) {
+  const struct {
+    const char* name;
+    const char* encoding;
+  } names[] = {
+      // Shift_JIS whose last byte opens a UTF-8 character.
+      {"莉菜", "SHIFT_JIS"}, {"莉紗", "SHIFT_JIS"}, {"蜷川", "SHIFT_JIS"}, {"笙野", "SHIFT_JIS"},
+      {"蛯沢", "SHIFT_JIS"}, {"萓場", "SHIFT_JIS"}, {"笘篠", "SHIFT_JIS"}, {"羯南", "SHIFT_JIS"},
+      {"芒塚", "SHIFT_JIS"},
+      // EUC-JP that is no Shift_JIS and opens a UTF-8 character last.
+      {"藪崎", "EUC-JP"}, {"綺月", "EUC-JP"}, {"蟠渓", "EUC-JP"}, {"礒崎", "EUC-JP"},
+      // EUC-JP that reads whole as Shift_JIS kanji and half-width katakana.
+      {"筍吉", "EUC-JP"}, {"禧子", "EUC-JP"}, {"筍子", "EUC-JP"}, {"礒沼", "EUC-JP"},
+      // EUC-JP everyday kanji whose bytes are half-width katakana in Shift_JIS.
+      {"三笠", "EUC-JP"}, {"折笠", "EUC-JP"}, {"北澤", "EUC-JP"}, {"年枝", "EUC-JP"},
+      {"桐渕", "EUC-JP"}, {"杢保", "EUC-JP"},
+  };
+  const auto record = [](const std::string& black, const std::string& event, const std::string& comment) {
+    return "V2.2\nN+" + black + "\nN-Hanako\n" + event + "PI\n+\n+7776FU\n-3334FU\n" + comment +
+           "+2726FU\n-8384FU\n%TORYO\n";
+  };
+  for (const auto& n : names) {
+    const std::string bytes = encoded(n.encoding, n.name);
+    const struct {
+      const char* where;
+      std::string text;
+    } places[] = {
+        {"N+", record(bytes, "", "")},
+        {"$EVENT:", record("NAME", "$EVENT:" + bytes + "\n", "")},
+        {"'*", record("NAME", "", "'* " + bytes + "\n")},
+    };
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::string(n.name) + " in " + n.encoding + " after " + place.where);
+      Record r;
+      std::string reason;
+      if (!load(CSA, place.text, r, reason)) {
+        ADD_FAILURE() << misc::eucJpToUtf8(reason);
+        continue;
+      }
+      const std::string read = place.where == std::string("N+")    ? r.playerName(BLACK)
+                               : place.where == std::string("'*") ? r.moveRecord(1)->comment
+                                                                   : r.header;
+      EXPECT_EQ(misc::eucJpToUtf8(read), place.where == std::string("$EVENT:") ? std::string("EVENT:") + n.name
+                                                                              : std::string(n.name));
+      EXPECT_EQ(r.moveRecordCount(), 4);
+    }
+  }
+  const std::string halfWidthA = "\x8e\xb1";  // "ｱ"
+  const std::string kif = test::euc("先手：") + halfWidthA + test::euc("\n１ ７六歩(77)\n２ ３四歩(33)\n３ 投了\n");
+  const std::string ki2 = test::euc("先手：") + halfWidthA + test::euc("\n▲７六歩    △３四歩\n");
+  const TextCase cases[] = {
+      {"an EUC-JP KIF with a half-width name", KAKINOKI, kif, "black ｱ | white  | moves 2", ""},
+      {"an EUC-JP KI2 with a half-width name", KI2, ki2, "black ｱ | white  | moves 2", ""},
+      {"the same with a white name", KI2, ki2 + test::euc("後手：乙\n"), "black ｱ | white 乙 | moves 2", ""},
+      {"a Shift_JIS label with the EUC-JP name", KI2, test::sjis("先手：") + halfWidthA + test::euc("\n▲７六歩    △３四歩\n"),
+       "", "EUC-JP text at line 1: "},
+  };
+  for (const TextCase& c : cases) expectReadOrRefused(c, shown);
+}
+
+// A KI2 line after the moves began that holds move text the reader cannot
+// read refuses the record naming the line, as the record's text has it;
+// no move is dropped in silence.
+TEST(RecordEncodings, Ki2MovesThatCannotBeReadRefuseTheRecord) {
+  const std::string head = "先手：甲\n後手：乙\n▲７六歩    △３四歩    ▲２二角成\n";
+  const std::string unmarked = head + "同　銀    ４五角\n";
+  const std::string otherMarks = head + "☖同　銀    ☗４五角\n";
+  const TextCase cases[] = {
+      {"unmarked moves in UTF-8", KI2, unmarked, "", "no move can be read at line 4: 同　銀"},
+      {"in Shift_JIS", KI2, test::sjis(unmarked), "", "no move can be read at line 4: 同　銀"},
+      {"in EUC-JP", KI2, test::euc(unmarked), "", "no move can be read at line 4: 同　銀"},
+      {"moves marked ☗ and ☖ after moves marked ▲ and △", KI2, otherMarks, "",
+       "no move can be read at line 4: ☖同　銀"},
+      {"a record of moves marked ☗ and ☖", KI2, "先手：甲\n後手：乙\n☗７六歩 ☖３四歩 ☗２六歩\n", "",
+       "no move can be read at line 3: ☗７六歩"},
+      {"the moves with a comment, an ending and a variation", KI2,
+       head + "*同　銀ならどうか\nまで3手で先手の勝ち\n\n変化：3手\n▲２六歩\n", "black 甲 | white 乙 | moves 3", ""},
+  };
+  for (const TextCase& c : cases) expectReadOrRefused(c, shown);
 }
 
 }  // namespace

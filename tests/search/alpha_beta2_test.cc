@@ -1023,6 +1023,52 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeAnyRootValueStillTakesAMateInOne) {
   expectCutShortSearchesToMate<eval::ml::OpenMidEndingEval>(positions);
 }
 
+// Searches of positions where the side to move mates at once, on a clock
+// the search's own work drives (1 to 1,000 nodes a millisecond, budgets of
+// 1 to 10 ms), with tables of 0, 16 and 1,000,000 records and one or four
+// threads: the mate is the root's first step, played with the value of a
+// mate whatever the budget, and no other root move is reported.
+template <class E>
+void expectAMateInOneFirst(const std::vector<std::string>& games) {
+  for (const std::string& text : games) {
+    const std::unique_ptr<game_playing::GameState> game = test::usiGame(text);
+    const state::NumEffectState s(game->state());
+    std::vector<std::string> mates;
+    for (Move m : test::matesInOne(s)) mates.push_back(record::usi::moveToString(m));
+    ASSERT_FALSE(mates.empty()) << text;
+    const int mate = pawnHundredths(s.turn() == BLACK ? 199999998 : -199999998, E::captureValue(newPtypeO(WHITE, PAWN)));
+    for (const int threads : {1, 4})
+      for (const uint32_t tableSize : {0u, 16u, 1000000u})
+        for (const int64_t perMs : {1, 10, 100, 1000})
+          for (const int64_t ms : {1, 3, 10}) {
+            SCOPED_TRACE(testing::Message() << mates[0] << ", " << threads << " threads, table " << tableSize << ", "
+                                            << perMs << " nodes a millisecond, " << ms << " ms");
+            Threads scope(threads);
+            testing::internal::CaptureStderr();
+            const test::PrintedSearch p = test::searchPrinting<E>(*game, 1200, 100, 600, ms, perMs, {}, tableSize);
+            testing::internal::GetCapturedStderr();
+            test::expectOneRootSearch(s, p);
+            const std::string move = record::usi::moveToString(p.move);
+            EXPECT_NE(std::find(mates.begin(), mates.end(), move), mates.end()) << move << " " << p.result.value;
+            EXPECT_EQ(p.result.value, mate) << move;
+            std::istringstream lines(p.out);
+            for (std::string l; std::getline(lines, l);)
+              if (const size_t at = l.find(" pv "); at != std::string::npos) {
+                std::istringstream rest(l.substr(at + 4));
+                std::string first;
+                rest >> first;
+                EXPECT_NE(std::find(mates.begin(), mates.end(), first), mates.end()) << l;
+              }
+          }
+  }
+}
+
+TEST_F(AlphaBeta2Test, AMateInOneIsPlayedWhateverTheBudgetTheThreadsOrTheTable) {
+  const std::vector<std::string> games{test::MATE_IN_ONE_GAME, test::namedPosition("players.usi", "mate-in-one")};
+  expectAMateInOneFirst<ProgressEval>(games);
+  expectAMateInOneFirst<eval::ml::OpenMidEndingEval>(games);
+}
+
 // WHITE to move is mated in eight plies (MATED_IN_EIGHT_GAME). At these
 // work rates the line check finds mates after the lines reported, and the
 // table comes to hold every root move but 9d9e as lost: 9d9e is then the

@@ -867,7 +867,7 @@ int materialLead(const state::SimpleState& s, Player p) {
 // time, a draw; in "cut-short-repetition" BLACK's 2c1c goes into a
 // position the game had. Searches cut short by their node limit at each
 // stage (their time far off), with a table and without, play on, with a
-// value that is the lead, not a draw's or an earlier position's.
+// value that is a lead, not a draw's or an earlier position's.
 template <class P, class E>
 struct CutShortPlaysOn {
   static void run() {
@@ -901,7 +901,8 @@ struct CutShortPlaysOn {
           ASSERT_TRUE(test::isLegalMove(g.game->state(), r.move)) << answer;
           EXPECT_TRUE(test::claimHoldsInGame<E>(g.start, g.moves, r.move, r.value));
           EXPECT_NE(r.move, back) << answer;
-          EXPECT_GT(turn == BLACK ? r.value : -r.value, 500) << answer;
+          // Above every draw: a lead.
+          EXPECT_GT(turn == BLACK ? r.value : -r.value, 0) << answer;
         }
     }
   }

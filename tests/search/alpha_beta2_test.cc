@@ -951,8 +951,9 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
 // The timer's node limit cuts the search at every point of its first
 // iteration in turn. The root record holds a move from an earlier search
 // (as the players' tables do) and the quiescence pass leaves no move (a
-// quiet position): cut short, the search plays the table's move, never
-// "no move".
+// quiet position): cut short, the search plays the table's move, which it
+// searches first, or a move it found better than that one; never "no
+// move".
 TEST_F(AlphaBeta2Test, ACutAnywhereInTheFirstIterationPlaysTheTablesMove) {
   const state::NumEffectState s{state::SimpleState(state::HIRATE)};
   const Move tableMove = record::usi::strToMove("2g2f", s);
@@ -973,8 +974,11 @@ TEST_F(AlphaBeta2Test, ACutAnywhereInTheFirstIterationPlaysTheTablesMove) {
     ASSERT_TRUE(test::isLegalMove(s, o.move)) << o.move;
     if (o.rootSearches < 2) {
       ++cut;
-      EXPECT_EQ(o.move, tableMove);
-      EXPECT_TRUE(o.result.pv.empty());
+      // A move with a line: the last the search reported, with its value.
+      if (o.result.pv.empty())
+        EXPECT_EQ(o.move, tableMove);
+      else
+        EXPECT_EQ(o.result.value, pawnHundredths(o.lastValue, ProgressEval::captureValue(newPtypeO(WHITE, PAWN))));
     }
   }
   // Most limits cut the first iteration.

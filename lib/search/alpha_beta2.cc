@@ -1061,7 +1061,8 @@ int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbV
   // made), the last root search's answer comes first all the same, so that
   // a search cut short has searched it before any other move it reports.
   if (!playable(tableBest.move) && playable(carried) && !candidates.empty() && candidates.front().move != carried) {
-    const auto found = std::find_if(candidates.begin(), candidates.end(), [&](const MoveLogProb& c) { return c.move == carried; });
+    const auto found =
+        std::find_if(candidates.begin(), candidates.end(), [&](const MoveLogProb& c) { return c.move == carried; });
     if (found != candidates.end()) std::rotate(candidates.begin(), found, found + 1);
   }
   const Position king = this->state.kingSquare(P);
@@ -1658,7 +1659,8 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
   const int pawnCapture = E::captureValue(newPtypeO(WHITE, PAWN));
   // A mate in one is played whatever the budget: the root's first step,
   // before any time check.
-  if (const std::optional<Move> mate = this->state.turn() == BLACK ? mateInOneAtRoot<BLACK>() : mateInOneAtRoot<WHITE>()) {
+  if (const std::optional<Move> mate =
+          this->state.turn() == BLACK ? mateInOneAtRoot<BLACK>() : mateInOneAtRoot<WHITE>()) {
     this->recorder.reportFinish(*mate, elapsedSeconds(*this), verbose >= 1);
     if (result) result->fill(*mate, root.lastValue, pawnCapture, this->pv[0]);
     return *mate;
@@ -1819,13 +1821,21 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     const Player turn = this->state.turn();
     const bool beat = finished || quiescence;
     const int toBeat = finished ? answered.value : quiescence ? quiescence->value : 0;
-    const Move searched = root.searchBest.pv.empty() ? MOVE_INVALID : root.searchBest.move;
+    AlphaBeta2SharedRoot::RootLine cut;
+    {
+      // Workers report under the output lock.
+      std::unique_lock<std::mutex> output;
+      if (this->parallel) output = std::unique_lock<std::mutex>(this->parallel->outputMutex);
+      cut = root.searchBest;
+    }
+    const Move searched = cut.pv.empty() ? MOVE_INVALID : cut.move;
     const auto settles = [&](Move m) {
       return turn == BLACK ? settledValue<BLACK>(m).has_value() : settledValue<WHITE>(m).has_value();
     };
-    if (searched != MOVE_INVALID &&
-        (finished || !beat || !settles(searched) || betterThan(turn, root.searchBest.value, toBeat))) {
-      answered = root.searchBest;
+    if (searched != MOVE_INVALID && (finished || !beat || !settles(searched) || betterThan(turn, cut.value, toBeat))) {
+      if (verbose >= 2 && finished && searched != answered.move)
+        std::cerr << "! use better move than the last best move\n";
+      answered = cut;
       finished = true;
     }
     if (finished) {

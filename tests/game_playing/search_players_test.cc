@@ -886,7 +886,7 @@ struct CutShortPlaysOn {
       after.push_back(back);
       ASSERT_EQ(test::bruteRepetition(g.start, after).occurrences, c.occurrence);
       ASSERT_GE(materialLead(g.game->state().simpleState(), turn), 5);
-      for (const int tableSize : {0, 100000})
+      for (const int tableSize : {0, 1000000})
         for (const unsigned nodes : {1, 100, 1000, 3000, 10000, 15000, 20000, 25000, 30000, 40000, 50000, 100000}) {
           SCOPED_TRACE(testing::Message() << typeid(P).name() << ", table " << tableSize << ", node limit " << nodes);
           // The player's own depths, as it plays.

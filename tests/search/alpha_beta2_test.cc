@@ -1040,7 +1040,8 @@ void expectAMateInOneFirst(const std::vector<std::string>& games) {
     std::vector<std::string> mates;
     for (Move m : test::matesInOne(s)) mates.push_back(record::usi::moveToString(m));
     ASSERT_FALSE(mates.empty()) << text;
-    const int mate = pawnHundredths(s.turn() == BLACK ? 199999998 : -199999998, E::captureValue(newPtypeO(WHITE, PAWN)));
+    const int mate =
+        pawnHundredths(s.turn() == BLACK ? 199999998 : -199999998, E::captureValue(newPtypeO(WHITE, PAWN)));
     for (const int threads : {1, 4})
       for (const uint32_t tableSize : {0u, 16u, 1000000u})
         for (const int64_t perMs : {1, 10, 100, 1000})

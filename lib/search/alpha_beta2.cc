@@ -1815,8 +1815,8 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     // quiescence pass's before any with moves. The search cut short took
     // the last answer's move first, so the best of the moves it searched
     // to their end is at least as good as that answer at its depth, and is
-    // played; before any answer, when the rules settle none of it or it
-    // beats the value to beat. Without it the last answer stands, and
+    // played, unless the rules settle it (a draw, an earlier position) and
+    // it does not beat the value to beat. Else the last answer stands, and
     // before any answer the best move known.
     const Player turn = this->state.turn();
     const bool beat = finished || quiescence;
@@ -1832,7 +1832,7 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     const auto settles = [&](Move m) {
       return turn == BLACK ? settledValue<BLACK>(m).has_value() : settledValue<WHITE>(m).has_value();
     };
-    if (searched != MOVE_INVALID && (finished || !beat || !settles(searched) || betterThan(turn, cut.value, toBeat))) {
+    if (searched != MOVE_INVALID && (!beat || !settles(searched) || betterThan(turn, cut.value, toBeat))) {
       if (verbose >= 2 && finished && searched != answered.move)
         std::cerr << "! use better move than the last best move\n";
       answered = cut;

@@ -929,9 +929,8 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
     }
   }
 
-  const MoveLogProb tableBest = record->bestMove();
   LogProbVector moves;
-  const int provenLost = rootMoves<P>(*record, limit, moves);
+  const int provenLost = rootMoves<P>(*record, limit, moves, best.move);
   // The game lost at the root: mated, or no legal move in check or not.
   const auto lost = [&] {
     best = MoveLogProb(MOVE_INVALID, 100);
@@ -1031,24 +1030,12 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
     if (!betterThan(P, a, beta)) searchRootMoves<P>(moves, i, P == BLACK ? a : low, P == BLACK ? high : a, best,
                                                     bestValue);
   } catch (std::runtime_error&) {
-    // The moves the rules settle count with their values, searched or not.
-    for (const MoveLogProb& m : moves)
-      if (const std::optional<int> v = settledValue<P>(m.move); v && betterThan(P, *v, bestValue)) {
-        best = m;
-        bestValue = *v;
-      }
+    // Cut short: the moves searched to their end keep what they showed
+    // (the best of them is the shared root's searchBest), and the
+    // deepening answers from there.
     if (bestValue != initial) record->setLowerBound(P, this->rootLimit, best, bestValue);
-    // Only a move this search found, and not the table's, is kept: best may
-    // still be what the quiescence pass left, a move or none. A settled move
-    // (a draw by repetition, say) that is no win is weighed against the
-    // moves left unsearched by what a search cut short answers.
-    const bool settled = bestValue != initial && !betterThan(P, bestValue, winFor<P>(PROVEN)) &&
-                         settledValue<P>(best.move).has_value();
-    if (bestValue == initial || best.logProb <= 0 || best.move == tableBest.move || settled) {
-      if (parallel) parallel->stopThreads();
-      throw;
-    }
-    if (this->table->verbose() >= 2) std::cerr << "! use better move than the last best move\n";
+    if (parallel) parallel->stopThreads();
+    throw;
   }
   if (bestValue != initial) record->setLowerBound(P, this->rootLimit, best, bestValue);
   if (parallel) parallel->stopThreads();
@@ -1057,18 +1044,27 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
 
 template <class E>
 template <Player P>
-int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves) {
+int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves, Move carried) {
   MoveGenerator& generator = this->moveGenerator();
   const MoveLogProb tableBest = record.bestMove();
   initGenerator(generator, limit + 200, &record, this->eval, this->state, true, tableBest.move);
   LogProbVector candidates;
-  if (hasDestination(tableBest.move) && !tableBest.move.isSpecial()) {
+  const auto playable = [](Move m) { return hasDestination(m) && !m.isSpecial(); };
+  if (playable(tableBest.move)) {
     candidates.push_back(tableBest);
   } else {
     const Move q = record.qrecord.bestMove();
-    if (hasDestination(q) && !q.isSpecial()) candidates.push_back(MoveLogProb(q, 100));
+    if (playable(q)) candidates.push_back(MoveLogProb(q, 100));
   }
   generator.template generateAll<P>(*this, candidates);
+  // Without a move of its own in the record (no table, or a record just
+  // made), the last root search's answer comes first all the same, so that
+  // a search cut short has searched it before any other move it reports.
+  if (!playable(tableBest.move) && playable(carried) && !candidates.empty() && candidates.front().move != carried) {
+    const auto found =
+        std::find_if(candidates.begin(), candidates.end(), [&](const MoveLogProb& c) { return c.move == carried; });
+    if (found != candidates.end()) std::rotate(candidates.begin(), found, found + 1);
+  }
   const Position king = this->state.kingSquare(P);
   int provenLost = 0;
   for (size_t i = 0; i < candidates.size(); ++i) {
@@ -1135,36 +1131,59 @@ std::optional<int> AlphaBeta2<E>::settledValue(Move m) {
 
 template <class E>
 template <Player P>
-std::optional<typename AlphaBeta2<E>::Known> AlphaBeta2<E>::answerKnown(Move found, std::optional<Known> quiescence) {
+std::optional<typename AlphaBeta2<E>::Known> AlphaBeta2<E>::bestSettled(MoveVector* open) {
   MoveVector legal;
   move_generator::listLegalMoves(this->state, legal);
   std::optional<Known> settled;
-  MoveVector open;
   for (Move m : legal) {
     const std::optional<int> v = settledValue<P>(m);
-    if (!v)
-      open.push_back(m);
-    else if (!settled || betterThan(P, *v, settled->value))
+    if (!v) {
+      if (open) open->push_back(m);
+    } else if (!settled || betterThan(P, *v, settled->value)) {
       settled = Known{m, *v};
+    }
   }
+  return settled;
+}
+
+template <class E>
+template <Player P>
+std::optional<Move> AlphaBeta2<E>::mateInOneAtRoot() {
+  Move mate = MOVE_INVALID;
+  if (!this->template hasImmediateCheckmate<P>(2, mate) || !hasDestination(mate) || mate.isSpecial())
+    return std::nullopt;
+  const int value = winFor<P>(CHECKMATE);
+  // Recorded as the root search records a mate, for the views.
+  try {
+    if (SimpleHashRecord* r = this->table->findOrAllocate(this->currentHash(), SimpleHashRecord::FINAL_LIMIT))
+      Tree::recordCheckmate(P, r, mate);
+  } catch (container::TableFull&) {
+  }
+  AlphaBeta2SharedRoot& root = *this->sharedRoot;
+  root.bestMove = mate;
+  root.lastValue = value;
+  this->pv[1].clear();
+  showPV(P, value, mate);
+  return mate;
+}
+
+template <class E>
+template <Player P>
+std::optional<typename AlphaBeta2<E>::Known> AlphaBeta2<E>::answerKnown(Move found, std::optional<Known> quiescence) {
+  MoveVector open;
+  const std::optional<Known> settled = bestSettled<P>(&open);
   if (open.empty()) return settled;
   const SimpleHashRecord fresh;
   const SimpleHashRecord* record = this->table->find(this->currentHash());
   const Move tableMove = record ? record->bestMove().move : MOVE_INVALID;
   LogProbVector moves;
-  rootMoves<P>(record ? *record : fresh, std::max(this->rootLimit, 1000), moves);
+  rootMoves<P>(record ? *record : fresh, std::max(this->rootLimit, 1000), moves, MOVE_INVALID);
   const Move move = firstLegalMove(open, {found, tableMove}, moves);
+  // Neither the root record's bound (the record's move and its bound need
+  // not come from one search) nor the bounds of the move's own record (a
+  // search cut short may leave there no more than the edge of its window,
+  // another move's value).
   const auto valueOf = [&]() -> int {
-    if (record) {
-      Guard g(record->lock);
-      if (record->best.load().move == move && record->lowerLimit >= 0) return record->lowerBound;
-    }
-    if (const SimpleHashRecord* after = this->table->find(this->currentHash().afterMove(move))) {
-      // The other side's bounds: its upper one is what the side to move is sure of.
-      Guard g(after->lock);
-      if (after->upperLimit >= 0) return after->upperBound;
-      if (after->lowerLimit >= 0) return after->lowerBound;
-    }
     // The quiescence pass's value, when its move is one to play on with;
     // without a move, unless the value is a proven one, which a settled
     // move may have given it.
@@ -1636,6 +1655,16 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
   Move answer = MOVE_INVALID;
   AlphaBeta2SharedRoot& root = *this->sharedRoot;
   root.rootHistory.clear();
+  root.searchBest = {};
+  const int pawnCapture = E::captureValue(newPtypeO(WHITE, PAWN));
+  // A mate in one is played whatever the budget: the root's first step,
+  // before any time check.
+  if (const std::optional<Move> mate =
+          this->state.turn() == BLACK ? mateInOneAtRoot<BLACK>() : mateInOneAtRoot<WHITE>()) {
+    this->recorder.reportFinish(*mate, elapsedSeconds(*this), verbose >= 1);
+    if (result) result->fill(*mate, root.lastValue, pawnCapture, this->pv[0]);
+    return *mate;
+  }
   MoveLogProb best(MOVE_INVALID, 0);
   double lastSeconds = 0, totalSeconds = 0;
   const auto stopRequested = [&] { return this->Tree::stopRequested(); };
@@ -1643,8 +1672,9 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     this->updateCheckmateCount();
     this->recorder.reportFinish(best.move, seconds, v);
   };
-  // Whether a root search with moves came to its end.
-  bool finished = false;
+  // Whether a root search with moves came to its end, and whether an
+  // exception cut the search short.
+  bool finished = false, cutShort = false;
   // The answer of the last root search that came to its end, with the value
   // and the line that search gave it: the line it reported for the move, or,
   // when it answered without a report (a single move, the table's move, or
@@ -1770,22 +1800,51 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     // the deepening stopped between iterations
   } catch (misc::NoMoreTime& e) {
     // The end a search's limits give it (time, nodes, a stop): no news.
+    cutShort = true;
     if (verbose >= 1 && !Config::searchFlag()) std::cerr << "std exception " << e.what() << "\n";
   } catch (std::exception& e) {
+    cutShort = true;
     if (!Config::searchFlag()) std::cerr << "std exception " << e.what() << "\n";
   } catch (...) {
+    cutShort = true;
     std::cerr << "unknown exception\n";
   }
-  // Cut short before any root search with moves ended: a mate in one still
-  // wins; else the best move known so far, with the value the search has.
   std::optional<int> cutShortValue;
-  if (!finished) {
-    Move mate = MOVE_INVALID;
-    const bool mates = this->state.turn() == BLACK ? this->template hasImmediateCheckmate<BLACK>(2, mate)
-                                                   : this->template hasImmediateCheckmate<WHITE>(2, mate);
-    if (mates && hasDestination(mate)) {
-      answer = mate;
-      cutShortValue = winFor(this->state.turn(), CHECKMATE);
+  if (cutShort) {
+    // The value to beat: that of the last root search that ended, the
+    // quiescence pass's before any with moves. The search cut short took
+    // the last answer's move first, so the best of the moves it searched
+    // to their end is at least as good as that answer at its depth, and is
+    // played, unless the rules settle it (a draw, an earlier position) and
+    // it does not beat the value to beat. Else the last answer stands, and
+    // before any answer the best move known.
+    const Player turn = this->state.turn();
+    const bool beat = finished || quiescence;
+    const int toBeat = finished ? answered.value : quiescence ? quiescence->value : 0;
+    AlphaBeta2SharedRoot::RootLine cut;
+    {
+      // Workers report under the output lock.
+      std::unique_lock<std::mutex> output;
+      if (this->parallel) output = std::unique_lock<std::mutex>(this->parallel->outputMutex);
+      cut = root.searchBest;
+    }
+    const Move searched = cut.pv.empty() ? MOVE_INVALID : cut.move;
+    const auto settles = [&](Move m) {
+      return turn == BLACK ? settledValue<BLACK>(m).has_value() : settledValue<WHITE>(m).has_value();
+    };
+    if (searched != MOVE_INVALID && (!beat || !settles(searched) || betterThan(turn, cut.value, toBeat))) {
+      if (verbose >= 2 && finished && searched != answered.move)
+        std::cerr << "! use better move than the last best move\n";
+      answered = cut;
+      finished = true;
+    }
+    if (finished) {
+      // A move the rules settle, only when it beats both.
+      const std::optional<Known> settled = turn == BLACK ? bestSettled<BLACK>() : bestSettled<WHITE>();
+      if (settled && settled->move != answered.move && betterThan(turn, settled->value, answered.value) &&
+          (!beat || betterThan(turn, settled->value, toBeat)))
+        answered = answerOf(settled->move, settled->value);
+      answer = answered.move;
     } else {
       const std::optional<Known> known = this->state.turn() == BLACK ? answerKnown<BLACK>(best.move, quiescence)
                                                                      : answerKnown<WHITE>(best.move, quiescence);
@@ -1798,7 +1857,6 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     printStatistics(false);
     std::cerr << "\n";
   }
-  const int pawnCapture = E::captureValue(newPtypeO(WHITE, PAWN));
   if (result && finished) {
     result->fill(answered.move, answered.value, pawnCapture, answered.pv);
   } else if (result && cutShortValue) {

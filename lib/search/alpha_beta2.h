@@ -274,9 +274,11 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   void searchRootMoves(const LogProbVector& moves, unsigned from, int low, int high, MoveLogProb& best,
                        int& bestValue);
   // The root's moves in search order, costs capped at limit; returns how
-  // many the table proves lost and leaves out.
+  // many the table proves lost and leaves out. The record's move comes
+  // first, else `carried` (the last root search's answer), else the
+  // quiescence record's move.
   template <Player P>
-  int rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves);
+  int rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves, Move carried);
   // The value (BLACK's view) that the repetition rules give the root's
   // move to the position `key`, as the search gives it; none when the
   // search has to value the move.
@@ -296,10 +298,8 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   // view); none without a legal move. The move it plays on with is found
   // when legal, else the root record's move, else the first legal move of
   // the root's order, leaving out the moves whose value is settled; that
-  // value is the root record's bound when the record's move is the move,
-  // else what the move's own record holds, else the value of the
-  // quiescence pass (when no settled move may have given it), else the
-  // root's evaluation. A settled move (a repetition, a proven result) is answered
+  // value is the quiescence pass's (when no settled move may have given
+  // it), else the root's evaluation. A settled move (a repetition, a proven result) is answered
   // instead only when its value is better for the side to move, or when
   // every move is settled.
   struct Known {
@@ -308,6 +308,14 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   };
   template <Player P>
   std::optional<Known> answerKnown(Move found, std::optional<Known> quiescence);
+  // The root's settled move of the best value for the side to move, none
+  // when no move is settled; the others go to `open` when it is given.
+  template <Player P>
+  std::optional<Known> bestSettled(MoveVector* open = nullptr);
+  // A move that mates at once, reported and recorded as the root search
+  // reports a mate; none when there is none.
+  template <Player P>
+  std::optional<Move> mateInOneAtRoot();
   void printStatistics(bool scaled) const;
 };
 

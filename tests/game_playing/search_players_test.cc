@@ -616,36 +616,50 @@ struct NoWinByTheGamesHands {
 
 TEST_F(SearchPlayersTest, TheGamesOwnMovesGiveNoWinByTheHands) { forBothPlayers<NoWinByTheGamesHands>(learnedReady); }
 
-// A player's first search of MATE_IN_ONE_GAME, where WHITE mates at once
-// with S*8h, cut short at each point of its start by its node limit (its
-// time far off), or given no time at all: whenever no root move has a
-// value yet, it still plays a mate in one, with the value of the mate; and
-// a search that ends by its limits writes nothing on standard error.
+// A player's first search of a position where the side to move mates at
+// once (WHITE with S*8h in MATE_IN_ONE_GAME, with 8d9e or 9d9e in the
+// second game), with a table of 0, 16 and 1,000,000 records, cut short at
+// each point of its start by its node limit (its time far off), or given
+// no time at all: it plays a mate in one, with the value of a mate; and a
+// search that ends by its limits writes nothing on standard error.
 template <class P, class E>
 struct MateInOneWhenCutShort {
   static void run() {
-    const auto game = test::usiGame(test::MATE_IN_ONE_GAME);
-    const state::NumEffectState s(game->state());
-    const std::vector<Move> mates = test::matesInOne(s);
-    ASSERT_EQ(mates.size(), 1u);
-    EXPECT_EQ(record::usi::moveToString(mates[0]), "S*8h");
+    const std::pair<std::string, std::vector<std::string>> games[] = {
+        {test::MATE_IN_ONE_GAME, {"S*8h"}},
+        {test::namedPosition("players.usi", "mate-in-one"), {"8d9e", "9d9e"}},
+    };
     struct Case {
       uint64_t nodes;
       int64_t ms;
     };
     const int64_t far = int64_t{1} << 40;
-    const Case cases[] = {{0, far}, {1, far}, {3, far}, {10, far}, {30, far}, {100, far}, {1000, far}, {0, -1}};
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.nodes << " nodes, " << c.ms << " ms");
-      P player;
-      player.setNodeCountHardLimit(static_cast<unsigned>(c.nodes));
-      testing::internal::CaptureStderr();
-      const SearchResult r = test::searchReplayed(player, *game, TimeAssigned{c.ms, c.ms});
-      const std::string err = testing::internal::GetCapturedStderr();
-      // WHITE's view: a mate of its own, in one or longer.
-      EXPECT_GE(-r.value, test::claimThreshold<E>()) << record::usi::moveToString(r.move) << " " << r.value;
-      EXPECT_TRUE(test::claimHolds<E>(s, r.move, r.value));
-      EXPECT_EQ(err, "");
+    const Case cases[] = {{0, far}, {1, far}, {3, far}, {10, far}, {30, far}, {100, far}, {1000, far}, {0, -1}, {0, 0}};
+    for (const auto& [text, expected] : games) {
+      const auto game = test::usiGame(text);
+      const state::NumEffectState s(game->state());
+      // The oracle: the slow rules' mates in one.
+      std::vector<std::string> mates;
+      for (Move m : test::matesInOne(s)) mates.push_back(record::usi::moveToString(m));
+      std::sort(mates.begin(), mates.end());
+      ASSERT_EQ(mates, expected);
+      for (const int tableSize : {0, 16, 1000000})
+        for (const Case& c : cases) {
+          SCOPED_TRACE(testing::Message() << expected[0] << ", table " << tableSize << ", " << c.nodes << " nodes, "
+                                          << c.ms << " ms");
+          P player;
+          player.setTableLimit(tableSize, 0);
+          player.setNodeCountHardLimit(static_cast<unsigned>(c.nodes));
+          testing::internal::CaptureStderr();
+          const SearchResult r = test::searchReplayed(player, *game, TimeAssigned{c.ms, c.ms});
+          const std::string err = testing::internal::GetCapturedStderr();
+          const std::string move = record::usi::moveToString(r.move);
+          EXPECT_NE(std::find(mates.begin(), mates.end(), move), mates.end()) << move << " " << r.value;
+          // WHITE's view: the mate.
+          EXPECT_GE(-r.value, test::claimThreshold<E>()) << move << " " << r.value;
+          EXPECT_TRUE(test::claimHolds<E>(s, r.move, r.value));
+          EXPECT_EQ(err, "");
+        }
     }
   }
 };
@@ -822,6 +836,79 @@ struct DrawsByTheScore {
 };
 
 TEST_F(SearchPlayersTest, ADrawByRepetitionIsPlayedOnlyWhenItIsBetter) { forBothPlayers<DrawsByTheScore>(learnedReady); }
+
+// Material by the count of pawn 1, lance 3, knight 4, silver 5, gold 6,
+// bishop 8 and rook 10 (promoted pieces as their originals), on the board
+// and in hand, of `p` less the other side's.
+int materialLead(const state::SimpleState& s, Player p) {
+  const auto worth = [](Ptype t) {
+    switch (unpromote(t)) {
+      case PAWN: return 1;
+      case LANCE: return 3;
+      case KNIGHT: return 4;
+      case SILVER: return 5;
+      case GOLD: return 6;
+      case BISHOP: return 8;
+      case ROOK: return 10;
+      default: return 0;
+    }
+  };
+  int lead = 0;
+  for (int x = 1; x <= 9; ++x)
+    for (int y = 1; y <= 9; ++y)
+      if (const Piece q = s.pieceAt(Position(x, y)); q.isPiece()) lead += (q.owner() == p ? 1 : -1) * worth(q.ptype());
+  for (Ptype t : PieceStandOrder)
+    lead += worth(t) * (s.countPiecesOnStand(p, t) - s.countPiecesOnStand(alt(p), t));
+  return lead;
+}
+
+// Two real games where the side to move is far ahead and one move goes
+// back: in "cut-short-value" WHITE's 2f1f makes a position the fourth
+// time, a draw; in "cut-short-repetition" BLACK's 2c1c goes into a
+// position the game had. Searches cut short by their node limit at each
+// stage (their time far off), with a table and without, play on, with a
+// value that is a lead, not a draw's or an earlier position's.
+template <class P, class E>
+struct CutShortPlaysOn {
+  static void run() {
+    struct Case {
+      const char* name;
+      const char* back;
+      int occurrence;  // of the position after `back`
+    };
+    const Case cases[] = {{"cut-short-value", "2f1f", 4}, {"cut-short-repetition", "2c1c", 2}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const PlayedGame g = playedGame(test::namedPosition("players.usi", c.name));
+      const Player turn = g.game->state().turn();
+      const Move back = record::usi::strToMove(c.back, g.game->state().simpleState());
+      std::vector<Move> after = g.moves;
+      after.push_back(back);
+      ASSERT_EQ(test::bruteRepetition(g.start, after).occurrences, c.occurrence);
+      ASSERT_GE(materialLead(g.game->state().simpleState(), turn), 5);
+      for (const int tableSize : {0, 1000000})
+        for (const unsigned nodes : {1, 100, 1000, 3000, 10000, 15000, 20000, 25000, 30000, 40000, 50000, 100000}) {
+          SCOPED_TRACE(testing::Message() << typeid(P).name() << ", table " << tableSize << ", node limit " << nodes);
+          // The player's own depths, as it plays.
+          P player;
+          player.setTableLimit(tableSize, 0);
+          player.setNodeCountHardLimit(nodes);
+          testing::internal::CaptureStderr();
+          const SearchResult r = player.searchForSeconds(*g.game, TimeAssigned{int64_t{1} << 40, int64_t{1} << 40});
+          testing::internal::GetCapturedStderr();
+          EXPECT_TRUE(test::answerPlays(g.game->state(), r));
+          const std::string answer = record::usi::moveToString(r.move) + " " + std::to_string(r.value);
+          ASSERT_TRUE(test::isLegalMove(g.game->state(), r.move)) << answer;
+          EXPECT_TRUE(test::claimHoldsInGame<E>(g.start, g.moves, r.move, r.value));
+          EXPECT_NE(r.move, back) << answer;
+          // Above every draw: a lead.
+          EXPECT_GT(turn == BLACK ? r.value : -r.value, 0) << answer;
+        }
+    }
+  }
+};
+
+TEST_F(SearchPlayersTest, ASearchCutShortPlaysOnWhenFarAhead) { forBothPlayers<CutShortPlaysOn>(learnedReady); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // players searching with four threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -78,6 +79,42 @@ TEST(SearchPlayersThreadTest, FourThreadsAnswerWithTheValueAndLineOfTheirOwnRoot
   expectAnswersOfOneRootSearch<AlphaBeta2ProgressEvalPlayer>(*test::usiGame(test::LINE_MISMATCH_GAMES[1]));
   if (eval::ml::OpenMidEndingEval::setUp())
     expectAnswersOfOneRootSearch<AlphaBeta2OpenMidEndingEvalPlayer>(*test::usiGame(test::LINE_MISMATCH_GAMES[0]));
+  Config::setConcurrency(saved);
+}
+
+// Four threads cut short by their node limit (their time far off) on the
+// games where a search cut short once played a draw, or went back into a
+// position of the game, far ahead, and on one where the side to move mates
+// at once: the answer that the searching thread makes of what its workers
+// reported plays, plays on with a lead, and takes the mate.
+TEST(SearchPlayersThreadTest, FourThreadsCutShortAnswerFromWhatTheyReported) {
+  test::setUpSearchData();
+  const int saved = Config::concurrency();
+  Config::setConcurrency(4);
+  const std::pair<const char*, const char*> cases[] = {
+      {"cut-short-value", "2f1f"}, {"cut-short-repetition", "2c1c"}, {"mate-in-one", nullptr}};
+  for (const auto& [name, back] : cases) {
+    const auto game = test::usiGame(test::namedPosition("players.usi", name));
+    const state::NumEffectState s(game->state());
+    const std::vector<Move> mates = test::matesInOne(s);
+    for (const unsigned nodes : {3000u, 20000u, 60000u}) {
+      SCOPED_TRACE(testing::Message() << name << ", node limit " << nodes);
+      AlphaBeta2ProgressEvalPlayer player;
+      player.setTableLimit(1000000, 0);
+      player.setNodeCountHardLimit(nodes);
+      testing::internal::CaptureStderr();
+      const SearchResult r = player.searchForSeconds(*game, TimeAssigned{int64_t{1} << 40, int64_t{1} << 40});
+      testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(test::answerPlays(s, r));
+      const std::string answer = record::usi::moveToString(r.move) + " " + std::to_string(r.value);
+      if (back) {
+        EXPECT_NE(record::usi::moveToString(r.move), back) << answer;
+        EXPECT_GT(s.turn() == BLACK ? r.value : -r.value, 0) << answer;
+      } else {
+        EXPECT_NE(std::find(mates.begin(), mates.end(), r.move), mates.end()) << answer;
+      }
+    }
+  }
   Config::setConcurrency(saved);
 }
 

@@ -951,8 +951,9 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
 // The timer's node limit cuts the search at every point of its first
 // iteration in turn. The root record holds a move from an earlier search
 // (as the players' tables do) and the quiescence pass leaves no move (a
-// quiet position): cut short, the search plays the table's move, never
-// "no move".
+// quiet position): cut short, the search plays the table's move, which it
+// searches first, or a move it found better than that one; never "no
+// move".
 TEST_F(AlphaBeta2Test, ACutAnywhereInTheFirstIterationPlaysTheTablesMove) {
   const state::NumEffectState s{state::SimpleState(state::HIRATE)};
   const Move tableMove = record::usi::strToMove("2g2f", s);
@@ -973,8 +974,11 @@ TEST_F(AlphaBeta2Test, ACutAnywhereInTheFirstIterationPlaysTheTablesMove) {
     ASSERT_TRUE(test::isLegalMove(s, o.move)) << o.move;
     if (o.rootSearches < 2) {
       ++cut;
-      EXPECT_EQ(o.move, tableMove);
-      EXPECT_TRUE(o.result.pv.empty());
+      // A move with a line: the last the search reported, with its value.
+      if (o.result.pv.empty())
+        EXPECT_EQ(o.move, tableMove);
+      else
+        EXPECT_EQ(o.result.value, pawnHundredths(o.lastValue, ProgressEval::captureValue(newPtypeO(WHITE, PAWN))));
     }
   }
   // Most limits cut the first iteration.
@@ -1021,6 +1025,53 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeAnyRootValueStillTakesAMateInOne) {
   ASSERT_GE(positions.size(), 3u);
   expectCutShortSearchesToMate<ProgressEval>(positions);
   expectCutShortSearchesToMate<eval::ml::OpenMidEndingEval>(positions);
+}
+
+// Searches of positions where the side to move mates at once, on a clock
+// the search's own work drives (1 to 1,000 nodes a millisecond, budgets of
+// 1 to 10 ms), with tables of 0, 16 and 1,000,000 records and one or four
+// threads: the mate is the root's first step, played with the value of a
+// mate whatever the budget, and no other root move is reported.
+template <class E>
+void expectAMateInOneFirst(const std::vector<std::string>& games) {
+  for (const std::string& text : games) {
+    const std::unique_ptr<game_playing::GameState> game = test::usiGame(text);
+    const state::NumEffectState s(game->state());
+    std::vector<std::string> mates;
+    for (Move m : test::matesInOne(s)) mates.push_back(record::usi::moveToString(m));
+    ASSERT_FALSE(mates.empty()) << text;
+    const int mate =
+        pawnHundredths(s.turn() == BLACK ? 199999998 : -199999998, E::captureValue(newPtypeO(WHITE, PAWN)));
+    for (const int threads : {1, 4})
+      for (const uint32_t tableSize : {0u, 16u, 1000000u})
+        for (const int64_t perMs : {1, 10, 100, 1000})
+          for (const int64_t ms : {1, 3, 10}) {
+            SCOPED_TRACE(testing::Message() << mates[0] << ", " << threads << " threads, table " << tableSize << ", "
+                                            << perMs << " nodes a millisecond, " << ms << " ms");
+            Threads scope(threads);
+            testing::internal::CaptureStderr();
+            const test::PrintedSearch p = test::searchPrinting<E>(*game, 1200, 100, 600, ms, perMs, {}, tableSize);
+            testing::internal::GetCapturedStderr();
+            test::expectOneRootSearch(s, p);
+            const std::string move = record::usi::moveToString(p.move);
+            EXPECT_NE(std::find(mates.begin(), mates.end(), move), mates.end()) << move << " " << p.result.value;
+            EXPECT_EQ(p.result.value, mate) << move;
+            std::istringstream lines(p.out);
+            for (std::string l; std::getline(lines, l);)
+              if (const size_t at = l.find(" pv "); at != std::string::npos) {
+                std::istringstream rest(l.substr(at + 4));
+                std::string first;
+                rest >> first;
+                EXPECT_NE(std::find(mates.begin(), mates.end(), first), mates.end()) << l;
+              }
+          }
+  }
+}
+
+TEST_F(AlphaBeta2Test, AMateInOneIsPlayedWhateverTheBudgetTheThreadsOrTheTable) {
+  const std::vector<std::string> games{test::MATE_IN_ONE_GAME, test::namedPosition("players.usi", "mate-in-one")};
+  expectAMateInOneFirst<ProgressEval>(games);
+  expectAMateInOneFirst<eval::ml::OpenMidEndingEval>(games);
 }
 
 // WHITE to move is mated in eight plies (MATED_IN_EIGHT_GAME). At these

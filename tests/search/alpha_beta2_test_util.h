@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -64,6 +65,17 @@ inline std::unique_ptr<game_playing::GameState> usiGame(const std::string& text)
   return game;
 }
 
+// The position of tests/data/positions/FILE that follows its line "# NAME: ...".
+inline std::string namedPosition(const std::string& file, const std::string& name) {
+  const std::string path = std::string(KIV_TEST_DATA) + "/positions/" + file;
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << path;
+  for (std::string l; std::getline(in, l);)
+    if (l.starts_with("# " + name + ":") && std::getline(in, l)) return l;
+  ADD_FAILURE() << "no position " << name << " in " << path;
+  return "startpos";
+}
+
 // A clock that the search's own work drives: a millisecond for every
 // `perMs` nodes that the recorder and the checkmate searcher have counted,
 // however fast or busy the machine. `onRead`, when set, runs at every read.
@@ -90,6 +102,7 @@ struct WorkClock {
 // One search of a game as the players run it (its history handed over),
 // with the engine lines on: the answer, the result and the lines printed.
 // With nodesPerMs above 0 the search runs on a WorkClock of that rate.
+// The table holds `tableSize` records.
 struct PrintedSearch {
   Move move = MOVE_INVALID;
   game_playing::SearchResult result;
@@ -97,9 +110,10 @@ struct PrintedSearch {
 };
 template <class E>
 PrintedSearch searchPrinting(const game_playing::GameState& game, int limit, int step, int initial, int64_t ms,
-                             int64_t nodesPerMs, const std::function<void(search::AlphaBeta2<E>&)>& prepare = {}) {
+                             int64_t nodesPerMs, const std::function<void(search::AlphaBeta2<E>&)>& prepare = {},
+                             uint32_t tableSize = 200000) {
   checkmate::DualDfpn dfpn;
-  search::SimpleHashTable table(200000, 0, 0);
+  search::SimpleHashTable table(tableSize, 0, 0);
   search::CountRecorder recorder;
   search::AlphaBeta2<E> searcher(game.state(), dfpn, &table, recorder);
   searcher.setHistory(game.moveHistory(), game.repetitionTable());

@@ -1633,6 +1633,11 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
   const checkmate::DfpnStop* const outerStop = dfpn.stop();
   dfpn.setStop(&dfpnStop);
   const misc::ScopeExit restoreStop([&] { dfpn.setStop(outerStop); });
+  // A table that fills before the search has an answer stores no more, and
+  // the search goes on as with no table; once an iteration has ended, a
+  // full table ends the search.
+  this->table->setQuietWhenFull(true);
+  const misc::ScopeExit loud([&] { this->table->setQuietWhenFull(false); });
   Move answer = MOVE_INVALID;
   AlphaBeta2SharedRoot& root = *this->sharedRoot;
   root.rootHistory.clear();
@@ -1666,6 +1671,7 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       answer = best.move;
       answered = answerOf(best.move, value);
       finished = true;
+      this->table->setQuietWhenFull(false);
       if (stopRequested() || n == 7 || !checkPV(limit > 1200 ? 40000 : 10000)) break;
       this->setStable(false);
     }

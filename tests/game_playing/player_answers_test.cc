@@ -99,7 +99,7 @@ struct SmallTables {
       SCOPED_TRACE(testing::Message() << typeid(P).name() << ", table " << size);
       const Searched s = searchBounded<P>(*game, size, 800);
       ASSERT_TRUE(test::isLegalMove(game->state(), s.result.move)) << s.result.move;
-      EXPECT_GT(s.nodes, 1000u) << shown(s.result);
+      EXPECT_GT(s.nodes, 100u) << shown(s.result);
       EXPECT_LT(std::abs(s.result.value - none.result.value), 500) << shown(s.result) << " against " << shown(none.result);
       if (size < 16) {
         EXPECT_EQ(s.err, "");

@@ -40,6 +40,11 @@ using Guard = misc::SpinLock::Guard;
 constexpr int CHECKMATE = 199999998;
 constexpr int PROVEN = 199999997;
 constexpr int RULE = 200000000;
+// Beyond this a value that is not proven claims a near-win: a graded loss
+// (FixedEval::lossValue, 150000000 and more), a side's own perpetual check
+// before the fourth occurrence (the same), a threat of mate that the
+// quiescence search finds unmet (100000000).
+constexpr int NEAR_WIN = 90000000;
 
 template <Player P>
 constexpr int winFor(int x) {
@@ -704,6 +709,26 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
       }
       Move mate = MOVE_INVALID;
       if (tryCheckmateAgain<P>(record, mate, nodeCount_ - nodesAtEntry, result)) return storeMate(mate);
+      // Every move offered loses, or all but repeats P's own perpetual
+      // check: the node is lost only when every legal move is, and the
+      // generator leaves out the moves beyond the limit (out of check, those
+      // that meet a threat of mate among them). Each is searched to the
+      // horizon; one that holds gives the node its value.
+      if (!record->inCheck && betterThan(alt(P), result, winFor<alt(P)>(NEAR_WIN))) {
+        MoveVector legal;
+        move_generator::listLegalMoves(state, legal);
+        for (const Move l : legal) {
+          const MoveLogProb move(l, curLimit);
+          const int w = searchMove<P>(move, alpha, beta, false);
+          if (!betterThan(P, w, result)) continue;
+          result = w;
+          best = move;
+          if (!betterThan(P, w, ownBound<P>(alpha, beta))) continue;
+          ownBound<P>(alpha, beta) = stepFor<P>(w);
+          if (betterThan(P, w, otherBound<P>(alpha, beta))) return store();
+          if (windowNode) makePV(l);
+        }
+      }
       return store();
     }
   }

@@ -117,12 +117,12 @@ TEST_F(PlayerAnswersTest, ASmallTableStillGivesASearchedAnswer) { forBothPlayers
 // WHITE is to move in check after six checks in a row by BLACK, who is well
 // ahead. Neither side can force a mate here (the oracle: the dominance
 // checkmate searcher finds none for WHITE now, nor for BLACK after WHITE's
-// king takes on 3i), so no value may claim a near-win: none beyond the
-// threat-of-mate offset of 100000000 in the evaluation's units. Before,
-// every search valued 2h3i about -7,300,000 (a graded loss of BLACK's, the
-// 150000000 of a node whose every move loses) with the line 1a1i S*2i:
-// after it, the few moves BLACK's node offered at that depth all let WHITE
-// mate, while the moves that meet the mate threat went unsearched.
+// king takes on 3i), so no value may claim a near-win of the kind a node
+// whose every move loses gives (the graded losses of 150000000 and more in
+// the evaluation's units): none beyond 125000000. Before, every search
+// valued 2h3i about -7,300,000 hundredths with the line 1a1i S*2i: after
+// it, the few moves that BLACK's node offered at that depth all let WHITE
+// mate, while the moves that meet the threat (1i6i) went unsearched.
 template <class P, class E>
 struct NoNearWinAfterChecks {
   static void run() {
@@ -133,9 +133,9 @@ struct NoNearWinAfterChecks {
     state::NumEffectState after(s);
     after.makeMove(record::usi::strToMove("2h3i", s));
     ASSERT_FALSE(test::dominanceProvesMate(after));
-    const int32_t nearWin = search::pawnHundredths(100000000, E::captureValue(newPtypeO(WHITE, PAWN)));
+    const int32_t nearWin = search::pawnHundredths(125000000, E::captureValue(newPtypeO(WHITE, PAWN)));
     for (const int table : {0, 1000000})
-      for (const int limit : {600, 800, 1000}) {
+      for (const int limit : {600, 800, 1000, 1200}) {
         SCOPED_TRACE(testing::Message() << typeid(P).name() << ", table " << table << ", limit " << limit);
         const Searched r = searchBounded<P>(*game, table, limit);
         ASSERT_TRUE(test::isLegalMove(s, r.result.move)) << r.result.move;

@@ -709,11 +709,13 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
       }
       Move mate = MOVE_INVALID;
       if (tryCheckmateAgain<P>(record, mate, nodeCount_ - nodesAtEntry, result)) return storeMate(mate);
-      // Every move offered loses, or all but repeats P's own perpetual
-      // check: the node is lost only when every legal move is, and the
-      // generator leaves out the moves beyond the limit (out of check, those
-      // that meet a threat of mate among them). Each is searched to the
-      // horizon; one that holds gives the node its value.
+      // Every move offered loses, or gives P no more than a near-loss (a
+      // graded loss, P's own perpetual check, a threat of mate left unmet):
+      // the node is that only when every legal move is, and out of check the
+      // generator leaves out the moves beyond the limit, those that meet a
+      // threat of mate among them. Each legal move is searched to the
+      // horizon (and deeper when it beats the window); one that holds gives
+      // the node its value.
       if (!record->inCheck && betterThan(alt(P), result, winFor<alt(P)>(NEAR_WIN))) {
         MoveVector legal;
         move_generator::listLegalMoves(state, legal);

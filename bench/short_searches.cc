@@ -1,30 +1,66 @@
 // short_searches [options] [FILE]: many short searches of each search
 // player on the positions of real games, and whether every answer was a
-// legal move. Positions are USI text, one a line ("startpos moves ..." or
-// "sfen ... moves ..."), from FILE or standard input, or every ply of CSA
-// records; each search gets a budget drawn from the range and a hash table
-// of a size drawn from 0, 1, 1000, 100000 and 1000000. Prints per player
-// the searches, the legal answers, the resignations, the other answers, the
-// answers whose value claims a win or a loss and those of them that no
-// independent check confirms, the searches of a position with a mate in one
-// and those whose answer does not mate at once (nor claims a confirmed
-// win), the answers that end the game in a draw by repetition while the
-// side to move is ahead and those that leave such a draw while it is
-// behind, the milliseconds of the player's first search in the process and
-// the seconds; every answer that was neither a legal move nor a
-// resignation, every claim not confirmed, every mate in one missed and
-// every such draw played or left are printed too. Exits with 1 when an
-// answer was neither a legal move nor a resignation. A claim is confirmed
-// by the rules (a mate on the board, no legal move, a repetition the game's
-// rules decide, a declared win) or by the dominance checkmate searcher,
-// which is no part of the players' searches: a win by a mate of the side to
-// move, a loss by a mate of the other side after the answer (after every
-// legal move, for a resignation). A side is ahead or behind by at least
-// five in material (board and hands, pawn 1, lance 3, knight 4, silver 5,
-// gold 6, bishop 8, rook 10, a promoted piece as what it was).
+// legal move that a search found. Positions are USI text, one a line
+// ("startpos moves ..." or "sfen ... moves ..."), from FILE or standard
+// input, or every ply of CSA records; each search gets a budget drawn from
+// the range and a hash table of a size drawn from the list. Prints per
+// player the searches, the legal answers, the resignations, the other
+// answers, the answers given with no node searched, the answers whose value
+// claims a win or a loss and those of them that no independent check
+// confirms, the near-wins and the threats of mate that no check confirms,
+// the values that are not the played move's, the searches of a position
+// with a mate in one and those whose answer does not mate at once (nor
+// claims a confirmed win), the answers that end the game in a draw by
+// repetition while the side to move is ahead and those that leave such a
+// draw while it is behind, the milliseconds of the player's first search in
+// the process and the seconds; then the same counts of the new kinds for
+// each table size. Every answer that was neither a legal move nor a
+// resignation, every answer with no node searched, every claim, near-win
+// and threat not confirmed, every value not the move's, every mate in one
+// missed and every such draw played or left are printed too. Exits with 1
+// when an answer was neither a legal move nor a resignation, or was given
+// with no node searched.
+//
+// No node searched: the player's node counter (alpha-beta and quiescence
+// nodes) is 0 after the search, and the answer is neither a move that mates
+// at once, nor a declared win, nor a confirmed claim, which need none.
+//
+// A claim is confirmed by the rules (a mate on the board, no legal move, a
+// repetition the game's rules decide, a declared win) or by the dominance
+// checkmate searcher, which is no part of the players' searches: a win by a
+// mate of the side to move, a loss by a mate of the other side after the
+// answer (after every legal move, for a resignation). A claim is a value at
+// or beyond the searches' proven values (199999998 in an evaluation's
+// units: a mate, a rule); a near-win one beyond 125000000 (the graded loss
+// of a node whose every move loses, 150000000 and more, and the same for a
+// side's own perpetual check before the fourth occurrence); a threat one
+// beyond 90000000 (the quiescence search's unmet threat of mate,
+// 100000000). Near-wins and threats are confirmed as claims are.
+//
+// The played move's value: the answer's position after the move, searched
+// again by a fresh player of the same evaluation with one thread, a table of
+// 1,000,000 records and no time limit (100,000 nodes at most), gives the
+// move values of its own: to limit 0 (the quiescence search alone, as the
+// quiescence pass that starts every search values the move), to 600 and
+// to 1000 (after 600). The answer's value is not the move's when it differs
+// from each of them by more than 1,000 hundredths of a pawn and by more than
+// half the larger of the two (searches of one move to different depths
+// differ, most where the values are large): a value the move has at some
+// depth is the move's. Only answers that
+// leave the game going (no mate at once, no end by repetition), that enter
+// no position the game had (those the repetition rules value) and values of
+// both searches below the threats are compared: a value that claims more is
+// counted above. That costs one or two short searches for each position
+// and move answered.
+//
+// A side is ahead or behind by at least five in material (board and hands,
+// pawn 1, lance 3, knight 4, silver 5, gold 6, bishop 8, rook 10, a
+// promoted piece as what it was).
 //   --players P,P,...   progress, learned, AlphaBeta3 (default all three)
 //   --count N           searches per player (default 1000)
 //   --ms MIN,MAX        budget range in milliseconds (default 1,50)
+//   --tables N,N,...    table sizes in records to draw from (default
+//                       0,1,15,16,1000,100000,1000000)
 //   --record FILE       every ply of a CSA record (may be repeated)
 //   --seed N            of the budgets, sizes and positions (default 1)
 //   --threads N         search threads (default one per processor)
@@ -33,10 +69,12 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "checkmate/dual_checkmate_searcher.h"
@@ -49,6 +87,8 @@
 #include "move_generator/legal_moves.h"
 #include "record/usi.h"
 #include "search/alpha_beta2.h"
+#include "search/count_recorder.h"
+#include "search/search_timer.h"
 #include "support/program_input.h"
 #include "players.h"
 
@@ -62,6 +102,7 @@ struct Options {
   int count = 1000, minMs = 1, maxMs = 50;
   unsigned seed = 1;
   int threads = 0;
+  std::vector<int> tables{0, 1, 15, 16, 1000, 100000, 1000000};
   std::vector<std::string> records;
   std::string file;
 };
@@ -83,14 +124,40 @@ std::vector<GamePosition> readPositions(const Options& o) {
   return out;
 }
 
-// Values in hundredths of a pawn from BLACK's view at or beyond this claim a
-// win or a loss: those of the searches' proven values (beyond 199999997 in
-// an evaluation's units: a mate, a rule of the game).
-int32_t claimThreshold(const std::string& player) {
+// A value of the player's evaluation in hundredths of a pawn.
+int32_t hundredths(const std::string& player, int value) {
   const PtypeO pawn = newPtypeO(WHITE, PAWN);
   const int capture =
       player == "progress" ? eval::ProgressEval::captureValue(pawn) : eval::ml::OpenMidEndingEval::captureValue(pawn);
-  return search::pawnHundredths(199999998, capture);
+  return search::pawnHundredths(value, capture);
+}
+
+// Values in hundredths of a pawn from BLACK's view at or beyond these claim
+// a win or a loss (the searches' proven values: a mate, a rule of the
+// game), a near-win (a graded loss) and a threat of mate.
+struct Thresholds {
+  int32_t claim, nearWin, threat;
+  explicit Thresholds(const std::string& player)
+      : claim(hundredths(player, 199999998)),
+        nearWin(hundredths(player, 125000000)),
+        threat(hundredths(player, 90000000)) {}
+};
+
+// The value (BLACK's view) that a fresh player of the kind gives the
+// position after the answer: a search to `limit` (after 600; 0 is the
+// quiescence search alone), one thread, a table of 1,000,000 records, no
+// time limit.
+int32_t moveValue(game_playing::SearchPlayer& confirm, const GamePosition& p, Move answer, int limit) {
+  confirm.setDepthLimit(limit, std::min(limit, 600), 200);
+  GameState after(p.start);
+  for (Move m : p.moves) after.playMove(m);
+  after.playMove(answer);
+  const int threads = Config::concurrency();
+  Config::setConcurrency(1);
+  constexpr int64_t NONE = search::SearchTimerCommon::NO_TIME_LIMIT;
+  const game_playing::SearchResult r = confirm.searchForSeconds(after, game_playing::TimeAssigned{NONE, NONE});
+  Config::setConcurrency(threads);
+  return r.value;
 }
 
 // Whether the side to move mates at once with m: the other side is then in
@@ -156,8 +223,8 @@ int materialLead(const state::NumEffectState& s) {
 }
 
 const char* const USAGE =
-    "usage: short_searches [--players P,P,...] [--count N] [--ms MIN,MAX] [--record CSA]... [--seed N] [--threads N]\n"
-    "                      [--verbose] [FILE]\n";
+    "usage: short_searches [--players P,P,...] [--count N] [--ms MIN,MAX] [--tables N,N,...] [--record CSA]...\n"
+    "                      [--seed N] [--threads N] [--verbose] [FILE]\n";
 
 Options parse(int argc, char** argv) {
   Options o;
@@ -173,6 +240,9 @@ Options parse(int argc, char** argv) {
       if (range.size() != 2 || range[1] < range[0]) throw tools::UsageError("--ms takes MIN,MAX with MIN <= MAX");
       o.minMs = static_cast<int>(range[0]);
       o.maxMs = static_cast<int>(range[1]);
+    } else if (a == "--tables") {
+      o.tables.clear();
+      for (int64_t n : tools::parseIntegerList(a, value(), 0, 999999999)) o.tables.push_back(static_cast<int>(n));
     } else if (a == "--record") {
       o.records.push_back(value());
     } else if (a == "--seed") {
@@ -216,17 +286,39 @@ int main(int argc, char** argv) {
     for (const std::string& name : o.players) {
       const std::unique_ptr<game_playing::ComputerPlayer> made = bench::makePlayer(name);
       auto& player = dynamic_cast<game_playing::SearchPlayer&>(*made);
+      auto own = std::make_unique<search::CountRecorder>();
+      const search::CountRecorder& counts = *own;
+      player.setRecorder(std::move(own));
+      const std::unique_ptr<game_playing::ComputerPlayer> confirmMade = bench::makePlayer(name);
+      auto& confirm = dynamic_cast<game_playing::SearchPlayer&>(*confirmMade);
+      confirm.setNodeCountHardLimit(100000);
+      // Each position's answers are searched again once for each limit.
+      std::map<std::tuple<const GamePosition*, unsigned, int>, int32_t> moveValues;
       std::mt19937 random(o.seed);
-      const int tableSizes[] = {0, 1, 1000, 100000, 1000000};
-      const int32_t claim = claimThreshold(name);
+      const Thresholds limits(name);
+      const int32_t claim = limits.claim;
       int legal = 0, resigned = 0, other = 0, claims = 0, unconfirmed = 0, mateInOne = 0, missed = 0;
       int drawsAhead = 0, drawsLeftBehind = 0;
+      // Of each table size: searches, no node searched, values not the
+      // move's, near-wins and threats not confirmed, mates in one missed.
+      struct BySize {
+        int searches = 0, unsearched = 0, notTheMoves = 0, nearWins = 0, threats = 0, missed = 0;
+      };
+      std::vector<BySize> bySize(o.tables.size());
+      BySize all;
       double firstMs = 0;
       const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < o.count; ++i) {
         const GamePosition& p = positions[random() % positions.size()];
         const int64_t ms = o.minMs + static_cast<int64_t>(random() % static_cast<unsigned>(o.maxMs - o.minMs + 1));
-        const int tableSize = tableSizes[random() % 5];
+        const size_t sizeIndex = random() % o.tables.size();
+        const int tableSize = o.tables[sizeIndex];
+        BySize& size = bySize[sizeIndex];
+        const auto add = [&](int BySize::*counter) {
+          ++(size.*counter);
+          ++(all.*counter);
+        };
+        add(&BySize::searches);
         GameState game(p.start);
         for (Move m : p.moves) game.playMove(m);
         MoveVector moves;
@@ -236,6 +328,7 @@ int main(int argc, char** argv) {
         const game_playing::SearchResult r = player.searchForSeconds(game, game_playing::TimeAssigned{ms, ms});
         if (i == 0)
           firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - searchStart).count();
+        const uint64_t nodes = counts.nodeCount() + counts.quiescenceCount();
         const auto where = [&] {
           return " at " + p.where + ", " + std::to_string(ms) + " ms, table " + std::to_string(tableSize);
         };
@@ -251,19 +344,60 @@ int main(int argc, char** argv) {
                       << " claims what no check confirms" << where() << "\n";
           }
         }
+        const int32_t magnitude = own < 0 ? -own : own;
+        if (!claimed && magnitude >= limits.threat && !claimConfirmed(game, r.move, own > 0)) {
+          const bool nearWin = magnitude >= limits.nearWin;
+          add(nearWin ? &BySize::nearWins : &BySize::threats);
+          std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value << " claims a "
+                    << (nearWin ? "near-win" : "threat of mate") << " that no check confirms" << where() << "\n";
+        }
+        const bool answerLegal = std::find(moves.begin(), moves.end(), r.move) != moves.end();
+        const bool mates = answerLegal && matesAtOnce(game.state(), r.move);
+        // A mate at once, a declared win and a win or loss the rules or a
+        // checkmate search confirm need no search.
+        if (nodes == 0 && !mates && r.move != MOVE_DECLARE_WIN && !(claimed && confirmed)) {
+          add(&BySize::unsearched);
+          std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
+                    << " is answered with no node searched" << where() << "\n";
+        }
         if (std::any_of(moves.begin(), moves.end(), [&](Move m) { return matesAtOnce(game.state(), m); })) {
           ++mateInOne;
-          const bool mates = std::find(moves.begin(), moves.end(), r.move) != moves.end() &&
-                             matesAtOnce(game.state(), r.move);
           if (!mates && !(own >= claim && confirmed)) {
             ++missed;
+            add(&BySize::missed);
             std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
                       << " misses a mate in one" << where() << "\n";
           }
         }
         // Draws by repetition: the game's own verdict of each move.
+        const auto ends = [&](Move m) { return !game.repetitionTable().isSennichiteAfter(game.state(), m).isNormal(); };
         const auto draws = [&](Move m) { return game.repetitionTable().isSennichiteAfter(game.state(), m).isDraw(); };
-        const bool answerLegal = std::find(moves.begin(), moves.end(), r.move) != moves.end();
+        // A move into a position the game had is valued by the repetition
+        // rules, as the draws above count; the search after it knows no rule.
+        const auto repeats = [&](Move m) {
+          return game.repetitionTable().countOccurrences(hash::HashKey(game.state()).afterMove(m)) > 0;
+        };
+        if (answerLegal && !mates && !ends(r.move) && !repeats(r.move) && magnitude < limits.threat) {
+          // The answer's value differs from what the move is worth by that
+          // search to 0 (the quiescence search alone), to 600 and to 1000,
+          // each only when the ones before disagree.
+          int32_t value = 0;
+          const auto differs = [&](int limit) {
+            const auto key = std::make_tuple(&p, r.move.intValue(), limit);
+            auto known = moveValues.find(key);
+            if (known == moveValues.end()) known = moveValues.emplace(key, moveValue(confirm, p, r.move, limit)).first;
+            value = known->second;
+            const int32_t valueMagnitude = value < 0 ? -value : value;
+            const int32_t difference = r.value > value ? r.value - value : value - r.value;
+            return valueMagnitude < limits.threat && difference > 1000 &&
+                   difference > std::max(magnitude, valueMagnitude) / 2;
+          };
+          if (differs(0) && differs(600) && differs(1000)) {
+            add(&BySize::notTheMoves);
+            std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
+                      << " is not the move's value, " << value << where() << "\n";
+          }
+        }
         const int lead = materialLead(game.state());
         if (lead >= 5 && answerLegal && draws(r.move)) {
           ++drawsAhead;
@@ -288,11 +422,18 @@ int main(int argc, char** argv) {
       }
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       std::cout << name << "\tsearches " << o.count << "\tbudgets " << o.minMs << "-" << o.maxMs << " ms\tlegal "
-                << legal << "\tresigned " << resigned << "\tother " << other << "\tclaims " << claims
-                << "\tunconfirmed " << unconfirmed << "\tmate in one " << mateInOne << "\tmissed " << missed
-                << "\tdraws ahead " << drawsAhead << "\tdraws left behind " << drawsLeftBehind << "\tfirst ms "
-                << firstMs << "\tseconds " << seconds << std::endl;
-      allLegal = allLegal && other == 0;
+                << legal << "\tresigned " << resigned << "\tother " << other << "\tunsearched " << all.unsearched
+                << "\tclaims " << claims << "\tunconfirmed " << unconfirmed << "\tnear-wins " << all.nearWins
+                << "\tthreats " << all.threats << "\tnot the move's " << all.notTheMoves << "\tmate in one "
+                << mateInOne << "\tmissed " << missed << "\tdraws ahead " << drawsAhead << "\tdraws left behind "
+                << drawsLeftBehind << "\tfirst ms " << firstMs << "\tseconds " << seconds << std::endl;
+      for (size_t t = 0; t < o.tables.size(); ++t) {
+        const BySize& b = bySize[t];
+        std::cout << name << "\ttable " << o.tables[t] << "\tsearches " << b.searches << "\tunsearched "
+                  << b.unsearched << "\tnear-wins " << b.nearWins << "\tthreats " << b.threats
+                  << "\tnot the move's " << b.notTheMoves << "\tmissed " << b.missed << std::endl;
+      }
+      allLegal = allLegal && other == 0 && all.unsearched == 0;
     }
     return allLegal ? 0 : 1;
   });

@@ -40,6 +40,11 @@ using Guard = misc::SpinLock::Guard;
 constexpr int CHECKMATE = 199999998;
 constexpr int PROVEN = 199999997;
 constexpr int RULE = 200000000;
+// Beyond this a value that is not proven claims a near-win: a graded loss
+// (FixedEval::lossValue, 150000000 and more), a side's own perpetual check
+// before the fourth occurrence (the same), a threat of mate that the
+// quiescence search finds unmet (100000000).
+constexpr int NEAR_WIN = 90000000;
 
 template <Player P>
 constexpr int winFor(int x) {
@@ -704,6 +709,28 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
       }
       Move mate = MOVE_INVALID;
       if (tryCheckmateAgain<P>(record, mate, nodeCount_ - nodesAtEntry, result)) return storeMate(mate);
+      // Every move offered loses, or gives P no more than a near-loss (a
+      // graded loss, P's own perpetual check, a threat of mate left unmet):
+      // the node is that only when every legal move is, and out of check the
+      // generator leaves out the moves beyond the limit, those that meet a
+      // threat of mate among them. Each legal move is searched to the
+      // horizon (and deeper when it beats the window); one that holds gives
+      // the node its value.
+      if (!record->inCheck && betterThan(alt(P), result, winFor<alt(P)>(NEAR_WIN))) {
+        MoveVector legal;
+        move_generator::listLegalMoves(state, legal);
+        for (const Move l : legal) {
+          const MoveLogProb move(l, curLimit);
+          const int w = searchMove<P>(move, alpha, beta, false);
+          if (!betterThan(P, w, result)) continue;
+          result = w;
+          best = move;
+          if (!betterThan(P, w, ownBound<P>(alpha, beta))) continue;
+          ownBound<P>(alpha, beta) = stepFor<P>(w);
+          if (betterThan(P, w, otherBound<P>(alpha, beta))) return store();
+          if (windowNode) makePV(l);
+        }
+      }
       return store();
     }
   }
@@ -1652,6 +1679,11 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
   const checkmate::DfpnStop* const outerStop = dfpn.stop();
   dfpn.setStop(&dfpnStop);
   const misc::ScopeExit restoreStop([&] { dfpn.setStop(outerStop); });
+  // A table that fills before the search has an answer stores no more, and
+  // the search goes on as with no table; once an iteration has ended, a
+  // full table ends the search.
+  this->table->setQuietWhenFull(true);
+  const misc::ScopeExit loud([&] { this->table->setQuietWhenFull(false); });
   Move answer = MOVE_INVALID;
   AlphaBeta2SharedRoot& root = *this->sharedRoot;
   root.rootHistory.clear();
@@ -1696,6 +1728,7 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       answer = best.move;
       answered = answerOf(best.move, value);
       finished = true;
+      this->table->setQuietWhenFull(false);
       if (stopRequested() || n == 7 || !checkPV(limit > 1200 ? 40000 : 10000)) break;
       this->setStable(false);
     }

@@ -80,9 +80,11 @@ SimpleHashRecord* SimpleHashTable::Storage::allocate(const hash::HashKey& key) {
     t.count.store(n + 1, std::memory_order_relaxed);
     return &e->record;
   }
-  if (capacity_ == 0) return nullptr;
-  if (capacity_ > 10000) std::cerr << "table full " << size() << " " << capacity_ << "\n";
+  // Not one record fits below 16: no table, as capacity 0.
+  if (share_ == 0) return nullptr;
   tableFull_.fetch_add(1, std::memory_order_relaxed);
+  if (quietWhenFull_.load(std::memory_order_relaxed)) return nullptr;
+  if (capacity_ > 10000) std::cerr << "table full " << size() << " " << capacity_ << "\n";
   throw container::TableFull();
 }
 

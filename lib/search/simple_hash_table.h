@@ -1,8 +1,10 @@
 // The transposition table that all threads of one search share: 16
 // sub-tables chosen by key bits, each with its own spin lock and a fixed
 // share of the capacity. It never evicts; a full sub-table refuses new
-// positions with container::TableFull. Records keep their address until
-// clear or destruction.
+// positions with container::TableFull, or quietly with no record while it is
+// told so. A capacity below 16 gives no sub-table room for a record: such a
+// table holds nothing, as one of capacity 0. Records keep their address
+// until clear or destruction.
 #ifndef KIV_SEARCH_SIMPLE_HASH_TABLE_H
 #define KIV_SEARCH_SIMPLE_HASH_TABLE_H
 
@@ -48,6 +50,7 @@ class SimpleHashTable {
     uint32_t capacity() const { return capacity_; }
     uint64_t cacheHit() const { return cacheHit_.load(std::memory_order_relaxed); }
     uint64_t tableFull() const { return tableFull_.load(std::memory_order_relaxed); }
+    void setQuietWhenFull(bool on) { quietWhenFull_.store(on, std::memory_order_relaxed); }
 
    private:
     struct Entry {
@@ -82,6 +85,7 @@ class SimpleHashTable {
     uint32_t share_;  // capacity / 16, the records a sub-table may hold
     std::atomic<uint64_t> cacheHit_{0};
     std::atomic<uint64_t> tableFull_{0};
+    std::atomic<bool> quietWhenFull_{false};
 
     uint32_t blockSize(uint32_t block) const { return std::min(BLOCK_SIZE, share_ - block * BLOCK_SIZE); }
     static SimpleHashRecord* lookup(const SubTable& t, const hash::HashKey& key);
@@ -96,7 +100,8 @@ class SimpleHashTable {
 
   // find below the minimum record limit, allocate from it on.
   SimpleHashRecord* findOrAllocate(const hash::HashKey& key, int limit);
-  // Null only when the capacity is 0; throws container::TableFull.
+  // Null when the capacity is below 16, or when the key's sub-table is full
+  // while the table refuses quietly; else throws container::TableFull there.
   SimpleHashRecord* allocate(const hash::HashKey& key) { return storage->allocate(key); }
   SimpleHashRecord* find(const hash::HashKey& key) { return storage->find(key); }
   const SimpleHashRecord* find(const hash::HashKey& key) const { return storage->find(key); }
@@ -114,6 +119,10 @@ class SimpleHashTable {
   uint32_t capacity() const { return storage->capacity(); }
   uint64_t cacheHit() const { return storage->cacheHit(); }
   uint64_t tableFull() const { return storage->tableFull(); }
+  // While on, a full sub-table answers a new key with null (counted in
+  // tableFull, with no line written), so that a search goes on without
+  // storing, as with a table of capacity 0. Off after construction.
+  void setQuietWhenFull(bool on) { storage->setQuietWhenFull(on); }
   static constexpr int divSize() { return DIV_SIZE; }
   static int subTableIndex(const hash::HashKey& key) { return static_cast<int>((key.signature() >> 24) & 15); }
 

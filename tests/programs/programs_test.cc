@@ -468,8 +468,9 @@ TEST(Programs, ShortSearchesCountResignationsApart) {
   const Outcome r =
       run(scratch, "short_searches", {"--players", "progress", "--count", "5", "--ms", "60000,60000", lost});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("progress\tsearches 5\tbudgets 60000-60000 ms\tlegal 0\tresigned 5\tother 0\tclaims 5\t"
-                       "unconfirmed 0\tmate in one 0\tmissed 0\tdraws ahead 0\tdraws left behind 0\tfirst ms "),
+  EXPECT_NE(r.out.find("progress\tsearches 5\tbudgets 60000-60000 ms\tlegal 0\tresigned 5\tother 0\tunsearched 0\t"
+                       "claims 5\tunconfirmed 0\tnear-wins 0\tthreats 0\tnot the move's 0\tmate in one 0\tmissed 0\t"
+                       "draws ahead 0\tdraws left behind 0\tfirst ms "),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("not a legal move"), std::string::npos) << r.out;
@@ -701,6 +702,7 @@ TEST(Programs, RefuseBadArgumentsNamingThem) {
       {"short_searches", {"--players", ""}, "argument 2 is empty (after --players)"},
       {"short_searches", {"--players", "progress,"}, "--players: \"\" is not a search player"},
       {"short_searches", {"--record", ""}, "argument 2 is empty (after --record)"},
+      {"short_searches", {"--tables", "0,,16"}, "--tables: \"\" is not a whole number from 0 to 999999999"},
       {"initial_position", {"extra"}, "unexpected argument extra"},
       {"initial_position", {"--help"}, "unexpected argument --help"},
       {"movegen_bench", {"--bogus"}, "unknown argument --bogus"},

@@ -880,8 +880,8 @@ TEST_F(AlphaBeta2Test, APlayerWhoseSearchHasNoParallelObjectStillPlaysALegalMove
 
 
 // A search that ends before its first iteration does (no time left, a
-// full table, a stop asked for before the start) still answers with the
-// best move it knows: the table's move for the root, else a legal move of
+// stop asked for before the start) still answers with the best move it
+// knows: the table's move for the root, else a legal move of
 // the root's order. A stop asked for before the start holds: nothing is
 // searched.
 TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItKnows) {
@@ -934,8 +934,9 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
     const int pawn = ProgressEval::captureValue(newPtypeO(WHITE, PAWN));
     EXPECT_EQ(o.result.value, pawnHundredths(c.expected == tableMove ? 0 : ProgressEval(s).value(), pawn));
   }
-  // A table that can hold no record: every search ends at its first one.
-  for (const uint32_t capacity : {0u, 1u}) {
+  // A table that can hold no record (below 16 records not one of its 16
+  // parts has room for one): the search goes on without storing.
+  for (const uint32_t capacity : {0u, 1u, 15u}) {
     SCOPED_TRACE(capacity);
     checkmate::DualDfpn dfpn;
     SimpleHashTable table(capacity, 0, 0);
@@ -943,8 +944,9 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
     Search searcher(s, dfpn, &table, recorder);
     testing::internal::CaptureStderr();
     const Move m = searcher.searchIteratively(800, 200, 600, 100000000, 500, 500, nullptr);
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_NE(std::find(legal.begin(), legal.end(), m), legal.end()) << m;
+    EXPECT_GT(recorder.nodeCount(), 0u);
   }
 }
 

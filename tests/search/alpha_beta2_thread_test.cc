@@ -98,6 +98,37 @@ TEST(AlphaBeta2Thread, FourThreadsAnswerWithTheValueAndLineOfTheirOwnRootSearch)
   }
 }
 
+// Four threads share a table that fills long before the first iteration
+// ends: every thread's refusals are quiet, and the search goes on without
+// storing until it has an answer, which it gives with its value and line;
+// then the full table ends it.
+TEST(AlphaBeta2Thread, FourThreadsGoOnWithoutStoringInATableFullBeforeTheFirstAnswer) {
+  test::setUpSearchData();
+  Threads threads(4);
+  const state::NumEffectState s =
+      position("sfen lnsgk1snl/1r4gb1/p1pppp1pp/1p4p2/9/2P4P1/PP1PPPP1P/1BG4R1/LNS1KGSNL b - 1");
+  for (const uint32_t capacity : {16u, 64u, 1000u}) {
+    SCOPED_TRACE(capacity);
+    SimpleHashTable table(capacity, 0, 0);
+    CountRecorder recorder;
+    checkmate::DualDfpn dfpn;
+    AlphaBeta2<ProgressEval> searcher(s, dfpn, &table, recorder);
+    AlphaBeta2Result result;
+    constexpr int64_t none = SearchTimerCommon::NO_TIME_LIMIT;
+    testing::internal::CaptureStderr();
+    const Move move = searcher.searchIteratively(1000, 200, 800, ~0ull, none, none, &result);
+    testing::internal::GetCapturedStderr();
+    MoveVector legal;
+    move_generator::listLegalMoves(s, legal);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end());
+    ASSERT_TRUE(result.filled);
+    EXPECT_EQ(result.move, move);
+    EXPECT_GT(recorder.nodeCount(), 100u);
+    EXPECT_GT(table.tableFull(), 0u);
+    EXPECT_LE(table.size(), capacity);
+  }
+}
+
 // Eight threads split one search; another thread stops it.
 TEST(AlphaBeta2Thread, EightThreadsSplitOneSearchUntilStopped) {
   test::setUpSearchData();

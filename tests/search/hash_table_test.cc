@@ -18,30 +18,55 @@ hash::HashKey key(int sub, uint32_t n) {
   return k;
 }
 
-TEST(SimpleHashTable, CapacityZeroHoldsNothing) {
-  SimpleHashTable t(0);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(t.allocate(key(3, 1)), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(t.size(), 0u);
-  EXPECT_EQ(t.cacheHit(), 0u);
-  EXPECT_EQ(t.tableFull(), 0u);
-}
-
-TEST(SimpleHashTable, SmallCapacityIsFullFromTheStart) {
-  for (uint32_t capacity : {1u, 15u}) {
+// Below 16 records not one of the 16 sub-tables has room for a record: such
+// a table holds nothing, as one of capacity 0, and refuses nothing.
+TEST(SimpleHashTable, CapacityBelowSixteenHoldsNothing) {
+  for (uint32_t capacity : {0u, 1u, 15u}) {
+    SCOPED_TRACE(capacity);
     SimpleHashTable t(capacity);
     testing::internal::CaptureStderr();
-    EXPECT_THROW(t.allocate(key(0, 1)), container::TableFull);
-    EXPECT_THROW(t.allocate(key(9, 1)), container::TableFull);
+    EXPECT_EQ(t.allocate(key(3, 1)), nullptr);
+    EXPECT_EQ(t.allocate(key(9, 1)), nullptr);
+    EXPECT_EQ(t.findOrAllocate(key(0, 1), 1000), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(t.tableFull(), 2u);
+    EXPECT_EQ(t.size(), 0u);
+    EXPECT_EQ(t.cacheHit(), 0u);
+    EXPECT_EQ(t.tableFull(), 0u);
+    EXPECT_EQ(t.capacity(), capacity);
   }
   try {
-    SimpleHashTable(1).allocate(key(0, 1));
+    SimpleHashTable t(16);
+    ASSERT_NE(t.allocate(key(0, 1)), nullptr);
+    t.allocate(key(0, 2));
     FAIL();
   } catch (const container::TableFull& e) {
     EXPECT_STREQ(e.what(), "table full");
+  }
+}
+
+// A table told to refuse quietly answers a new key of a full sub-table with
+// no record, as a table of capacity 0, counting the refusal and writing
+// nothing; told no more, it throws again.
+TEST(SimpleHashTable, QuietWhenFullRefusesWithoutThrowing) {
+  for (uint32_t capacity : {32u, 160000u}) {
+    SCOPED_TRACE(capacity);
+    SimpleHashTable t(capacity);
+    const uint32_t share = capacity / 16;
+    for (uint32_t n = 0; n < share; ++n) ASSERT_NE(t.allocate(key(2, n)), nullptr);
+    SimpleHashRecord* kept = t.find(key(2, 0));
+    t.setQuietWhenFull(true);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(t.allocate(key(2, share)), nullptr);
+    EXPECT_EQ(t.findOrAllocate(key(2, share + 1), 1000), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(t.tableFull(), 2u);
+    EXPECT_EQ(t.allocate(key(2, 0)), kept);
+    EXPECT_NE(t.allocate(key(4, 1)), nullptr);
+    t.setQuietWhenFull(false);
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(t.allocate(key(2, share)), container::TableFull);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(t.tableFull(), 3u);
   }
 }
 

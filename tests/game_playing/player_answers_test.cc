@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -23,16 +22,6 @@
 
 namespace kiv::game_playing {
 namespace {
-
-// The position of tests/data/positions/small_table_and_checks.usi after the
-// line "# name: ...".
-std::string namedPosition(const std::string& name) {
-  std::ifstream in(std::string(KIV_TEST_DATA) + "/positions/small_table_and_checks.usi");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("# " + name + ":", 0) == 0 && std::getline(in, line)) return line;
-  ADD_FAILURE() << "no position " << name;
-  return "startpos";
-}
 
 class PlayerAnswersTest : public testing::Test {
  public:
@@ -92,7 +81,7 @@ std::string shown(const SearchResult& r) { return record::usi::moveToString(r.mo
 template <class P, class E>
 struct SmallTables {
   static void run() {
-    const auto game = test::usiGame(namedPosition("small-table"));
+    const auto game = test::usiGame(test::namedPosition("players.usi", "small-table"));
     const Searched none = searchBounded<P>(*game, 0, 800);
     ASSERT_GT(none.nodes, 1000u);
     for (const int size : {1, 5, 15, 16, 32, 1000}) {
@@ -126,7 +115,7 @@ TEST_F(PlayerAnswersTest, ASmallTableStillGivesASearchedAnswer) { forBothPlayers
 template <class P, class E>
 struct NoNearWinAfterChecks {
   static void run() {
-    const auto game = test::usiGame(namedPosition("false-near-win"));
+    const auto game = test::usiGame(test::namedPosition("players.usi", "false-near-win"));
     const state::NumEffectState s(game->state());
     ASSERT_TRUE(s.inCheck());
     ASSERT_FALSE(test::dominanceProvesMate(s));

@@ -495,8 +495,8 @@ void AlphaBeta2Tree<E>::testThreatmate(SimpleHashRecord* record, bool windowNode
 // --------------------------------------------------------------- quiescence
 template <class E>
 template <Player P>
-int AlphaBeta2Tree<E>::quiesce(int lower, int upper) {
-  testStop();
+int AlphaBeta2Tree<E>::quiesce(int lower, int upper, bool rootPass) {
+  if (!rootPass || stopRequested()) testStop();
   pv[curDepth()].clear();
   QuiescenceSearch<E> search(*this, *table);
   search.setDepthLimit(4);
@@ -938,7 +938,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
   const int beta = P == BLACK ? high : low;
 
   if (limit == 0) {
-    const int value = this->template quiesce<P>(-PROVEN, PROVEN);
+    const int value = this->template quiesce<P>(-PROVEN, PROVEN, true);
     best = MoveLogProb(record->qrecord.bestMove(), 100);
     return value;
   }

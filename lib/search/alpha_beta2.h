@@ -171,8 +171,12 @@ class AlphaBeta2Tree : public SearchState2, public SearchTimer {
   int searchMove(const MoveLogProb& move, int alpha, int beta, bool fullWindow);
   template <Player Q>
   int searchAfterMove(const MoveLogProb& move, int alpha, int beta, bool fullWindow);
+  // `rootPass`: the root's quiescence pass, which tests the time and node
+  // limits only after its first nodes, so that even a search whose time is
+  // gone before it starts answers from nodes it searched; a stop asked for
+  // holds at once.
   template <Player P>
-  int quiesce(int lower, int upper);
+  int quiesce(int lower, int upper, bool rootPass = false);
 
   template <Player P>
   MoveLogProb nextMove();

@@ -62,8 +62,11 @@ class AlphaBeta2Test : public testing::Test {
     game_playing::SearchResult result;
     bool filled = false;
     int lastValue = 0;
-    // The root searches that returned, the quiescence pass's included.
+    // The root searches that returned, the quiescence pass's included, the
+    // value of the first of them, and the move of the last.
     size_t rootSearches = 0;
+    int firstRootValue = 0;
+    Move passMove = MOVE_INVALID;
     uint64_t nodes = 0;
     double seconds = 0;
     int splits = 0;
@@ -102,6 +105,8 @@ class AlphaBeta2Test : public testing::Test {
     }
     o.lastValue = searcher.root().lastValue;
     o.rootSearches = searcher.root().rootValues.size();
+    if (o.rootSearches > 0) o.firstRootValue = searcher.root().rootValues.front();
+    o.passMove = searcher.root().bestMove;
     o.nodes = recorder.nodeCount() + recorder.quiescenceCount();
     if (AlphaBeta2Parallel<E>* parallel = searcher.parallelSearch()) {
       std::lock_guard<std::mutex> lock(parallel->jobMutex);
@@ -881,9 +886,11 @@ TEST_F(AlphaBeta2Test, APlayerWhoseSearchHasNoParallelObjectStillPlaysALegalMove
 
 // A search that ends before its first iteration does (no time left, a
 // stop asked for before the start) still answers with the best move it
-// knows: the table's move for the root, else a legal move of
-// the root's order. A stop asked for before the start holds: nothing is
-// searched.
+// knows. With no time left the root's quiescence pass still runs its
+// first nodes, and the search answers its move with its value, else the
+// table's move for the root, else a legal move of the root's order. A stop
+// asked for before the start holds: nothing is searched, and the answer is
+// the table's move, else a legal move of the root's order.
 TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItKnows) {
   const state::NumEffectState s(test::fromSfen(kMiddleGame));
   MoveVector legal;
@@ -906,7 +913,7 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
   };
   const Case cases[] = {
       {"no time", -1, {}, MOVE_INVALID},
-      {"no time, the table's move", -1, seed(tableMove), tableMove},
+      {"no time, the table's move", -1, seed(tableMove), MOVE_INVALID},
       {"no time, a foreign move in the table", -1, seed(foreign), MOVE_INVALID},
       {"stopped before the start", NO_TIME, stop, MOVE_INVALID},
       {"stopped before the start, the table's move", NO_TIME,
@@ -925,14 +932,26 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
     if (c.expected != MOVE_INVALID) {
       EXPECT_EQ(o.move, c.expected);
     }
-    EXPECT_EQ(o.nodes, 0u);
-    // No iteration ended: no line, and the value the search has for the
-    // move: the table's bound for the table's move, else the root's own
-    // evaluation (nothing was searched).
+    // No iteration ended: no line.
     ASSERT_TRUE(o.filled);
     EXPECT_TRUE(o.result.pv.empty());
     const int pawn = ProgressEval::captureValue(newPtypeO(WHITE, PAWN));
-    EXPECT_EQ(o.result.value, pawnHundredths(c.expected == tableMove ? 0 : ProgressEval(s).value(), pawn));
+    if (c.ms < 0) {
+      // The quiescence pass ran, no further than its first test of the
+      // limits, and gave the answer: its move when it has one, with its value.
+      EXPECT_EQ(o.rootSearches, 1u);
+      EXPECT_GT(o.nodes, 0u);
+      EXPECT_LE(o.nodes, 2u * QuiescenceSearch<ProgressEval>::STOP_INTERVAL);
+      if (o.passMove.isNormal()) {
+        EXPECT_EQ(o.move, o.passMove);
+      }
+      EXPECT_EQ(o.result.value, pawnHundredths(o.firstRootValue, pawn));
+    } else {
+      // Nothing was searched: the value the search has for the move, the
+      // table's bound for the table's move, else the root's own evaluation.
+      EXPECT_EQ(o.nodes, 0u);
+      EXPECT_EQ(o.result.value, pawnHundredths(c.expected == tableMove ? 0 : ProgressEval(s).value(), pawn));
+    }
   }
   // A table that can hold no record (below 16 records not one of its 16
   // parts has room for one): the search goes on without storing.

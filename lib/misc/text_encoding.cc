@@ -30,12 +30,11 @@ class CachedConverter {
   }
 };
 
-// One more descriptor of each pair stays open for the process's life, so
+// One more descriptor of each pair stays open until the process ends, so
 // that the module iconv loads for it is never unloaded as threads end.
 #define KIV_CACHED_CONVERTER(from, to)                  \
   [] {                                                  \
-    static const iconv_t pinned = iconv_open(to, from); \
-    (void)pinned;                                       \
+    static CachedConverter pinned(from, to);            \
     thread_local CachedConverter converter(from, to);   \
     return converter.get();                             \
   }()

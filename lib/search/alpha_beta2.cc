@@ -1995,8 +1995,9 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     // the last answer's move first, so the best of the moves it searched
     // to their end is at least as good as that answer at its depth, and is
     // played, unless the rules settle it (a draw, an earlier position) and
-    // it does not beat the value to beat. Else the last answer stands, and
-    // before any answer the best move known.
+    // it does not beat the value to beat. Else the last answer stands.
+    // Before any answer every root move gets a value first (below), and only
+    // a stop asked for leaves the best move known without one.
     const Player turn = this->state.turn();
     const bool beat = finished || quiescence;
     const int toBeat = finished ? answered.value : quiescence ? quiescence->value : 0;
@@ -2033,7 +2034,8 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       finished = true;
     }
     if (finished) {
-      // A move the rules settle, only when it beats both.
+      // A move the rules settle, only when it beats the answer and is worth
+      // at least the value to beat (which it may have given).
       const std::optional<Known> settled = turn == BLACK ? bestSettled<BLACK>() : bestSettled<WHITE>();
       if (settled && settled->move != answered.move && betterThan(turn, settled->value, answered.value) &&
           (!beat || !betterThan(turn, toBeat, settled->value)))

@@ -165,19 +165,31 @@ struct Thresholds {
         threat(hundredths(player, 90000000)) {}
 };
 
-// The move that a fresh player of the kind answers in the position: a
-// search to 1000 (after 600), one thread, a table of 1,000,000 records, no
-// time limit.
-Move longerAnswer(game_playing::SearchPlayer& confirm, const GamePosition& p) {
-  confirm.setDepthLimit(1000, 600, 200);
+// A fresh player's search of the kind, of the position or, with `answer`,
+// of the position after it: to `limit` (after 600; 0 is the quiescence
+// search alone), one thread, a table of 1,000,000 records, no time limit.
+game_playing::SearchResult freshSearch(game_playing::SearchPlayer& confirm, const GamePosition& p, Move answer,
+                                       int limit) {
+  confirm.setDepthLimit(limit, std::min(limit, 600), 200);
   GameState game(p.start);
   for (Move m : p.moves) game.playMove(m);
+  if (answer != MOVE_INVALID) game.playMove(answer);
   const int threads = Config::concurrency();
   Config::setConcurrency(1);
   constexpr int64_t NONE = search::SearchTimerCommon::NO_TIME_LIMIT;
   const game_playing::SearchResult r = confirm.searchForSeconds(game, game_playing::TimeAssigned{NONE, NONE});
   Config::setConcurrency(threads);
-  return r.move;
+  return r;
+}
+
+// The value (BLACK's view) that it gives the position after the answer.
+int32_t moveValue(game_playing::SearchPlayer& confirm, const GamePosition& p, Move answer, int limit) {
+  return freshSearch(confirm, p, answer, limit).value;
+}
+
+// The move that it answers in the position, searched to 1000.
+Move longerAnswer(game_playing::SearchPlayer& confirm, const GamePosition& p) {
+  return freshSearch(confirm, p, MOVE_INVALID, 1000).move;
 }
 
 // The ranges of budgets the far-below answers are counted in: 1, 2-3, 4-7,
@@ -193,23 +205,6 @@ size_t budgetRange(int64_t ms) {
 std::string budgetRangeText(size_t r) {
   const int64_t low = int64_t{1} << r, high = (int64_t{1} << (r + 1)) - 1;
   return r == 0 ? "1 ms" : std::to_string(low) + "-" + std::to_string(high) + " ms";
-}
-
-// The value (BLACK's view) that a fresh player of the kind gives the
-// position after the answer: a search to `limit` (after 600; 0 is the
-// quiescence search alone), one thread, a table of 1,000,000 records, no
-// time limit.
-int32_t moveValue(game_playing::SearchPlayer& confirm, const GamePosition& p, Move answer, int limit) {
-  confirm.setDepthLimit(limit, std::min(limit, 600), 200);
-  GameState after(p.start);
-  for (Move m : p.moves) after.playMove(m);
-  after.playMove(answer);
-  const int threads = Config::concurrency();
-  Config::setConcurrency(1);
-  constexpr int64_t NONE = search::SearchTimerCommon::NO_TIME_LIMIT;
-  const game_playing::SearchResult r = confirm.searchForSeconds(after, game_playing::TimeAssigned{NONE, NONE});
-  Config::setConcurrency(threads);
-  return r.value;
 }
 
 // Whether the side to move mates at once with m: the other side is then in

@@ -28,7 +28,8 @@
 // of the engine lines ("info ... score cp ... pv ...") that the search
 // printed, where the side to move had more than one legal move and the
 // answer neither mates at once nor ends the game nor enters a position the
-// game had (the rules value those).
+// game had (the rules value those), nor claims a win or a loss that is
+// confirmed (where every move loses, the search plays on with one).
 //
 // No node searched: the player's node counter (alpha-beta and quiescence
 // nodes) is 0 after the search, and the answer is neither a move that mates
@@ -460,8 +461,8 @@ int main(int argc, char** argv) {
         };
         // A move that no search valued: the answer with its value and line is
         // none of the engine lines, though the side to move had a choice and
-        // no rule values the move.
-        if (answerLegal && moves.size() > 1 && !mates && !ends(r.move) && !repeats(r.move) &&
+        // no rule values the move, nor a confirmed claim (every move loses).
+        if (answerLegal && moves.size() > 1 && !mates && !ends(r.move) && !repeats(r.move) && !(claimed && confirmed) &&
             !tools::isPrinted(tools::engineLines(printed.str()), r.move, r.value, r.pv, turn)) {
           add(&BySize::unvalued);
           std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value

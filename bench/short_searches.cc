@@ -462,7 +462,8 @@ int main(int argc, char** argv) {
         // A move that no search valued: the answer with its value and line is
         // none of the engine lines, though the side to move had a choice and
         // no rule values the move, nor a confirmed claim (every move loses).
-        if (answerLegal && moves.size() > 1 && !mates && !ends(r.move) && !repeats(r.move) && !(claimed && confirmed) &&
+        if (answerLegal && moves.size() > 1 && !mates && !ends(r.move) && !repeats(r.move) &&
+            !(claimed && confirmed) &&
             !tools::isPrinted(tools::engineLines(printed.str()), r.move, r.value, r.pv, turn)) {
           add(&BySize::unvalued);
           std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
@@ -529,7 +530,8 @@ int main(int argc, char** argv) {
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       std::cout << name << "\tsearches " << o.count << "\tbudgets " << o.minMs << "-" << o.maxMs << " ms\tlegal "
                 << legal << "\tresigned " << resigned << "\tother " << other << "\tunsearched " << all.unsearched
-                << "\tunvalued " << all.unvalued                << "\tclaims " << claims << "\tunconfirmed " << unconfirmed << "\tnear-wins " << all.nearWins
+                << "\tunvalued " << all.unvalued << "\tclaims " << claims << "\tunconfirmed " << unconfirmed
+                << "\tnear-wins " << all.nearWins
                 << "\tthreats " << all.threats << "\tnot the move's " << all.notTheMoves << "\tmate in one "
                 << mateInOne << "\tmissed " << missed << "\tdraws ahead " << drawsAhead << "\tdraws left behind "
                 << drawsLeftBehind << "\tfar below " << all.farBelow << "\tfirst ms " << firstMs << "\tseconds "
@@ -537,7 +539,8 @@ int main(int argc, char** argv) {
       for (size_t t = 0; t < o.tables.size(); ++t) {
         const BySize& b = bySize[t];
         std::cout << name << "\ttable " << o.tables[t] << "\tsearches " << b.searches << "\tunsearched "
-                  << b.unsearched << "\tunvalued " << b.unvalued << "\tnear-wins " << b.nearWins << "\tthreats " << b.threats
+                  << b.unsearched << "\tunvalued " << b.unvalued << "\tnear-wins " << b.nearWins << "\tthreats "
+                  << b.threats
                   << "\tnot the move's " << b.notTheMoves << "\tmissed " << b.missed << "\tfar below " << b.farBelow
                   << std::endl;
       }

@@ -1296,8 +1296,10 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::valueEveryMove() {
   AnswerPassLimits& pass = this->answerPass;
   pass = AnswerPassLimits{true, SearchTimerCommon::NO_TIME_LIMIT, SearchTimerCommon::NO_NODE_LIMIT};
   const int64_t ms = std::min(l.standardLimit, l.hardLimit);
-  if (ms != SearchTimerCommon::NO_TIME_LIMIT) pass.deadline = now + std::max<int64_t>(ms, 0) / 4 + AnswerPassLimits::MS;
-  if (l.nodeLimit != SearchTimerCommon::NO_NODE_LIMIT) pass.lastNode = nodes + l.nodeLimit / 4 + AnswerPassLimits::NODES;
+  if (ms != SearchTimerCommon::NO_TIME_LIMIT)
+    pass.deadline = now + std::max<int64_t>(ms, 0) / 4 + AnswerPassLimits::MS;
+  if (l.nodeLimit != SearchTimerCommon::NO_NODE_LIMIT)
+    pass.lastNode = nodes + l.nodeLimit / 4 + AnswerPassLimits::NODES;
   const misc::ScopeExit off([&] { pass = AnswerPassLimits{}; });
   MoveLogProb best(MOVE_INVALID, 0);
   try {

@@ -1096,8 +1096,12 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
         showPV(P, v, moves[i].move);
       }
     }
-    if (!betterThan(P, a, beta)) searchRootMoves<P>(moves, i, P == BLACK ? a : low, P == BLACK ? high : a, best,
-                                                    bestValue);
+    // The answer pass's prior move, searched first, ends it when it holds.
+    const AnswerPassLimits& pass = this->answerPass;
+    const bool priorHolds = pass.on && i == 1 && bestValue != initial && hasDestination(pass.prior) &&
+                            moves[0].move == pass.prior && betterThan(P, bestValue, pass.threshold);
+    if (!betterThan(P, a, beta) && !priorHolds)
+      searchRootMoves<P>(moves, i, P == BLACK ? a : low, P == BLACK ? high : a, best, bestValue);
   } catch (std::runtime_error&) {
     // Cut short: the moves searched to their end keep what they showed
     // (the best of them is the shared root's searchBest), and the
@@ -1288,7 +1292,7 @@ std::optional<typename AlphaBeta2<E>::Known> AlphaBeta2<E>::answerKnown(Move fou
 
 template <class E>
 template <Player P>
-std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::valueEveryMove() {
+std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::valueEveryMove(Move prior, int threshold) {
   AlphaBeta2SharedRoot& root = *this->sharedRoot;
   const SearchTimer::Limits l = this->limits();
   const int64_t now = this->now();
@@ -1300,8 +1304,12 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::valueEveryMove() {
     pass.deadline = now + std::max<int64_t>(ms, 0) / 4 + AnswerPassLimits::MS;
   if (l.nodeLimit != SearchTimerCommon::NO_NODE_LIMIT)
     pass.lastNode = nodes + l.nodeLimit / 4 + AnswerPassLimits::NODES;
+  pass.prior = prior;
+  pass.threshold = threshold;
   const misc::ScopeExit off([&] { pass = AnswerPassLimits{}; });
-  MoveLogProb best(MOVE_INVALID, 0);
+  if (this->table->verbose() >= 2) std::cerr << "=> answer pass\n";
+  // The prior move first, unless the record has one of its own.
+  MoveLogProb best(prior, 0);
   try {
     const int value = searchRoot<P>(-PROVEN, PROVEN, best, AnswerPassLimits::LIMIT);
     if (!root.searchBest.pv.empty() && root.searchBest.move == best.move) return root.searchBest;
@@ -2013,13 +2021,29 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       searchedMoves = root.searchedMoves;
     }
     Move searched = cut.pv.empty() ? MOVE_INVALID : cut.move;
-    // Before any root search with moves ended, every root move gets a
-    // value first, unless a stop was asked for. The cut search's best stays
-    // when it is the pass's best, when it searched that move deeper (worth
-    // no more there than its best), or when it is worth as much.
-    if (!finished && !this->stopAsked()) {
+    // Before any root search with moves ended, the best move the cut search
+    // searched to its end is played unless it falls below the quiescence
+    // pass's value by what a first move may lose (firstMoveThreshold);
+    // without one, or below that, every root move gets a value first
+    // (unless a stop was asked for), and the best of them is played unless
+    // the cut search searched it deeper (worth no more there than its best)
+    // or the cut search's best is worth as much.
+    const int threshold =
+        firstMoveThreshold(turn, quiescence ? quiescence->value : 0, this->eval.progressStage());
+    const bool holds = searched != MOVE_INVALID && (!quiescence || betterThan(turn, cut.value, threshold));
+    if (!finished && !this->stopAsked() && !holds) {
+      // The move an earlier search chose: the root record's (an earlier
+      // line's), else the quiescence pass's, when the cut search has not
+      // searched it to its end.
+      const SimpleHashRecord* record = this->table->find(this->currentHash());
+      const auto legal = [&](Move m) {
+        return hasDestination(m) && !m.isSpecial() && m.player() == turn && move_generator::isLegalMove(this->state, m);
+      };
+      Move prior = record ? record->bestMove().move : MOVE_INVALID;
+      if (!legal(prior)) prior = quiescence && legal(quiescence->move) ? quiescence->move : MOVE_INVALID;
+      if (!quiescence || searchedMoves.isMember(prior)) prior = MOVE_INVALID;
       const std::optional<AlphaBeta2SharedRoot::RootLine> pass =
-          turn == BLACK ? valueEveryMove<BLACK>() : valueEveryMove<WHITE>();
+          turn == BLACK ? valueEveryMove<BLACK>(prior, threshold) : valueEveryMove<WHITE>(prior, threshold);
       if (pass && (searched == MOVE_INVALID || (pass->move != searched && !searchedMoves.isMember(pass->move) &&
                                                 betterThan(turn, pass->value, cut.value)))) {
         cut = *pass;

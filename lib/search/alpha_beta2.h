@@ -138,6 +138,11 @@ struct AnswerPassLimits {
   bool on = false;
   int64_t deadline = SearchTimerCommon::NO_TIME_LIMIT;
   uint64_t lastNode = SearchTimerCommon::NO_NODE_LIMIT;
+  // A move an earlier search chose (the root record's, the quiescence
+  // pass's): searched first, it ends the pass when its value is better
+  // than `threshold` for the side to move.
+  Move prior = MOVE_INVALID;
+  int threshold = 0;
   bool over(const SearchTimer& timer, uint64_t nodes) const {
     return timer.stopAsked() || (deadline != SearchTimerCommon::NO_TIME_LIMIT && timer.now() > deadline) ||
            nodes > lastNode;
@@ -353,8 +358,10 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   std::optional<Known> answerKnown(Move found, std::optional<Known> quiescence);
   // The root search of the answer pass (answerPass): every root move whose
   // value the rules do not settle, searched to the quiescence search of the
-  // position after it; the best of them with its value and line, none when
-  // there is no such move or the pass was stopped before any ended.
+  // position after it, `prior` first, which ends the pass when its value is
+  // better than `threshold` for the side to move; the best of them with its
+  // value and line, none when there is no such move or the pass was stopped
+  // before any ended.
   // The value to report for the answer m valued `value`: a threat of mate
   // that the value claims (the quiescence search's, against the side to
   // move or for it) stands only where the position after m holds it, where
@@ -363,7 +370,7 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   template <Player P>
   int heldThreatValue(Move m, int value);
   template <Player P>
-  std::optional<AlphaBeta2SharedRoot::RootLine> valueEveryMove();
+  std::optional<AlphaBeta2SharedRoot::RootLine> valueEveryMove(Move prior, int threshold);
   // The root's settled move of the best value for the side to move, none
   // when no move is settled; the others go to `open` when it is given.
   template <Player P>

@@ -895,10 +895,12 @@ TEST_F(AlphaBeta2Test, APlayerWhoseSearchHasNoParallelObjectStillPlaysALegalMove
 // A search that ends before its first iteration does (no time left, a
 // stop asked for before the start) still answers with the best move it
 // knows. With no time left the root's quiescence pass still runs its
-// first nodes, and then the answer pass values every root move (each
+// first nodes, and then the answer pass values the root moves (each
 // position after one by the quiescence search, to depth 2): the answer is
-// the best of them, with the value and line that pass printed for it, and
-// it is the best by an independent count of the same values. A stop asked
+// the move an earlier search chose where it holds (its value within a
+// first move's threshold of the quiescence pass's value), else the best of
+// them, with the value and line that pass printed for it, and it is the
+// best by an independent count of the same values. A stop asked
 // for before the start holds: nothing is searched, and the answer is the
 // table's move, else a legal move of the root's order.
 TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItKnows) {
@@ -973,8 +975,18 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
       EXPECT_EQ(o.rootSearches, 1u);
       EXPECT_GT(o.nodes, 0u);
       EXPECT_TRUE(tools::isPrinted(test::engineLines(out), o.move, o.result.value, o.result.pv, BLACK)) << out;
-      // The best by the oracle's count, within a tenth of a pawn, and its value.
-      EXPECT_GE(quiet[o.move.intValue()], bestQuiet - pawn / 20) << o.move;
+      // A move an earlier search chose (the table's, else the quiescence
+      // pass's) stands when its value keeps within what a first move may
+      // lose of the quiescence pass's value; else the best by the oracle's
+      // count, within a tenth of a pawn. Either with its value.
+      const Move prior = c.prepare && legal.isMember(tableMove) && c.name == std::string("no time, the table's move")
+                             ? tableMove
+                             : o.passMove;
+      const int threshold = Search::firstMoveThreshold(BLACK, o.firstRootValue, ProgressEval(s).progressStage());
+      if (legal.isMember(prior) && quiet[prior.intValue()] > threshold)
+        EXPECT_EQ(o.move, prior);
+      else
+        EXPECT_GE(quiet[o.move.intValue()], bestQuiet - pawn / 20) << o.move;
       EXPECT_NEAR(o.result.value, pawnHundredths(quiet[o.move.intValue()], pawn), 10);
     } else {
       // Nothing was searched: the value the search has for the move, the

@@ -5,21 +5,31 @@
 // input, or every ply of CSA records; each search gets a budget drawn from
 // the range and a hash table of a size drawn from the list. Prints per
 // player the searches, the legal answers, the resignations, the other
-// answers, the answers given with no node searched, the answers whose value
+// answers, the answers given with no node searched, the answers that no
+// search valued, the answers whose value
 // claims a win or a loss and those of them that no independent check
 // confirms, the near-wins and the threats of mate that no check confirms,
 // the values that are not the played move's, the searches of a position
 // with a mate in one and those whose answer does not mate at once (nor
 // claims a confirmed win), the answers that end the game in a draw by
 // repetition while the side to move is ahead and those that leave such a
-// draw while it is behind, the milliseconds of the player's first search in
-// the process and the seconds; then the same counts of the new kinds for
-// each table size. Every answer that was neither a legal move nor a
-// resignation, every answer with no node searched, every claim, near-win
-// and threat not confirmed, every value not the move's, every mate in one
-// missed and every such draw played or left are printed too. Exits with 1
-// when an answer was neither a legal move nor a resignation, or was given
-// with no node searched.
+// draw while it is behind, the answers far below the best answer of a
+// longer search, the milliseconds of the player's first search in the
+// process and the seconds; then the same counts of the new kinds for each
+// table size, and the far-below answers for each range of budgets. Every
+// answer that was neither a legal move nor a resignation, every answer with
+// no node searched or that no search valued, every claim, near-win and
+// threat not confirmed, every value not the move's, every mate in one
+// missed, every such draw played or left and every answer far below are
+// printed too. Exits with 1 when an answer was neither a legal move nor a
+// resignation, was given with no node searched, or no search valued it.
+//
+// No search valued an answer when the move with its value and line is none
+// of the engine lines ("info ... score cp ... pv ...") that the search
+// printed, where the side to move had more than one legal move and the
+// answer neither mates at once nor ends the game nor enters a position the
+// game had (the rules value those), nor claims a win or a loss that is
+// confirmed (where every move loses, the search plays on with one).
 //
 // No node searched: the player's node counter (alpha-beta and quiescence
 // nodes) is 0 after the search, and the answer is neither a move that mates
@@ -35,7 +45,9 @@
 // of a node whose every move loses, 150000000 and more, and the same for a
 // side's own perpetual check before the fourth occurrence); a threat one
 // beyond 90000000 (the quiescence search's unmet threat of mate,
-// 100000000). Near-wins and threats are confirmed as claims are.
+// 100000000). Near-wins and threats are confirmed as claims are; a threat
+// of the side to move also where, after the answer, the dominance checkmate
+// searcher proves that it would mate were it to move again.
 //
 // The played move's value: the answer's position after the move, searched
 // again by a fresh player of the same evaluation with one thread, a table of
@@ -52,6 +64,15 @@
 // both searches below the threats are compared: a value that claims more is
 // counted above. That costs one or two short searches for each position
 // and move answered.
+//
+// An answer is far below the best answer of a longer search when the
+// position after it is worth 1,500 hundredths of a pawn or more less to the
+// side to move than the position after the move that a longer search of
+// the same position answers: a fresh player of the same evaluation with one
+// thread, a table of 1,000,000 records, no time limit and at most 100,000
+// nodes, to limit 1000 (after 600); both positions are valued by the fresh
+// search to 600 above (values beyond the threats count as the threat's).
+// These are counted for each table size and for each range of budgets.
 //
 // A side is ahead or behind by at least five in material (board and hands,
 // pawn 1, lance 3, knight 4, silver 5, gold 6, bishop 8, rook 10, a
@@ -72,6 +93,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -89,6 +111,7 @@
 #include "search/alpha_beta2.h"
 #include "search/count_recorder.h"
 #include "search/search_timer.h"
+#include "support/engine_lines.h"
 #include "support/program_input.h"
 #include "players.h"
 
@@ -143,21 +166,46 @@ struct Thresholds {
         threat(hundredths(player, 90000000)) {}
 };
 
-// The value (BLACK's view) that a fresh player of the kind gives the
-// position after the answer: a search to `limit` (after 600; 0 is the
-// quiescence search alone), one thread, a table of 1,000,000 records, no
-// time limit.
-int32_t moveValue(game_playing::SearchPlayer& confirm, const GamePosition& p, Move answer, int limit) {
+// A fresh player's search of the kind, of the position or, with `answer`,
+// of the position after it: to `limit` (after 600; 0 is the quiescence
+// search alone), one thread, a table of 1,000,000 records, no time limit.
+game_playing::SearchResult freshSearch(game_playing::SearchPlayer& confirm, const GamePosition& p, Move answer,
+                                       int limit) {
   confirm.setDepthLimit(limit, std::min(limit, 600), 200);
-  GameState after(p.start);
-  for (Move m : p.moves) after.playMove(m);
-  after.playMove(answer);
+  GameState game(p.start);
+  for (Move m : p.moves) game.playMove(m);
+  if (answer != MOVE_INVALID) game.playMove(answer);
   const int threads = Config::concurrency();
   Config::setConcurrency(1);
   constexpr int64_t NONE = search::SearchTimerCommon::NO_TIME_LIMIT;
-  const game_playing::SearchResult r = confirm.searchForSeconds(after, game_playing::TimeAssigned{NONE, NONE});
+  const game_playing::SearchResult r = confirm.searchForSeconds(game, game_playing::TimeAssigned{NONE, NONE});
   Config::setConcurrency(threads);
-  return r.value;
+  return r;
+}
+
+// The value (BLACK's view) that it gives the position after the answer.
+int32_t moveValue(game_playing::SearchPlayer& confirm, const GamePosition& p, Move answer, int limit) {
+  return freshSearch(confirm, p, answer, limit).value;
+}
+
+// The move that it answers in the position, searched to 1000.
+Move longerAnswer(game_playing::SearchPlayer& confirm, const GamePosition& p) {
+  return freshSearch(confirm, p, MOVE_INVALID, 1000).move;
+}
+
+// The ranges of budgets the far-below answers are counted in: 1, 2-3, 4-7,
+// 8-15, ... milliseconds.
+size_t budgetRange(int64_t ms) {
+  size_t r = 0;
+  while (ms > 1 && r < 15) {
+    ms >>= 1;
+    ++r;
+  }
+  return r;
+}
+std::string budgetRangeText(size_t r) {
+  const int64_t low = int64_t{1} << r, high = (int64_t{1} << (r + 1)) - 1;
+  return r == 0 ? "1 ms" : std::to_string(low) + "-" + std::to_string(high) + " ms";
 }
 
 // Whether the side to move mates at once with m: the other side is then in
@@ -205,6 +253,21 @@ bool claimConfirmed(const GameState& game, Move answer, bool win) {
                   provenMate(s);
   if (answer == MOVE_INVALID) return std::all_of(legal.begin(), legal.end(), lostAfter);
   return std::find(legal.begin(), legal.end(), answer) != legal.end() && lostAfter(answer);
+}
+
+// Whether the threat of mate by the side to move that the answer's value
+// claims holds in the position after the answer: there, were it to move
+// again, it would mate, as the dominance checkmate searcher proves.
+bool threatHolds(const GameState& game, Move answer) {
+  const state::NumEffectState& s = game.state();
+  MoveVector legal;
+  move_generator::listLegalMoves(s, legal);
+  if (std::find(legal.begin(), legal.end(), answer) == legal.end()) return false;
+  state::NumEffectState after(s);
+  after.makeMove(answer);
+  if (after.inCheck(after.turn())) return matesAtOnce(s, answer);
+  after.changeTurn();
+  return provenMate(after);
 }
 
 // The material lead of the side to move (board and hands, kings apart).
@@ -294,6 +357,14 @@ int main(int argc, char** argv) {
       confirm.setNodeCountHardLimit(100000);
       // Each position's answers are searched again once for each limit.
       std::map<std::tuple<const GamePosition*, unsigned, int>, int32_t> moveValues;
+      const auto valueOf = [&](const GamePosition& p, Move m, int limit) {
+        const auto key = std::make_tuple(&p, m.intValue(), limit);
+        auto known = moveValues.find(key);
+        if (known == moveValues.end()) known = moveValues.emplace(key, moveValue(confirm, p, m, limit)).first;
+        return known->second;
+      };
+      // Each position's answer of the longer search.
+      std::map<const GamePosition*, Move> longerAnswers;
       std::mt19937 random(o.seed);
       const Thresholds limits(name);
       const int32_t claim = limits.claim;
@@ -302,10 +373,13 @@ int main(int argc, char** argv) {
       // Of each table size: searches, no node searched, values not the
       // move's, near-wins and threats not confirmed, mates in one missed.
       struct BySize {
-        int searches = 0, unsearched = 0, notTheMoves = 0, nearWins = 0, threats = 0, missed = 0;
+        int searches = 0, unsearched = 0, unvalued = 0, notTheMoves = 0, nearWins = 0, threats = 0, missed = 0,
+            farBelow = 0;
       };
       std::vector<BySize> bySize(o.tables.size());
       BySize all;
+      // Of each range of budgets: searches and far-below answers.
+      std::map<size_t, std::pair<int, int>> byBudget;
       double firstMs = 0;
       const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < o.count; ++i) {
@@ -324,8 +398,15 @@ int main(int argc, char** argv) {
         MoveVector moves;
         move_generator::listLegalMoves(game.state(), moves);
         player.setTableLimit(tableSize, 0);
+        // The engine lines the search prints: each root move it valued, with
+        // its value and line.
+        std::ostringstream printed;
+        std::streambuf* const shown = std::cout.rdbuf(printed.rdbuf());
+        Config::setSearchFlag(true);
         const auto searchStart = std::chrono::steady_clock::now();
         const game_playing::SearchResult r = player.searchForSeconds(game, game_playing::TimeAssigned{ms, ms});
+        Config::setSearchFlag(false);
+        std::cout.rdbuf(shown);
         if (i == 0)
           firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - searchStart).count();
         const uint64_t nodes = counts.nodeCount() + counts.quiescenceCount();
@@ -345,7 +426,8 @@ int main(int argc, char** argv) {
           }
         }
         const int32_t magnitude = own < 0 ? -own : own;
-        if (!claimed && magnitude >= limits.threat && !claimConfirmed(game, r.move, own > 0)) {
+        if (!claimed && magnitude >= limits.threat && !claimConfirmed(game, r.move, own > 0) &&
+            !(magnitude < limits.nearWin && own > 0 && threatHolds(game, r.move))) {
           const bool nearWin = magnitude >= limits.nearWin;
           add(nearWin ? &BySize::nearWins : &BySize::threats);
           std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value << " claims a "
@@ -377,16 +459,23 @@ int main(int argc, char** argv) {
         const auto repeats = [&](Move m) {
           return game.repetitionTable().countOccurrences(hash::HashKey(game.state()).afterMove(m)) > 0;
         };
+        // A move that no search valued: the answer with its value and line is
+        // none of the engine lines, though the side to move had a choice and
+        // no rule values the move, nor a confirmed claim (every move loses).
+        if (answerLegal && moves.size() > 1 && !mates && !ends(r.move) && !repeats(r.move) &&
+            !(claimed && confirmed) &&
+            !tools::isPrinted(tools::engineLines(printed.str()), r.move, r.value, r.pv, turn)) {
+          add(&BySize::unvalued);
+          std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
+                    << " is a move no search valued" << where() << "\n";
+        }
         if (answerLegal && !mates && !ends(r.move) && !repeats(r.move) && magnitude < limits.threat) {
           // The answer's value differs from what the move is worth by that
           // search to 0 (the quiescence search alone), to 600 and to 1000,
           // each only when the ones before disagree.
           int32_t value = 0;
           const auto differs = [&](int limit) {
-            const auto key = std::make_tuple(&p, r.move.intValue(), limit);
-            auto known = moveValues.find(key);
-            if (known == moveValues.end()) known = moveValues.emplace(key, moveValue(confirm, p, r.move, limit)).first;
-            value = known->second;
+            value = valueOf(p, r.move, limit);
             const int32_t valueMagnitude = value < 0 ? -value : value;
             const int32_t difference = r.value > value ? r.value - value : value - r.value;
             return valueMagnitude < limits.threat && difference > 1000 &&
@@ -396,6 +485,24 @@ int main(int argc, char** argv) {
             add(&BySize::notTheMoves);
             std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
                       << " is not the move's value, " << value << where() << "\n";
+          }
+        }
+        auto& budget = byBudget[budgetRange(ms)];
+        ++budget.first;
+        if (answerLegal && !mates && !ends(r.move) && !repeats(r.move)) {
+          auto longer = longerAnswers.find(&p);
+          if (longer == longerAnswers.end()) longer = longerAnswers.emplace(&p, longerAnswer(confirm, p)).first;
+          const Move best = longer->second;
+          if (best != r.move && std::find(moves.begin(), moves.end(), best) != moves.end()) {
+            const auto clamped = [&](int32_t v) { return std::clamp(v, -limits.threat, limits.threat); };
+            const int32_t own = clamped(valueOf(p, r.move, 600)), other = clamped(valueOf(p, best, 600));
+            const int32_t below = turn == BLACK ? other - own : own - other;
+            if (below >= 1500) {
+              add(&BySize::farBelow);
+              ++budget.second;
+              std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value << " is "
+                        << below << " below " << record::usi::moveToString(best) << where() << "\n";
+            }
           }
         }
         const int lead = materialLead(game.state());
@@ -423,17 +530,24 @@ int main(int argc, char** argv) {
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       std::cout << name << "\tsearches " << o.count << "\tbudgets " << o.minMs << "-" << o.maxMs << " ms\tlegal "
                 << legal << "\tresigned " << resigned << "\tother " << other << "\tunsearched " << all.unsearched
-                << "\tclaims " << claims << "\tunconfirmed " << unconfirmed << "\tnear-wins " << all.nearWins
+                << "\tunvalued " << all.unvalued << "\tclaims " << claims << "\tunconfirmed " << unconfirmed
+                << "\tnear-wins " << all.nearWins
                 << "\tthreats " << all.threats << "\tnot the move's " << all.notTheMoves << "\tmate in one "
                 << mateInOne << "\tmissed " << missed << "\tdraws ahead " << drawsAhead << "\tdraws left behind "
-                << drawsLeftBehind << "\tfirst ms " << firstMs << "\tseconds " << seconds << std::endl;
+                << drawsLeftBehind << "\tfar below " << all.farBelow << "\tfirst ms " << firstMs << "\tseconds "
+                << seconds << std::endl;
       for (size_t t = 0; t < o.tables.size(); ++t) {
         const BySize& b = bySize[t];
         std::cout << name << "\ttable " << o.tables[t] << "\tsearches " << b.searches << "\tunsearched "
-                  << b.unsearched << "\tnear-wins " << b.nearWins << "\tthreats " << b.threats
-                  << "\tnot the move's " << b.notTheMoves << "\tmissed " << b.missed << std::endl;
+                  << b.unsearched << "\tunvalued " << b.unvalued << "\tnear-wins " << b.nearWins << "\tthreats "
+                  << b.threats
+                  << "\tnot the move's " << b.notTheMoves << "\tmissed " << b.missed << "\tfar below " << b.farBelow
+                  << std::endl;
       }
-      allLegal = allLegal && other == 0 && all.unsearched == 0;
+      for (const auto& [range, counts] : byBudget)
+        std::cout << name << "\tbudget " << budgetRangeText(range) << "\tsearches " << counts.first << "\tfar below "
+                  << counts.second << std::endl;
+      allLegal = allLegal && other == 0 && all.unsearched == 0 && all.unvalued == 0;
     }
     return allLegal ? 0 : 1;
   });

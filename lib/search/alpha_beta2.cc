@@ -101,6 +101,13 @@ double memoryPercentage() {
   return 100.0 * static_cast<double>(used) / static_cast<double>(limit);
 }
 
+// Values of a threat of mate that the quiescence search finds unmet lie
+// beyond NEAR_WIN and short of these, the graded losses and a side's own
+// perpetual check.
+constexpr int NEAR_LOSS = 125000000;
+// The checkmate search that tests whether the position holds such a threat.
+constexpr int HELD_THREAT_BUDGET = 3000;
+
 // Ends the deepening between iterations.
 struct IterationStop {};
 
@@ -111,16 +118,23 @@ class SearchDfpnStop : public checkmate::DfpnStop {
   SearchTimer& timer;
   const CountRecorder& recorder;
   const checkmate::DualDfpn& dfpn;
+  // While the search's answer pass runs, its own limits hold instead.
+  const AnswerPassLimits* answerPass;
+
+  uint64_t nodes(uint64_t runNodes) const {
+    const int64_t checkmate = std::max<int64_t>(0, dfpn.nodeCountWithOracles());
+    return recorder.nodeCount() + recorder.quiescenceCount() + static_cast<uint64_t>(checkmate) + runNodes;
+  }
 
  public:
-  SearchDfpnStop(SearchTimer& t, const CountRecorder& r, const checkmate::DualDfpn& d)
-      : timer(t), recorder(r), dfpn(d) {}
-  bool stopping() const override { return timer.stopping(); }
+  SearchDfpnStop(SearchTimer& t, const CountRecorder& r, const checkmate::DualDfpn& d,
+                 const AnswerPassLimits* pass = nullptr)
+      : timer(t), recorder(r), dfpn(d), answerPass(pass) {}
+  bool stopping() const override { return answerPass && answerPass->on ? timer.stopAsked() : timer.stopping(); }
   bool stopRun(uint64_t runNodes) const override {
+    if (answerPass && answerPass->on) return answerPass->over(timer, nodes(runNodes));
     if (timer.stopping()) return true;
-    const int64_t checkmate = std::max<int64_t>(0, dfpn.nodeCountWithOracles());
-    return timer.limitsPassed(recorder.nodeCount() + recorder.quiescenceCount() + static_cast<uint64_t>(checkmate) +
-                              runNodes);
+    return timer.limitsPassed(nodes(runNodes));
   }
 };
 
@@ -242,7 +256,21 @@ void AlphaBeta2Tree<E>::makePV(Move m) {
 }
 
 template <class E>
+void AlphaBeta2Tree<E>::noteSearched(Move m) {
+  // Workers note theirs under the output lock, as they report.
+  std::unique_lock<std::mutex> output;
+  if (parallel) output = std::unique_lock<std::mutex>(parallel->outputMutex);
+  MoveVector& searched = sharedRoot->searchedMoves;
+  if (searched.size() < searched.capacity()) searched.push_back(m);
+}
+
+template <class E>
 void AlphaBeta2Tree<E>::testStop() {
+  if (answerPass.on) {
+    if (answerPass.over(*this, recorder.allNodeCount())) throw misc::NoMoreTime();
+    if (stopFlag) throw BetaCut();
+    return;
+  }
   const uint64_t n = recorder.allNodeCount();
   if (stopping()) {
     testNodeCount(n);
@@ -256,6 +284,11 @@ void AlphaBeta2Tree<E>::testStop() {
 
 template <class E>
 void AlphaBeta2Tree<E>::testStopWithin(uint64_t nodes) {
+  if (answerPass.on) {
+    if (answerPass.over(*this, recorder.allNodeCount() + nodes)) throw misc::NoMoreTime();
+    if (stopFlag) throw BetaCut();
+    return;
+  }
   if (SearchDfpnStop(*this, recorder, *checkmateSearcher).stopRun(nodes)) throw misc::NoMoreTime();
   if (stopFlag) throw BetaCut();
 }
@@ -495,11 +528,11 @@ void AlphaBeta2Tree<E>::testThreatmate(SimpleHashRecord* record, bool windowNode
 // --------------------------------------------------------------- quiescence
 template <class E>
 template <Player P>
-int AlphaBeta2Tree<E>::quiesce(int lower, int upper, bool rootPass) {
+int AlphaBeta2Tree<E>::quiesce(int lower, int upper, bool rootPass, Move* rootBest) {
   if (!rootPass || stopRequested()) testStop();
   pv[curDepth()].clear();
   QuiescenceSearch<E> search(*this, *table);
-  search.setDepthLimit(4);
+  search.setDepthLimit(answerPass.on ? AnswerPassLimits::QUIESCENCE_DEPTH : 4);
   search.drawValue = fixedEval.drawValue;
   // A long quiescence search ends with this search, not after it.
   struct Stop final : QuiescenceStop {
@@ -515,8 +548,10 @@ int AlphaBeta2Tree<E>::quiesce(int lower, int upper, bool rootPass) {
   });
   Move last = lastMove();
   if (last.isSpecial()) last = Move::PASS(alt(P));
-  return P == BLACK ? search.template search<P>(lower, upper, eval, last, 0, 0)
-                    : search.template search<P>(upper, lower, eval, last, 0, 0);
+  const int value = P == BLACK ? search.template search<P>(lower, upper, eval, last, 0, 0)
+                               : search.template search<P>(upper, lower, eval, last, 0, 0);
+  if (rootBest) *rootBest = search.rootBestMove();
+  return value;
 }
 
 // ------------------------------------------------------------------- nodes
@@ -655,7 +690,8 @@ int AlphaBeta2Tree<E>::searchNode(SimpleHashRecord* record, int alpha, int beta)
     }
     int waitingAtFailure = 0;
     while (true) {
-      if (parallel && curLimit >= parallel->minSplitLimit && (curLimit > 599 || firstMoveNodes > 29999)) {
+      if (parallel && !answerPass.on && curLimit >= parallel->minSplitLimit &&
+          (curLimit > 599 || firstMoveNodes > 29999)) {
         const int waiting = parallel->waitingThreads;
         if (waiting > waitingAtFailure) {
           try {
@@ -923,10 +959,12 @@ template <Player P>
 int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
   if (Config::searchFlag()) SearchTimer::printInfoDepth(limit / 200);
   this->sharedRoot->searchBest = {};
+  this->sharedRoot->searchedMoves.clear();
   setRootLimit(limit);
   this->nodeType[this->curDepth()] = 0;
   this->checkmateSearcher->enablePlayerFlags(P);
-  AlphaBeta2Parallel<E>* const parallel = this->parallel.get();
+  // The answer pass runs alone.
+  AlphaBeta2Parallel<E>* const parallel = this->answerPass.on ? nullptr : this->parallel.get();
   if (parallel) parallel->startThreads();
   std::optional<SimpleHashRecord> temporary;
   SimpleHashRecord* record = this->table->findOrAllocate(this->currentHash(), limit);
@@ -938,8 +976,11 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
   const int beta = P == BLACK ? high : low;
 
   if (limit == 0) {
-    const int value = this->template quiesce<P>(-PROVEN, PROVEN, true);
-    best = MoveLogProb(record->qrecord.bestMove(), 100);
+    // The move that gave the pass its value, none when standing pat did: a
+    // move the record holds from elsewhere (an earlier line) was not valued.
+    Move found = MOVE_INVALID;
+    const int value = this->template quiesce<P>(-PROVEN, PROVEN, true, &found);
+    best = MoveLogProb(found, 100);
     return value;
   }
   if (fromTable) {
@@ -957,7 +998,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
   }
 
   LogProbVector moves;
-  const int provenLost = rootMoves<P>(*record, limit, moves, best.move);
+  const int provenLost = rootMoves<P>(*record, limit, moves, best.move, this->answerPass.on);
   // The game lost at the root: mated, or no legal move in check or not.
   const auto lost = [&] {
     best = MoveLogProb(MOVE_INVALID, 100);
@@ -1047,6 +1088,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
       if (Config::searchFlag()) SearchTimer::printInfoCurrmove(moves[i].move);
       const auto [l, h] = window(a);
       const int v = this->template searchMove<P>(moves[i], l, h, true);
+      this->noteSearched(moves[i].move);
       if (betterThan(P, v, bestValue)) {
         a = stepFor<P>(v);
         best = moves[i];
@@ -1054,8 +1096,12 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
         showPV(P, v, moves[i].move);
       }
     }
-    if (!betterThan(P, a, beta)) searchRootMoves<P>(moves, i, P == BLACK ? a : low, P == BLACK ? high : a, best,
-                                                    bestValue);
+    // The answer pass's prior move, searched first, ends it when it holds.
+    const AnswerPassLimits& pass = this->answerPass;
+    const bool priorHolds = pass.on && i == 1 && bestValue != initial && hasDestination(pass.prior) &&
+                            moves[0].move == pass.prior && betterThan(P, bestValue, pass.threshold);
+    if (!betterThan(P, a, beta) && !priorHolds)
+      searchRootMoves<P>(moves, i, P == BLACK ? a : low, P == BLACK ? high : a, best, bestValue);
   } catch (std::runtime_error&) {
     // Cut short: the moves searched to their end keep what they showed
     // (the best of them is the shared root's searchBest), and the
@@ -1071,12 +1117,16 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
 
 template <class E>
 template <Player P>
-int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves, Move carried) {
+int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves, Move carried,
+                             bool everyMove) {
   MoveGenerator& generator = this->moveGenerator();
   const MoveLogProb tableBest = record.bestMove();
   initGenerator(generator, limit + 200, &record, this->eval, this->state, true, tableBest.move);
   LogProbVector candidates;
-  const auto playable = [](Move m) { return hasDestination(m) && !m.isSpecial(); };
+  // The record's moves may come from another position of the same key.
+  const auto playable = [&](Move m) {
+    return hasDestination(m) && !m.isSpecial() && m.player() == P && move_generator::isLegalMove(this->state, m);
+  };
   if (playable(tableBest.move)) {
     candidates.push_back(tableBest);
   } else {
@@ -1084,6 +1134,15 @@ int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbV
     if (playable(q)) candidates.push_back(MoveLogProb(q, 100));
   }
   generator.template generateAll<P>(*this, candidates);
+  if (everyMove) {
+    MoveVector legal;
+    move_generator::listLegalMoves(this->state, legal);
+    for (const Move m : legal) {
+      const bool listed = std::any_of(candidates.begin(), candidates.end(),
+                                      [&](const MoveLogProb& c) { return c.move == m; });
+      if (!listed && !candidates.full()) candidates.push_back(MoveLogProb(m, limit));
+    }
+  }
   // Without a move of its own in the record (no table, or a record just
   // made), the last root search's answer comes first all the same, so that
   // a search cut short has searched it before any other move it reports.
@@ -1097,6 +1156,7 @@ int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbV
   for (size_t i = 0; i < candidates.size(); ++i) {
     MoveLogProb c = candidates[i];
     const Move m = c.move;
+    if (everyMove && settledValue<P>(m)) continue;
     if (const SimpleHashRecord* after = this->table->find(this->currentHash().afterMove(m))) {
       if (after->upperLimit > 9997 && betterThan(alt(P), after->upperBound, winFor<alt(P)>(PROVEN))) {
         ++provenLost;
@@ -1213,15 +1273,89 @@ std::optional<typename AlphaBeta2<E>::Known> AlphaBeta2<E>::answerKnown(Move fou
   const auto valueOf = [&]() -> int {
     // The quiescence pass's value, when its move is one to play on with;
     // without a move, unless the value is a proven one, which a settled
-    // move may have given it.
-    if (quiescence && (std::find(open.begin(), open.end(), quiescence->move) != open.end() ||
-                       (!hasDestination(quiescence->move) && std::abs(quiescence->value) <= PROVEN)))
-      return quiescence->value;
+    // move may have given it. A threat of mate or a near-win that the pass
+    // claims is no value of the move: a search so short meets no threat.
+    if (quiescence) {
+      const int v = quiescence->value;
+      const bool claim = std::abs(v) > NEAR_WIN && std::abs(v) <= PROVEN;
+      if (std::find(open.begin(), open.end(), quiescence->move) != open.end() ? !claim
+                                                                              : !hasDestination(quiescence->move) &&
+                                                                                    std::abs(v) <= NEAR_WIN)
+        return v;
+    }
     return this->eval.value();
   };
   const Known on{move, valueOf()};
   if (settled && betterThan(P, settled->value, on.value)) return settled;
   return on;
+}
+
+template <class E>
+template <Player P>
+std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::valueEveryMove(Move prior, int threshold) {
+  AlphaBeta2SharedRoot& root = *this->sharedRoot;
+  const SearchTimer::Limits l = this->limits();
+  const int64_t now = this->now();
+  const uint64_t nodes = this->recorder.allNodeCount();
+  AnswerPassLimits& pass = this->answerPass;
+  pass = AnswerPassLimits{true, SearchTimerCommon::NO_TIME_LIMIT, SearchTimerCommon::NO_NODE_LIMIT};
+  const int64_t ms = std::min(l.standardLimit, l.hardLimit);
+  if (ms != SearchTimerCommon::NO_TIME_LIMIT)
+    pass.deadline = now + std::max<int64_t>(ms, 0) / 4 + AnswerPassLimits::MS;
+  if (l.nodeLimit != SearchTimerCommon::NO_NODE_LIMIT)
+    pass.lastNode = nodes + l.nodeLimit / 4 + AnswerPassLimits::NODES;
+  pass.prior = prior;
+  pass.threshold = threshold;
+  const misc::ScopeExit off([&] { pass = AnswerPassLimits{}; });
+  if (this->table->verbose() >= 2) std::cerr << "=> answer pass\n";
+  // The prior move first, unless the record has one of its own.
+  MoveLogProb best(prior, 0);
+  try {
+    const int value = searchRoot<P>(-PROVEN, PROVEN, best, AnswerPassLimits::LIMIT);
+    if (!root.searchBest.pv.empty() && root.searchBest.move == best.move) return root.searchBest;
+    // The position's one move, answered without a search.
+    if (hasDestination(best.move) && !best.move.isSpecial()) {
+      AlphaBeta2SharedRoot::RootLine line{best.move, value, {}};
+      line.pv.push_back(best.move);
+      return line;
+    }
+  } catch (...) {
+    // A stop asked for: the moves valued before it.
+    if (!root.searchBest.pv.empty()) return root.searchBest;
+  }
+  return std::nullopt;
+}
+
+template <class E>
+template <Player P>
+int AlphaBeta2<E>::heldThreatValue(Move m, int value) {
+  const int magnitude = std::abs(value);
+  if (magnitude <= NEAR_WIN || magnitude >= NEAR_LOSS || !hasDestination(m) || m.isSpecial()) return value;
+  // Ended, as the answer pass, by a stop asked for, else by its budget.
+  this->answerPass = AnswerPassLimits{true, SearchTimerCommon::NO_TIME_LIMIT, SearchTimerCommon::NO_NODE_LIMIT};
+  const misc::ScopeExit off([&] { this->answerPass = AnswerPassLimits{}; });
+  checkmate::DualDfpn& dfpn = *this->checkmateSearcher;
+  state::NumEffectState after(this->state);
+  after.makeMove(m);
+  hash::HashKey key = this->currentHash().afterMove(m);
+  MovePathHash path = this->path;
+  path.pushMove(m);
+  Move mate = MOVE_INVALID;
+  bool holds;
+  if (betterThan(alt(P), value, 0)) {
+    holds = dfpn.findCheckmateMove<alt(P)>(HELD_THREAT_BUDGET, after, key, path, mate, m);
+  } else if (after.inCheck(alt(P))) {
+    holds = dfpn.hasNoEscape<P>(HELD_THREAT_BUDGET, after, key, path, m);
+  } else {
+    after.changeTurn();
+    key.changeTurn();
+    const MovePathHash fresh{P == WHITE ? 1u : 0u, 0};
+    holds = dfpn.findCheckmateMove<P>(HELD_THREAT_BUDGET, after, key, fresh, mate, Move::PASS(alt(P)));
+  }
+  this->updateCheckmateCount();
+  if (holds) return value;
+  constexpr int THREAT = quiescence_values::THREAT_OFFSET;
+  return value > 0 ? value - THREAT : value + THREAT;
 }
 
 template <class E>
@@ -1232,7 +1366,8 @@ void AlphaBeta2<E>::searchRootMoves(const LogProbVector& moves, unsigned from, i
   const int beta = P == BLACK ? high : low;
   for (unsigned j = from; j < moves.size(); ++j) {
     this->testStop();
-    if (this->parallel && j >= 9 && j + 1 < moves.size() && this->parallel->waitingThreads != 0) {
+    if (this->parallel && !this->answerPass.on && j >= 9 && j + 1 < moves.size() &&
+        this->parallel->waitingThreads != 0) {
       try {
         this->template splitRoot<P>(moves, j, P == BLACK ? a : low, P == BLACK ? high : a, best, bestValue);
         return;
@@ -1241,6 +1376,7 @@ void AlphaBeta2<E>::searchRootMoves(const LogProbVector& moves, unsigned from, i
     }
     if (Config::searchFlag()) SearchTimer::printInfoCurrmove(moves[j].move);
     const int v = this->template searchMove<P>(moves[j], P == BLACK ? a : low, P == BLACK ? high : a, false);
+    this->noteSearched(moves[j].move);
     if (betterThan(P, v, bestValue)) {
       best = moves[j];
       bestValue = v;
@@ -1479,6 +1615,7 @@ void AlphaBeta2Tree<E>::searchJobRootMove(int j, const MoveLogProb& m) {
     high = split.windowHigh;
   }
   const int v = searchMove<P>(m, low, high, false);
+  noteSearched(m.move);
   if (!betterThan(P, v, split.bestValue)) return;
   PvVector::set(pv[0], m.move, pv[1]);
   if (beyondWindow<P>(v, low, high)) {
@@ -1555,6 +1692,21 @@ void AlphaBeta2<E>::showPV(Player p, int value, Move move) {
     SearchTimer::printInfoPV(this->rootLimit / 200, this->nodeCount_, seconds, score, move, line);
   }
   if (this->table->verbose() != 0) printRootPV(value, move, stable);
+}
+
+template <class E>
+void AlphaBeta2<E>::showAnswer(const AlphaBeta2SharedRoot::RootLine& answer) {
+  const int pawn = E::captureValue(newPtypeO(alt(this->state.turn()), PAWN));
+  if (Config::searchFlag()) {
+    MoveVector line;
+    for (size_t i = 0; i < answer.pv.size() && !answer.pv[i].isPass(); ++i) line.push_back(answer.pv[i]);
+    const double seconds = static_cast<double>(misc::nowMilliseconds() - this->limits().startTime) / 1000.0;
+    SearchTimer::printInfoPV(this->rootLimit / 200, this->nodeCount_, seconds, pawnHundredths(answer.value, pawn),
+                             answer.move, line);
+  }
+  if (this->table->verbose() >= 2)
+    std::cerr << "! no threat of mate after " << record::csa::toText(answer.move) << ": "
+              << pawnHundredths(answer.value, E::captureValue(newPtypeO(WHITE, PAWN))) << "\n";
 }
 
 template <class E>
@@ -1675,7 +1827,7 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
   this->recorder.resetNodeCount();
   if (this->parallel) this->parallel->clearCounters();
   checkmate::DualDfpn& dfpn = *this->checkmateSearcher;
-  const SearchDfpnStop dfpnStop(*this, this->recorder, dfpn);
+  const SearchDfpnStop dfpnStop(*this, this->recorder, dfpn, &this->answerPass);
   const checkmate::DfpnStop* const outerStop = dfpn.stop();
   dfpn.setStop(&dfpnStop);
   const misc::ScopeExit restoreStop([&] { dfpn.setStop(outerStop); });
@@ -1843,25 +1995,61 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     std::cerr << "unknown exception\n";
   }
   std::optional<int> cutShortValue;
+  // Whether the answer comes from a search cut short before any root search
+  // with moves had ended: it met no threat of mate at any depth.
+  bool beforeAnyEnded = false;
   if (cutShort) {
+    beforeAnyEnded = !finished;
     // The value to beat: that of the last root search that ended, the
     // quiescence pass's before any with moves. The search cut short took
     // the last answer's move first, so the best of the moves it searched
     // to their end is at least as good as that answer at its depth, and is
     // played, unless the rules settle it (a draw, an earlier position) and
-    // it does not beat the value to beat. Else the last answer stands, and
-    // before any answer the best move known.
+    // it does not beat the value to beat. Else the last answer stands.
+    // Before any answer every root move gets a value first (below), and only
+    // a stop asked for leaves the best move known without one.
     const Player turn = this->state.turn();
     const bool beat = finished || quiescence;
     const int toBeat = finished ? answered.value : quiescence ? quiescence->value : 0;
     AlphaBeta2SharedRoot::RootLine cut;
+    MoveVector searchedMoves;
     {
       // Workers report under the output lock.
       std::unique_lock<std::mutex> output;
       if (this->parallel) output = std::unique_lock<std::mutex>(this->parallel->outputMutex);
       cut = root.searchBest;
+      searchedMoves = root.searchedMoves;
     }
-    const Move searched = cut.pv.empty() ? MOVE_INVALID : cut.move;
+    Move searched = cut.pv.empty() ? MOVE_INVALID : cut.move;
+    // Before any root search with moves ended, the best move the cut search
+    // searched to its end is played unless it falls below the quiescence
+    // pass's value by what a first move may lose (firstMoveThreshold);
+    // without one, or below that, every root move gets a value first
+    // (unless a stop was asked for), and the best of them is played unless
+    // the cut search searched it deeper (worth no more there than its best)
+    // or the cut search's best is worth as much.
+    const int threshold =
+        firstMoveThreshold(turn, quiescence ? quiescence->value : 0, this->eval.progressStage());
+    const bool holds = searched != MOVE_INVALID && (!quiescence || betterThan(turn, cut.value, threshold));
+    if (!finished && !this->stopAsked() && !holds) {
+      // The move an earlier search chose: the root record's (an earlier
+      // line's), else the quiescence pass's, when the cut search has not
+      // searched it to its end.
+      const SimpleHashRecord* record = this->table->find(this->currentHash());
+      const auto legal = [&](Move m) {
+        return hasDestination(m) && !m.isSpecial() && m.player() == turn && move_generator::isLegalMove(this->state, m);
+      };
+      Move prior = record ? record->bestMove().move : MOVE_INVALID;
+      if (!legal(prior)) prior = quiescence && legal(quiescence->move) ? quiescence->move : MOVE_INVALID;
+      if (!quiescence || searchedMoves.isMember(prior)) prior = MOVE_INVALID;
+      const std::optional<AlphaBeta2SharedRoot::RootLine> pass =
+          turn == BLACK ? valueEveryMove<BLACK>(prior, threshold) : valueEveryMove<WHITE>(prior, threshold);
+      if (pass && (searched == MOVE_INVALID || (pass->move != searched && !searchedMoves.isMember(pass->move) &&
+                                                betterThan(turn, pass->value, cut.value)))) {
+        cut = *pass;
+        searched = pass->move;
+      }
+    }
     const auto settles = [&](Move m) {
       return turn == BLACK ? settledValue<BLACK>(m).has_value() : settledValue<WHITE>(m).has_value();
     };
@@ -1872,10 +2060,11 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       finished = true;
     }
     if (finished) {
-      // A move the rules settle, only when it beats both.
+      // A move the rules settle, only when it beats the answer and is worth
+      // at least the value to beat (which it may have given).
       const std::optional<Known> settled = turn == BLACK ? bestSettled<BLACK>() : bestSettled<WHITE>();
       if (settled && settled->move != answered.move && betterThan(turn, settled->value, answered.value) &&
-          (!beat || betterThan(turn, settled->value, toBeat)))
+          (!beat || !betterThan(turn, toBeat, settled->value)))
         answered = answerOf(settled->move, settled->value);
       answer = answered.move;
     } else {
@@ -1889,6 +2078,14 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     std::cerr << "<= " << record::csa::toText(answer);
     printStatistics(false);
     std::cerr << "\n";
+  }
+  if (finished && beforeAnyEnded) {
+    const int held = this->state.turn() == BLACK ? heldThreatValue<BLACK>(answered.move, answered.value)
+                                                 : heldThreatValue<WHITE>(answered.move, answered.value);
+    if (held != answered.value) {
+      answered.value = held;
+      showAnswer(answered);
+    }
   }
   if (result && finished) {
     result->fill(answered.move, answered.value, pawnCapture, answered.pv);

@@ -65,6 +65,9 @@ struct AlphaBeta2SharedRoot {
   // The best move the root search under way has reported, with its value
   // and line; empty (no line) until it reports one.
   RootLine searchBest;
+  // The root moves that search has searched to their end: none of them is
+  // worth more at its depth than searchBest.
+  MoveVector searchedMoves;
 };
 
 // The value a repetition without perpetual check gets, and graded losses.
@@ -118,6 +121,33 @@ struct AlphaBeta2Result {
 // first legal move; MOVE_INVALID when there is no legal move.
 Move firstLegalMove(const MoveVector& legal, std::initializer_list<Move> candidates, const LogProbVector& order);
 Move firstLegalMove(const MoveVector& legal, std::initializer_list<Move> candidates, const MoveVector& order);
+
+// While `on`, what ends the answer pass besides a stop asked for: the
+// timer's clock past `deadline` (milliseconds), the nodes counted with the
+// checkmate nodes past `lastNode`.
+struct AnswerPassLimits {
+  // The pass is a root search to this limit, whose moves' positions the
+  // quiescence search values to this depth limit.
+  static constexpr int LIMIT = 200;
+  static constexpr int QUIESCENCE_DEPTH = 2;
+  // Its allowance beyond the limits that ended the search: a quarter of the
+  // time or of the nodes they allowed, and 10 ms or 4,096 nodes more.
+  static constexpr int64_t MS = 10;
+  static constexpr uint64_t NODES = 4096;
+
+  bool on = false;
+  int64_t deadline = SearchTimerCommon::NO_TIME_LIMIT;
+  uint64_t lastNode = SearchTimerCommon::NO_NODE_LIMIT;
+  // A move an earlier search chose (the root record's, the quiescence
+  // pass's): searched first, it ends the pass when its value is better
+  // than `threshold` for the side to move.
+  Move prior = MOVE_INVALID;
+  int threshold = 0;
+  bool over(const SearchTimer& timer, uint64_t nodes) const {
+    return timer.stopAsked() || (deadline != SearchTimerCommon::NO_TIME_LIMIT && timer.now() > deadline) ||
+           nodes > lastNode;
+  }
+};
 
 template <class E>
 class AlphaBeta2Tree : public SearchState2, public SearchTimer {
@@ -175,8 +205,10 @@ class AlphaBeta2Tree : public SearchState2, public SearchTimer {
   // limits only after its first nodes, so that even a search whose time is
   // gone before it starts answers from nodes it searched; a stop asked for
   // holds at once.
+  // `rootBest`, when given, receives the move of the quiescence search's
+  // root that gave it its value (MOVE_INVALID when none did).
   template <Player P>
-  int quiesce(int lower, int upper, bool rootPass = false);
+  int quiesce(int lower, int upper, bool rootPass = false, Move* rootBest = nullptr);
 
   template <Player P>
   MoveLogProb nextMove();
@@ -201,6 +233,8 @@ class AlphaBeta2Tree : public SearchState2, public SearchTimer {
   // and the limits with its nodes so far counted in.
   void testStopWithin(uint64_t nodes);
   void makePV(Move m);
+  // A root move searched to its end by the root search under way.
+  void noteSearched(Move m);
 
   // The parallel search: splits of a node's or the root's remaining moves,
   // and the job loops a tree copy runs at a split.
@@ -225,9 +259,14 @@ class AlphaBeta2Tree : public SearchState2, public SearchTimer {
   void searchJobRootMove(int j, const MoveLogProb& move);
   void stopBoth() {
     this->stopFlag = true;
-    this->stopNow();
+    this->stopThisSearch();
   }
   bool stopRequested() const { return this->stopFlag || this->stopping(); }
+
+  // The pass that values every root move after the limits ended a search
+  // before any move had a value: serial, and ended by a stop asked for
+  // (SearchTimer::stopNow) or by its own allowance, not by the limits.
+  AnswerPassLimits answerPass;
   void showRootPV(Player turn, int value, Move best);
 };
 
@@ -268,6 +307,8 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   void showFailLow(int value, Move move) const;
   static int dropThreshold(Player turn, int value);
   void printRootPV(int value, Move best, bool stable);
+  // The engine line of an answer whose value changed after it was shown.
+  void showAnswer(const AlphaBeta2SharedRoot::RootLine& answer);
 
   static double elapsedSeconds(const SearchTimer& t);
 
@@ -281,8 +322,11 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   // many the table proves lost and leaves out. The record's move comes
   // first, else `carried` (the last root search's answer), else the
   // quiescence record's move.
+  // With `everyMove`, the legal moves that the generator leaves out follow
+  // its own, and the moves whose value is settled (settledValue) are left out.
   template <Player P>
-  int rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves, Move carried);
+  int rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves, Move carried,
+                bool everyMove = false);
   // The value (BLACK's view) that the repetition rules give the root's
   // move to the position `key`, as the search gives it; none when the
   // search has to value the move.
@@ -312,6 +356,21 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   };
   template <Player P>
   std::optional<Known> answerKnown(Move found, std::optional<Known> quiescence);
+  // The root search of the answer pass (answerPass): every root move whose
+  // value the rules do not settle, searched to the quiescence search of the
+  // position after it, `prior` first, which ends the pass when its value is
+  // better than `threshold` for the side to move; the best of them with its
+  // value and line, none when there is no such move or the pass was stopped
+  // before any ended.
+  // The value to report for the answer m valued `value`: a threat of mate
+  // that the value claims (the quiescence search's, against the side to
+  // move or for it) stands only where the position after m holds it, where
+  // the opponent mates or, for the side's own threat, the side would mate
+  // were it to move again; else the threat is taken off the value.
+  template <Player P>
+  int heldThreatValue(Move m, int value);
+  template <Player P>
+  std::optional<AlphaBeta2SharedRoot::RootLine> valueEveryMove(Move prior, int threshold);
   // The root's settled move of the best value for the side to move, none
   // when no move is settled; the others go to `open` when it is given.
   template <Player P>

@@ -206,7 +206,7 @@ void AlphaBeta2Parallel<E>::waitForJob(int t, int b) {
       runJob(j);
     } catch (...) {
       trees[j]->stopFlag = true;
-      trees[j]->stopNow();
+      trees[j]->stopThisSearch();
       if (!deferred) deferred = std::current_exception();
     }
     {

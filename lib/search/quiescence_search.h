@@ -98,6 +98,10 @@ class QuiescenceSearch {
   int depthLimit() const { return depthLimit_; }
   void setDepthLimit(int d) { depthLimit_ = d; }
   int rootDepth() const { return rootDepth_; }
+  // The move of the last search's root that gave it its value: the last to
+  // raise it, or a mate found there; MOVE_INVALID when standing pat (or a
+  // bound stored before) did.
+  Move rootBestMove() const { return rootBest_; }
   const state::NumEffectState& state() const { return searchState->state; }
 
   // The entry of every node. Throws std::invalid_argument for a position
@@ -180,6 +184,7 @@ class QuiescenceSearch {
   int depthLimit_ = quiescence_values::DEFAULT_DEPTH_LIMIT;
   int nodeCount_ = 0;
   int nextStopTest_ = STOP_INTERVAL;
+  Move rootBest_ = MOVE_INVALID;
 
   void countNode() {
     ++nodeCount_;
@@ -189,6 +194,12 @@ class QuiescenceSearch {
     }
   }
 
+  // A mate found with m at the node; noted when the node is the root.
+  template <Player P>
+  int mateBy(Move m) {
+    if (currentDepth() == 0) rootBest_ = m;
+    return quiescence_values::sign<P>() * quiescence_values::MATE;
+  }
   void note(QuiescenceTrace::Branch b) const {
     if (trace) trace->taken[std::clamp(currentDepth(), 0, QuiescenceTrace::PLIES - 1)] |= uint32_t(1) << b;
   }

@@ -110,6 +110,7 @@ int QuiescenceSearch<E>::search(int alpha, int beta, E& eval, Move lastMove, int
   using namespace qdetail;
   constexpr Player O = alt(P);
   countNode();
+  if (currentDepth() == 0) rootBest_ = MOVE_INVALID;
   const state::NumEffectState& st = searchState->state;
   if (!st.kingSquare(BLACK).isOnBoard() || !st.kingSquare(WHITE).isOnBoard())
     throw std::invalid_argument("quiescence search needs both kings on the board");
@@ -352,6 +353,7 @@ bool QuiescenceSearch<E>::examineLoop(QuiescenceRecord* record, int& best, const
     }
     if (!better<P>(v, best)) continue;
     best = v;
+    if (currentDepth() == 0) rootBest_ = m;
     if (!better<P>(v, alpha)) continue;
     alpha = v + s;
     if (record) {
@@ -424,7 +426,7 @@ int QuiescenceSearch<E>::searchWithoutRecord(QuiescenceRecord*, int alpha, int b
   Move mateMove = MOVE_INVALID;
   if (remainingDepth() <= 4 ? checkmate::OneMoveMate::search<P>(st, infoO, st.kingSquare(O), mateMove)
                             : searchState->hasImmediateCheckmate<P>(2, mateMove))
-    return s * MATE;
+    return mateBy<P>(mateMove);
   const Horizon h = horizon<P>(lm, extension);
   if (h == Horizon::VALUE) return horizonValue<P>(alpha, beta, eval, lm);
   int v;
@@ -568,7 +570,7 @@ int QuiescenceSearch<E>::searchWithoutRecord(QuiescenceRecord*, int alpha, int b
     if (found) {
       if (!r) r = table->allocateQuiescenceRecord(searchState->currentHash(), ALLOCATION_LIMIT, *searchState);
       if (r) r->setLowerBound(EXACT_DEPTH, s * MATE, mateMove);
-      return s * MATE;
+      return mateBy<P>(mateMove);
     }
   }
   return best;
@@ -611,7 +613,7 @@ int QuiescenceSearch<E>::searchWithRecord(QuiescenceRecord* record, int alpha, i
       found = searchState->hasImmediateCheckmate<P>(2, mateMove);
     if (found) {
       record->setLowerBound(EXACT_DEPTH, s * MATE, mateMove);
-      return s * MATE;
+      return mateBy<P>(mateMove);
     }
   }
   if (usable(bounds.upperDepth) && better<P>(beta, bounds.upper)) {
@@ -637,7 +639,7 @@ int QuiescenceSearch<E>::searchWithRecord(QuiescenceRecord* record, int alpha, i
   if (remainingDepth() <= 4 ? checkmate::OneMoveMate::search<P>(st, infoO, st.kingSquare(O), mateMove)
                             : searchState->hasImmediateCheckmate<P>(2, mateMove)) {
     record->setLowerBound(EXACT_DEPTH, s * MATE, mateMove);
-    return s * MATE;
+    return mateBy<P>(mateMove);
   }
   const auto myKind = record->threatmate[P].status();
   const bool threatened = myKind == ThreatmateState::THREATMATE || myKind == ThreatmateState::MAYBE_THREATMATE;
@@ -856,7 +858,7 @@ int QuiescenceSearch<E>::searchWithRecord(QuiescenceRecord* record, int alpha, i
       mateMove = MOVE_INVALID;
       if (searchState->searchCheckmate<P>(record->updateCheckmateRead(budget), mateMove)) {
         record->setLowerBound(EXACT_DEPTH, s * MATE, mateMove);
-        return s * MATE;
+        return mateBy<P>(mateMove);
       }
     }
   }

@@ -83,6 +83,11 @@ void SearchTimer::stopNow() {
   common->stopFlag = true;
 }
 
+void SearchTimer::stopThisSearch() {
+  Guard g(common->lock);
+  common->stopFlag = true;
+}
+
 double SearchTimer::nodesPerSecond() const {
   Guard g(common->lock);
   return common->nodesPerSecond;

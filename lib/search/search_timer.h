@@ -82,9 +82,14 @@ class SearchTimer {
   uint64_t nodeLimit() const;
   double timeFactor() const;
   void setTimeFactor(double f);
-  // Stops the search, also one that has not started yet.
+  // Stops the search, also one that has not started yet: a stop asked for.
   void stopNow();
+  // Ends the search under way, as its limits end it: a search started
+  // afterwards runs.
+  void stopThisSearch();
   bool stopping() const { return common->stopFlag; }
+  // Whether stopNow asked for the stop.
+  bool stopAsked() const { return common->stopAsked; }
   void setStable(bool s) { common->stable = s; }
   bool stable() const { return common->stable; }
   uint64_t nextNodeCount() const { return common->nextTestNodeCount; }

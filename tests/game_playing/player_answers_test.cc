@@ -5,11 +5,16 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <utility>
 #include <memory>
 #include <string>
 
 #include "eval/ml_open_mid_ending_eval.h"
 #include "eval/progress_eval.h"
+#include "eval/see.h"
+#include "core/piece_value_table.h"
 #include "game_playing/game_state.h"
 #include "game_playing/search_players.h"
 #include "misc/config.h"
@@ -134,6 +139,119 @@ struct NoNearWinAfterChecks {
 };
 
 TEST_F(PlayerAnswersTest, NoNearWinAfterALongRunOfChecks) { forBothPlayers<NoNearWinAfterChecks>(learnedReady); }
+
+// A fresh player's search of the game's position after m with one thread, a
+// table of 1,000,000 records and no time limit, to `limit` (after
+// min(limit, 600); 0 is the quiescence search alone): its value, BLACK's
+// view, in hundredths of a pawn.
+template <class P>
+int32_t valueAfter(const GameState& game, Move m, int limit) {
+  const std::shared_ptr<GameState> after = game.clone();
+  after->playMove(m);
+  test::Threads one(1);
+  P player;
+  player.setTableLimit(1000000, 0);
+  player.setDepthLimit(limit, std::min(limit, 600), 200);
+  player.setNodeCountHardLimit(300000);
+  constexpr int64_t NONE = search::SearchTimerCommon::NO_TIME_LIMIT;
+  testing::internal::CaptureStderr();
+  const SearchResult r = player.searchForSeconds(*after, TimeAssigned{NONE, NONE});
+  testing::internal::GetCapturedStderr();
+  return r.value;
+}
+
+// A search cut short by its limits before any root move has a value
+// (budgets of nodes from 1 on, and 1 and 5 ms; tables of 0 to 15 records,
+// which hold nothing, and larger ones) in real positions where the first
+// move of the root's order gives a piece away: in "unvalued-answer-a" 2d2c+
+// lets the gold on 3b take the rook, in "unvalued-answer-b" 2f2c+ is taken
+// at once. The answer is a move some search valued, with that value: a
+// fresh search of the position after it to the quiescence search alone or
+// to 600 values it alike (within 1,000 hundredths); and it gives no piece
+// away (its static exchange loses less than a knight). Before, the search
+// answered the first move of the root's order with the quiescence pass's
+// value of the root.
+template <class P, class E>
+struct CutShortPlaysAValuedMove {
+  static void run() {
+    for (const char* name : {"unvalued-answer-a", "unvalued-answer-b"}) {
+      const auto game = test::usiGame(test::namedPosition("players.usi", name));
+      const state::NumEffectState& s = game->state();
+      struct Budget {
+        uint64_t nodes;
+        int64_t ms;
+      };
+      constexpr int64_t FAR = int64_t{1} << 40;
+      // The fresh searches' values of each move answered.
+      std::map<uint32_t, std::optional<std::pair<int32_t, int32_t>>> values;
+      const Budget budgets[] = {{1, FAR}, {100, FAR}, {1000, FAR}, {3000, FAR}, {~uint64_t{0}, 1}, {~uint64_t{0}, 5}};
+      for (const int table : {0, 1, 15, 16, 1000000})
+        for (const Budget& b : budgets) {
+          SCOPED_TRACE(testing::Message() << name << ", " << typeid(P).name() << ", table " << table << ", nodes "
+                                          << b.nodes << ", " << b.ms << " ms");
+          P player;
+          player.setTableLimit(table, 0);
+          if (b.nodes != ~uint64_t{0}) player.setNodeCountHardLimit(static_cast<unsigned>(b.nodes));
+          testing::internal::CaptureStderr();
+          const SearchResult r = test::searchReplayed(player, *game, TimeAssigned{b.ms, b.ms});
+          testing::internal::GetCapturedStderr();
+          const std::string answer = record::usi::moveToString(r.move) + " " + std::to_string(r.value);
+          ASSERT_TRUE(test::isLegalMove(s, r.move)) << answer;
+          const PieceMask none;
+          EXPECT_GT(eval::StaticExchange::see(s, r.move, none, none), -eval::pieceValue(newPtypeO(BLACK, KNIGHT)))
+              << answer;
+          auto& known = values[r.move.intValue()];
+          if (!known) known = {valueAfter<P>(*game, r.move, 0), valueAfter<P>(*game, r.move, 600)};
+          const auto [quiet, deeper] = *known;
+          EXPECT_TRUE(std::abs(r.value - quiet) <= 1000 || std::abs(r.value - deeper) <= 1000)
+              << answer << " against " << quiet << " and " << deeper;
+        }
+    }
+  }
+};
+
+TEST_F(PlayerAnswersTest, ASearchCutShortBeforeAnyValuePlaysAMoveItValued) {
+  forBothPlayers<CutShortPlaysAValuedMove>(learnedReady);
+}
+
+// BLACK is in check with two legal moves, a rook ahead: 5i5h is mated at
+// once, and after 5i4h no checkmate search finds a mate against BLACK (the
+// oracle: the dominance checkmate searcher, which no player runs). The
+// quiescence search of the root, too short to see the defence, finds a
+// threat of mate left unmet there. No search, cut short wherever, may claim
+// that threat: no value beyond 90000000 in the evaluation's units. Before,
+// searches cut short in their first iteration valued 5i4h about -4,880,000
+// hundredths, the root's quiescence value.
+template <class P, class E>
+struct NoThreatTheRootDoesNotHold {
+  static void run() {
+    const auto game = test::usiGame(test::namedPosition("players.usi", "cut-short-threat"));
+    const state::NumEffectState& s = game->state();
+    ASSERT_TRUE(s.inCheck());
+    const Move escape = record::usi::strToMove("5i4h", s);
+    state::NumEffectState after(s);
+    after.makeMove(escape);
+    ASSERT_FALSE(test::dominanceProvesMate(after));
+    const int32_t threat = search::pawnHundredths(90000000, E::captureValue(newPtypeO(WHITE, PAWN)));
+    constexpr int64_t FAR = int64_t{1} << 40;
+    for (const int table : {0, 1000000})
+      for (const unsigned nodes : {1u, 100u, 1000u, 2000u, 4000u, 8000u, 16000u}) {
+        SCOPED_TRACE(testing::Message() << typeid(P).name() << ", table " << table << ", nodes " << nodes);
+        P player;
+        player.setTableLimit(table, 0);
+        player.setNodeCountHardLimit(nodes);
+        testing::internal::CaptureStderr();
+        const SearchResult r = test::searchReplayed(player, *game, TimeAssigned{FAR, FAR});
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.move, escape) << r.move;
+        EXPECT_LT(std::abs(r.value), threat) << record::usi::moveToString(r.move) << " " << r.value;
+      }
+  }
+};
+
+TEST_F(PlayerAnswersTest, NoThreatOfMateThatThePositionDoesNotHold) {
+  forBothPlayers<NoThreatTheRootDoesNotHold>(learnedReady);
+}
 
 }  // namespace
 }  // namespace kiv::game_playing

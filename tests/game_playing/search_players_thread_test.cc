@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/piece_value_table.h"
 #include "eval/ml_open_mid_ending_eval.h"
+#include "eval/see.h"
 #include "game_playing/search_players.h"
 #include "misc/config.h"
 #include "record/kakinoki.h"
@@ -113,6 +115,41 @@ TEST(SearchPlayersThreadTest, FourThreadsCutShortAnswerFromWhatTheyReported) {
       } else {
         EXPECT_NE(std::find(mates.begin(), mates.end(), r.move), mates.end()) << answer;
       }
+    }
+  }
+  Config::setConcurrency(saved);
+}
+
+// Four threads cut short by their node limit at points of their first
+// iteration, where the first move of the root's order gives a piece away:
+// the root moves the workers searched to their end and the best they
+// reported are read by the searching thread, which answers a move that a
+// search valued (one of the engine lines printed, value and all) and gives
+// no piece away.
+TEST(SearchPlayersThreadTest, FourThreadsCutShortInTheirFirstIterationPlayAValuedMove) {
+  test::setUpSearchData();
+  const int saved = Config::concurrency();
+  Config::setConcurrency(4);
+  for (const char* name : {"unvalued-answer-a", "unvalued-answer-b"}) {
+    const auto game = test::usiGame(test::namedPosition("players.usi", name));
+    const state::NumEffectState s(game->state());
+    for (const unsigned nodes : {300u, 1000u, 3000u, 10000u}) {
+      SCOPED_TRACE(testing::Message() << name << ", node limit " << nodes);
+      AlphaBeta2ProgressEvalPlayer player;
+      player.setTableLimit(1000000, 0);
+      player.setNodeCountHardLimit(nodes);
+      testing::internal::CaptureStderr();
+      Config::setSearchFlag(true);
+      testing::internal::CaptureStdout();
+      const SearchResult r = player.searchForSeconds(*game, TimeAssigned{int64_t{1} << 40, int64_t{1} << 40});
+      const std::string out = testing::internal::GetCapturedStdout();
+      Config::setSearchFlag(false);
+      testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(test::answerPlays(s, r));
+      EXPECT_TRUE(tools::isPrinted(test::engineLines(out), r.move, r.value, r.pv, s.turn())) << out;
+      const PieceMask none;
+      EXPECT_GT(eval::StaticExchange::see(s, r.move, none, none), -eval::pieceValue(newPtypeO(BLACK, KNIGHT)))
+          << record::usi::moveToString(r.move);
     }
   }
   Config::setConcurrency(saved);

@@ -31,7 +31,9 @@
 #include "search/alpha_beta2_test_util.h"
 #include "search/claim_games.h"
 #include "search/mate_problems_util.h"
+#include "search/quiescence_progress.h"
 #include "search/quiescence_search.h"
+#include "search/search_state2.h"
 #include "support/claimed_outcome.h"
 #include "support/legal_move.h"
 #include "support/search_answer.h"
@@ -362,7 +364,8 @@ constexpr int64_t AN_HOUR = 3600000;
 
 // The search's node limit, reached inside the root's checkmate search,
 // ends that search within a few nodes: no checkmate search run from inside
-// the search goes on past the search's end.
+// the search goes on past the search's end. The answer pass that follows
+// (no root move had a value) keeps to its own allowance of nodes.
 TEST_F(AlphaBeta2Test, ANodeLimitReachedInsideTheRootsCheckmateSearchEndsIt) {
   const state::NumEffectState s(test::fromSfen(kManyChecks));
   for (const uint64_t limit : {5000u, 20000u}) {
@@ -380,7 +383,9 @@ TEST_F(AlphaBeta2Test, ANodeLimitReachedInsideTheRootsCheckmateSearchEndsIt) {
     // Most of the nodes went into the checkmate search, and it stopped
     // within a few polls of the limit.
     EXPECT_GT(checkmate, limit / 2);
-    EXPECT_LE(recorder.nodeCount() + recorder.quiescenceCount() + checkmate, limit + 4 * checkmate::Dfpn::POLL_INTERVAL);
+    const uint64_t pass = limit / 4 + AnswerPassLimits::NODES + QuiescenceSearch<ProgressEval>::STOP_INTERVAL;
+    EXPECT_LE(recorder.nodeCount() + recorder.quiescenceCount() + checkmate,
+              limit + 4 * checkmate::Dfpn::POLL_INTERVAL + pass);
   }
 }
 
@@ -426,7 +431,10 @@ struct TickingClock {
 // quiescence search, end that search within a few hundred nodes: it tests
 // them as it goes, as the alpha-beta nodes do. The hard limit of 60 ms is
 // passed after some twelve reads of the ticking clock, so the search may
-// count at most a stop interval of quiescence nodes per read.
+// count at most a stop interval of quiescence nodes per read. The answer
+// pass that follows (no root move had a value) keeps to its own allowance:
+// a quarter of the limit and 4,096 nodes more, or a quarter of the time and
+// 10 ms more (five reads).
 TEST_F(AlphaBeta2Test, TheLimitsEndALongQuiescenceSearch) {
   const state::NumEffectState s(test::fromSfen(kHandsFull));
   const auto check = [&]<class E>(E*) {
@@ -439,7 +447,7 @@ TEST_F(AlphaBeta2Test, TheLimitsEndALongQuiescenceSearch) {
       testing::internal::GetCapturedStderr();
       EXPECT_TRUE(test::isLegalMove(s, o.move)) << o.move;
       EXPECT_GT(o.nodes, limit / 2);
-      EXPECT_LE(o.nodes, limit + interval);
+      EXPECT_LE(o.nodes, limit + interval + limit / 4 + AnswerPassLimits::NODES + interval);
     }
     TickingClock::now = 0;
     testing::internal::CaptureStderr();
@@ -447,7 +455,7 @@ TEST_F(AlphaBeta2Test, TheLimitsEndALongQuiescenceSearch) {
                                     [&](AlphaBeta2<E>& searcher) { searcher.setEnvironment(TickingClock::make()); });
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(test::isLegalMove(s, o.move)) << o.move;
-    EXPECT_LE(o.nodes, (60 / 5 + 1) * interval);
+    EXPECT_LE(o.nodes, (60 / 5 + 1 + (60 / 4 + AnswerPassLimits::MS) / 5 + 1) * interval);
   };
   {
     SCOPED_TRACE("progress");
@@ -887,10 +895,14 @@ TEST_F(AlphaBeta2Test, APlayerWhoseSearchHasNoParallelObjectStillPlaysALegalMove
 // A search that ends before its first iteration does (no time left, a
 // stop asked for before the start) still answers with the best move it
 // knows. With no time left the root's quiescence pass still runs its
-// first nodes, and the search answers its move with its value, else the
-// table's move for the root, else a legal move of the root's order. A stop
-// asked for before the start holds: nothing is searched, and the answer is
-// the table's move, else a legal move of the root's order.
+// first nodes, and then the answer pass values the root moves (each
+// position after one by the quiescence search, to depth 2): the answer is
+// the move an earlier search chose where it holds (its value within a
+// first move's threshold of the quiescence pass's value), else the best of
+// them, with the value and line that pass printed for it, and it is the
+// best by an independent count of the same values. A stop asked
+// for before the start holds: nothing is searched, and the answer is the
+// table's move, else a legal move of the root's order.
 TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItKnows) {
   const state::NumEffectState s(test::fromSfen(kMiddleGame));
   MoveVector legal;
@@ -923,29 +935,59 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
        },
        tableMove},
   };
+  // The oracle: each move's position valued by a quiescence search of its
+  // own, to the depth the answer pass gives them, BLACK to move at the root.
+  std::map<uint32_t, int> quiet;
+  {
+    checkmate::DualDfpn dfpn;
+    for (const Move m : legal) {
+      SimpleHashTable table(200000, 0, 0);
+      state::NumEffectState after(s);
+      after.makeMove(m);
+      SearchState2 state(after, dfpn);
+      ProgressEval eval(after);
+      QuiescenceSearch<ProgressEval> q(state, table);
+      quiet[m.intValue()] = q.searchFullWindow(WHITE, eval, m, AnswerPassLimits::QUIESCENCE_DEPTH);
+    }
+  }
+  int bestQuiet = -199999998;
+  for (const auto& [move, value] : quiet) bestQuiet = std::max(bestQuiet, value);
+  const int pawn = ProgressEval::captureValue(newPtypeO(WHITE, PAWN));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::internal::CaptureStderr();
+    Config::setSearchFlag(true);
+    testing::internal::CaptureStdout();
     const Outcome o = searchWith(checkmate::DualDfpn::UNLIMITED, s, 800, 200, 600, c.ms, c.ms, 0, c.prepare);
+    const std::string out = testing::internal::GetCapturedStdout();
+    Config::setSearchFlag(false);
     testing::internal::GetCapturedStderr();
     EXPECT_NE(std::find(legal.begin(), legal.end(), o.move), legal.end()) << o.move;
     if (c.expected != MOVE_INVALID) {
       EXPECT_EQ(o.move, c.expected);
     }
-    // No iteration ended: no line.
+    // No iteration ended: no line after the move.
     ASSERT_TRUE(o.filled);
     EXPECT_TRUE(o.result.pv.empty());
-    const int pawn = ProgressEval::captureValue(newPtypeO(WHITE, PAWN));
     if (c.ms < 0) {
-      // The quiescence pass ran, no further than its first test of the
-      // limits, and gave the answer: its move when it has one, with its value.
+      // The quiescence pass ran no further than its first test of the
+      // limits; no iteration ended; the answer pass printed the answer.
       EXPECT_EQ(o.rootSearches, 1u);
       EXPECT_GT(o.nodes, 0u);
-      EXPECT_LE(o.nodes, 2u * QuiescenceSearch<ProgressEval>::STOP_INTERVAL);
-      if (o.passMove.isNormal()) {
-        EXPECT_EQ(o.move, o.passMove);
-      }
-      EXPECT_EQ(o.result.value, pawnHundredths(o.firstRootValue, pawn));
+      EXPECT_TRUE(tools::isPrinted(test::engineLines(out), o.move, o.result.value, o.result.pv, BLACK)) << out;
+      // A move an earlier search chose (the table's, else the quiescence
+      // pass's) stands when its value keeps within what a first move may
+      // lose of the quiescence pass's value; else the best by the oracle's
+      // count, within a tenth of a pawn. Either with its value.
+      const Move prior = c.prepare && legal.isMember(tableMove) && c.name == std::string("no time, the table's move")
+                             ? tableMove
+                             : o.passMove;
+      const int threshold = Search::firstMoveThreshold(BLACK, o.firstRootValue, ProgressEval(s).progressStage());
+      if (legal.isMember(prior) && quiet[prior.intValue()] > threshold)
+        EXPECT_EQ(o.move, prior);
+      else
+        EXPECT_GE(quiet[o.move.intValue()], bestQuiet - pawn / 20) << o.move;
+      EXPECT_NEAR(o.result.value, pawnHundredths(quiet[o.move.intValue()], pawn), 10);
     } else {
       // Nothing was searched: the value the search has for the move, the
       // table's bound for the table's move, else the root's own evaluation.
@@ -969,13 +1011,37 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
   }
 }
 
+// The root's record holds a move that is not one of the root's (the other
+// side's, as a record of another position under the same key may): the
+// root searches only its own legal moves. Before, the root search played
+// that move on the board, and the position fell apart.
+TEST_F(AlphaBeta2Test, ARootRecordsMoveOfAnotherPositionIsNoRootMove) {
+  const state::NumEffectState s(test::fromSfen(kMiddleGame));
+  const Move foreign(Position(3, 3), Position(3, 4), PAWN, PTYPE_EMPTY, false, WHITE);
+  ASSERT_FALSE(test::isLegalMove(s, foreign));
+  const std::function<void(Search&)> seed = [&](Search& searcher) {
+    searcher.hashTable()->findOrAllocate(hash::HashKey(s), 1000)->setLowerBound(BLACK, 1000,
+                                                                               MoveLogProb(foreign, 100), 0);
+  };
+  for (const int limit : {600, 800}) {
+    SCOPED_TRACE(limit);
+    testing::internal::CaptureStderr();
+    const Outcome o = searchWith(checkmate::DualDfpn::UNLIMITED, s, limit, 200, 600, NO_TIME, NO_TIME, 0, seed);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(test::isLegalMove(s, o.move)) << o.move;
+    EXPECT_GE(o.rootSearches, 2u);
+  }
+}
+
 // The timer's node limit cuts the search at every point of its first
 // iteration in turn. The root record holds a move from an earlier search
 // (as the players' tables do) and the quiescence pass leaves no move (a
-// quiet position): cut short, the search plays the table's move, which it
-// searches first, or a move it found better than that one; never "no
-// move".
-TEST_F(AlphaBeta2Test, ACutAnywhereInTheFirstIterationPlaysTheTablesMove) {
+// quiet position): cut short, the search plays a move it valued, with the
+// value and line it printed for it: the table's move, which it searches
+// first, or a move it found better, or, where no root move had ended, the
+// best of the answer pass, which searches the table's move first too;
+// never "no move".
+TEST_F(AlphaBeta2Test, ACutAnywhereInTheFirstIterationPlaysAMoveItValued) {
   const state::NumEffectState s{state::SimpleState(state::HIRATE)};
   const Move tableMove = record::usi::strToMove("2g2f", s);
   int cut = 0;
@@ -990,16 +1056,16 @@ TEST_F(AlphaBeta2Test, ACutAnywhereInTheFirstIterationPlaysTheTablesMove) {
       searcher.setNodeLimit(nodes);
     };
     const int64_t ms = int64_t{1} << 40;
+    Config::setSearchFlag(true);
+    testing::internal::CaptureStdout();
     const Outcome o = searchWith(1, s, 1000, 200, 600, ms, ms, 0, prepare);
+    const std::string out = testing::internal::GetCapturedStdout();
+    Config::setSearchFlag(false);
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(test::isLegalMove(s, o.move)) << o.move;
     if (o.rootSearches < 2) {
       ++cut;
-      // A move with a line: the last the search reported, with its value.
-      if (o.result.pv.empty())
-        EXPECT_EQ(o.move, tableMove);
-      else
-        EXPECT_EQ(o.result.value, pawnHundredths(o.lastValue, ProgressEval::captureValue(newPtypeO(WHITE, PAWN))));
+      EXPECT_TRUE(tools::isPrinted(test::engineLines(out), o.move, o.result.value, o.result.pv, BLACK)) << out;
     }
   }
   // Most limits cut the first iteration.

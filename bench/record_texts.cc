@@ -16,19 +16,22 @@
 // else Kakinoki) is read as File > Open reads it and all that was read is
 // printed in UTF-8 (names, version, header, result, each move with its time,
 // analysis and comment), or why it was refused: two runs compare readers.
+// A LIST or FILE that is no file to read (missing, a folder, a pipe or a
+// device) is an error that names it, before anything is printed.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "misc/data_file.h"
 #include "misc/text_encoding.h"
 #include "record/csa_record.h"
 #include "record/kakinoki.h"
 #include "record/ki2.h"
 #include "record/csa_notation.h"
 #include "record/record_file.h"
+#include "support/program_input.h"
 
 namespace {
 
@@ -72,14 +75,17 @@ std::vector<Context> contexts() {
   };
 }
 
-bool load(Format format, const std::string& bytes, record::Record& r, std::string& reason) {
+// Reads a record as File > Open does, without the readers' diagnostics.
+bool load(Format format, const std::string& bytes, record::Record& r, std::string& reason,
+          record::encoding::Encoding byName = record::encoding::UNKNOWN_ENCODING) {
+  const tools::QuietLibrary quiet;
   switch (format) {
     case CSA:
-      return record::loadRecordText<record::csa::InputStream>(bytes, r, reason);
+      return record::loadRecordText<record::csa::InputStream>(bytes, r, reason, byName);
     case KAKINOKI:
-      return record::loadRecordText<record::kakinoki::InputStream>(bytes, r, reason);
+      return record::loadRecordText<record::kakinoki::InputStream>(bytes, r, reason, byName);
     case KI2:
-      return record::loadRecordText<record::ki2::InputStream>(bytes, r, reason);
+      return record::loadRecordText<record::ki2::InputStream>(bytes, r, reason, byName);
   }
   return false;
 }
@@ -99,12 +105,10 @@ bool endsWith(const std::string& s, const char* suffix) {
 
 void dump(const std::string& path) {
   record::Record r;
-  std::string reason;
-  std::streambuf* err = std::cerr.rdbuf(nullptr);
-  const bool ok = endsWith(path, ".csa")   ? record::loadRecordFile<record::csa::InputStream>(path, r, reason)
-                  : endsWith(path, ".ki2") ? record::loadRecordFile<record::ki2::InputStream>(path, r, reason)
-                                           : record::loadRecordFile<record::kakinoki::InputStream>(path, r, reason);
-  std::cerr.rdbuf(err);
+  std::string bytes, reason;
+  const bool ok = record::readRecordFile(path, bytes, reason) &&
+                  load(endsWith(path, ".csa") ? CSA : endsWith(path, ".ki2") ? KI2 : KAKINOKI, bytes, r, reason,
+                       record::encodingOfName(path));
   std::printf("== %s\n", path.c_str());
   if (!ok) {
     std::printf("refused: %s\n", misc::eucJpToUtf8(reason).c_str());
@@ -126,26 +130,50 @@ void dump(const std::string& path) {
   }
 }
 
-}  // namespace
+const char USAGE[] =
+    "usage: record_texts LIST [-v]\n"
+    "       record_texts --dump FILE...\n";
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: record_texts LIST [-v] | record_texts --dump FILE...\n";
-    return 2;
+struct Options {
+  bool dump = false, verbose = false;
+  std::vector<std::string> files;  // the LIST, or the record files to dump
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--dump")
+      o.dump = true;
+    else if (a == "-v")
+      o.verbose = true;
+    else if (a[0] == '-')
+      throw tools::UsageError("unknown option " + a);
+    else
+      o.files.push_back(a);
   }
-  if (std::strcmp(argv[1], "--dump") == 0) {
-    for (int i = 2; i < argc; ++i) dump(argv[i]);
-    return 0;
-  }
-  const bool verbose = argc > 2 && std::strcmp(argv[2], "-v") == 0;
-  std::ifstream list(argv[1]);
-  if (!list) {
-    std::cerr << "cannot read " << argv[1] << "\n";
-    return 1;
-  }
+  if (o.dump && o.verbose) throw tools::UsageError("-v goes with LIST, not with --dump");
+  if (o.dump && o.files.empty()) throw tools::UsageError("--dump needs FILE");
+  if (!o.dump && o.files.empty()) throw tools::UsageError("no LIST given");
+  if (!o.dump && o.files.size() > 1) throw tools::UsageError("more than one LIST");
+  return o;
+}
+
+// The texts of the list: its lines that are not empty.
+std::vector<std::string> readList(const std::string& path) {
+  const std::string bytes = tools::readInputFile(path);
+  if (const std::string why = misc::whyNoText(bytes); !why.empty()) throw tools::InputError(path + ": " + why);
   std::vector<std::string> texts;
-  for (std::string line; std::getline(list, line);)
-    if (!line.empty()) texts.push_back(line);
+  misc::TextLines lines(bytes);
+  for (std::string_view line; lines.next(line);)
+    if (!line.empty()) texts.emplace_back(line);
+  return texts;
+}
+
+// Writes each text in each encoding into each record, reads the record and
+// prints the counts, and with `verbose` every text that did not read as
+// written.
+void countReadings(const std::vector<std::string>& texts, bool verbose) {
   const char* const encodings[] = {"SHIFT_JIS", "EUC-JP", "UTF-8"};
   const std::vector<Context> all = contexts();
   struct Count {
@@ -164,9 +192,7 @@ int main(int argc, char** argv) {
         record::Record r;
         std::string reason;
         Count& n = counts[3 * k + e];
-        std::streambuf* err = std::cerr.rdbuf(nullptr);
         const bool ok = load(c.format, record, r, reason);
-        std::cerr.rdbuf(err);
         const std::string shown = ok ? readBack(c, r) : misc::eucJpToUtf8(reason);
         const bool whole = ok && r.moveRecordCount() >= 3;
         if (ok && whole && shown == text) {
@@ -187,5 +213,20 @@ int main(int argc, char** argv) {
       std::printf("%-10s %-12s %8ld %8ld %8ld\n", encodings[e], all[k].name, n.read, n.refused, n.wrong);
     }
   for (const std::string& m : misses) std::printf("%s\n", m.c_str());
-  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return tools::runProgram("record_texts", USAGE, argc, argv, [&] {
+    const Options o = parse(argc, argv);
+    if (!o.dump) {
+      countReadings(readList(o.files[0]), o.verbose);
+      return 0;
+    }
+    // Every file is there to be read before anything is printed.
+    for (const std::string& file : o.files) tools::readInputFile(file, 0);
+    for (const std::string& file : o.files) dump(file);
+    return 0;
+  });
 }

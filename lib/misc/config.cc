@@ -52,8 +52,10 @@ std::string Config::findTestDataDirectory() {
   return result;
 }
 
+// The statics below are never destroyed: threads may still look up the home
+// and the data files while the process ends.
 const std::string& Config::home() {
-  static const std::string value = findHome();
+  static const std::string& value = *new std::string(findHome());
   return value;
 }
 
@@ -62,7 +64,7 @@ const char* Config::homeCString() { return home().c_str(); }
 void Config::showHome() { printHome(home()); }
 
 std::string Config::testDataDirectory() {
-  static const std::string value = findTestDataDirectory();
+  static const std::string& value = *new std::string(findTestDataDirectory());
   return value;
 }
 
@@ -75,18 +77,18 @@ const char* lookUp(Config::PathCache& cache, const std::string& name, const std:
 }  // namespace
 
 const char* Config::openingBookFile(const std::string& filename) {
-  static PathCache cache(home() + "/data" + "/");
+  static PathCache& cache = *new PathCache(home() + "/data" + "/");
   if (!filename.empty() && filename[0] == '/') return lookUp(cache, filename, filename);
   return lookUp(cache, filename, cache.prefix + (filename.empty() ? std::string("joseki.dat") : filename));
 }
 
 const char* Config::testRecordFile(const std::string& filename) {
-  static PathCache cache(testDataDirectory() + "/kifdat" + "/");
+  static PathCache& cache = *new PathCache(testDataDirectory() + "/kifdat" + "/");
   return lookUp(cache, filename, cache.prefix + filename);
 }
 
 const char* Config::testFile(const std::string& filename) {
-  static PathCache cache(testDataDirectory() + "/");
+  static PathCache& cache = *new PathCache(testDataDirectory() + "/");
   return lookUp(cache, filename, cache.prefix + filename);
 }
 

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
 #include <string_view>
 
 namespace kiv::misc {
@@ -30,13 +29,17 @@ class CachedConverter {
   }
 };
 
-// One more descriptor of each pair stays open until the process ends, so
-// that the module iconv loads for it is never unloaded as threads end.
-#define KIV_CACHED_CONVERTER(from, to)                  \
-  [] {                                                  \
-    static CachedConverter pinned(from, to);            \
-    thread_local CachedConverter converter(from, to);   \
-    return converter.get();                             \
+// One more descriptor of each pair stays open for the process's life, so
+// that the module iconv loads for it is never unloaded as threads end. It
+// is never closed: threads may still convert as the process ends, after
+// exit has run the destructors of static objects. "used" keeps the
+// variable and its value, which nothing reads, so that the descriptor stays
+// reachable and no leak is reported.
+#define KIV_CACHED_CONVERTER(from, to)                                  \
+  [] {                                                                  \
+    [[gnu::used]] static const iconv_t pinned = iconv_open(to, from);   \
+    thread_local CachedConverter converter(from, to);                   \
+    return converter.get();                                             \
   }()
 
 // The whole of [p, p + n) through cd, or empty.
@@ -146,7 +149,8 @@ std::string convertEncoding(const char* from, const char* to, const std::string&
 std::string eucToLang(const std::string& text) {
   static const char* const lang = std::getenv("LANG");
   if (lang == nullptr) return "";
-  static const std::string encoding = langToEncoding(lang);
+  // Never destroyed, as threads may convert while the process ends.
+  static const std::string& encoding = *new std::string(langToEncoding(lang));
   if (encoding.empty()) return "";
   if (encoding == "EUC-JP") return text;
   return convertEncoding("EUC-JP", encoding.c_str(), text);
@@ -267,10 +271,11 @@ uint32_t CharacterDecoder::operator()(std::string_view bytes) {
 namespace {
 // The two EUC-JP bytes of each JIS X 0208 character by its code point (all
 // lie below U+10000); 0 for the others. Built once from iconv's own table,
-// so that the common characters need no iconv call.
+// so that the common characters need no iconv call. Never freed, as
+// threads may convert while the process ends.
 const uint16_t* jisX0208ByCodePoint() {
-  static const std::unique_ptr<uint16_t[]> table = [] {
-    auto t = std::make_unique<uint16_t[]>(0x10000);
+  static const uint16_t* const table = [] {
+    uint16_t* const t = new uint16_t[0x10000]();
     CharacterDecoder decode("EUC-JP");
     for (unsigned b = 0xA1; b <= 0xFE; ++b)
       for (unsigned c = 0xA1; c <= 0xFE; ++c) {
@@ -280,7 +285,7 @@ const uint16_t* jisX0208ByCodePoint() {
       }
     return t;
   }();
-  return table.get();
+  return table;
 }
 }  // namespace
 

@@ -12,9 +12,10 @@ namespace kiv::misc {
 
 namespace {
 // Built on first use, so that other files' static objects may look up
-// colours during their own initialisation.
+// colours during their own initialisation, and never destroyed, as threads
+// may still look them up while the process ends.
 const std::vector<Color>& colorTable() {
-  static const std::vector<Color> table = {
+  static const std::vector<Color>& table = *new std::vector<Color>{
     Color("", "NONE", false),      Color("0;30", "BLACK"),      Color("0;31", "RED"),
     Color("0;32", "GREEN"),        Color("0;33", "BROWN"),      Color("0;34", "BLUE"),
     Color("0;35", "PURPLE"),       Color("0;36", "CYAN"),       Color("0;37", "LIGHTGRAY"),

@@ -17,8 +17,10 @@ bool startsWithAt(const std::string& s, size_t at, const std::string& word) {
   return at <= s.size() && s.compare(at, word.size(), word) == 0;
 }
 
+// Never destroyed, as threads may still read records while the process
+// ends.
 const KanjiMoveParser& parser() {
-  static const KanjiMoveParser p;
+  static const KanjiMoveParser& p = *new KanjiMoveParser();
   return p;
 }
 
@@ -93,19 +95,19 @@ void asciiMoveNumber(std::string& line) {
 // NO_RESULT: the list ends there and the result stays as it is.
 enum Ending { SIDE_TO_MOVE_LOSES, SIDE_TO_MOVE_WINS, DRAW_BY_REPETITION, DRAW_BY_IMPASSE, NO_RESULT };
 struct EndingWord {
-  const std::string& word;
+  std::string_view word;
   Ending ending;
 };
-const std::string FOUL_WIN = "\xc8\xbf\xc2\xa7\xbe\xa1\xa4\xc1";   // 反則勝ち
-const std::string FOUL_LOSS = "\xc8\xbf\xc2\xa7\xc9\xe9\xa4\xb1";  // 反則負け
-const std::string MATED = "\xb5\xcd\xa4\xdf";                      // 詰み
-const std::string TIME_LOSS = "\xc0\xda\xa4\xec\xc9\xe9\xa4\xb1";  // 切れ負け
-const std::string REPETITION = "\xc0\xe9\xc6\xfc\xbc\xea";          // 千日手
-const std::string IMPASSE = "\xbb\xfd\xbe\xad\xb4\xfd";             // 持将棋
-const std::string SUSPENDED = "\xc3\xe6\xc3\xc7";                  // 中断
-const std::string ENTERING_KING_WIN = "\xc6\xfe\xb6\xcc\xbe\xa1\xa4\xc1";  // 入玉勝ち
-const std::string DECLARATION_WIN = "\xc0\xeb\xb8\xc0\xbe\xa1\xa4\xc1";    // 宣言勝ち
-const std::string NO_MATE = "\xc9\xd4\xb5\xcd";                    // 不詰
+constexpr std::string_view FOUL_WIN = "\xc8\xbf\xc2\xa7\xbe\xa1\xa4\xc1";           // 反則勝ち
+constexpr std::string_view FOUL_LOSS = "\xc8\xbf\xc2\xa7\xc9\xe9\xa4\xb1";          // 反則負け
+constexpr std::string_view MATED = "\xb5\xcd\xa4\xdf";                              // 詰み
+constexpr std::string_view TIME_LOSS = "\xc0\xda\xa4\xec\xc9\xe9\xa4\xb1";          // 切れ負け
+constexpr std::string_view REPETITION = "\xc0\xe9\xc6\xfc\xbc\xea";                 // 千日手
+constexpr std::string_view IMPASSE = "\xbb\xfd\xbe\xad\xb4\xfd";                    // 持将棋
+constexpr std::string_view SUSPENDED = "\xc3\xe6\xc3\xc7";                          // 中断
+constexpr std::string_view ENTERING_KING_WIN = "\xc6\xfe\xb6\xcc\xbe\xa1\xa4\xc1";  // 入玉勝ち
+constexpr std::string_view DECLARATION_WIN = "\xc0\xeb\xb8\xc0\xbe\xa1\xa4\xc1";    // 宣言勝ち
+constexpr std::string_view NO_MATE = "\xc9\xd4\xb5\xcd";                            // 不詰
 const EndingWord endings[] = {
     {kanji::RESIGN, SIDE_TO_MOVE_LOSES}, {FOUL_LOSS, SIDE_TO_MOVE_LOSES},     {TIME_LOSS, SIDE_TO_MOVE_LOSES},
     {MATED, SIDE_TO_MOVE_LOSES},         {FOUL_WIN, SIDE_TO_MOVE_WINS},       {REPETITION, DRAW_BY_REPETITION},
@@ -353,12 +355,12 @@ bool hasKakinokiSignature(const std::string& fileName) {
     return true;
   // A header word and the full-width colon: 開始日時, 終了日時, 棋戦, 表題,
   // 場所, 持ち時間, 対局日, 手合割, 先手, 後手.
-  static const std::string words[] = {
+  static const std::string_view words[] = {
       "\xb3\xab\xbb\xcf\xc6\xfc\xbb\xfe", "\xbd\xaa\xce\xbb\xc6\xfc\xbb\xfe", "\xb4\xfd\xc0\xef",
       "\xc9\xbd\xc2\xea", "\xbe\xec\xbd\xea", "\xbb\xfd\xa4\xc1\xbb\xfe\xb4\xd6", "\xc2\xd0\xb6\xc9\xc6\xfc",
       kanji::HANDICAP, kanji::BLACK_PLAYER, kanji::WHITE_PLAYER};
-  for (const std::string& w : words)
-    if (startsWith(text, w + kanji::COLON)) return true;
+  for (const std::string_view w : words)
+    if (startsWith(text, std::string(w) + kanji::COLON)) return true;
   return false;
 }
 

@@ -28,7 +28,7 @@ namespace {
 constexpr size_t CHUNK_BYTES = 64 << 10;
 // How much of the text that is not ASCII the judge of its encoding reads.
 constexpr size_t JUDGED_TEXT_BYTES = 1 << 20;
-const std::string BYTE_ORDER_MARK = "\xef\xbb\xbf";
+constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
 
 // The end of the line of `text` that starts at `from`, and in `next` where
 // the line after it starts; npos when no line end follows in `text`.

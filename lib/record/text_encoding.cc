@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string_view>
 
 #include "misc/text_encoding.h"
@@ -31,7 +30,8 @@ constexpr uint32_t HALF_WIDTH_FIRST = 0xff61;
 // The two- and three-byte characters of Shift_JIS (as Windows writes it)
 // and of EUC-JP (with the forms Windows' EUC-JP adds), by their bytes: the
 // code point, 0 for bytes of that shape that are no character. Built once
-// from iconv's tables.
+// from iconv's tables and never freed, as threads may still judge texts
+// while the process ends.
 class Characters {
   uint32_t shiftJis[0xfc - 0x81 + 1][0xfc - 0x40 + 1] = {};
   uint32_t eucJp[94][94] = {};
@@ -43,8 +43,8 @@ class Characters {
 
  public:
   static const Characters& get() {
-    static const std::unique_ptr<Characters> all = [] {
-      auto t = std::make_unique<Characters>();
+    static const Characters& all = *[] {
+      Characters* const t = new Characters();
       misc::CharacterDecoder cp932("CP932"), sjis("SHIFT_JIS"), euc("EUC-JP"), eucMs("EUC-JP-MS");
       for (unsigned b = 0x81; b <= 0xfc; ++b)
         for (unsigned c = 0x40; c <= 0xfc; ++c) {
@@ -67,7 +67,7 @@ class Characters {
         }
       return t;
     }();
-    return *all;
+    return all;
   }
   uint32_t ofShiftJis(unsigned b, unsigned c) const { return shiftJis[b - 0x81][c - 0x40]; }
   uint32_t ofEucJp(unsigned b, unsigned c) const { return eucJp[b - 0xa1][c - 0xa1]; }

@@ -731,6 +731,74 @@ TEST(Programs, RefuseBadArgumentsNamingThem) {
   }
 }
 
+// The measure of record texts takes its arguments and files as every other
+// program: a command line that does not fit is a usage error; a LIST or a
+// FILE to dump that is no file to read is named at once (a pipe is not
+// waited on), before anything is printed.
+TEST(Programs, RecordTextsRefusesBadArgumentsAndFilesNamingThem) {
+  if (!built("record_texts")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  const std::string list = scratch.write("list.txt", "\xe4\xbd\x90\xe8\x97\xa4\n").string();  // 佐藤
+  const std::string record = (fs::path(KIV_TEST_DATA) / "record" / "wcsc31.csa").string();
+  const std::string missing = (scratch.dir() / "missing.txt").string(), folder = scratch.dir().string();
+  const std::string pipe = (scratch.dir() / "pipe.txt").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  const std::string wide = scratch.write("utf16.txt", std::string("\xff\xfe\x50\x4e\x0a\0", 6)).string();
+  const std::string unreadable = scratch.write("unreadable.txt", "x\n").string();
+  fs::permissions(unreadable, fs::perms(0200));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+    int status;
+    bool unprivileged = false;  // a permission case
+  };
+  const Case cases[] = {
+      {{}, "no LIST given", 2},
+      {{""}, "argument 1 is empty", 2},
+      {{list, ""}, "argument 2 is empty", 2},
+      {{"--bogus"}, "unknown option --bogus", 2},
+      {{list, "-x"}, "unknown option -x", 2},
+      {{"-v"}, "no LIST given", 2},
+      {{"--dump"}, "--dump needs FILE", 2},
+      {{list, list}, "more than one LIST", 2},
+      {{"--dump", "-v", record}, "-v goes with LIST, not with --dump", 2},
+      {{folder}, folder + " is a directory", 1},
+      {{pipe, "-v"}, pipe + " is not a regular file", 1},
+      {{"/dev/zero"}, "/dev/zero is not a regular file", 1},
+      {{missing}, "cannot read " + missing + ": No such file or directory", 1},
+      {{unreadable}, "cannot read " + unreadable + ": Permission denied", 1, true},
+      {{wide}, wide + ": it is UTF-16 text", 1},
+      {{"--dump", folder}, folder + " is a directory", 1},
+      {{"--dump", record, pipe}, pipe + " is not a regular file", 1},
+      {{"--dump", record, missing}, "cannot read " + missing + ": No such file or directory", 1},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    o.unprivileged = c.unprivileged;
+    const Outcome r = run(scratch, "record_texts", c.args, o);
+    const std::string what = describe("record_texts", c.args);
+    if (r.status == CANNOT_DROP_PRIVILEGES) {
+      std::cout << "skipped \"" << what << "\": it needs a user without privileges: " << r.err;
+      continue;
+    }
+    expectRefused(r, what, "record_texts: " + c.message + "\n", c.status);
+    EXPECT_EQ(r.err.find("usage: record_texts LIST") != std::string::npos, c.status == 2) << what << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << what;
+  }
+  // What may be read is: a record refused for its bytes is a result of
+  // the dump, as is a record read.
+  const std::string nul = scratch.write("nul.csa", std::string("PI\0\n", 4)).string();
+  const Outcome dumped = run(scratch, "record_texts", {"--dump", nul, record});
+  EXPECT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_NE(dumped.out.find("== " + nul + "\nrefused: it is no text: a NUL byte at line 1\n== " + record + "\n"),
+            std::string::npos)
+      << dumped.out;
+  const Outcome counted = run(scratch, "record_texts", {"-v", list});
+  EXPECT_EQ(counted.status, 0) << counted.err;
+  EXPECT_NE(counted.out.find("SHIFT_JIS  CSA N+              1        0        0\n"), std::string::npos)
+      << counted.out;
+}
+
 // ------------------------------------------------------------ data homes
 // A copy of the build's data home, damaged by `damage`.
 fs::path damagedHome(const Scratch& scratch, const std::function<void(const fs::path& data)>& damage) {

@@ -129,6 +129,20 @@ UsiPosition readPosition(const std::string& text, const std::string& where, stat
   return p;
 }
 
+std::string readInputFile(const std::string& path, std::uintmax_t limit) {
+  std::string bytes, error;
+  if (!misc::readDataFile(path, bytes, error, limit)) throw InputError(error);
+  return bytes;
+}
+
+QuietLibrary::QuietLibrary() {
+  if (!Config::verbose()) saved = std::cerr.rdbuf(&discard);
+}
+
+QuietLibrary::~QuietLibrary() {
+  if (saved) std::cerr.rdbuf(saved);
+}
+
 namespace {
 
 // The string value of "key" in a one-line JSON object; false when absent.
@@ -144,16 +158,6 @@ bool jsonField(const std::string& line, const std::string& key, std::string& val
   if (e == std::string::npos) return false;
   value = line.substr(p + 1, e - p - 1);
   return true;
-}
-
-// The bytes of the file `path` that a program reads, at most `limit` of
-// them: InputError naming it and why for what is missing, may not be read
-// or is no regular file. A pipe or a device is refused at once: opening a
-// pipe would wait for a writer, and a device may never end.
-std::string openInput(const std::string& path, std::uintmax_t limit) {
-  std::string bytes, error;
-  if (!misc::readDataFile(path, bytes, error, limit)) throw InputError(error);
-  return bytes;
 }
 
 // At most `limit` bytes of standard input.
@@ -189,7 +193,7 @@ std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsR
   const std::string name = path.empty() ? "standard input" : path;
   // One byte more than a file of positions holds tells that it holds more.
   const std::string bytes =
-      path.empty() ? readStandardInput(MAX_POSITION_TEXT + 1) : openInput(path, MAX_POSITION_TEXT + 1);
+      path.empty() ? readStandardInput(MAX_POSITION_TEXT + 1) : readInputFile(path, MAX_POSITION_TEXT + 1);
   if (const std::string why = misc::whyNoDataText(bytes); !why.empty()) throw InputError(name + ": " + why);
   std::vector<UsiPosition> out;
   misc::TextLines lines(bytes);
@@ -219,29 +223,6 @@ std::vector<UsiPosition> readPositionFile(const std::string& path, state::KingsR
   return somePositions(std::move(out), name);
 }
 
-namespace {
-
-// While it lives, what the library writes on standard error (the reader's
-// diagnostics before it throws) is dropped, unless the run is verbose.
-class QuietLibrary {
-  struct Discard : std::streambuf {
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  } discard;
-  std::streambuf* saved = nullptr;
-
- public:
-  QuietLibrary() {
-    if (!Config::verbose()) saved = std::cerr.rdbuf(&discard);
-  }
-  ~QuietLibrary() {
-    if (saved) std::cerr.rdbuf(saved);
-  }
-  QuietLibrary(const QuietLibrary&) = delete;
-  QuietLibrary& operator=(const QuietLibrary&) = delete;
-};
-
-}  // namespace
-
 std::vector<UsiPosition> readRecordPositions(const std::string& path, const std::vector<int>& plies,
                                              state::KingsRequired kings) {
   // Read as the viewer reads a record file; what is no file at all is named
@@ -249,7 +230,7 @@ std::vector<UsiPosition> readRecordPositions(const std::string& path, const std:
   std::string bytes, reason;
   bool read = false;
   if (!record::readRecordFile(path, bytes, reason, &read)) {
-    if (!read) openInput(path, 0);
+    if (!read) readInputFile(path, 0);
     throw InputError("cannot read " + path + ": " + reason);
   }
   record::Record record;

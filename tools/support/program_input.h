@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <streambuf>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -68,6 +69,29 @@ UsiPosition readPosition(const std::string& text, const std::string& where,
                          state::KingsRequired kings = state::KingsRequired::BOTH);
 // Why the USI reader refused a text, in words: "WHERE: why".
 std::string usiReaderError(const std::string& where, const std::exception& e);
+
+// The bytes of the file `path` that a program reads, at most `limit` of
+// them. Throws InputError naming it and why for what is missing, may not be
+// read or is no regular file: a pipe or a device is refused at once, not
+// waited on (opening a pipe would wait for a writer, and a device may never
+// end). A limit of 0 checks that the file may be read.
+std::string readInputFile(const std::string& path, std::uintmax_t limit = UINTMAX_MAX);
+
+// While it lives, what the library writes on standard error (the readers'
+// diagnostics before they refuse a record) is dropped, unless the run is
+// verbose (setVerbose).
+class QuietLibrary {
+  struct Discard : std::streambuf {
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  } discard;
+  std::streambuf* saved = nullptr;
+
+ public:
+  QuietLibrary();
+  ~QuietLibrary();
+  QuietLibrary(const QuietLibrary&) = delete;
+  QuietLibrary& operator=(const QuietLibrary&) = delete;
+};
 
 // The positions of a file, one a line, whatever its lines end with ("\n",
 // "\r\n" or "\r"); blank lines and lines that begin with '#' are skipped.

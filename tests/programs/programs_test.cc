@@ -469,8 +469,8 @@ TEST(Programs, ShortSearchesCountResignationsApart) {
       run(scratch, "short_searches", {"--players", "progress", "--count", "5", "--ms", "60000,60000", lost});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("progress\tsearches 5\tbudgets 60000-60000 ms\tlegal 0\tresigned 5\tother 0\tunsearched 0\t"
-                       "claims 5\tunconfirmed 0\tnear-wins 0\tthreats 0\tnot the move's 0\tmate in one 0\tmissed 0\t"
-                       "draws ahead 0\tdraws left behind 0\tfirst ms "),
+                       "unvalued 0\tclaims 5\tunconfirmed 0\tnear-wins 0\tthreats 0\tnot the move's 0\tmate in one 0\t"
+                       "missed 0\tdraws ahead 0\tdraws left behind 0\tfar below 0\tfirst ms "),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("not a legal move"), std::string::npos) << r.out;

@@ -1277,11 +1277,10 @@ std::optional<typename AlphaBeta2<E>::Known> AlphaBeta2<E>::answerKnown(Move fou
     // claims is no value of the move: a search so short meets no threat.
     if (quiescence) {
       const int v = quiescence->value;
-      const bool claim = std::abs(v) > NEAR_WIN && std::abs(v) <= PROVEN;
-      if (std::find(open.begin(), open.end(), quiescence->move) != open.end() ? !claim
-                                                                              : !hasDestination(quiescence->move) &&
-                                                                                    std::abs(v) <= NEAR_WIN)
-        return v;
+      const bool onMove = std::find(open.begin(), open.end(), quiescence->move) != open.end();
+      const bool proven = std::abs(v) > PROVEN, claim = std::abs(v) > NEAR_WIN && !proven;
+      if (onMove && !claim) return v;
+      if (!onMove && !hasDestination(quiescence->move) && std::abs(v) <= NEAR_WIN) return v;
     }
     return this->eval.value();
   };
@@ -1298,7 +1297,7 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::valueEveryMove(Move
   const int64_t now = this->now();
   const uint64_t nodes = this->recorder.allNodeCount();
   AnswerPassLimits& pass = this->answerPass;
-  pass = AnswerPassLimits{true, SearchTimerCommon::NO_TIME_LIMIT, SearchTimerCommon::NO_NODE_LIMIT};
+  pass = AnswerPassLimits{.on = true};
   const int64_t ms = std::min(l.standardLimit, l.hardLimit);
   if (ms != SearchTimerCommon::NO_TIME_LIMIT)
     pass.deadline = now + std::max<int64_t>(ms, 0) / 4 + AnswerPassLimits::MS;
@@ -1313,8 +1312,10 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::valueEveryMove(Move
   try {
     const int value = searchRoot<P>(-PROVEN, PROVEN, best, AnswerPassLimits::LIMIT);
     if (!root.searchBest.pv.empty() && root.searchBest.move == best.move) return root.searchBest;
-    // The position's one move, answered without a search.
-    if (hasDestination(best.move) && !best.move.isSpecial()) {
+    // The position's one move, answered without a search; not the prior
+    // move the pass started with when no move got a value (every one lost
+    // by a rule, or none was left to search).
+    if (hasDestination(best.move) && !best.move.isSpecial() && std::abs(value) <= PROVEN) {
       AlphaBeta2SharedRoot::RootLine line{best.move, value, {}};
       line.pv.push_back(best.move);
       return line;
@@ -1332,7 +1333,7 @@ int AlphaBeta2<E>::heldThreatValue(Move m, int value) {
   const int magnitude = std::abs(value);
   if (magnitude <= NEAR_WIN || magnitude >= NEAR_LOSS || !hasDestination(m) || m.isSpecial()) return value;
   // Ended, as the answer pass, by a stop asked for, else by its budget.
-  this->answerPass = AnswerPassLimits{true, SearchTimerCommon::NO_TIME_LIMIT, SearchTimerCommon::NO_NODE_LIMIT};
+  this->answerPass = AnswerPassLimits{.on = true};
   const misc::ScopeExit off([&] { this->answerPass = AnswerPassLimits{}; });
   checkmate::DualDfpn& dfpn = *this->checkmateSearcher;
   state::NumEffectState after(this->state);

@@ -979,9 +979,7 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
       // pass's) stands when its value keeps within what a first move may
       // lose of the quiescence pass's value; else the best by the oracle's
       // count, within a tenth of a pawn. Either with its value.
-      const Move prior = c.prepare && legal.isMember(tableMove) && c.name == std::string("no time, the table's move")
-                             ? tableMove
-                             : o.passMove;
+      const Move prior = c.name == std::string("no time, the table's move") ? tableMove : o.passMove;
       const int threshold = Search::firstMoveThreshold(BLACK, o.firstRootValue, ProgressEval(s).progressStage());
       if (legal.isMember(prior) && quiet[prior.intValue()] > threshold)
         EXPECT_EQ(o.move, prior);

@@ -3,7 +3,9 @@
 // holds. Every search is bounded by depth and nodes, with no time limit.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -18,12 +20,14 @@
 #include "game_playing/game_state.h"
 #include "game_playing/search_players.h"
 #include "misc/config.h"
+#include "move_generator/legal_moves.h"
 #include "record/usi.h"
 #include "search/count_recorder.h"
 #include "search/search_timer.h"
 #include "search_players_test_util.h"
 #include "support/claimed_outcome.h"
 #include "support/legal_move.h"
+#include "support/search_answer.h"
 
 namespace kiv::game_playing {
 namespace {
@@ -160,17 +164,58 @@ int32_t valueAfter(const GameState& game, Move m, int limit) {
   return r.value;
 }
 
+// A player's search with the engine lines on: its result, what it printed
+// and the time its thread spent (all of a one-thread search's work).
+struct Printed {
+  SearchResult result;
+  std::string out;
+  double threadMs = 0;
+};
+double threadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+Printed searchPrinted(SearchPlayer& player, const GameState& game, const TimeAssigned& time) {
+  Printed p;
+  Config::setSearchFlag(true);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const double start = threadMs();
+  p.result = test::searchReplayed(player, game, time);
+  p.threadMs = threadMs() - start;
+  testing::internal::GetCapturedStderr();
+  p.out = testing::internal::GetCapturedStdout();
+  Config::setSearchFlag(false);
+  return p;
+}
+
+// A move answered with its value and line is one of the engine lines the
+// search printed.
+testing::AssertionResult printedAnswer(const GameState& game, const Printed& p) {
+  const Move m = p.result.move;
+  if (m == MOVE_INVALID || m == MOVE_DECLARE_WIN ||
+      tools::isPrinted(tools::engineLines(p.out), m, p.result.value, p.result.pv, game.state().turn()))
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << record::usi::moveToString(m) << " " << test::usiLine(p.result.pv)
+                                     << "with " << p.result.value << " was not printed:\n"
+                                     << p.out;
+}
+
 // A search cut short by its limits before any root move has a value
 // (budgets of nodes from 1 on, and 1 and 5 ms; tables of 0 to 15 records,
 // which hold nothing, and larger ones) in real positions where the first
 // move of the root's order gives a piece away: in "unvalued-answer-a" 2d2c+
 // lets the gold on 3b take the rook, in "unvalued-answer-b" 2f2c+ is taken
-// at once. The answer is a move some search valued, with that value: a
-// fresh search of the position after it to the quiescence search alone or
-// to 600 values it alike (within 1,000 hundredths); and it gives no piece
-// away (its static exchange loses less than a knight). Before, the search
-// answered the first move of the root's order with the quiescence pass's
-// value of the root.
+// at once. The answer is a move some search valued, with that value and
+// the line it printed. Where nodes bound the search (what it finds is the
+// same on any machine), the answer gives no piece away (its static exchange
+// loses less than a knight), and a fresh search of the position after it
+// to the quiescence search alone or to 600 values it alike (within 1,000
+// hundredths). Where milliseconds bound it, what it finds depends on the
+// machine, and only that it answers a printed legal move in time counts.
+// Before, the search answered the first move of the root's order with the
+// quiescence pass's value of the root.
 template <class P, class E>
 struct CutShortPlaysAValuedMove {
   static void run() {
@@ -192,11 +237,18 @@ struct CutShortPlaysAValuedMove {
           P player;
           player.setTableLimit(table, 0);
           if (b.nodes != ~uint64_t{0}) player.setNodeCountHardLimit(static_cast<unsigned>(b.nodes));
-          testing::internal::CaptureStderr();
-          const SearchResult r = test::searchReplayed(player, *game, TimeAssigned{b.ms, b.ms});
-          testing::internal::GetCapturedStderr();
+          const auto start = std::chrono::steady_clock::now();
+          const Printed p = searchPrinted(player, *game, TimeAssigned{b.ms, b.ms});
+          const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+          const SearchResult& r = p.result;
           const std::string answer = record::usi::moveToString(r.move) + " " + std::to_string(r.value);
           ASSERT_TRUE(test::isLegalMove(s, r.move)) << answer;
+          EXPECT_TRUE(printedAnswer(*game, p));
+          if (b.ms != FAR) {
+            // Some ten times the answer's aim, for a machine many times slower.
+            EXPECT_LT(ms, 10 * (1.25 * static_cast<double>(b.ms) + 20)) << answer;
+            continue;
+          }
           const PieceMask none;
           EXPECT_GT(eval::StaticExchange::see(s, r.move, none, none), -eval::pieceValue(newPtypeO(BLACK, KNIGHT)))
               << answer;
@@ -251,6 +303,80 @@ struct NoThreatTheRootDoesNotHold {
 
 TEST_F(PlayerAnswersTest, NoThreatOfMateThatThePositionDoesNotHold) {
   forBothPlayers<NoThreatTheRootDoesNotHold>(learnedReady);
+}
+
+// WHITE to move with 193 legal moves, most of them drops. A search of 1 or
+// 2 ms is cut short before any root move has a value, and its answer pass
+// gives every move a near-free value before it searches the best of them
+// while its allowance lasts: the searching thread spends no more than the
+// limit, a quarter more, the pass's 10 ms and 5 ms of the set-up's and the
+// cut searches' own (its time, not the clock's, so that a busy machine
+// takes nothing off the margin), and the answer is one of the engine lines
+// it printed. Before, the pass rated and searched the moves one by one, and
+// the learned player spent 18-20 ms of its thread on every such search.
+template <class P>
+void expectManyMovesKeepTheirTime(const GameState& game) {
+  P player;
+  player.setTableLimit(1000, 0);
+  // What a process builds at its first search is no search's.
+  searchPrinted(player, game, TimeAssigned{20, 20});
+  for (const int64_t ms : {1, 2})
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE(testing::Message() << typeid(P).name() << ", " << ms << " ms, search " << i);
+      const Printed p = searchPrinted(player, game, TimeAssigned{ms, ms});
+      EXPECT_TRUE(test::isLegalMove(game.state(), p.result.move)) << p.result.move;
+      EXPECT_TRUE(printedAnswer(game, p));
+      EXPECT_LE(p.threadMs, 1.25 * static_cast<double>(ms) + 15) << record::usi::moveToString(p.result.move);
+    }
+}
+
+TEST_F(PlayerAnswersTest, ASearchOfAPositionWithManyMovesKeepsItsTime) {
+  const auto game = test::usiGame(test::namedPosition("players.usi", "many-moves"));
+  MoveVector legal;
+  move_generator::listLegalMoves(game->state(), legal);
+  ASSERT_EQ(legal.size(), 193u);
+  test::Threads one(1);
+  expectManyMovesKeepTheirTime<AlphaBeta2ProgressEvalPlayer>(*game);
+  if (learnedReady) expectManyMovesKeepTheirTime<AlphaBeta2OpenMidEndingEvalPlayer>(*game);
+}
+
+// BLACK to move, in check with four legal moves, each of them mated by
+// force (the oracle: the dominance checkmate searcher, which no player
+// runs, proves the mate after every one). A search whose time is gone as it
+// starts (as on a busy machine, where the set-up takes the whole budget),
+// or that has a millisecond or two, answers the loss, as a longer search
+// does: it resigns with the value of the mate, whatever the threads or the
+// table. Before, such searches answered 6h6i or N*7h with the value of the
+// position after it (-6,815 or -2,550), which no engine line showed.
+template <class P, class E>
+struct MatedAnswersTheLoss {
+  static void run() {
+    const auto game = test::usiGame(test::namedPosition("players.usi", "mated"));
+    const state::NumEffectState& s = game->state();
+    ASSERT_TRUE(s.inCheck());
+    MoveVector legal;
+    move_generator::listLegalMoves(s, legal);
+    ASSERT_EQ(legal.size(), 4u);
+    for (const Move m : legal) {
+      state::NumEffectState after(s);
+      after.makeMove(m);
+      ASSERT_TRUE(test::dominanceProvesMate(after)) << m;
+    }
+    const int32_t loss = search::pawnHundredths(-199999998, E::captureValue(newPtypeO(WHITE, PAWN)));
+    for (const int table : {0, 1000000})
+      for (const int64_t ms : {-1, 0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << typeid(P).name() << ", table " << table << ", " << ms << " ms");
+        P player;
+        player.setTableLimit(table, 0);
+        const Printed p = searchPrinted(player, *game, TimeAssigned{ms, ms});
+        EXPECT_EQ(p.result.move, MOVE_INVALID) << record::usi::moveToString(p.result.move);
+        EXPECT_EQ(p.result.value, loss);
+      }
+  }
+};
+
+TEST_F(PlayerAnswersTest, AMatedPositionIsAnsweredWithTheLossHoweverLittleTimeIsLeft) {
+  forBothPlayers<MatedAnswersTheLoss>(learnedReady);
 }
 
 }  // namespace

@@ -1070,6 +1070,49 @@ TEST_F(AlphaBeta2Test, ACutAnywhereInTheFirstIterationPlaysAMoveItValued) {
   EXPECT_GT(cut, 50);
 }
 
+// WHITE to move with 104 legal moves, well ahead, in a real game with its
+// history. Searches of 0 to 5 ms on clocks that the search's own work
+// drives (a millisecond for every 1 to 256 nodes: a machine that slow or
+// that busy, as the same on every machine), with one thread and four, with
+// no table and a large one: whatever the search answers is a legal move
+// and one of the engine lines it printed, value and line. Before, a search
+// whose time was gone as it started let the one move its answer pass had
+// searched stand, or answered the quiescence pass's value, and printed no
+// line for it.
+TEST_F(AlphaBeta2Test, EveryAnswerIsAnEngineLineHoweverLittleTimeTheSearchHas) {
+  const auto game = test::usiGame(test::namedPosition("players.usi", "printed-answer"));
+  const state::NumEffectState s(game->state());
+  MoveVector legal;
+  move_generator::listLegalMoves(s, legal);
+  ASSERT_EQ(legal.size(), 104u);
+  const auto check = [&]<class E>(E*) {
+    for (const int threads : {1, 4}) {
+      Threads scope(threads);
+      for (const uint32_t table : {0u, 200000u})
+        for (const int64_t perMs : {1, 4, 16, 64, 256})
+          for (const int64_t ms : {0, 1, 3, 5}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, table " << table << ", " << perMs
+                                            << " nodes a millisecond, " << ms << " ms");
+            testing::internal::CaptureStderr();
+            const test::PrintedSearch p = test::searchPrinting<E>(*game, 1200, 100, 600, ms, perMs, {}, table);
+            testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(test::isLegalMove(s, p.move)) << p.move;
+            EXPECT_TRUE(tools::isPrinted(test::engineLines(p.out), p.move, p.result.value, p.result.pv, WHITE))
+                << record::usi::moveToString(p.move) << " " << p.result.value << "\n"
+                << p.out;
+          }
+    }
+  };
+  {
+    SCOPED_TRACE("progress");
+    check(static_cast<ProgressEval*>(nullptr));
+  }
+  {
+    SCOPED_TRACE("learned");
+    check(static_cast<eval::ml::OpenMidEndingEval*>(nullptr));
+  }
+}
+
 // Searches that end before any root move has a value: no time at all, or a
 // stop asked for before the start. Where the side to move mates at once it
 // still does, with the value of the mate, and a search ended by its time

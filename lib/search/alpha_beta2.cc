@@ -11,6 +11,7 @@
 #include <iostream>
 #include <limits>
 
+#include "checkmate/one_move_mate.h"
 #include "core/csa_text.h"
 #include "core/piece_value_table.h"
 #include "eval/ml_open_mid_ending_eval.h"
@@ -107,6 +108,9 @@ double memoryPercentage() {
 constexpr int NEAR_LOSS = 125000000;
 // The checkmate search that tests whether the position holds such a threat.
 constexpr int HELD_THREAT_BUDGET = 3000;
+// The checkmate search of a root in check whose search was cut short before
+// any root search ended.
+constexpr int MATED_BUDGET = 3000;
 
 // Ends the deepening between iterations.
 struct IterationStop {};
@@ -158,6 +162,19 @@ void initGenerator(MoveGenerator& g, int limit, const SimpleHashRecord* record, 
 }  // namespace
 
 // ------------------------------------------------------------------ objects
+AnswerPassLimits AnswerPassLimits::after(const SearchTimer::Limits& l, uint64_t nodes) {
+  AnswerPassLimits pass{.on = true};
+  const int64_t ms = std::min(l.standardLimit, l.hardLimit);
+  if (ms != SearchTimerCommon::NO_TIME_LIMIT) {
+    // A limit below 0 (a set-up that took more than the budget) ends before
+    // the start, and so does the allowance, by as much.
+    const int64_t end = std::max<int64_t>(ms, -MS);
+    pass.deadline = l.startTime + end + std::max<int64_t>(ms, 0) / 4 + MS;
+  }
+  if (l.nodeLimit != SearchTimerCommon::NO_NODE_LIMIT) pass.lastNode = nodes + l.nodeLimit / 4 + NODES;
+  return pass;
+}
+
 namespace {
 template <class Order, class MoveOf>
 Move firstLegalOf(const MoveVector& legal, std::initializer_list<Move> candidates, const Order& order, MoveOf moveOf) {
@@ -957,14 +974,16 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
 template <class E>
 template <Player P>
 int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
+  // A search whose limits have passed starts no root search: the root's list
+  // alone (every move rated) costs more than a short search has.
+  if (limit > 0 && this->limitsPassed(this->recorder.allNodeCount())) throw misc::NoMoreTime();
   if (Config::searchFlag()) SearchTimer::printInfoDepth(limit / 200);
   this->sharedRoot->searchBest = {};
   this->sharedRoot->searchedMoves.clear();
   setRootLimit(limit);
   this->nodeType[this->curDepth()] = 0;
   this->checkmateSearcher->enablePlayerFlags(P);
-  // The answer pass runs alone.
-  AlphaBeta2Parallel<E>* const parallel = this->answerPass.on ? nullptr : this->parallel.get();
+  AlphaBeta2Parallel<E>* const parallel = this->parallel.get();
   if (parallel) parallel->startThreads();
   std::optional<SimpleHashRecord> temporary;
   SimpleHashRecord* record = this->table->findOrAllocate(this->currentHash(), limit);
@@ -998,7 +1017,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
   }
 
   LogProbVector moves;
-  const int provenLost = rootMoves<P>(*record, limit, moves, best.move, this->answerPass.on);
+  const int provenLost = rootMoves<P>(*record, limit, moves, best.move);
   // The game lost at the root: mated, or no legal move in check or not.
   const auto lost = [&] {
     best = MoveLogProb(MOVE_INVALID, 100);
@@ -1096,11 +1115,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
         showPV(P, v, moves[i].move);
       }
     }
-    // The answer pass's prior move, searched first, ends it when it holds.
-    const AnswerPassLimits& pass = this->answerPass;
-    const bool priorHolds = pass.on && i == 1 && bestValue != initial && hasDestination(pass.prior) &&
-                            moves[0].move == pass.prior && betterThan(P, bestValue, pass.threshold);
-    if (!betterThan(P, a, beta) && !priorHolds)
+    if (!betterThan(P, a, beta))
       searchRootMoves<P>(moves, i, P == BLACK ? a : low, P == BLACK ? high : a, best, bestValue);
   } catch (std::runtime_error&) {
     // Cut short: the moves searched to their end keep what they showed
@@ -1117,8 +1132,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
 
 template <class E>
 template <Player P>
-int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves, Move carried,
-                             bool everyMove) {
+int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves, Move carried) {
   MoveGenerator& generator = this->moveGenerator();
   const MoveLogProb tableBest = record.bestMove();
   initGenerator(generator, limit + 200, &record, this->eval, this->state, true, tableBest.move);
@@ -1134,15 +1148,6 @@ int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbV
     if (playable(q)) candidates.push_back(MoveLogProb(q, 100));
   }
   generator.template generateAll<P>(*this, candidates);
-  if (everyMove) {
-    MoveVector legal;
-    move_generator::listLegalMoves(this->state, legal);
-    for (const Move m : legal) {
-      const bool listed = std::any_of(candidates.begin(), candidates.end(),
-                                      [&](const MoveLogProb& c) { return c.move == m; });
-      if (!listed && !candidates.full()) candidates.push_back(MoveLogProb(m, limit));
-    }
-  }
   // Without a move of its own in the record (no table, or a record just
   // made), the last root search's answer comes first all the same, so that
   // a search cut short has searched it before any other move it reports.
@@ -1156,7 +1161,6 @@ int AlphaBeta2<E>::rootMoves(const SimpleHashRecord& record, int limit, LogProbV
   for (size_t i = 0; i < candidates.size(); ++i) {
     MoveLogProb c = candidates[i];
     const Move m = c.move;
-    if (everyMove && settledValue<P>(m)) continue;
     if (const SimpleHashRecord* after = this->table->find(this->currentHash().afterMove(m))) {
       if (after->upperLimit > 9997 && betterThan(alt(P), after->upperBound, winFor<alt(P)>(PROVEN))) {
         ++provenLost;
@@ -1291,40 +1295,146 @@ std::optional<typename AlphaBeta2<E>::Known> AlphaBeta2<E>::answerKnown(Move fou
 
 template <class E>
 template <Player P>
+int AlphaBeta2<E>::quickValue(Move m) {
+  int value = 0, nodes = 0;
+  this->template doUndoMove<P>(m, [&] {
+    // A mate at once answers the move before any value.
+    if (checkmate::OneMoveMate::hasMate<alt(P)>(this->state)) {
+      value = winFor<alt(P)>(CHECKMATE);
+      return;
+    }
+    E after(this->eval);
+    after.update(this->state, m);
+    QuiescenceSearch<E> search(*this, *this->table);
+    // The opponent to move: its bound first.
+    value = search.template takeBackValue<alt(P)>(winFor<P>(PROVEN), winFor<alt(P)>(PROVEN), after, m);
+    nodes = search.nodeCount();
+  });
+  this->nodeCount_ += static_cast<uint64_t>(nodes);
+  this->recorder.addQuiescenceCount(static_cast<uint64_t>(nodes));
+  return value;
+}
+
+template <class E>
+template <Player P>
+bool AlphaBeta2<E>::matedAtRoot() {
+  if (!this->state.inCheck(P)) return false;
+  SimpleHashRecord* record = this->table->find(this->currentHash());
+  SimpleHashRecord fresh;
+  if (!record) record = &fresh;
+  // Nothing when a search of the root read as much already.
+  const int budget = record->qrecord.updateCheckmateRead(MATED_BUDGET);
+  if (budget <= 0) return false;
+  // Ended by a stop asked for, else by its budget.
+  this->answerPass = AnswerPassLimits{.on = true};
+  const misc::ScopeExit off([&] { this->answerPass = AnswerPassLimits{}; });
+  const bool mated = this->checkmateSearcher->template hasNoEscape<alt(P)>(budget, this->state, this->currentHash(),
+                                                                           this->path, this->lastMove());
+  this->updateCheckmateCount();
+  return mated;
+}
+
+template <class E>
+template <Player P>
 std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::valueEveryMove(Move prior, int threshold) {
   AlphaBeta2SharedRoot& root = *this->sharedRoot;
-  const SearchTimer::Limits l = this->limits();
-  const int64_t now = this->now();
-  const uint64_t nodes = this->recorder.allNodeCount();
   AnswerPassLimits& pass = this->answerPass;
-  pass = AnswerPassLimits{.on = true};
-  const int64_t ms = std::min(l.standardLimit, l.hardLimit);
-  if (ms != SearchTimerCommon::NO_TIME_LIMIT)
-    pass.deadline = now + std::max<int64_t>(ms, 0) / 4 + AnswerPassLimits::MS;
-  if (l.nodeLimit != SearchTimerCommon::NO_NODE_LIMIT)
-    pass.lastNode = nodes + l.nodeLimit / 4 + AnswerPassLimits::NODES;
-  pass.prior = prior;
-  pass.threshold = threshold;
+  pass = AnswerPassLimits::after(this->limits(), this->recorder.allNodeCount());
   const misc::ScopeExit off([&] { pass = AnswerPassLimits{}; });
   if (this->table->verbose() >= 2) std::cerr << "=> answer pass\n";
-  // The prior move first, unless the record has one of its own.
-  MoveLogProb best(prior, 0);
+
+  // Every open move with its near-free value, best first for the side to
+  // move; the prior move before them.
+  struct Candidate {
+    Move move;
+    int value;
+  };
+  container::BoundedVector<Candidate, MoveVector::capacity()> candidates;
+  {
+    MoveVector legal;
+    move_generator::listLegalMoves(this->state, legal);
+    for (const Move m : legal)
+      if (!settledValue<P>(m)) candidates.push_back({m, quickValue<P>(m)});
+  }
+  if (candidates.empty()) return std::nullopt;
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return betterThan(P, a.value, b.value); });
+  const auto priorAt =
+      std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.move == prior; });
+  const bool priorFirst = hasDestination(prior) && priorAt != candidates.end();
+  if (priorFirst) std::rotate(candidates.begin(), priorAt, priorAt + 1);
+
+  // The root of the searches, as a root search sets it up.
+  root.searchBest = {};
+  root.searchedMoves.clear();
+  setRootLimit(AnswerPassLimits::LIMIT);
+  this->nodeType[this->curDepth()] = 0;
+  std::optional<SimpleHashRecord> temporary;
+  SimpleHashRecord* record = this->table->findOrAllocate(this->currentHash(), AnswerPassLimits::LIMIT);
+  if (!record) record = &temporary.emplace();
+  this->recordStack.setTop(record);
+  record->inCheck = this->state.inCheck(P);
+
+  const int alpha = winFor<alt(P)>(PROVEN), beta = winFor<P>(PROVEN);
+  const int initial = stepFor<alt(P)>(alpha);
+  int bestValue = initial;
+  int a = alpha;
+  size_t next = 0;
+  // A move's search from a root whose limit leaves its position to the
+  // quiescence search.
+  constexpr int COST = 100;
+  // How much worse for the side to move the searches find the moves than
+  // their near-free values: the least of it over the moves searched after
+  // the prior one, when both values are plain (no mate, threat or rule).
+  int drop = 0, drops = 0;
+  const auto noteDrop = [&](int quick, int searchedValue) {
+    if (std::abs(quick) > NEAR_WIN || std::abs(searchedValue) > NEAR_WIN) return;
+    const int d = std::max(0, P == BLACK ? quick - searchedValue : searchedValue - quick);
+    drop = drops++ == 0 ? d : std::min(drop, d);
+  };
+  // A near-free value as a search would find it, once three moves tell how
+  // much they lose.
+  const auto expected = [&](int quick, int samples) {
+    if (drops < samples || std::abs(quick) > NEAR_WIN) return quick;
+    return P == BLACK ? quick - drop : quick + drop;
+  };
   try {
-    const int value = searchRoot<P>(-PROVEN, PROVEN, best, AnswerPassLimits::LIMIT);
-    if (!root.searchBest.pv.empty() && root.searchBest.move == best.move) return root.searchBest;
-    // The position's one move, answered without a search; not the prior
-    // move the pass started with when no move got a value (every one lost
-    // by a rule, or none was left to search).
-    if (hasDestination(best.move) && !best.move.isSpecial() && std::abs(value) <= PROVEN) {
-      AlphaBeta2SharedRoot::RootLine line{best.move, value, {}};
-      line.pv.push_back(best.move);
-      return line;
+    for (; next < candidates.size(); ++next) {
+      const Candidate& c = candidates[next];
+      if (bestValue != initial) {
+        if (next == 1 && priorFirst && betterThan(P, bestValue, threshold)) break;
+        if (!betterThan(P, expected(c.value, 3), bestValue)) break;
+      }
+      if (Config::searchFlag()) SearchTimer::printInfoCurrmove(c.move);
+      const bool first = bestValue == initial;
+      const int v = this->template searchMove<P>(MoveLogProb(c.move, COST), P == BLACK ? a : alpha,
+                                                 P == BLACK ? beta : a, first);
+      this->noteSearched(c.move);
+      if (!(next == 0 && priorFirst)) noteDrop(c.value, v);
+      if (betterThan(P, v, bestValue)) {
+        bestValue = v;
+        a = stepFor<P>(v);
+        showPV(P, v, c.move);
+        record->setLowerBound(P, this->rootLimit, MoveLogProb(c.move, COST), v);
+      }
     }
   } catch (...) {
-    // A stop asked for: the moves valued before it.
-    if (!root.searchBest.pv.empty()) return root.searchBest;
+    // The allowance or a stop asked for: the moves searched before it.
   }
-  return std::nullopt;
+  // The unsearched move of the best near-free value; the best searched
+  // move stands unless that one, as a search would find it, is better by
+  // what a first move may lose.
+  const Candidate* open = nullptr;
+  for (size_t i = next; i < candidates.size(); ++i)
+    if (!open || betterThan(P, candidates[i].value, open->value)) open = &candidates[i];
+  if (bestValue != initial && !root.searchBest.pv.empty() &&
+      (!open ||
+       betterThan(P, bestValue, firstMoveThreshold(P, expected(open->value, 1), this->eval.progressStage()))))
+    return root.searchBest;
+  if (!open) return std::nullopt;
+  AlphaBeta2SharedRoot::RootLine line{open->move, open->value, {}, false};
+  line.pv.push_back(open->move);
+  return line;
 }
 
 template <class E>
@@ -1332,8 +1442,9 @@ template <Player P>
 int AlphaBeta2<E>::heldThreatValue(Move m, int value) {
   const int magnitude = std::abs(value);
   if (magnitude <= NEAR_WIN || magnitude >= NEAR_LOSS || !hasDestination(m) || m.isSpecial()) return value;
-  // Ended, as the answer pass, by a stop asked for, else by its budget.
-  this->answerPass = AnswerPassLimits{.on = true};
+  // Within the answer pass's allowance; a threat it cannot confirm by then
+  // is taken off.
+  this->answerPass = AnswerPassLimits::after(this->limits(), this->recorder.allNodeCount());
   const misc::ScopeExit off([&] { this->answerPass = AnswerPassLimits{}; });
   checkmate::DualDfpn& dfpn = *this->checkmateSearcher;
   state::NumEffectState after(this->state);
@@ -1682,7 +1793,7 @@ void AlphaBeta2<E>::showPV(Player p, int value, Move move) {
     }
   }
   root.rootHistory.push_back({this->pv[0], this->rootLimit, last});
-  root.searchBest = {move, value, this->pv[0]};
+  root.searchBest = {move, value, this->pv[0], true};
   this->setStable(stable);
   if (Config::searchFlag()) {
     MoveVector line;
@@ -1697,17 +1808,13 @@ void AlphaBeta2<E>::showPV(Player p, int value, Move move) {
 
 template <class E>
 void AlphaBeta2<E>::showAnswer(const AlphaBeta2SharedRoot::RootLine& answer) {
+  if (!Config::searchFlag()) return;
   const int pawn = E::captureValue(newPtypeO(alt(this->state.turn()), PAWN));
-  if (Config::searchFlag()) {
-    MoveVector line;
-    for (size_t i = 0; i < answer.pv.size() && !answer.pv[i].isPass(); ++i) line.push_back(answer.pv[i]);
-    const double seconds = static_cast<double>(misc::nowMilliseconds() - this->limits().startTime) / 1000.0;
-    SearchTimer::printInfoPV(this->rootLimit / 200, this->nodeCount_, seconds, pawnHundredths(answer.value, pawn),
-                             answer.move, line);
-  }
-  if (this->table->verbose() >= 2)
-    std::cerr << "! no threat of mate after " << record::csa::toText(answer.move) << ": "
-              << pawnHundredths(answer.value, E::captureValue(newPtypeO(WHITE, PAWN))) << "\n";
+  MoveVector line;
+  for (size_t i = 0; i < answer.pv.size() && !answer.pv[i].isPass(); ++i) line.push_back(answer.pv[i]);
+  const double seconds = static_cast<double>(misc::nowMilliseconds() - this->limits().startTime) / 1000.0;
+  SearchTimer::printInfoPV(this->rootLimit / 200, this->nodeCount_, seconds, pawnHundredths(answer.value, pawn),
+                           answer.move, line);
 }
 
 template <class E>
@@ -2032,7 +2139,22 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     const int threshold =
         firstMoveThreshold(turn, quiescence ? quiescence->value : 0, this->eval.progressStage());
     const bool holds = searched != MOVE_INVALID && (!quiescence || betterThan(turn, cut.value, threshold));
-    if (!finished && !this->stopAsked() && !holds) {
+    // A root in check that a checkmate search proves mated: the loss, before
+    // any value of a move.
+    const bool mated =
+        !finished && !this->stopAsked() && (turn == BLACK ? matedAtRoot<BLACK>() : matedAtRoot<WHITE>());
+    if (mated) {
+      AlphaBeta2SharedRoot::RootLine lost{MOVE_INVALID, winFor(alt(turn), CHECKMATE), {}, false};
+      if (SimpleHashRecord* r = this->table->find(this->currentHash()))
+        r->setAbsoluteValue(MOVE_INVALID, lost.value, SimpleHashRecord::FINAL_LIMIT);
+      root.rootHistory.clear();
+      root.bestMove = MOVE_INVALID;
+      root.lastValue = lost.value;
+      cut = lost;
+      searched = MOVE_INVALID;
+      answered = lost;
+      finished = true;
+    } else if (!finished && !this->stopAsked() && !holds) {
       // The move an earlier search chose: the root record's (an earlier
       // line's), else the quiescence pass's, when the cut search has not
       // searched it to its end.
@@ -2084,10 +2206,23 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     const int held = this->state.turn() == BLACK ? heldThreatValue<BLACK>(answered.move, answered.value)
                                                  : heldThreatValue<WHITE>(answered.move, answered.value);
     if (held != answered.value) {
+      if (verbose >= 2)
+        std::cerr << "! no threat of mate after " << record::csa::toText(answered.move) << ": "
+                  << pawnHundredths(held, pawnCapture) << "\n";
       answered.value = held;
-      showAnswer(answered);
+      answered.shown = false;
     }
   }
+  if (!finished && cutShortValue && hasDestination(answer) && !answer.isSpecial()) {
+    answered = AlphaBeta2SharedRoot::RootLine{answer, *cutShortValue, {}, false};
+    answered.pv.push_back(answer);
+    finished = true;
+  }
+  // The answer with its value and line is one the search reports: a move
+  // answered without a report of its own (the table's, the position's one
+  // move, a near-free value, a changed value) is reported now.
+  if (finished && hasDestination(answered.move) && !answered.move.isSpecial() && !answered.shown)
+    showAnswer(answered);
   if (result && finished) {
     result->fill(answered.move, answered.value, pawnCapture, answered.pv);
   } else if (result && cutShortValue) {

@@ -57,6 +57,8 @@ struct AlphaBeta2SharedRoot {
     Move move = MOVE_INVALID;
     int32_t value = 0;
     PvVector pv;
+    // Whether the search printed it as an engine line.
+    bool shown = false;
   };
   std::vector<int32_t> rootValues;
   std::vector<PvEntry> rootHistory;
@@ -126,23 +128,22 @@ Move firstLegalMove(const MoveVector& legal, std::initializer_list<Move> candida
 // timer's clock past `deadline` (milliseconds), the nodes counted with the
 // checkmate nodes past `lastNode`.
 struct AnswerPassLimits {
-  // The pass is a root search to this limit, whose moves' positions the
-  // quiescence search values to this depth limit.
+  // The pass searches each move to the quiescence search of the position
+  // after it, to this depth limit, from a root of this limit.
   static constexpr int LIMIT = 200;
   static constexpr int QUIESCENCE_DEPTH = 2;
-  // Its allowance beyond the limits that ended the search: a quarter of the
-  // time or of the nodes they allowed, and 10 ms or 4,096 nodes more.
+  // Its allowance: up to the end of the search's time, a quarter of that
+  // time and 10 ms more, counted from the search's start (so that a search
+  // that overran its time has less left); or a quarter of the search's
+  // nodes and 4,096 more, counted from where its nodes ended.
   static constexpr int64_t MS = 10;
   static constexpr uint64_t NODES = 4096;
 
   bool on = false;
   int64_t deadline = SearchTimerCommon::NO_TIME_LIMIT;
   uint64_t lastNode = SearchTimerCommon::NO_NODE_LIMIT;
-  // A move an earlier search chose (the root record's, the quiescence
-  // pass's): searched first, it ends the pass when its value is better
-  // than `threshold` for the side to move.
-  Move prior = MOVE_INVALID;
-  int threshold = 0;
+  // The allowance of a search with these limits whose nodes are `nodes` now.
+  static AnswerPassLimits after(const SearchTimer::Limits& limits, uint64_t nodes);
   bool over(const SearchTimer& timer, uint64_t nodes) const {
     return timer.stopAsked() || (deadline != SearchTimerCommon::NO_TIME_LIMIT && timer.now() > deadline) ||
            nodes > lastNode;
@@ -307,7 +308,8 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   void showFailLow(int value, Move move) const;
   static int dropThreshold(Player turn, int value);
   void printRootPV(int value, Move best, bool stable);
-  // The engine line of an answer whose value changed after it was shown.
+  // The engine line of an answer that no report of the search showed as it
+  // stands (with its value and line).
   void showAnswer(const AlphaBeta2SharedRoot::RootLine& answer);
 
   static double elapsedSeconds(const SearchTimer& t);
@@ -322,11 +324,8 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   // many the table proves lost and leaves out. The record's move comes
   // first, else `carried` (the last root search's answer), else the
   // quiescence record's move.
-  // With `everyMove`, the legal moves that the generator leaves out follow
-  // its own, and the moves whose value is settled (settledValue) are left out.
   template <Player P>
-  int rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves, Move carried,
-                bool everyMove = false);
+  int rootMoves(const SimpleHashRecord& record, int limit, LogProbVector& moves, Move carried);
   // The value (BLACK's view) that the repetition rules give the root's
   // move to the position `key`, as the search gives it; none when the
   // search has to value the move.
@@ -356,21 +355,39 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   };
   template <Player P>
   std::optional<Known> answerKnown(Move found, std::optional<Known> quiescence);
-  // The root search of the answer pass (answerPass): every root move whose
-  // value the rules do not settle, searched to the quiescence search of the
-  // position after it, `prior` first, which ends the pass when its value is
-  // better than `threshold` for the side to move; the best of them with its
-  // value and line, none when there is no such move or the pass was stopped
-  // before any ended.
   // The value to report for the answer m valued `value`: a threat of mate
   // that the value claims (the quiescence search's, against the side to
   // move or for it) stands only where the position after m holds it, where
   // the opponent mates or, for the side's own threat, the side would mate
-  // were it to move again; else the threat is taken off the value.
+  // were it to move again, as a checkmate search finds within the answer
+  // pass's allowance; else the threat is taken off the value.
   template <Player P>
   int heldThreatValue(Move m, int value);
+  // The answer pass (answerPass), run when the limits ended a search before
+  // any root move had a value: every root move whose value the rules do not
+  // settle gets a near-free value first (the position after it, with the
+  // opponent's take-backs on its square), which always completes; then the
+  // moves are searched to the quiescence search of the position after them,
+  // `prior` first and then by those values, while an unsearched move's
+  // value is better than the best searched one and the allowance lasts.
+  // A searched `prior` whose value is better than `threshold` for the side
+  // to move ends the pass. Answers the best searched move with its value and
+  // line, unless an unsearched move's near-free value is better than that by
+  // what a first move may lose (firstMoveThreshold), or none was searched:
+  // then that move with its near-free value. None without an open move.
   template <Player P>
   std::optional<AlphaBeta2SharedRoot::RootLine> valueEveryMove(Move prior, int threshold);
+  // The near-free value of the root's move m (BLACK's view): a loss when
+  // the opponent mates at once (as the one-move test sees), else the
+  // evaluation after it with the opponent's take-backs on its square.
+  template <Player P>
+  int quickValue(Move m);
+  // Whether the side to move, in check at the root, has no escape from a
+  // mate, as a checkmate search of a fixed budget proves; it runs to that
+  // budget (or a stop asked for) whatever the time left, as the answer of a
+  // search cut short takes that verdict before any value.
+  template <Player P>
+  bool matedAtRoot();
   // The root's settled move of the best value for the side to move, none
   // when no move is settled; the others go to `open` when it is given.
   template <Player P>

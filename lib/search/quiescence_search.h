@@ -83,7 +83,7 @@ template <class E>
 class QuiescenceSearch {
  public:
   using Binding = QuiescenceEval<E>;
-  static constexpr int STOP_INTERVAL = 256;
+  static constexpr int STOP_INTERVAL = 32;
 
   QuiescenceSearch(SearchState2Core& state, SimpleHashTable& table);
 

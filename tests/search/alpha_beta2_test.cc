@@ -434,7 +434,8 @@ struct TickingClock {
 // count at most a stop interval of quiescence nodes per read. The answer
 // pass that follows (no root move had a value) keeps to its own allowance:
 // a quarter of the limit and 4,096 nodes more, or a quarter of the time and
-// 10 ms more (five reads).
+// 10 ms more (five reads), besides the near-free values it gives every
+// move first (a node or two of take-backs each, and no clock read).
 TEST_F(AlphaBeta2Test, TheLimitsEndALongQuiescenceSearch) {
   const state::NumEffectState s(test::fromSfen(kHandsFull));
   const auto check = [&]<class E>(E*) {
@@ -455,7 +456,9 @@ TEST_F(AlphaBeta2Test, TheLimitsEndALongQuiescenceSearch) {
                                     [&](AlphaBeta2<E>& searcher) { searcher.setEnvironment(TickingClock::make()); });
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(test::isLegalMove(s, o.move)) << o.move;
-    EXPECT_LE(o.nodes, (60 / 5 + 1 + (60 / 4 + AnswerPassLimits::MS) / 5 + 1) * interval);
+    MoveVector legal;
+    move_generator::listLegalMoves(s, legal);
+    EXPECT_LE(o.nodes, (60 / 5 + 1 + (60 / 4 + AnswerPassLimits::MS) / 5 + 1) * interval + 3 * legal.size());
   };
   {
     SCOPED_TRACE("progress");
@@ -895,14 +898,17 @@ TEST_F(AlphaBeta2Test, APlayerWhoseSearchHasNoParallelObjectStillPlaysALegalMove
 // A search that ends before its first iteration does (no time left, a
 // stop asked for before the start) still answers with the best move it
 // knows. With no time left the root's quiescence pass still runs its
-// first nodes, and then the answer pass values the root moves (each
-// position after one by the quiescence search, to depth 2): the answer is
-// the move an earlier search chose where it holds (its value within a
-// first move's threshold of the quiescence pass's value), else the best of
-// them, with the value and line that pass printed for it, and it is the
-// best by an independent count of the same values. A stop asked
-// for before the start holds: nothing is searched, and the answer is the
-// table's move, else a legal move of the root's order.
+// first nodes, and then the answer pass values the root moves (near-free
+// values first, then the positions after the best of them by the
+// quiescence search, to depth 2): the answer is the move an earlier search
+// chose where it holds (its value within a first move's threshold of the
+// quiescence pass's value), else the best of them, with the value and line
+// that pass printed for it, and it is the best by an independent count of
+// the same values. The clock stands still there, so that the pass's
+// allowance (the time's end, and 10 ms) never passes and the answer is the
+// same on any machine, however busy. A stop asked for before the start
+// holds: nothing is searched, and the answer is the table's move, else a
+// legal move of the root's order.
 TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItKnows) {
   const state::NumEffectState s(test::fromSfen(kMiddleGame));
   MoveVector legal;
@@ -917,6 +923,14 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
     };
   };
   const auto stop = [](Search& searcher) { searcher.stopNow(); };
+  const auto still = [](const std::function<void(Search&)>& then) {
+    return [then](Search& searcher) {
+      SearchTimerEnvironment e = SearchTimerEnvironment::standard();
+      e.now = [] { return int64_t{1000}; };
+      searcher.setEnvironment(e);
+      if (then) then(searcher);
+    };
+  };
   struct Case {
     const char* name;
     int64_t ms;  // standard and maximum time; below 0 the first test of the clock ends the search
@@ -924,9 +938,9 @@ TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItK
     Move expected;  // MOVE_INVALID: any legal move
   };
   const Case cases[] = {
-      {"no time", -1, {}, MOVE_INVALID},
-      {"no time, the table's move", -1, seed(tableMove), MOVE_INVALID},
-      {"no time, a foreign move in the table", -1, seed(foreign), MOVE_INVALID},
+      {"no time", -1, still({}), MOVE_INVALID},
+      {"no time, the table's move", -1, still(seed(tableMove)), MOVE_INVALID},
+      {"no time, a foreign move in the table", -1, still(seed(foreign)), MOVE_INVALID},
       {"stopped before the start", NO_TIME, stop, MOVE_INVALID},
       {"stopped before the start, the table's move", NO_TIME,
        [&](Search& searcher) {
@@ -1378,8 +1392,9 @@ bool headsTheLastEngineLine(Move answer, const std::string& out) {
 // the first line is out, that every move but 7i8h loses (as a search of the
 // game with a 70 ms budget finds), so that the next root search has 7i8h
 // alone to search, and finds that it loses too. The answer then carries
-// the loss that search proved, without a line: not the last line printed,
-// whose value was no loss. Every engine line plays from the root too.
+// the loss that search proved, without a line, and the search reports it
+// so as its last engine line (the lines before had no loss). Every engine
+// line plays from the root too.
 TEST_F(AlphaBeta2Test, TheAnswerComesWithTheValueAndLineOfItsOwnRootSearch) {
   const auto check = [](const game_playing::GameState& game, const test::PrintedSearch& p) {
     EXPECT_EQ(p.result.move, p.move);
@@ -1416,7 +1431,12 @@ TEST_F(AlphaBeta2Test, TheAnswerComesWithTheValueAndLineOfItsOwnRootSearch) {
     EXPECT_TRUE(p.result.pv.empty());
     EXPECT_EQ(p.result.value, pawnHundredths(-199999998, ProgressEval::captureValue(newPtypeO(WHITE, PAWN))));
     // BLACK to move: the engine lines' scores are BLACK's view too.
-    EXPECT_FALSE(headsTheLastEngineLine(p.move, p.out) && test::engineLines(p.out).back().score == p.result.value);
+    const std::vector<test::EngineLine> lines = test::engineLines(p.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(headsTheLastEngineLine(p.move, p.out));
+    EXPECT_EQ(lines.back().score, p.result.value);
+    EXPECT_EQ(lines.back().moves.size(), 1u);
+    EXPECT_NE(lines[lines.size() - 2].score, p.result.value);
     EXPECT_TRUE(test::claimHolds<ProgressEval>(s, p.move, p.result.value));
   }
 }

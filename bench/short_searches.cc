@@ -14,9 +14,13 @@
 // claims a confirmed win), the answers that end the game in a draw by
 // repetition while the side to move is ahead and those that leave such a
 // draw while it is behind, the answers far below the best answer of a
-// longer search, the milliseconds of the player's first search in the
+// longer search, the answers that give a piece away where the longer
+// search's does not, the answers that came later than 1.25 times the
+// budget and 20 ms, the milliseconds of the player's first search in the
 // process and the seconds; then the same counts of the new kinds for each
-// table size, and the far-below answers for each range of budgets. Every
+// table size, and for each range of budgets the far-below answers, the
+// answers given a piece away and too late, and the median and largest time
+// of an answer. Every
 // answer that was neither a legal move nor a resignation, every answer with
 // no node searched or that no search valued, every claim, near-win and
 // threat not confirmed, every value not the move's, every mate in one
@@ -74,6 +78,13 @@
 // search to 600 above (values beyond the threats count as the threat's).
 // These are counted for each table size and for each range of budgets.
 //
+// An answer gives a piece away when its static exchange loses a knight's
+// worth or more, and that of the move the longer search answers does not.
+//
+// An answer's time is that of the player's whole call (its set-up
+// included); its first search in the process (which builds the table) is
+// not counted late.
+//
 // A side is ahead or behind by at least five in material (board and hands,
 // pawn 1, lance 3, knight 4, silver 5, gold 6, bishop 8, rook 10, a
 // promoted piece as what it was).
@@ -85,6 +96,9 @@
 //   --record FILE       every ply of a CSA record (may be repeated)
 //   --seed N            of the budgets, sizes and positions (default 1)
 //   --threads N         search threads (default one per processor)
+//   --kept              each table size's player keeps its table from one
+//                       search to the next (as a player in a game does);
+//                       else every search gets a new one
 //   --verbose           the library's own diagnostics on standard error
 #include <algorithm>
 #include <chrono>
@@ -100,6 +114,8 @@
 #include <vector>
 
 #include "checkmate/dual_checkmate_searcher.h"
+#include "core/piece_value_table.h"
+#include "eval/see.h"
 #include "eval/ml_open_mid_ending_eval.h"
 #include "eval/progress_eval.h"
 #include "game_playing/game_state.h"
@@ -125,6 +141,7 @@ struct Options {
   int count = 1000, minMs = 1, maxMs = 50;
   unsigned seed = 1;
   int threads = 0;
+  bool kept = false;
   std::vector<int> tables{0, 1, 15, 16, 1000, 100000, 1000000};
   std::vector<std::string> records;
   std::string file;
@@ -189,7 +206,7 @@ int32_t moveValue(game_playing::SearchPlayer& confirm, const GamePosition& p, Mo
 }
 
 // The move that it answers in the position, searched to 1000.
-Move longerAnswer(game_playing::SearchPlayer& confirm, const GamePosition& p) {
+Move longerAnswerOf(game_playing::SearchPlayer& confirm, const GamePosition& p) {
   return freshSearch(confirm, p, MOVE_INVALID, 1000).move;
 }
 
@@ -287,7 +304,7 @@ int materialLead(const state::NumEffectState& s) {
 
 const char* const USAGE =
     "usage: short_searches [--players P,P,...] [--count N] [--ms MIN,MAX] [--tables N,N,...] [--record CSA]...\n"
-    "                      [--seed N] [--threads N] [--verbose] [FILE]\n";
+    "                      [--seed N] [--threads N] [--kept] [--verbose] [FILE]\n";
 
 Options parse(int argc, char** argv) {
   Options o;
@@ -312,6 +329,8 @@ Options parse(int argc, char** argv) {
       o.seed = static_cast<unsigned>(tools::parseInteger(a, value(), 0, 4294967295));
     } else if (a == "--threads") {
       o.threads = static_cast<int>(tools::parseInteger(a, value(), 1, Config::MaxThreads));
+    } else if (a == "--kept") {
+      o.kept = true;
     } else if (a == "--verbose") {
       tools::setVerbose(true);
     } else if (!a.empty() && a[0] == '-') {
@@ -347,11 +366,22 @@ int main(int argc, char** argv) {
     if (o.threads > 0) Config::setConcurrency(o.threads);
     bool allLegal = true;
     for (const std::string& name : o.players) {
-      const std::unique_ptr<game_playing::ComputerPlayer> made = bench::makePlayer(name);
-      auto& player = dynamic_cast<game_playing::SearchPlayer&>(*made);
-      auto own = std::make_unique<search::CountRecorder>();
-      const search::CountRecorder& counts = *own;
-      player.setRecorder(std::move(own));
+      // One player, or with --kept one for each table size, each with its
+      // own counters; a player's first search builds what it keeps.
+      struct Searching {
+        std::unique_ptr<game_playing::ComputerPlayer> made;
+        const search::CountRecorder* counts = nullptr;
+        bool searched = false;
+      };
+      std::vector<Searching> searching(o.kept ? o.tables.size() : 1);
+      for (size_t t = 0; t < searching.size(); ++t) {
+        searching[t].made = bench::makePlayer(name);
+        auto own = std::make_unique<search::CountRecorder>();
+        searching[t].counts = own.get();
+        auto& player = dynamic_cast<game_playing::SearchPlayer&>(*searching[t].made);
+        player.setRecorder(std::move(own));
+        if (o.kept) player.setTableLimit(o.tables[t], 0);
+      }
       const std::unique_ptr<game_playing::ComputerPlayer> confirmMade = bench::makePlayer(name);
       auto& confirm = dynamic_cast<game_playing::SearchPlayer&>(*confirmMade);
       confirm.setNodeCountHardLimit(100000);
@@ -378,8 +408,14 @@ int main(int argc, char** argv) {
       };
       std::vector<BySize> bySize(o.tables.size());
       BySize all;
-      // Of each range of budgets: searches and far-below answers.
-      std::map<size_t, std::pair<int, int>> byBudget;
+      // Of each range of budgets: searches, far-below answers, answers that
+      // give a piece away and late ones, and the times of the answers.
+      struct ByBudget {
+        int searches = 0, farBelow = 0, givenAway = 0, late = 0;
+        std::vector<double> ms;
+      };
+      std::map<size_t, ByBudget> byBudget;
+      int givenAway = 0, late = 0;
       double firstMs = 0;
       const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < o.count; ++i) {
@@ -397,7 +433,9 @@ int main(int argc, char** argv) {
         for (Move m : p.moves) game.playMove(m);
         MoveVector moves;
         move_generator::listLegalMoves(game.state(), moves);
-        player.setTableLimit(tableSize, 0);
+        Searching& searcher = searching[o.kept ? sizeIndex : 0];
+        auto& player = dynamic_cast<game_playing::SearchPlayer&>(*searcher.made);
+        if (!o.kept) player.setTableLimit(tableSize, 0);
         // The engine lines the search prints: each root move it valued, with
         // its value and line.
         std::ostringstream printed;
@@ -405,10 +443,14 @@ int main(int argc, char** argv) {
         Config::setSearchFlag(true);
         const auto searchStart = std::chrono::steady_clock::now();
         const game_playing::SearchResult r = player.searchForSeconds(game, game_playing::TimeAssigned{ms, ms});
+        const double answerMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - searchStart).count();
         Config::setSearchFlag(false);
         std::cout.rdbuf(shown);
-        if (i == 0)
-          firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - searchStart).count();
+        if (i == 0) firstMs = answerMs;
+        const bool firstOfPlayer = !searcher.searched;
+        searcher.searched = true;
+        const search::CountRecorder& counts = *searcher.counts;
         const uint64_t nodes = counts.nodeCount() + counts.quiescenceCount();
         const auto where = [&] {
           return " at " + p.where + ", " + std::to_string(ms) + " ms, table " + std::to_string(tableSize);
@@ -487,19 +529,46 @@ int main(int argc, char** argv) {
                       << " is not the move's value, " << value << where() << "\n";
           }
         }
-        auto& budget = byBudget[budgetRange(ms)];
-        ++budget.first;
-        if (answerLegal && !mates && !ends(r.move) && !repeats(r.move)) {
+        ByBudget& budget = byBudget[budgetRange(ms)];
+        ++budget.searches;
+        budget.ms.push_back(answerMs);
+        if (!firstOfPlayer && answerMs > 1.25 * static_cast<double>(ms) + 20) {
+          ++late;
+          ++budget.late;
+          std::cout << name << ": " << record::usi::moveToString(r.move) << " came after " << answerMs << " ms"
+                    << where() << "\n";
+        }
+        const auto longerAnswer = [&]() {
           auto longer = longerAnswers.find(&p);
-          if (longer == longerAnswers.end()) longer = longerAnswers.emplace(&p, longerAnswer(confirm, p)).first;
-          const Move best = longer->second;
+          if (longer == longerAnswers.end()) longer = longerAnswers.emplace(&p, longerAnswerOf(confirm, p)).first;
+          return longer->second;
+        };
+        if (answerLegal && !mates) {
+          const PieceMask none;
+          const int knight = eval::pieceValue(newPtypeO(BLACK, KNIGHT));
+          const auto givesAway = [&](Move m) {
+            return eval::StaticExchange::see(game.state(), m, none, none) <= -knight;
+          };
+          if (givesAway(r.move)) {
+            const Move best = longerAnswer();
+            if (!(std::find(moves.begin(), moves.end(), best) != moves.end() && givesAway(best))) {
+              ++givenAway;
+              ++budget.givenAway;
+              std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
+                        << " gives a piece away where " << record::usi::moveToString(best) << " does not"
+                        << where() << "\n";
+            }
+          }
+        }
+        if (answerLegal && !mates && !ends(r.move) && !repeats(r.move)) {
+          const Move best = longerAnswer();
           if (best != r.move && std::find(moves.begin(), moves.end(), best) != moves.end()) {
             const auto clamped = [&](int32_t v) { return std::clamp(v, -limits.threat, limits.threat); };
             const int32_t own = clamped(valueOf(p, r.move, 600)), other = clamped(valueOf(p, best, 600));
             const int32_t below = turn == BLACK ? other - own : own - other;
             if (below >= 1500) {
               add(&BySize::farBelow);
-              ++budget.second;
+              ++budget.farBelow;
               std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value << " is "
                         << below << " below " << record::usi::moveToString(best) << where() << "\n";
             }
@@ -534,8 +603,8 @@ int main(int argc, char** argv) {
                 << "\tnear-wins " << all.nearWins
                 << "\tthreats " << all.threats << "\tnot the move's " << all.notTheMoves << "\tmate in one "
                 << mateInOne << "\tmissed " << missed << "\tdraws ahead " << drawsAhead << "\tdraws left behind "
-                << drawsLeftBehind << "\tfar below " << all.farBelow << "\tfirst ms " << firstMs << "\tseconds "
-                << seconds << std::endl;
+                << drawsLeftBehind << "\tfar below " << all.farBelow << "\tgiven away " << givenAway << "\tlate "
+                << late << "\tfirst ms " << firstMs << "\tseconds " << seconds << std::endl;
       for (size_t t = 0; t < o.tables.size(); ++t) {
         const BySize& b = bySize[t];
         std::cout << name << "\ttable " << o.tables[t] << "\tsearches " << b.searches << "\tunsearched "
@@ -544,9 +613,12 @@ int main(int argc, char** argv) {
                   << "\tnot the move's " << b.notTheMoves << "\tmissed " << b.missed << "\tfar below " << b.farBelow
                   << std::endl;
       }
-      for (const auto& [range, counts] : byBudget)
-        std::cout << name << "\tbudget " << budgetRangeText(range) << "\tsearches " << counts.first << "\tfar below "
-                  << counts.second << std::endl;
+      for (auto& [range, b] : byBudget) {
+        std::sort(b.ms.begin(), b.ms.end());
+        std::cout << name << "\tbudget " << budgetRangeText(range) << "\tsearches " << b.searches << "\tfar below "
+                  << b.farBelow << "\tgiven away " << b.givenAway << "\tlate " << b.late << "\tmedian ms "
+                  << b.ms[b.ms.size() / 2] << "\tmax ms " << b.ms.back() << std::endl;
+      }
       allLegal = allLegal && other == 0 && all.unsearched == 0 && all.unvalued == 0;
     }
     return allLegal ? 0 : 1;

@@ -29,10 +29,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -219,7 +221,7 @@ int main(int argc, char** argv) {
       for (const Case& c : CASES) chosen.push_back(&c);
     char pattern[] = "/tmp/long_texts_XXXXXX";
     const char* folder = mkdtemp(pattern);
-    if (!folder) throw kiv::tools::InputError("cannot make a folder in /tmp");
+    if (!folder) throw kiv::tools::InputError(std::string("cannot make a folder in /tmp: ") + std::strerror(errno));
     kiv::tools::print("%-20s %8s %12s %9s %9s\n", "case", "file_MB", "busy_ms", "base_MB", "peak_MB");
     std::cout.flush();
     for (const Case* c : chosen) {

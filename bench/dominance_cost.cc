@@ -17,7 +17,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -27,6 +26,7 @@
 #include "checkmate/dominance_table.h"
 #include "hash/hash_key.h"
 #include "support/program_input.h"
+#include "support/program_output.h"
 
 #ifndef KIV_BENCH_DATA
 #define KIV_BENCH_DATA "bench/data"
@@ -118,13 +118,14 @@ int main(int argc, char** argv) {
         rusage usage{};
         wait4(child, &status, 0, &usage);
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
-          std::printf("%zu %ld stopped after %u s, peak %.1f MB\n", i + 1, static_cast<long>(n), seconds,
-                      usage.ru_maxrss / 1024.0);
+          kiv::tools::print("%zu %ld stopped after %u s, peak %.1f MB\n", i + 1, static_cast<long>(n), seconds,
+                            usage.ru_maxrss / 1024.0);
           continue;
         }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-          std::printf("%zu %ld failed (%s), peak %.1f MB\n", i + 1, static_cast<long>(n),
-                      WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "non-zero status", usage.ru_maxrss / 1024.0);
+          kiv::tools::print("%zu %ld failed (%s), peak %.1f MB\n", i + 1, static_cast<long>(n),
+                            WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "non-zero status",
+                            usage.ru_maxrss / 1024.0);
           continue;
         }
         std::istringstream is(text);
@@ -133,9 +134,9 @@ int main(int argc, char** argv) {
         is >> answer >> spent >> ms >> before;
         std::getline(is, rest);
         const long peak = usage.ru_maxrss;
-        std::printf("%zu %ld %s %ld %ld %.1f %.1f%s\n", i + 1, static_cast<long>(n), answer.c_str(), spent, ms,
-                    peak / 1024.0, (peak - before) / 1024.0, rest.c_str());
-        std::fflush(stdout);
+        kiv::tools::print("%zu %ld %s %ld %ld %.1f %.1f%s\n", i + 1, static_cast<long>(n), answer.c_str(), spent, ms,
+                          peak / 1024.0, (peak - before) / 1024.0, rest.c_str());
+        std::cout.flush();
       }
     }
     return 0;

@@ -25,6 +25,7 @@
 #include "record/usi.h"
 #include "scratch_folder.h"
 #include "state/num_effect_state.h"
+#include "support/program_input.h"
 
 namespace {
 
@@ -249,11 +250,10 @@ BENCHMARK(updateAfterMove)->Unit(benchmark::kMicrosecond);
 void loadWeightsFile(benchmark::State& st) {
   const bench::ScratchFolder folder;
   const std::string path = folder.path() + "/test-eval.txt";
-  if (std::string error;
-      folder.path().empty() || !misc::replaceDataFile(path, formatWeights(makeWeights(WeightsMode::Random, 2)), error)) {
-    st.SkipWithError("cannot write the weights file");
-    return;
-  }
+  // A file that cannot be written ends the program, saying why.
+  if (folder.path().empty()) throw tools::InputError(folder.why());
+  if (std::string error; !misc::replaceDataFile(path, formatWeights(makeWeights(WeightsMode::Random, 2)), error))
+    throw tools::InputError(error);
   for (auto _ : st) benchmark::DoNotOptimize(loadWeights(path));
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

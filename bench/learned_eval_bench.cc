@@ -33,10 +33,8 @@ const Game& game() {
   static const Game g = [] {
     eval::ml::applyWeights(eval::ml::makeWeights(eval::ml::WeightsMode::Random, 1));
     tools::useDataHome(KIV_DATA_HOME);
-    if (!NewProgress::setUp()) {
-      std::cerr << "no progress weights: run with KAVREL_HOME set to a data home\n";
-      std::exit(1);
-    }
+    if (!NewProgress::setUp())
+      throw tools::InputError("no progress weights: run with KAVREL_HOME set to a data home");
     const record::csa::CsaFile csa(
         (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/data/record/floodgate-2017.csa").string());
     Game g;

@@ -20,6 +20,7 @@
 #include "record/csa_record.h"
 #include "scratch_folder.h"
 #include "state/num_effect_state.h"
+#include "support/program_input.h"
 
 namespace {
 
@@ -149,10 +150,10 @@ void BM_PairFileLoad(benchmark::State& bs) {
   const bench::ScratchFolder folder;
   const std::string file = folder.path() + "/sibling-attack.pair";
   auto raw = std::make_unique<eval::PiecePairRawTable>();
-  if (folder.path().empty() || !eval::PiecePairRawTable::writeFile(*raw, file.c_str())) {
-    bs.SkipWithError("cannot write the pair file");
-    return;
-  }
+  // A file that cannot be written ends the program, saying why.
+  if (folder.path().empty()) throw tools::InputError(folder.why());
+  if (std::string error; !eval::PiecePairRawTable::writeFile(*raw, file.c_str(), &error))
+    throw tools::InputError(error);
   for (auto _ : bs) {
     if (!eval::PiecePairRawTable::readFile(*raw, file.c_str())) bs.SkipWithError("cannot read the pair file");
     eval::PiecePairEval::convertTable(*raw, eval::PiecePairEval::table);

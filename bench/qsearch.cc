@@ -11,7 +11,6 @@
 // The table's minimum record limit decides whether nodes allocate records
 // (-16: every node at depth limit 8; 1: the table only looks up).
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -28,6 +27,7 @@
 #include "search/quiescence_progress.h"
 #include "state/num_effect_state.h"
 #include "support/program_input.h"
+#include "support/program_output.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ void run(const char* name, const char* set, const std::vector<Sample>& positions
     nodes += static_cast<uint64_t>(q.nodeCount());
   }
   hits += table.cacheHit();
-  std::printf(
+  tools::print(
       "%-9s %-8s %5zu positions %10llu nodes %8.3f s %10.0f nodes/s %7.3f allocations/node %9llu table hits"
       " %d table full\n",
       name, set, positions.size(), static_cast<unsigned long long>(nodes), seconds,
@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
     tools::loadProgressEvaluation();
     tools::loadLearnedEvaluation();
     const std::vector<Sample> games = gamePositions();
-    std::printf("depth limit %d, minimum record limit %d; %s: %d positions skipped (no king of the side to move)\n",
-                depth, minimumLimit, file.c_str(), skipped);
+    tools::print("depth limit %d, minimum record limit %d; %s: %d positions skipped (no king of the side to move)\n",
+                 depth, minimumLimit, file.c_str(), skipped);
     run<eval::ProgressEval>("progress", "records", games, depth, minimumLimit);
     run<eval::ml::OpenMidEndingEval>("learned", "records", games, depth, minimumLimit);
     run<eval::ProgressEval>("progress", "usi file", usi, depth, minimumLimit);

@@ -18,7 +18,6 @@
 // analysis and comment), or why it was refused: two runs compare readers.
 // A LIST or FILE that is no file to read (missing, a folder, a pipe or a
 // device) is an error that names it, before anything is printed.
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -32,6 +31,7 @@
 #include "record/csa_notation.h"
 #include "record/record_file.h"
 #include "support/program_input.h"
+#include "support/program_output.h"
 
 namespace {
 
@@ -109,14 +109,14 @@ void dump(const std::string& path) {
   const bool ok = record::readRecordFile(path, bytes, reason) &&
                   load(endsWith(path, ".csa") ? CSA : endsWith(path, ".ki2") ? KI2 : KAKINOKI, bytes, r, reason,
                        record::encodingOfName(path));
-  std::printf("== %s\n", path.c_str());
+  tools::print("== %s\n", path.c_str());
   if (!ok) {
-    std::printf("refused: %s\n", misc::eucJpToUtf8(reason).c_str());
+    tools::print("refused: %s\n", misc::eucJpToUtf8(reason).c_str());
     return;
   }
-  std::printf("black %s\nwhite %s\nversion %s\nheader %s\nresult %d\n", misc::eucJpToUtf8(r.playerName(BLACK)).c_str(),
-              misc::eucJpToUtf8(r.playerName(WHITE)).c_str(), misc::eucJpToUtf8(r.getVersion()).c_str(),
-              misc::eucJpToUtf8(r.header).c_str(), static_cast<int>(r.result));
+  tools::print("black %s\nwhite %s\nversion %s\nheader %s\nresult %d\n", misc::eucJpToUtf8(r.playerName(BLACK)).c_str(),
+               misc::eucJpToUtf8(r.playerName(WHITE)).c_str(), misc::eucJpToUtf8(r.getVersion()).c_str(),
+               misc::eucJpToUtf8(r.header).c_str(), static_cast<int>(r.result));
   std::vector<Move> moves;
   std::vector<int> times;
   std::vector<std::string> comments;
@@ -126,7 +126,7 @@ void dump(const std::string& path) {
     std::string line = record::csa::toText(moves[i]) + " " + std::to_string(times[i]) + " " +
                        std::to_string(analyses[i].value);
     for (Move m : analyses[i].moves) line += " " + record::csa::toText(m);
-    std::printf("%s %s\n", line.c_str(), misc::eucJpToUtf8(comments[i]).c_str());
+    tools::print("%s %s\n", line.c_str(), misc::eucJpToUtf8(comments[i]).c_str());
   }
 }
 
@@ -159,12 +159,14 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-// The texts of the list: its lines that are not empty.
+// The texts of the list: its lines that are not empty, after the byte
+// order mark an editor may have written, which the records' readers drop
+// too.
 std::vector<std::string> readList(const std::string& path) {
   const std::string bytes = tools::readInputFile(path);
   if (const std::string why = misc::whyNoText(bytes); !why.empty()) throw tools::InputError(path + ": " + why);
   std::vector<std::string> texts;
-  misc::TextLines lines(bytes);
+  misc::TextLines lines(std::string_view(bytes).substr(misc::leadingByteOrderMarks(bytes)));
   for (std::string_view line; lines.next(line);)
     if (!line.empty()) texts.emplace_back(line);
   return texts;
@@ -206,13 +208,13 @@ void countReadings(const std::vector<std::string>& texts, bool verbose) {
       }
     }
   }
-  std::printf("%-10s %-12s %8s %8s %8s\n", "encoding", "record", "read", "refused", "wrong");
+  tools::print("%-10s %-12s %8s %8s %8s\n", "encoding", "record", "read", "refused", "wrong");
   for (int e = 0; e < 3; ++e)
     for (size_t k = 0; k < all.size(); ++k) {
       const Count& n = counts[3 * k + e];
-      std::printf("%-10s %-12s %8ld %8ld %8ld\n", encodings[e], all[k].name, n.read, n.refused, n.wrong);
+      tools::print("%-10s %-12s %8ld %8ld %8ld\n", encodings[e], all[k].name, n.read, n.refused, n.wrong);
     }
-  for (const std::string& m : misses) std::printf("%s\n", m.c_str());
+  for (const std::string& m : misses) tools::print("%s\n", m.c_str());
 }
 
 }  // namespace

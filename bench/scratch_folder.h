@@ -4,7 +4,9 @@
 #ifndef KIV_BENCH_SCRATCH_FOLDER_H
 #define KIV_BENCH_SCRATCH_FOLDER_H
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -13,8 +15,12 @@ namespace kiv::bench {
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kiv-bench.XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    std::string pattern = (temporary / "kiv-bench.XXXXXX").string();
+    if (mkdtemp(pattern.data()))
+      path_ = pattern;
+    else
+      why_ = "cannot make a folder in " + temporary.string() + ": " + std::strerror(errno);
   }
   ~ScratchFolder() {
     std::error_code ec;
@@ -25,9 +31,11 @@ class ScratchFolder {
 
   // Empty when the folder could not be made.
   const std::string& path() const { return path_; }
+  // Why the folder could not be made; empty when it was.
+  const std::string& why() const { return why_; }
 
  private:
-  std::string path_;
+  std::string path_, why_;
 };
 
 }  // namespace kiv::bench

@@ -14,7 +14,6 @@
 // the allocations and the node count at the last allocation, then per
 // evaluation and search the totals and the allocations per node.
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -31,6 +30,7 @@
 #include "search/quiescence_progress.h"
 #include "state/num_effect_state.h"
 #include "support/program_input.h"
+#include "support/program_output.h"
 
 namespace {
 
@@ -88,14 +88,14 @@ struct Totals {
   void add(const char* eval, const char* kind, int index, uint64_t n, uint64_t a) {
     nodes += n;
     allocations += a;
-    std::printf("%-9s %-11s #%-3d %9llu nodes %6llu allocations, the last at node %llu\n", eval, kind, index,
-                static_cast<unsigned long long>(n), static_cast<unsigned long long>(a),
-                static_cast<unsigned long long>(a ? lastAllocationNode : 0));
+    tools::print("%-9s %-11s #%-3d %9llu nodes %6llu allocations, the last at node %llu\n", eval, kind, index,
+                 static_cast<unsigned long long>(n), static_cast<unsigned long long>(a),
+                 static_cast<unsigned long long>(a ? lastAllocationNode : 0));
   }
   void print(const char* eval, const char* kind) const {
-    std::printf("%-9s %-11s total %9llu nodes %6llu allocations %.6f allocations/node\n", eval, kind,
-                static_cast<unsigned long long>(nodes), static_cast<unsigned long long>(allocations),
-                nodes ? double(allocations) / nodes : 0.0);
+    tools::print("%-9s %-11s total %9llu nodes %6llu allocations %.6f allocations/node\n", eval, kind,
+                 static_cast<unsigned long long>(nodes), static_cast<unsigned long long>(allocations),
+                 nodes ? double(allocations) / nodes : 0.0);
   }
 };
 

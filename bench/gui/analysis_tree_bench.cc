@@ -66,10 +66,7 @@ struct Searched {
     clock.start();
     tab.runSearch(start, {moves.begin(), moves.end()});
     tick.stop();
-    if (!tab.rootRecord) {
-      std::cerr << "the search left no record of the position\n";
-      std::exit(1);
-    }
+    if (!tab.rootRecord) throw kiv::tools::InputError("the search left no record of the position");
     position = tab.searchTree()->rootPosition();
     for (kiv::Move m : moves) history.push(m);
     std::cerr << "table records " << tab.table()->size() << " of " << tab.table()->capacity() << ", top items "

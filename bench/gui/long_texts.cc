@@ -15,9 +15,11 @@
 #include "analysis/problem_analyzer.h"
 #include "main/main_window.h"
 #include "main/viewer.h"
+#include "misc/data_file.h"
 
 #include "gui_bench_env.h"
 #include "support/program_input.h"
+#include "support/program_output.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
@@ -27,13 +29,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,7 +81,7 @@ const Case CASES[] = {
 // The file of a case in folder; its name.
 std::string writeCase(const Case& c, const std::string& folder) {
   const std::string name = folder + (c.where == Case::PROBLEM ? "/problem.xml" : "/record.csa");
-  std::ofstream out(name, std::ios::binary);
+  std::ostringstream out;
   if (c.where == Case::PROBLEM) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<problem>\n<state>PI\n+\n</state>\n"
            "<moves><move good_move=\"1\">+7776FU</move></moves>\n<comment>";
@@ -102,8 +107,7 @@ std::string writeCase(const Case& c, const std::string& folder) {
     }
     out << "+2726FU\n-8384FU\n";
   }
-  out.close();
-  if (!out) throw kiv::tools::InputError("cannot write " + name);
+  if (std::string error; !kiv::misc::replaceDataFile(name, out.str(), error)) throw kiv::tools::InputError(error);
   return name;
 }
 
@@ -217,9 +221,9 @@ int main(int argc, char** argv) {
       for (const Case& c : CASES) chosen.push_back(&c);
     char pattern[] = "/tmp/long_texts_XXXXXX";
     const char* folder = mkdtemp(pattern);
-    if (!folder) throw kiv::tools::InputError("cannot make a folder in /tmp");
-    std::printf("%-20s %8s %12s %9s %9s\n", "case", "file_MB", "busy_ms", "base_MB", "peak_MB");
-    std::fflush(stdout);
+    if (!folder) throw kiv::tools::InputError(std::string("cannot make a folder in /tmp: ") + std::strerror(errno));
+    kiv::tools::print("%-20s %8s %12s %9s %9s\n", "case", "file_MB", "busy_ms", "base_MB", "peak_MB");
+    std::cout.flush();
     for (const Case* c : chosen) {
       const std::string file = writeCase(*c, folder);
       std::ifstream in(file, std::ios::binary | std::ios::ate);
@@ -255,13 +259,13 @@ int main(int argc, char** argv) {
       if (stopped) {
         char over[32];
         std::snprintf(over, sizeof over, ">%u", seconds * 1000);
-        std::printf("%-20s %8.2f %12s %9s %9.1f\n", c->name, fileMb, over, "-", peakMb);
+        kiv::tools::print("%-20s %8.2f %12s %9s %9.1f\n", c->name, fileMb, over, "-", peakMb);
       } else if (got > 0 && std::sscanf(buffer, "%ld %lf", &base, &busy) == 2) {
-        std::printf("%-20s %8.2f %12.1f %9.1f %9.1f\n", c->name, fileMb, busy, base / 1024.0, peakMb);
+        kiv::tools::print("%-20s %8.2f %12.1f %9.1f %9.1f\n", c->name, fileMb, busy, base / 1024.0, peakMb);
       } else {
-        std::printf("%-20s %8.2f failed (status %d)\n", c->name, fileMb, status);
+        kiv::tools::print("%-20s %8.2f failed (status %d)\n", c->name, fileMb, status);
       }
-      std::fflush(stdout);
+      std::cout.flush();
       std::remove(file.c_str());
     }
     rmdir(folder);

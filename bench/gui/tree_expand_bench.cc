@@ -20,6 +20,7 @@
 #include "record/kifu_file.h"
 
 #include "gui_bench_env.h"
+#include "support/program_input.h"
 #include "support/run_benchmarks.h"
 
 #include <benchmark/benchmark.h>
@@ -43,10 +44,7 @@ const char* const MATE_23 = "sfen l8/1B1k5/n4p1p1/p7s/9/1PP6/P1NPKP1+r1/L2GP4/6+
 void recordPosition(const std::string& path, int plies, kiv::state::SimpleState& start,
                     kiv::stl::vector<kiv::Move>& moves) {
   CsaFile file(RecordPath::fromLibraryPath(path));
-  if (!file.load()) {
-    std::cerr << "cannot read " << path << ": " << file.errorMessage().toStdString() << '\n';
-    std::exit(1);
-  }
+  if (!file.load()) throw kiv::tools::InputError("cannot read " + path + ": " + file.errorMessage().toStdString());
   start = file.initialState();
   const auto& all = file.moves();
   moves.assign(all.begin(), all.begin() + std::min<size_t>(all.size(), static_cast<size_t>(plies)));
@@ -104,10 +102,7 @@ AnalysisViewer* searchedTab(int depthLimit) {
     kiv::stl::vector<kiv::Move> moves;
     recordPosition(TOURNAMENT, 20, start, moves);
     t->runSearch(start, moves);
-    if (!t->rootRecord) {
-      std::cerr << "the search left no record of the position\n";
-      std::exit(1);
-    }
+    if (!t->rootRecord) throw kiv::tools::InputError("the search left no record of the position");
     std::cerr << "search tree, depth limit " << depthLimit << ": " << t->table()->size() << " records, "
               << t->searchTree()->topLevelItemCount() << " top-level items\n";
     return t;
@@ -172,9 +167,8 @@ int main(int argc, char** argv) {
   setUpGuiBenchEnvironment();
   QApplication app(argc, argv);
   // What the viewer loads at its start.
-  if (!kavrel::gui::learnedEvaluationReady() || !kavrel::gui::progressEvaluationReady()) {
-    std::cerr << "the evaluation data could not be read\n";
-    return 1;
-  }
-  return kiv::bench::runBenchmarks(argc, argv);
+  return kiv::bench::runBenchmarks(argc, argv, nullptr, nullptr, [] {
+    if (!kavrel::gui::learnedEvaluationReady() || !kavrel::gui::progressEvaluationReady())
+      throw kiv::tools::InputError("the evaluation data could not be read");
+  });
 }

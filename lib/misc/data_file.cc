@@ -178,9 +178,15 @@ std::string whyNoText(std::string_view text) {
   return "it is no text: a NUL byte at line " + std::to_string(lineOf(text, nul));
 }
 
+size_t leadingByteOrderMarks(std::string_view text) {
+  size_t at = 0;
+  while (text.substr(at, UTF8_BYTE_ORDER_MARK.size()) == UTF8_BYTE_ORDER_MARK) at += UTF8_BYTE_ORDER_MARK.size();
+  return at;
+}
+
 std::string whyNoDataText(std::string_view text) {
   if (std::string why = whyNoText(text); !why.empty()) return why;
-  const size_t mark = text.find("\xef\xbb\xbf");
+  const size_t mark = text.find(UTF8_BYTE_ORDER_MARK);
   if (mark == std::string_view::npos) return "";
   return "it is no plain text: a byte order mark at line " + std::to_string(lineOf(text, mark));
 }

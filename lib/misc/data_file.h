@@ -33,6 +33,14 @@ bool readFileBytes(const std::string& path, std::string& bytes, std::string& rea
 // at "\n", "\r\n" or a lone "\r", whatever the other lines end with.
 std::string whyNoText(std::string_view text);
 
+// The UTF-8 byte order mark, which editors may write at the start of a text.
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xef\xbb\xbf";
+
+// How many bytes of UTF-8 byte order marks `text` begins with, for readers
+// that drop them: a mark written twice (by a program that adds one to a
+// text that has one) is one mark; 0 for none.
+size_t leadingByteOrderMarks(std::string_view text);
+
 // Why `text` cannot be the text of a data file, which is plain ASCII:
 // whyNoText, or "it is no plain text: a byte order mark at line N" for a
 // UTF-8 one; empty when it may be one.

@@ -28,7 +28,6 @@ namespace {
 constexpr size_t CHUNK_BYTES = 64 << 10;
 // How much of the text that is not ASCII the judge of its encoding reads.
 constexpr size_t JUDGED_TEXT_BYTES = 1 << 20;
-constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
 
 // The end of the line of `text` that starts at `from`, and in `next` where
 // the line after it starts; npos when no line end follows in `text`.
@@ -139,13 +138,13 @@ bool RecordText::read(std::string& line, std::string& why) {
   why.clear();
   if (!started) {
     started = true;
-    // A mark written twice (by a program that adds one to a text that has
-    // one) is one mark.
+    // Marks that end what was read may have more of them after them.
     for (;;) {
-      while (buffer.size() - at < BYTE_ORDER_MARK.size() && fill()) {
+      while (buffer.size() - at < misc::UTF8_BYTE_ORDER_MARK.size() && fill()) {
       }
-      if (buffer.compare(at, BYTE_ORDER_MARK.size(), BYTE_ORDER_MARK) != 0) break;
-      at = scanned = at + BYTE_ORDER_MARK.size();
+      const size_t marks = misc::leadingByteOrderMarks(std::string_view(buffer).substr(at));
+      if (marks == 0) break;
+      at = scanned = at + marks;
       textEncoding = encoding::UTF_8;
     }
   }

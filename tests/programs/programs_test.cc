@@ -74,6 +74,11 @@ struct Options {
   rlim_t fileSizeLimit = RLIM_INFINITY;
   bool unprivileged = false;               // as the user nobody when the test runs as root
   std::string tag;                         // tells apart the outputs of programs run at once
+  std::string output;                      // standard output goes there (such as /dev/full) when set
+  // Standard output is a pipe whose reader is gone; SIGPIPE ignored, as
+  // a parent that ignores it leaves it to the programs it starts, or not.
+  bool closedPipe = false;
+  bool ignoreBrokenPipe = false;
 };
 
 // The exit status of a program that could not give up root.
@@ -106,8 +111,18 @@ Started start(const Scratch& scratch, const std::string& name, const std::vector
       const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    const int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-              e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int i = open(in.c_str(), O_RDONLY), e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int o = -1;
+    if (options.closedPipe) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(125);
+      close(ends[0]);
+      o = ends[1];
+      std::signal(SIGPIPE, options.ignoreBrokenPipe ? SIG_IGN : SIG_DFL);
+    } else {
+      o = options.output.empty() ? open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                                 : open(options.output.c_str(), O_WRONLY);
+    }
     dup2(i, 0);
     dup2(o, 1);
     dup2(e, 2);
@@ -799,6 +814,23 @@ TEST(Programs, RecordTextsRefusesBadArgumentsAndFilesNamingThem) {
       << counted.out;
 }
 
+// A list that an editor saved with a byte order mark (once, or twice by a
+// program that adds one to a text that has one) is the same list: its first
+// text is read whole.
+TEST(Programs, RecordTextsCountsAListWithAByteOrderMarkAsTheListWithout) {
+  if (!built("record_texts")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  const std::string texts = "\xe4\xbd\x90\xe8\x97\xa4\n\xe9\x88\xb4\xe6\x9c\xa8\n";  // 佐藤, 鈴木
+  const Outcome plain = run(scratch, "record_texts", {"-v", scratch.write("plain.txt", texts).string()});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.out.find("SHIFT_JIS  CSA N+              2        0        0\n"), std::string::npos) << plain.out;
+  for (const std::string mark : {"\xef\xbb\xbf", "\xef\xbb\xbf\xef\xbb\xbf"}) {
+    const Outcome marked = run(scratch, "record_texts", {"-v", scratch.write("marked.txt", mark + texts).string()});
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, plain.out);
+  }
+}
+
 // ------------------------------------------------------------ data homes
 // A copy of the build's data home, damaged by `damage`.
 fs::path damagedHome(const Scratch& scratch, const std::function<void(const fs::path& data)>& damage) {
@@ -995,6 +1027,111 @@ TEST(Programs, ALongPiecePairTableLoadsWithAWarning) {
   EXPECT_NE(r.err.find("warning: " + (home / "data/sibling-attack.pair").string() + " holds 13770752 bytes"),
             std::string::npos)
       << r.err;
+}
+
+// ------------------------------------------------------------ output
+// Each program's cheapest run that writes on standard output, over a
+// scratch folder of its inputs. The data generator writes files alone (its
+// failed writes are tried above and below).
+struct OutputCase {
+  std::string program;
+  std::vector<std::string> args;
+};
+
+std::vector<OutputCase> outputCases(const Scratch& scratch) {
+  const std::string mate = scratch.write("mate.usi", "sfen 4k4/9/4P4/9/9/9/9/9/9 b G 1\n").string();
+  const std::string game = scratch.write("game.usi", "startpos moves 7g7f 3c3d\n").string();
+  const std::string list = scratch.write("list.txt", "\xe4\xbd\x90\xe8\x97\xa4\n").string();  // 佐藤
+  const std::string record = (fs::path(KIV_TEST_DATA) / "record" / "wcsc31.csa").string();
+  const std::string games = (scratch.dir() / "games").string();
+  std::vector<OutputCase> cases = {
+      {"perft", {"1"}},
+      {"initial_position", {}},
+      {"mate", {"dfpn", "1000", mate}},
+      {"search", {"--threads", "1", "--limit", "100", game}},
+      {"qsearch", {game, "1"}},
+      {"search_allocations", {"--limit", "100", "--quiescence", game, game}},
+      {"dominance_cost", {"--nodes", "100", mate}},
+      {"match", {"--first", "random", "--second", "random", "--games", "1", "--ms", "1", "--out", games}},
+      {"short_searches", {"--players", "progress", "--count", "1", "--ms", "1,1", "--threads", "1", game}},
+      {"answer_lines", {"--players", "progress", "--count", "1", "--ms", "1", "--threads", "1", game}},
+      {"move_times", {"--players", "progress", "--ms", "1", "--every", "100", "--record", record}},
+      {"record_texts", {list}},
+      {"record_texts", {"--dump", record}},
+      {"long_texts", {"comment_64KB_run"}},
+  };
+  // The Google Benchmark programs list their benchmarks.
+  for (const auto& e : fs::directory_iterator(BUILD / "bench")) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > 6 && name.compare(name.size() - 6, 6, "_bench") == 0)
+      cases.push_back({name, {"--benchmark_list_tests"}});
+  }
+  return cases;
+}
+
+// What cannot be written on standard output is a failure that says so,
+// never a success: on a full device every program ends with status 1 and
+// names standard output and why; the same run on a file ends with 0.
+TEST(Programs, OutputThatCannotBeWrittenIsAFailure) {
+  if (!built("perft")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  size_t benchmarks = 0;
+  for (const OutputCase& c : outputCases(scratch)) {
+    if (!built(c.program)) continue;
+    benchmarks += c.program.find("_bench") != std::string::npos;
+    const std::string what = describe(c.program, c.args);
+    const Outcome good = run(scratch, c.program, c.args);
+    EXPECT_EQ(good.status, 0) << what << "\n" << good.err;
+    EXPECT_FALSE(good.out.empty()) << what;
+    Options full;
+    full.output = "/dev/full";
+    expectRefused(run(scratch, c.program, c.args, full), what + " > /dev/full",
+                  c.program + ": cannot write standard output: No space left on device\n");
+  }
+  EXPECT_GE(benchmarks, 12u);
+}
+
+// A Google Benchmark program's own flags: its help ends the program inside
+// the library, and its report file (--benchmark_out) is an output too.
+TEST(Programs, ABenchmarksHelpAndReportFileAreOutputs) {
+  if (!built("movegen_bench")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  Options full;
+  full.output = "/dev/full";
+  expectRefused(run(scratch, "movegen_bench", {"--help"}, full), "movegen_bench --help > /dev/full",
+                "movegen_bench: cannot write standard output: No space left on device\n");
+  const Outcome help = run(scratch, "movegen_bench", {"--help"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_NE(help.out.find("benchmark"), std::string::npos) << help.out;
+  // One benchmark, once.
+  const std::vector<std::string> one{"--benchmark_filter=^pseudoLegalMoves$", "--benchmark_min_time=0.001"};
+  for (const char* format : {"json", "console", "csv"}) {
+    std::vector<std::string> args = one;
+    args.push_back(std::string("--benchmark_out_format=") + format);
+    const fs::path report = scratch.dir() / (std::string("report.") + format);
+    args.push_back("--benchmark_out=" + report.string());
+    const Outcome r = run(scratch, "movegen_bench", args);
+    EXPECT_EQ(r.status, 0) << describe("movegen_bench", args) << "\n" << r.err;
+    EXPECT_NE(readAll(report).find("pseudoLegalMoves"), std::string::npos) << format << "\n" << r.out;
+    args.back() = "--benchmark_out=/dev/full";
+    expectRefused(run(scratch, "movegen_bench", args), describe("movegen_bench", args),
+                  "movegen_bench: cannot write /dev/full: No space left on device\n");
+  }
+}
+
+// A reader that is gone: a program ends by SIGPIPE, as programs that write
+// on a pipe do, or, where SIGPIPE is ignored, with status 1 saying why.
+TEST(Programs, OutputToAPipeWithoutAReader) {
+  if (!built("perft")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  Options o;
+  o.closedPipe = true;
+  const Outcome killed = run(scratch, "perft", {"1"}, o);
+  EXPECT_EQ(killed.signal, SIGPIPE) << killed.err;
+  EXPECT_EQ(killed.err, "");
+  o.ignoreBrokenPipe = true;
+  expectRefused(run(scratch, "perft", {"1"}, o), "perft 1 | (closed)",
+                "perft: cannot write standard output: Broken pipe\n");
 }
 
 // ------------------------------------------------------------ writing

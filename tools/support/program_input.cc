@@ -19,26 +19,29 @@
 #include "record/record_file.h"
 #include "record/usi.h"
 #include "search/move_generator.h"
+#include "support/program_output.h"
 
 namespace kiv::tools {
 
 int runProgram(const char* name, const char* usage, int argc, char** argv, const std::function<int()>& body) {
+  watchStandardOutput(name);
+  int status = 1;
   try {
     for (int i = 1; i < argc; ++i)
       if (argv[i][0] == '\0')
         throw UsageError("argument " + std::to_string(i) + " is empty" +
                          (i > 1 && argv[i - 1][0] == '-' ? std::string(" (after ") + argv[i - 1] + ")" : ""));
-    return body();
+    status = body();
   } catch (const UsageError& e) {
     std::cerr << name << ": " << e.what() << "\n";
     if (usage) std::cerr << usage;
-    return 2;
+    status = 2;
   } catch (const std::exception& e) {
     std::cerr << name << ": " << e.what() << "\n";
   } catch (...) {
     std::cerr << name << ": unknown error\n";
   }
-  return 1;
+  return checkedStatus(status);
 }
 
 namespace {

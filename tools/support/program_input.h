@@ -30,7 +30,8 @@ struct UsageError : InputError {
 // Runs `body` and returns its status. Any exception ends the program with
 // "NAME: message" on standard error, status 2 and the usage for a
 // UsageError, status 1 otherwise. An empty argument is a UsageError before
-// `body` runs.
+// `body` runs. Standard output is watched (program_output.h): a body that
+// ends with 0 ends with 1 where some of what it wrote was lost.
 int runProgram(const char* name, const char* usage, int argc, char** argv, const std::function<int()>& body);
 
 // The value that follows the option argv[i]; i moves past it. A UsageError

@@ -485,7 +485,7 @@ TEST(Programs, ShortSearchesCountResignationsApart) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("progress\tsearches 5\tbudgets 60000-60000 ms\tlegal 0\tresigned 5\tother 0\tunsearched 0\t"
                        "unvalued 0\tclaims 5\tunconfirmed 0\tnear-wins 0\tthreats 0\tnot the move's 0\tmate in one 0\t"
-                       "missed 0\tdraws ahead 0\tdraws left behind 0\tfar below 0\tfirst ms "),
+                       "missed 0\tdraws ahead 0\tdraws left behind 0\tfar below 0\tgiven away 0\tlate 0\tfirst ms "),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("not a legal move"), std::string::npos) << r.out;

@@ -52,7 +52,7 @@ Options parse(int argc, char** argv) {
     if (a == "--players") {
       o.players = bench::searchPlayerNames(a, value());
       for (const std::string& p : o.players)
-        if (p == "AlphaBeta3") throw tools::UsageError("--players: AlphaBeta3 prints no engine lines");
+        if (!bench::printsEngineLines(p)) throw tools::UsageError("--players: " + p + " prints no engine lines");
     } else if (a == "--threads") {
       o.threads = tools::parseIntegerList(a, value(), 1, Config::MaxThreads);
     } else if (a == "--count") {

@@ -31,6 +31,11 @@ inline std::unique_ptr<game_playing::ComputerPlayer> makePlayer(const std::strin
   throw tools::UsageError("unknown player " + name + " (random, progress, learned, AlphaBeta3)");
 }
 
+// Whether the search player prints engine lines ("info ... score cp ...
+// pv ...") while the engine output is on: the AlphaBeta2 players do;
+// AlphaBeta3 prints none.
+inline bool printsEngineLines(const std::string& name) { return name != "AlphaBeta3"; }
+
 // The search players of a comma-separated list (progress, learned,
 // AlphaBeta3); a UsageError names `option` and any other name.
 inline std::vector<std::string> searchPlayerNames(const std::string& option, const std::string& text) {

@@ -28,16 +28,26 @@
 // printed too. Exits with 1 when an answer was neither a legal move nor a
 // resignation, was given with no node searched, or no search valued it.
 //
-// No search valued an answer when the move with its value and line is none
-// of the engine lines ("info ... score cp ... pv ...") that the search
-// printed, where the side to move had more than one legal move and the
-// answer neither mates at once nor ends the game nor enters a position the
-// game had (the rules value those), nor claims a win or a loss that is
-// confirmed (where every move loses, the search plays on with one).
+// No search valued an answer of a player that prints engine lines (the
+// AlphaBeta2 players, progress and learned) when the move with its value
+// and line is none of the engine lines ("info ... score cp ... pv ...")
+// that the search printed. AlphaBeta3 prints none: it answers the best move
+// of its last root search that ended, with that root search's value and
+// line, and where none ended, the best move it knew, with no value; no
+// search valued its answer where none ended (its own table, which each of
+// its searches empties first, then holds no entry of the root, which each
+// root search stores as it ends). Both only where the side to move had more
+// than one legal move and the answer neither mates at once nor ends the
+// game nor enters a position the game had (the rules value those), nor
+// claims a win or a loss that is confirmed (where every move loses, the
+// search plays on with one).
 //
 // No node searched: the player's node counter (alpha-beta and quiescence
 // nodes) is 0 after the search, and the answer is neither a move that mates
 // at once, nor a declared win, nor a confirmed claim, which need none.
+// AlphaBeta3 starts the counter again with each root search: it then holds
+// the nodes of its last one, which are 0 only where it searched no root
+// move.
 //
 // A claim is confirmed by the rules (a mate on the board, no legal move, a
 // repetition the game's rules decide, a declared win) or by the dominance
@@ -45,16 +55,20 @@
 // mate of the side to move, a loss by a mate of the other side after the
 // answer (after every legal move, for a resignation). A claim is a value at
 // or beyond the searches' proven values (199999998 in an evaluation's
-// units: a mate, a rule); a near-win one beyond 125000000 (the graded loss
-// of a node whose every move loses, 150000000 and more, and the same for a
-// side's own perpetual check before the fourth occurrence); a threat one
+// units: a mate, a rule; for AlphaBeta3, whose mates lie within two a ply
+// of it, 199999998 less two for each of its 64 plies); a near-win one
+// beyond 125000000 (the graded loss of a node whose every move loses,
+// 150000000 and more, and the same for a side's own perpetual check before
+// the fourth occurrence; AlphaBeta3 has no such values); a threat one
 // beyond 90000000 (the quiescence search's unmet threat of mate,
-// 100000000). Near-wins and threats are confirmed as claims are; a threat
-// of the side to move also where, after the answer, the dominance checkmate
-// searcher proves that it would mate were it to move again.
+// 100000000; for AlphaBeta3 its quiescence search's mate, a side in check
+// without an evasion, 100000000 less two a ply). Near-wins and threats are
+// confirmed as claims are; a threat of the side to move also where, after
+// the answer, the dominance checkmate searcher proves that it would mate
+// were it to move again.
 //
 // The played move's value: the answer's position after the move, searched
-// again by a fresh player of the same evaluation with one thread, a table of
+// again by a fresh player of the same kind with one thread, a table of
 // 1,000,000 records and no time limit (100,000 nodes at most), gives the
 // move values of its own: to limit 0 (the quiescence search alone, as the
 // quiescence pass that starts every search values the move), to 600 and
@@ -72,7 +86,7 @@
 // An answer is far below the best answer of a longer search when the
 // position after it is worth 1,500 hundredths of a pawn or more less to the
 // side to move than the position after the move that a longer search of
-// the same position answers: a fresh player of the same evaluation with one
+// the same position answers: a fresh player of the same kind with one
 // thread, a table of 1,000,000 records, no time limit and at most 100,000
 // nodes, to limit 1000 (after 600); both positions are valued by the fresh
 // search to 600 above (values beyond the threats count as the threat's).
@@ -125,6 +139,7 @@
 #include "move_generator/legal_moves.h"
 #include "record/usi.h"
 #include "search/alpha_beta2.h"
+#include "search/alpha_beta3.h"
 #include "search/count_recorder.h"
 #include "search/search_timer.h"
 #include "support/engine_lines.h"
@@ -174,11 +189,13 @@ int32_t hundredths(const std::string& player, int value) {
 
 // Values in hundredths of a pawn from BLACK's view at or beyond these claim
 // a win or a loss (the searches' proven values: a mate, a rule of the
-// game), a near-win (a graded loss) and a threat of mate.
+// game; AlphaBeta3's mates lie within two a ply of the largest), a near-win
+// (a graded loss) and a threat of mate.
 struct Thresholds {
   int32_t claim, nearWin, threat;
   explicit Thresholds(const std::string& player)
-      : claim(hundredths(player, 199999998)),
+      : claim(hundredths(player,
+                         player == "AlphaBeta3" ? 199999998 - 2 * search::AlphaBeta3::MAX_PLY : 199999998)),
         nearWin(hundredths(player, 125000000)),
         threat(hundredths(player, 90000000)) {}
 };
@@ -451,6 +468,13 @@ int main(int argc, char** argv) {
         const bool firstOfPlayer = !searcher.searched;
         searcher.searched = true;
         const search::CountRecorder& counts = *searcher.counts;
+        // AlphaBeta3, which prints no engine lines, answers with the value of
+        // its last root search that ended, when one did: its own table then
+        // holds the root's entry (read before a fresh search empties it).
+        const bool engineLines = bench::printsEngineLines(name);
+        const bool rootSearchEnded =
+            name == "AlphaBeta3" &&
+            search::AlphaBeta3::transpositionTable().find(r.key).limit != search::AlphaBeta3Table::NO_LIMIT;
         const uint64_t nodes = counts.nodeCount() + counts.quiescenceCount();
         const auto where = [&] {
           return " at " + p.where + ", " + std::to_string(ms) + " ms, table " + std::to_string(tableSize);
@@ -502,11 +526,14 @@ int main(int argc, char** argv) {
           return game.repetitionTable().countOccurrences(hash::HashKey(game.state()).afterMove(m)) > 0;
         };
         // A move that no search valued: the answer with its value and line is
-        // none of the engine lines, though the side to move had a choice and
-        // no rule values the move, nor a confirmed claim (every move loses).
+        // none of the engine lines (AlphaBeta3: no root search ended), though
+        // the side to move had a choice and no rule values the move, nor a
+        // confirmed claim (every move loses).
+        const bool valued =
+            engineLines ? tools::isPrinted(tools::engineLines(printed.str()), r.move, r.value, r.pv, turn)
+                        : rootSearchEnded;
         if (answerLegal && moves.size() > 1 && !mates && !ends(r.move) && !repeats(r.move) &&
-            !(claimed && confirmed) &&
-            !tools::isPrinted(tools::engineLines(printed.str()), r.move, r.value, r.pv, turn)) {
+            !(claimed && confirmed) && !valued) {
           add(&BySize::unvalued);
           std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
                     << " is a move no search valued" << where() << "\n";

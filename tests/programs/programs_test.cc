@@ -491,6 +491,71 @@ TEST(Programs, ShortSearchesCountResignationsApart) {
   EXPECT_EQ(r.out.find("not a legal move"), std::string::npos) << r.out;
 }
 
+// Three middle-game positions of real games (bench/data/middle_game.usi),
+// searched by each player as a default run does. AlphaBeta3 prints no
+// engine lines: it answers the best move of its last root search that
+// ended, with that search's value, which no engine line can hold (each of
+// its answers was counted as one no search valued, and the run ended with
+// status 1). Its first root search ends before it ever reads its clock
+// here, so even a budget of 0 ms holds on any machine: every answer is a
+// legal move that a search valued and the run ends with status 0. The
+// AlphaBeta2 players print engine lines; with such budgets a slow machine
+// may cut one of their searches short before a root search ended, so of
+// them only what holds anywhere: each answer is a legal move, and the run
+// fails only for an answer no engine line holds.
+TEST(Programs, ShortSearchesJudgeEachPlayerByWhatItPrints) {
+  if (!built("short_searches")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  const std::string positions =
+      scratch
+          .write("middle.usi",
+                 "startpos moves 2g2f 3c3d 2f2e 8c8d 2e2d 2c2d 2h2d 8d8e 6i7h 4a3b 2d2f P*2c 3i3h 3a4b 7g7f 4c4d "
+                 "3g3f 4b4c 8h7g 7a6b 5i5h 6a5b 6g6f 7c7d 2i3g 6b7c 7i6h 7c6d 6h6g 5a4b 5g5f 1c1d 7g6h 4b3a 1g1f "
+                 "7d7e 1f1e 1d1e P*2d 2c2d 1i1e 1a1e P*2e 2d2e 2f2e L*1a\n"
+                 "startpos moves 2g2f 3c3d 2f2e 8c8d 2e2d 2c2d 2h2d 8d8e 6i7h 4a3b 2d2f P*2c 3i3h 3a4b 7g7f 4c4d "
+                 "3g3f 4b4c 8h7g 7a6b 5i5h 6a5b 6g6f 7c7d 2i3g 6b7c 7i6h 7c6d 6h6g 5a4b 5g5f 1c1d 7g6h 4b3a 1g1f "
+                 "7d7e 1f1e 1d1e P*2d 2c2d 1i1e 1a1e P*2e 2d2e 2f2e L*1a P*2d 2a3c 2e2f P*2e 3g2e 3c2e 2f2e N*3c "
+                 "2e7e 6d7e 7f7e 8e8f 8g8f 3c4e P*1b 1a1b S*2c P*1a N*5e P*2f 5e4c 5b4c 6h4f P*7c 2c3b 3a3b S*2c "
+                 "3b3c\n"
+                 "startpos moves 8g8f 6a6b 2h1h 6c6d 6i6h 8b9b 4i3h 1a1b 6h6i 5c5d 2g2f 4a4b 3h2g 5a4a 2g3f 6b5b "
+                 "8f8e 5d5e 5i4i 5b6c 8e8d 9c9d 6i7h 4b5c 1g1f 7a7b 1h3h 4a5b 2i1g 5e5f 6g6f 5f5g 7g7f 5b4a 8h7g "
+                 "3a4b 8d8c+ 7b8c 1i1h 9b8b 7h6h P*8d\n")
+          .string();
+  // Each of the default players in a process of its own, all at once, with
+  // one search thread.
+  struct Run {
+    std::string player, count, budgets;
+  };
+  const std::vector<Run> runs{{"progress", "2", "5,20"}, {"learned", "2", "5,20"}, {"AlphaBeta3", "4", "0,20"}};
+  std::vector<Started> started;
+  for (const Run& run : runs) {
+    Options o;
+    o.tag = run.player;
+    started.push_back(start(scratch, "short_searches",
+                            {"--players", run.player, "--count", run.count, "--ms", run.budgets, "--threads", "1",
+                             positions},
+                            o));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Run& run = runs[i];
+    const Outcome r = finish(started[i]);
+    EXPECT_FALSE(r.timedOut) << run.player;
+    EXPECT_EQ(r.signal, 0) << run.player << "\n" << r.err;
+    const std::string head = run.player + "\tsearches " + run.count + "\tbudgets " + run.budgets.substr(0, 1) + "-" +
+                             run.budgets.substr(2) + " ms\tlegal " + run.count + "\tresigned 0\tother 0\t";
+    EXPECT_NE(r.out.find(head), std::string::npos) << r.out;
+    if (run.player == "AlphaBeta3") {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_NE(r.out.find(head + "unsearched 0\tunvalued 0\t"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("no search valued"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("no node searched"), std::string::npos) << r.out;
+    } else {
+      EXPECT_TRUE(r.status == 0 || (r.status == 1 && r.out.find("is a move no search valued") != std::string::npos))
+          << r.out << r.err;
+    }
+  }
+}
+
 // BLACK under a mating attack, where a search cut short by its time once
 // answered one root move with another's line: with one thread and with
 // two, every answer's line plays and is a line the search printed, with

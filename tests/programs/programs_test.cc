@@ -499,10 +499,8 @@ TEST(Programs, ShortSearchesCountResignationsApart) {
 // status 1). Its first root search ends before it ever reads its clock
 // here, so even a budget of 0 ms holds on any machine: every answer is a
 // legal move that a search valued and the run ends with status 0. The
-// AlphaBeta2 players print engine lines; with such budgets a slow machine
-// may cut one of their searches short before a root search ended, so of
-// them only what holds anywhere: each answer is a legal move, and the run
-// fails only for an answer no engine line holds.
+// AlphaBeta2 players print engine lines, and whatever cuts their searches
+// short, budgets of 0 ms among them, each answer is one of those lines.
 TEST(Programs, ShortSearchesJudgeEachPlayerByWhatItPrints) {
   if (!built("short_searches")) GTEST_SKIP() << "the benchmarks are not built";
   const Scratch scratch;
@@ -526,7 +524,7 @@ TEST(Programs, ShortSearchesJudgeEachPlayerByWhatItPrints) {
   struct Run {
     std::string player, count, budgets;
   };
-  const std::vector<Run> runs{{"progress", "2", "5,20"}, {"learned", "2", "5,20"}, {"AlphaBeta3", "4", "0,20"}};
+  const std::vector<Run> runs{{"progress", "3", "0,20"}, {"learned", "3", "0,20"}, {"AlphaBeta3", "4", "0,20"}};
   std::vector<Started> started;
   for (const Run& run : runs) {
     Options o;
@@ -544,15 +542,10 @@ TEST(Programs, ShortSearchesJudgeEachPlayerByWhatItPrints) {
     const std::string head = run.player + "\tsearches " + run.count + "\tbudgets " + run.budgets.substr(0, 1) + "-" +
                              run.budgets.substr(2) + " ms\tlegal " + run.count + "\tresigned 0\tother 0\t";
     EXPECT_NE(r.out.find(head), std::string::npos) << r.out;
-    if (run.player == "AlphaBeta3") {
-      EXPECT_EQ(r.status, 0) << r.out << r.err;
-      EXPECT_NE(r.out.find(head + "unsearched 0\tunvalued 0\t"), std::string::npos) << r.out;
-      EXPECT_EQ(r.out.find("no search valued"), std::string::npos) << r.out;
-      EXPECT_EQ(r.out.find("no node searched"), std::string::npos) << r.out;
-    } else {
-      EXPECT_TRUE(r.status == 0 || (r.status == 1 && r.out.find("is a move no search valued") != std::string::npos))
-          << r.out << r.err;
-    }
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(head + "unsearched 0\tunvalued 0\t"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("no search valued"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("no node searched"), std::string::npos) << r.out;
   }
 }
 

@@ -14,13 +14,16 @@
 namespace kiv::checkmate {
 
 namespace {
-// An output stream over a file descriptor it owns.
+// An output stream over a file descriptor it owns. Each output goes to
+// the file at once: the recorder is never destroyed, so no close at exit
+// would write what a buffer still held.
 class FdStream : public std::ostream {
   __gnu_cxx::stdio_filebuf<char> buf;
 
  public:
   explicit FdStream(int fd) : std::ostream(nullptr), buf(fd, std::ios::out) {
     rdbuf(&buf);
+    setf(std::ios::unitbuf);
     if (fd < 0) setstate(std::ios::badbit);
   }
 };
@@ -40,7 +43,9 @@ CheckmateRecorder::PathEntry::PathEntry(const CheckMove* move, const char* l, co
 CheckmateRecorder::CheckmateRecorder() = default;
 
 CheckmateRecorder& CheckmateRecorder::instance() {
-  static CheckmateRecorder recorder;
+  // Never destroyed, as checkmate searches may still report while the
+  // process ends.
+  static CheckmateRecorder& recorder = *new CheckmateRecorder();
   return recorder;
 }
 

@@ -94,11 +94,6 @@ ProofNumberEstimateTable::ProofNumberEstimateTable() : block(new Tables) {
     }
 }
 
-void ProofNumberEstimateTable::release() {
-  delete block;
-  block = nullptr;
-}
-
 unsigned ProofNumberEstimateTable::movedPieceEstimate(const state::NumEffectState& state, Player attacker,
                                                       KingNeighbourInfo info, Position king) const {
   const unsigned l = info.liberties(), mc = info.moveTargets();
@@ -226,7 +221,7 @@ void estimateCheckMove(Player attacker, const state::NumEffectState& state, King
 
 }  // namespace kiv::checkmate
 
-KIV_STARTUP_STEP(PROOF_NUMBER_ESTIMATE_TABLE, [] {
-  kiv::checkmate::proofNumberEstimateTableHolder.build();
-  std::atexit([] { kiv::checkmate::proofNumberEstimateTableHolder.table.release(); });
-});
+// The block is never freed (no handler at exit releases it), as checkmate
+// searches may still read it while the process ends; the holder keeps it
+// reachable.
+KIV_STARTUP_STEP(PROOF_NUMBER_ESTIMATE_TABLE, [] { kiv::checkmate::proofNumberEstimateTableHolder.build(); });

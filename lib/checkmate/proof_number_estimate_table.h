@@ -34,8 +34,8 @@ class ProofNumberEstimateTable {
   Tables* block;
 
  public:
+  // Allocates the block, which is never freed.
   ProofNumberEstimateTable();
-  void release();
   const Tables& tables() const { return *block; }
   const CheckEntry& check(unsigned liberties, Ptype t, int direction) const {
     return block->checkTable[liberties][t][direction];

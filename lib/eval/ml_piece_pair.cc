@@ -146,8 +146,10 @@ void build() {
   }
 }
 
+// Never destroyed, as search threads may still evaluate while the process
+// ends.
 Weights& keptWeights() {
-  static Weights w(PiecePair::DIMENSION);
+  static Weights& w = *new Weights(PiecePair::DIMENSION);
   return w;
 }
 

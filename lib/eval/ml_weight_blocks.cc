@@ -194,8 +194,10 @@ std::vector<WeightBlock> buildBlocks() {
   return blocks;
 }
 
+// Never destroyed, as threads may still read the weights while the process
+// ends.
 const std::vector<WeightBlock>& blockTable() {
-  static const std::vector<WeightBlock> blocks = buildBlocks();
+  static const std::vector<WeightBlock>& blocks = *new std::vector<WeightBlock>(buildBlocks());
   return blocks;
 }
 

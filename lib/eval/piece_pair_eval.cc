@@ -23,8 +23,10 @@ constexpr int N = PIECE_PAIR_DIMENSION;
 
 long fileOffset(int iA, int tA, int iB, int tB) { return ((long(iA) * 32 + tA) * 82 + iB) * 32 + tB; }
 
+// Never destroyed (nor the error below), as a player may still be set up
+// on another thread while the process ends.
 std::string& rememberedFileName() {
-  static std::string name;
+  static std::string& name = *new std::string();
   return name;
 }
 
@@ -63,7 +65,7 @@ Position PiecePairRawTable::positionOfIndex(int squareIndex) {
 
 namespace {
 std::string& lastLoadError() {
-  static std::string error;
+  static std::string& error = *new std::string();
   return error;
 }
 }  // namespace

@@ -17,7 +17,8 @@ NonBlockDelete::NonBlockDelete() : queue_(std::make_shared<Queue>()) {
 }
 
 NonBlockDelete& NonBlockDelete::instance() {
-  // Never destroyed: the exit handler stops the worker and lets the queue go.
+  // Never destroyed: the exit handler stops the worker and drops what is
+  // still queued, but leaves the queue in place.
   static NonBlockDelete* deleter = [] {
     NonBlockDelete* d = new NonBlockDelete();
     created = d;
@@ -50,14 +51,19 @@ void NonBlockDelete::Runner::operator()() const {
 }
 
 void NonBlockDelete::push(std::shared_ptr<void>& ptr) {
-  if (stopping.load()) {
-    ptr.reset();
-    return;
+  {
+    // The flag is tested under the lock, which the exit handler takes after
+    // setting it: what is queued here the handler drops once the worker is
+    // gone, and nothing is queued after that.
+    std::lock_guard<std::mutex> lock(queue_->mutex);
+    if (!stopping.load()) {
+      queue_->entries.emplace_back();
+      queue_->entries.back().swap(ptr);
+      queue_->condition.notify_one();
+      return;
+    }
   }
-  std::lock_guard<std::mutex> lock(queue_->mutex);
-  queue_->entries.emplace_back();
-  queue_->entries.back().swap(ptr);
-  queue_->condition.notify_one();
+  ptr.reset();
 }
 
 void NonBlockDelete::queueRelease(std::shared_ptr<void>& ptr) {
@@ -100,8 +106,11 @@ void NonBlockDelete::shutDown() {
   d->queue_->thread->join();
   delete d->queue_->thread;
   d->queue_->thread = nullptr;
-  // Entries still queued are dropped here, once the worker is gone.
-  d->queue_.reset();
+  // Entries still queued are dropped here, in the exiting thread, once the
+  // worker is gone (a parallel search's object joins its finished workers).
+  // The queue itself stays, with its mutex: a search may still hand over a
+  // table, or empty the queue, while the process ends.
+  deleteAllNow();
 }
 
 }  // namespace kiv::misc

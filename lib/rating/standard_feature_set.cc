@@ -150,8 +150,10 @@ void StandardFeatureSet::addGroups() {
 }
 
 const StandardFeatureSet& StandardFeatureSet::instance() {
-  // A throwing construction leaves the static unbuilt; the next call retries.
-  static const StandardFeatureSet set(false);
+  // A throwing construction leaves the static unbuilt (the new expression
+  // frees what it allocated); the next call retries. Never destroyed, as
+  // search threads may still rate moves while the process ends.
+  static const StandardFeatureSet& set = *new StandardFeatureSet(false);
   return set;
 }
 

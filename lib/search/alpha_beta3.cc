@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "checkmate/one_move_mate.h"
 #include "container/table_full.h"
@@ -152,7 +153,10 @@ struct AlphaBeta3::Shared {
 };
 
 namespace {
-std::unique_ptr<AlphaBeta3::Shared> sharedData;
+// Built by the first searcher and never destroyed (no destructor runs at
+// exit), as a search may still run while the process ends; only
+// releaseShared frees it.
+AlphaBeta3::Shared* sharedData = nullptr;
 AlphaBeta3::Shared& shared() { return *sharedData; }
 AlphaBeta3::Shared* newShared() { return new AlphaBeta3::Shared(); }
 }  // namespace
@@ -162,7 +166,7 @@ AlphaBeta3::Shared* (*AlphaBeta3::allocator)() = newShared;
 
 void AlphaBeta3::releaseShared() {
   nodes = nullptr;
-  sharedData.reset();
+  delete std::exchange(sharedData, nullptr);
 }
 
 AlphaBeta3Table& AlphaBeta3::transpositionTable() { return shared().table; }
@@ -175,7 +179,8 @@ AlphaBeta3::AlphaBeta3(const state::NumEffectState& s, checkmate::DualDfpn&, Sim
     : state(s), recorder(r), table(t) {
   if (!nodes) {
     rating::StandardFeatureSet::instance();
-    sharedData.reset(allocator());
+    Shared* const built = allocator();
+    delete std::exchange(sharedData, built);
     nodes = sharedData->nodes.get();
   }
 }

@@ -2,9 +2,12 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
 
 #include "checkmate/checkmate_recorder.h"
 #include "checkmate/dual_checkmate_searcher.h"
@@ -91,6 +94,34 @@ TEST(CheckmateRecorder, StatisticsPathAndLog) {
   EXPECT_EQ(content, "keep\n");
   std::filesystem::current_path(old);
   std::filesystem::remove_all(dir);
+}
+
+// The recorder is never destroyed, so that checkmate searches may still
+// use it as the process ends; what its log was given is in the file all the
+// same once the process has ended, written or not by a flush.
+TEST(CheckmateRecorder, LogHoldsAllItWasGivenOnceTheProcessEnds) {
+  // The child runs this test again from the start in a fresh process, whose
+  // recorder opened no log before; it takes the folder from its parent.
+  if (!std::getenv("KIV_RECORDER_EXIT_DIR")) {
+    const auto made = std::filesystem::temp_directory_path() / ("kiv-recorder-exit-" + std::to_string(::getpid()));
+    ::setenv("KIV_RECORDER_EXIT_DIR", made.c_str(), 1);
+  }
+  const std::filesystem::path dir = std::getenv("KIV_RECORDER_EXIT_DIR");
+  std::filesystem::create_directories(dir);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::filesystem::current_path(dir);
+        CheckmateRecorder::enableLog(true);
+        CheckmateRecorder::instance().log() << "last line, no flush\n";
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  std::ifstream log(dir / "checkmate.log");
+  const std::string content((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, ";;; -*-mode:outline-*-\n* root\nlast line, no flush\n");
+  std::filesystem::remove_all(dir);
+  ::unsetenv("KIV_RECORDER_EXIT_DIR");
 }
 
 TEST(DualCheckmateSearcher, DoubledNodeLimitSaturates) {

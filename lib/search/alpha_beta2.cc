@@ -1394,8 +1394,8 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::valueEveryMove(Move
   };
   // A near-free value as a search would find it, once three moves tell how
   // much they lose.
-  const auto expected = [&](int quick, int samples) {
-    if (drops < samples || std::abs(quick) > NEAR_WIN) return quick;
+  const auto expected = [&](int quick) {
+    if (drops < 3 || std::abs(quick) > NEAR_WIN) return quick;
     return P == BLACK ? quick - drop : quick + drop;
   };
   try {
@@ -1403,11 +1403,13 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::valueEveryMove(Move
       const Candidate& c = candidates[next];
       if (bestValue != initial) {
         if (next == 1 && priorFirst && betterThan(P, bestValue, threshold)) break;
-        if (!betterThan(P, expected(c.value, 3), bestValue)) break;
+        if (!betterThan(P, expected(c.value), bestValue)) break;
       }
       if (Config::searchFlag()) SearchTimer::printInfoCurrmove(c.move);
       const bool first = bestValue == initial;
-      const int v = this->template searchMove<P>(MoveLogProb(c.move, COST), P == BLACK ? a : alpha,
+      // The window in BLACK's view: the side to move's bound so far, the
+      // other side's its best.
+      const int v = this->template searchMove<P>(MoveLogProb(c.move, COST), P == BLACK ? a : beta,
                                                  P == BLACK ? beta : a, first);
       this->noteSearched(c.move);
       if (!(next == 0 && priorFirst)) noteDrop(c.value, v);
@@ -1421,15 +1423,16 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::valueEveryMove(Move
   } catch (...) {
     // The allowance or a stop asked for: the moves searched before it.
   }
-  // The unsearched move of the best near-free value; the best searched
-  // move stands unless that one, as a search would find it, is better by
-  // what a first move may lose.
+  // The best searched move stands: a near-free value misses what the
+  // opponent does beyond take-backs, so it answers only where no search
+  // ended, or where the only one found the prior move losing more than a
+  // first move may, and worse than that near-free value.
   const Candidate* open = nullptr;
   for (size_t i = next; i < candidates.size(); ++i)
     if (!open || betterThan(P, candidates[i].value, open->value)) open = &candidates[i];
+  const bool onlyPrior = priorFirst && next == 1;
   if (bestValue != initial && !root.searchBest.pv.empty() &&
-      (!open ||
-       betterThan(P, bestValue, firstMoveThreshold(P, expected(open->value, 1), this->eval.progressStage()))))
+      (!open || !onlyPrior || betterThan(P, bestValue, threshold) || !betterThan(P, open->value, bestValue)))
     return root.searchBest;
   if (!open) return std::nullopt;
   AlphaBeta2SharedRoot::RootLine line{open->move, open->value, {}, false};

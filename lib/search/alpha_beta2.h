@@ -372,9 +372,10 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   // value is better than the best searched one and the allowance lasts.
   // A searched `prior` whose value is better than `threshold` for the side
   // to move ends the pass. Answers the best searched move with its value and
-  // line, unless an unsearched move's near-free value is better than that by
-  // what a first move may lose (firstMoveThreshold), or none was searched:
-  // then that move with its near-free value. None without an open move.
+  // line, unless none was searched, or only `prior` was, its value is not
+  // better than `threshold` and an unsearched move's near-free value is
+  // better than it: then the unsearched move of the best near-free value,
+  // with that value. None without an open move.
   template <Player P>
   std::optional<AlphaBeta2SharedRoot::RootLine> valueEveryMove(Move prior, int threshold);
   // The near-free value of the root's move m (BLACK's view): a loss when

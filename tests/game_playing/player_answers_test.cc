@@ -314,6 +314,14 @@ TEST_F(PlayerAnswersTest, NoThreatOfMateThatThePositionDoesNotHold) {
 // takes nothing off the margin), and the answer is one of the engine lines
 // it printed. Before, the pass rated and searched the moves one by one, and
 // the learned player spent 18-20 ms of its thread on every such search.
+// The set-up (before the clock starts) allocates, which ASan slows some
+// twenty times: 0.3 ms in a plain build, 6 ms there; so there its share is
+// six times as much.
+#ifdef __SANITIZE_ADDRESS__
+constexpr double SET_UP_MS = 30;
+#else
+constexpr double SET_UP_MS = 5;
+#endif
 template <class P>
 void expectManyMovesKeepTheirTime(const GameState& game) {
   P player;
@@ -326,7 +334,7 @@ void expectManyMovesKeepTheirTime(const GameState& game) {
       const Printed p = searchPrinted(player, game, TimeAssigned{ms, ms});
       EXPECT_TRUE(test::isLegalMove(game.state(), p.result.move)) << p.result.move;
       EXPECT_TRUE(printedAnswer(game, p));
-      EXPECT_LE(p.threadMs, 1.25 * static_cast<double>(ms) + 15) << record::usi::moveToString(p.result.move);
+      EXPECT_LE(p.threadMs, 1.25 * static_cast<double>(ms) + 10 + SET_UP_MS) << record::usi::moveToString(p.result.move);
     }
 }
 

@@ -908,118 +908,131 @@ TEST_F(AlphaBeta2Test, APlayerWhoseSearchHasNoParallelObjectStillPlaysALegalMove
 // allowance (the time's end, and 10 ms) never passes and the answer is the
 // same on any machine, however busy. A stop asked for before the start
 // holds: nothing is searched, and the answer is the table's move, else a
-// legal move of the root's order.
+// legal move of the root's order. Each side to move in turn: the windows
+// of WHITE's searches are the mirror of BLACK's (once, WHITE's pass
+// searched its moves in a window turned inside out).
 TEST_F(AlphaBeta2Test, ASearchCutShortBeforeItsFirstIterationPlaysTheBestMoveItKnows) {
-  const state::NumEffectState s(test::fromSfen(kMiddleGame));
-  MoveVector legal;
-  move_generator::listLegalMoves(s, legal);
-  ASSERT_GT(legal.size(), 2u);
-  const Move tableMove = legal[legal.size() / 2];
-  // Another side's move in the record, as after a key collision.
-  const Move foreign(Position(3, 3), Position(3, 4), PAWN, PTYPE_EMPTY, false, WHITE);
-  const auto seed = [&](Move m) {
-    return [&s, m](Search& searcher) {
-      searcher.hashTable()->findOrAllocate(hash::HashKey(s), 1000)->setLowerBound(BLACK, 1000, MoveLogProb(m, 100), 0);
+  // The same board with each side to move.
+  for (const Player turn : {BLACK, WHITE}) {
+    SCOPED_TRACE(turn == BLACK ? "black to move" : "white to move");
+    std::string sfen = kMiddleGame;
+    sfen.replace(sfen.find(" b "), 3, turn == BLACK ? " b " : " w ");
+    const state::NumEffectState s(test::fromSfen(sfen));
+    MoveVector legal;
+    move_generator::listLegalMoves(s, legal);
+    ASSERT_GT(legal.size(), 2u);
+    const Move tableMove = legal[legal.size() / 2];
+    // Another side's move in the record, as after a key collision.
+    const Move foreign = turn == BLACK ? Move(Position(3, 3), Position(3, 4), PAWN, PTYPE_EMPTY, false, WHITE)
+                                       : Move(Position(3, 7), Position(3, 6), PAWN, PTYPE_EMPTY, false, BLACK);
+    const auto seed = [&](Move m) {
+      return [&s, m, turn](Search& searcher) {
+        searcher.hashTable()->findOrAllocate(hash::HashKey(s), 1000)->setLowerBound(turn, 1000, MoveLogProb(m, 100), 0);
+      };
     };
-  };
-  const auto stop = [](Search& searcher) { searcher.stopNow(); };
-  const auto still = [](const std::function<void(Search&)>& then) {
-    return [then](Search& searcher) {
-      SearchTimerEnvironment e = SearchTimerEnvironment::standard();
-      e.now = [] { return int64_t{1000}; };
-      searcher.setEnvironment(e);
-      if (then) then(searcher);
+    const auto stop = [](Search& searcher) { searcher.stopNow(); };
+    const auto still = [](const std::function<void(Search&)>& then) {
+      return [then](Search& searcher) {
+        SearchTimerEnvironment e = SearchTimerEnvironment::standard();
+        e.now = [] { return int64_t{1000}; };
+        searcher.setEnvironment(e);
+        if (then) then(searcher);
+      };
     };
-  };
-  struct Case {
-    const char* name;
-    int64_t ms;  // standard and maximum time; below 0 the first test of the clock ends the search
-    std::function<void(Search&)> prepare;
-    Move expected;  // MOVE_INVALID: any legal move
-  };
-  const Case cases[] = {
-      {"no time", -1, still({}), MOVE_INVALID},
-      {"no time, the table's move", -1, still(seed(tableMove)), MOVE_INVALID},
-      {"no time, a foreign move in the table", -1, still(seed(foreign)), MOVE_INVALID},
-      {"stopped before the start", NO_TIME, stop, MOVE_INVALID},
-      {"stopped before the start, the table's move", NO_TIME,
-       [&](Search& searcher) {
-         seed(tableMove)(searcher);
-         stop(searcher);
-       },
-       tableMove},
-  };
-  // The oracle: each move's position valued by a quiescence search of its
-  // own, to the depth the answer pass gives them, BLACK to move at the root.
-  std::map<uint32_t, int> quiet;
-  {
-    checkmate::DualDfpn dfpn;
-    for (const Move m : legal) {
-      SimpleHashTable table(200000, 0, 0);
-      state::NumEffectState after(s);
-      after.makeMove(m);
-      SearchState2 state(after, dfpn);
-      ProgressEval eval(after);
-      QuiescenceSearch<ProgressEval> q(state, table);
-      quiet[m.intValue()] = q.searchFullWindow(WHITE, eval, m, AnswerPassLimits::QUIESCENCE_DEPTH);
+    struct Case {
+      const char* name;
+      int64_t ms;  // standard and maximum time; below 0 the first test of the clock ends the search
+      std::function<void(Search&)> prepare;
+      Move expected;  // MOVE_INVALID: any legal move
+    };
+    const Case cases[] = {
+        {"no time", -1, still({}), MOVE_INVALID},
+        {"no time, the table's move", -1, still(seed(tableMove)), MOVE_INVALID},
+        {"no time, a foreign move in the table", -1, still(seed(foreign)), MOVE_INVALID},
+        {"stopped before the start", NO_TIME, stop, MOVE_INVALID},
+        {"stopped before the start, the table's move", NO_TIME,
+         [&](Search& searcher) {
+           seed(tableMove)(searcher);
+           stop(searcher);
+         },
+         tableMove},
+    };
+    // The oracle: each move's position valued by a quiescence search of its
+    // own, to the depth the answer pass gives them.
+    std::map<uint32_t, int> quiet;
+    {
+      checkmate::DualDfpn dfpn;
+      for (const Move m : legal) {
+        SimpleHashTable table(200000, 0, 0);
+        state::NumEffectState after(s);
+        after.makeMove(m);
+        SearchState2 state(after, dfpn);
+        ProgressEval eval(after);
+        QuiescenceSearch<ProgressEval> q(state, table);
+        quiet[m.intValue()] = q.searchFullWindow(alt(turn), eval, m, AnswerPassLimits::QUIESCENCE_DEPTH);
+      }
     }
-  }
-  int bestQuiet = -199999998;
-  for (const auto& [move, value] : quiet) bestQuiet = std::max(bestQuiet, value);
-  const int pawn = ProgressEval::captureValue(newPtypeO(WHITE, PAWN));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::internal::CaptureStderr();
-    Config::setSearchFlag(true);
-    testing::internal::CaptureStdout();
-    const Outcome o = searchWith(checkmate::DualDfpn::UNLIMITED, s, 800, 200, 600, c.ms, c.ms, 0, c.prepare);
-    const std::string out = testing::internal::GetCapturedStdout();
-    Config::setSearchFlag(false);
-    testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::find(legal.begin(), legal.end(), o.move), legal.end()) << o.move;
-    if (c.expected != MOVE_INVALID) {
-      EXPECT_EQ(o.move, c.expected);
+    // Values from BLACK's view; the side to move's best.
+    int bestQuiet = turn == BLACK ? -199999998 : 199999998;
+    for (const auto& [move, value] : quiet)
+      bestQuiet = turn == BLACK ? std::max(bestQuiet, value) : std::min(bestQuiet, value);
+    const int pawn = ProgressEval::captureValue(newPtypeO(WHITE, PAWN));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      testing::internal::CaptureStderr();
+      Config::setSearchFlag(true);
+      testing::internal::CaptureStdout();
+      const Outcome o = searchWith(checkmate::DualDfpn::UNLIMITED, s, 800, 200, 600, c.ms, c.ms, 0, c.prepare);
+      const std::string out = testing::internal::GetCapturedStdout();
+      Config::setSearchFlag(false);
+      testing::internal::GetCapturedStderr();
+      EXPECT_NE(std::find(legal.begin(), legal.end(), o.move), legal.end()) << o.move;
+      if (c.expected != MOVE_INVALID) {
+        EXPECT_EQ(o.move, c.expected);
+      }
+      // No iteration ended: no line after the move.
+      ASSERT_TRUE(o.filled);
+      EXPECT_TRUE(o.result.pv.empty());
+      if (c.ms < 0) {
+        // The quiescence pass ran no further than its first test of the
+        // limits; no iteration ended; the answer pass printed the answer.
+        EXPECT_EQ(o.rootSearches, 1u);
+        EXPECT_GT(o.nodes, 0u);
+        EXPECT_TRUE(tools::isPrinted(test::engineLines(out), o.move, o.result.value, o.result.pv, turn)) << out;
+        // A move an earlier search chose (the table's, else the quiescence
+        // pass's) stands when its value keeps within what a first move may
+        // lose of the quiescence pass's value; else the best by the oracle's
+        // count, within a tenth of a pawn. Either with its value.
+        const Move prior = c.name == std::string("no time, the table's move") ? tableMove : o.passMove;
+        const int threshold = Search::firstMoveThreshold(turn, o.firstRootValue, ProgressEval(s).progressStage());
+        if (legal.isMember(prior) && betterThan(turn, quiet[prior.intValue()], threshold))
+          EXPECT_EQ(o.move, prior);
+        else if (turn == BLACK)
+          EXPECT_GE(quiet[o.move.intValue()], bestQuiet - pawn / 20) << o.move;
+        else
+          EXPECT_LE(quiet[o.move.intValue()], bestQuiet + pawn / 20) << o.move;
+        EXPECT_NEAR(o.result.value, pawnHundredths(quiet[o.move.intValue()], pawn), 10);
+      } else {
+        // Nothing was searched: the value the search has for the move, the
+        // table's bound for the table's move, else the root's own evaluation.
+        EXPECT_EQ(o.nodes, 0u);
+        EXPECT_EQ(o.result.value, pawnHundredths(c.expected == tableMove ? 0 : ProgressEval(s).value(), pawn));
+      }
     }
-    // No iteration ended: no line after the move.
-    ASSERT_TRUE(o.filled);
-    EXPECT_TRUE(o.result.pv.empty());
-    if (c.ms < 0) {
-      // The quiescence pass ran no further than its first test of the
-      // limits; no iteration ended; the answer pass printed the answer.
-      EXPECT_EQ(o.rootSearches, 1u);
-      EXPECT_GT(o.nodes, 0u);
-      EXPECT_TRUE(tools::isPrinted(test::engineLines(out), o.move, o.result.value, o.result.pv, BLACK)) << out;
-      // A move an earlier search chose (the table's, else the quiescence
-      // pass's) stands when its value keeps within what a first move may
-      // lose of the quiescence pass's value; else the best by the oracle's
-      // count, within a tenth of a pawn. Either with its value.
-      const Move prior = c.name == std::string("no time, the table's move") ? tableMove : o.passMove;
-      const int threshold = Search::firstMoveThreshold(BLACK, o.firstRootValue, ProgressEval(s).progressStage());
-      if (legal.isMember(prior) && quiet[prior.intValue()] > threshold)
-        EXPECT_EQ(o.move, prior);
-      else
-        EXPECT_GE(quiet[o.move.intValue()], bestQuiet - pawn / 20) << o.move;
-      EXPECT_NEAR(o.result.value, pawnHundredths(quiet[o.move.intValue()], pawn), 10);
-    } else {
-      // Nothing was searched: the value the search has for the move, the
-      // table's bound for the table's move, else the root's own evaluation.
-      EXPECT_EQ(o.nodes, 0u);
-      EXPECT_EQ(o.result.value, pawnHundredths(c.expected == tableMove ? 0 : ProgressEval(s).value(), pawn));
+    // A table that can hold no record (below 16 records not one of its 16
+    // parts has room for one): the search goes on without storing.
+    for (const uint32_t capacity : {0u, 1u, 15u}) {
+      SCOPED_TRACE(capacity);
+      checkmate::DualDfpn dfpn;
+      SimpleHashTable table(capacity, 0, 0);
+      CountRecorder recorder;
+      Search searcher(s, dfpn, &table, recorder);
+      testing::internal::CaptureStderr();
+      const Move m = searcher.searchIteratively(800, 200, 600, 100000000, 500, 500, nullptr);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      EXPECT_NE(std::find(legal.begin(), legal.end(), m), legal.end()) << m;
+      EXPECT_GT(recorder.nodeCount(), 0u);
     }
-  }
-  // A table that can hold no record (below 16 records not one of its 16
-  // parts has room for one): the search goes on without storing.
-  for (const uint32_t capacity : {0u, 1u, 15u}) {
-    SCOPED_TRACE(capacity);
-    checkmate::DualDfpn dfpn;
-    SimpleHashTable table(capacity, 0, 0);
-    CountRecorder recorder;
-    Search searcher(s, dfpn, &table, recorder);
-    testing::internal::CaptureStderr();
-    const Move m = searcher.searchIteratively(800, 200, 600, 100000000, 500, 500, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_NE(std::find(legal.begin(), legal.end(), m), legal.end()) << m;
-    EXPECT_GT(recorder.nodeCount(), 0u);
   }
 }
 

@@ -1407,8 +1407,8 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::valueEveryMove(Move
       }
       if (Config::searchFlag()) SearchTimer::printInfoCurrmove(c.move);
       const bool first = bestValue == initial;
-      // The window in BLACK's view: the side to move's bound so far, the
-      // other side's its best.
+      // The window in BLACK's view, low to high: BLACK's bound so far up to
+      // its win; WHITE's win up to its bound so far.
       const int v = this->template searchMove<P>(MoveLogProb(c.move, COST), P == BLACK ? a : beta,
                                                  P == BLACK ? beta : a, first);
       this->noteSearched(c.move);

@@ -334,7 +334,8 @@ void expectManyMovesKeepTheirTime(const GameState& game) {
       const Printed p = searchPrinted(player, game, TimeAssigned{ms, ms});
       EXPECT_TRUE(test::isLegalMove(game.state(), p.result.move)) << p.result.move;
       EXPECT_TRUE(printedAnswer(game, p));
-      EXPECT_LE(p.threadMs, 1.25 * static_cast<double>(ms) + 10 + SET_UP_MS) << record::usi::moveToString(p.result.move);
+      EXPECT_LE(p.threadMs, 1.25 * static_cast<double>(ms) + 10 + SET_UP_MS)
+          << record::usi::moveToString(p.result.move);
     }
 }
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libgoogle-perftools-dev
   libboost-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/csa_error.h"
 #include "record/record_file.h"
 #include "record/usi.h"
@@ -79,6 +81,7 @@ struct Options {
   // a parent that ignores it leaves it to the programs it starts, or not.
   bool closedPipe = false;
   bool ignoreBrokenPipe = false;
+  std::vector<int> closed;  // standard descriptors (0, 1, 2) the program starts without
 };
 
 // The exit status of a program that could not give up root.
@@ -126,6 +129,7 @@ Started start(const Scratch& scratch, const std::string& name, const std::vector
     dup2(i, 0);
     dup2(o, 1);
     dup2(e, 2);
+    for (const int fd : options.closed) close(fd);
     std::string why;
     if (options.unprivileged && !kiv::test::dropPrivileges(why)) {
       std::cerr << why << "\n";
@@ -184,6 +188,13 @@ void expectRefused(const Outcome& r, const std::string& what, const std::string&
 }
 
 bool built(const std::string& name) { return fs::exists(program(name)); }
+
+// The Google Benchmark programs (*_bench) that the build makes, as it lists
+// them; the programs' test is built after them.
+std::vector<std::string> benchmarkPrograms() {
+  const std::string list = KIV_BENCHMARK_PROGRAMS;
+  return list.empty() ? std::vector<std::string>() : kiv::tools::splitList(list);
+}
 
 // ------------------------------------------------------------ positions
 struct BadPosition {
@@ -779,7 +790,8 @@ TEST(Programs, RefuseBadArgumentsNamingThem) {
       {"initial_position", {"extra"}, "unexpected argument extra"},
       {"initial_position", {"--help"}, "unexpected argument --help"},
       {"movegen_bench", {"--bogus"}, "unknown argument --bogus"},
-      {"movegen_bench", {"--benchmark_repetitions=x"}, "unknown argument --benchmark_repetitions=x"},
+      {"movegen_bench", {"--benchmark_repetitions=x"},
+       "--benchmark_repetitions: \"x\" is not a whole number from 1 to 2147483647"},
       {"movegen_bench", {""}, "argument 1 is empty"},
       {"debug_dialogs_bench", {"--bogus"}, "unknown argument --bogus"},
       {"tree_expand_bench", {"--bogus"}, "unknown argument --bogus"},
@@ -1119,11 +1131,7 @@ std::vector<OutputCase> outputCases(const Scratch& scratch) {
       {"long_texts", {"comment_64KB_run"}},
   };
   // The Google Benchmark programs list their benchmarks.
-  for (const auto& e : fs::directory_iterator(BUILD / "bench")) {
-    const std::string name = e.path().filename().string();
-    if (name.size() > 6 && name.compare(name.size() - 6, 6, "_bench") == 0)
-      cases.push_back({name, {"--benchmark_list_tests"}});
-  }
+  for (const std::string& name : benchmarkPrograms()) cases.push_back({name, {"--benchmark_list_tests"}});
   return cases;
 }
 
@@ -1133,10 +1141,11 @@ std::vector<OutputCase> outputCases(const Scratch& scratch) {
 TEST(Programs, OutputThatCannotBeWrittenIsAFailure) {
   if (!built("perft")) GTEST_SKIP() << "the benchmarks are not built";
   const Scratch scratch;
-  size_t benchmarks = 0;
+  // Every Google Benchmark program of the build is tried.
+  EXPECT_FALSE(benchmarkPrograms().empty());
+  for (const std::string& name : benchmarkPrograms()) EXPECT_TRUE(built(name)) << name;
   for (const OutputCase& c : outputCases(scratch)) {
     if (!built(c.program)) continue;
-    benchmarks += c.program.find("_bench") != std::string::npos;
     const std::string what = describe(c.program, c.args);
     const Outcome good = run(scratch, c.program, c.args);
     EXPECT_EQ(good.status, 0) << what << "\n" << good.err;
@@ -1146,7 +1155,6 @@ TEST(Programs, OutputThatCannotBeWrittenIsAFailure) {
     expectRefused(run(scratch, c.program, c.args, full), what + " > /dev/full",
                   c.program + ": cannot write standard output: No space left on device\n");
   }
-  EXPECT_GE(benchmarks, 12u);
 }
 
 // A Google Benchmark program's own flags: its help ends the program inside
@@ -1174,6 +1182,150 @@ TEST(Programs, ABenchmarksHelpAndReportFileAreOutputs) {
     args.back() = "--benchmark_out=/dev/full";
     expectRefused(run(scratch, "movegen_bench", args), describe("movegen_bench", args),
                   "movegen_bench: cannot write /dev/full: No space left on device\n");
+  }
+  // A report that cannot be opened is named, with why, before anything runs.
+  const std::pair<std::string, std::string> unopened[] = {
+      {"/nonexistent/r.json", "No such file or directory"},
+      {scratch.dir().string(), "Is a directory"},
+  };
+  for (const auto& [report, why] : unopened) {
+    std::vector<std::string> args = one;
+    args.push_back("--benchmark_out=" + report);
+    const Outcome r = run(scratch, "movegen_bench", args);
+    const std::string message = "movegen_bench: cannot write " + report + ": " + why + "\n";
+    expectRefused(r, describe("movegen_bench", args), message);
+    EXPECT_EQ(r.err, message);
+    EXPECT_EQ(r.out, "") << describe("movegen_bench", args);
+  }
+}
+
+// Google Benchmark's flags with a value that it cannot take (it would
+// answer with its help and status 0, or run nothing) are usage errors, as
+// in every other program; so is such a value of a flag's environment
+// variable. The last of a flag given twice counts, as in the library.
+TEST(Programs, ABenchmarksBadFlagIsAUsageError) {
+  if (!built("movegen_bench")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  const std::string report = (scratch.dir() / "report.json").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+    std::map<std::string, std::string> env = {};
+  };
+  const Case cases[] = {
+      {{"--benchmark_format=bogus"}, "--benchmark_format: unknown format bogus (console, json, csv)"},
+      {{"--benchmark_format=json", "--benchmark_format=JSON"}, "--benchmark_format: unknown format JSON"},
+      {{"--benchmark_out_format=bogus", "--benchmark_out=" + report},
+       "--benchmark_out_format: unknown format bogus (json, console, csv)"},
+      {{"--benchmark_filter=("}, "--benchmark_filter: \"(\" is no regular expression: "},
+      // The library takes a leading '-' for "all but", before the pattern.
+      {{"--benchmark_filter=-*"}, "--benchmark_filter: \"-*\" is no regular expression: "},
+      {{"--benchmark_time_unit=bogus"}, "--benchmark_time_unit: unknown unit bogus (ns, us, ms, s)"},
+      {{"--benchmark_color="}, "--benchmark_color needs a value (auto, true, false)"},
+      {{"--benchmark_repetitions=0"}, "--benchmark_repetitions: \"0\" is not a whole number from 1 to 2147483647"},
+      {{"--benchmark_repetitions=-1"}, "--benchmark_repetitions: \"-1\" is not a whole number from 1"},
+      {{}, "BENCHMARK_FORMAT: unknown format bogus (console, json, csv)", {{"BENCHMARK_FORMAT", "bogus"}}},
+      {{"--benchmark_list_tests"}, "BENCHMARK_FILTER: \"[\" is no regular expression: ", {{"BENCHMARK_FILTER", "["}}},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    o.env = c.env;
+    const Outcome r = run(scratch, "movegen_bench", c.args, o);
+    const std::string what = describe("movegen_bench", c.args);
+    expectRefused(r, what, "movegen_bench: " + c.message, 2);
+    EXPECT_NE(r.err.find("\nusage: movegen_bench"), std::string::npos) << what << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << what;
+  }
+  EXPECT_FALSE(fs::exists(report));
+  // Every Google Benchmark program checks them.
+  for (const std::string& name : benchmarkPrograms())
+    expectRefused(run(scratch, name, {"--benchmark_format=bogus"}), name,
+                  name + ": --benchmark_format: unknown format bogus (console, json, csv)\nusage: " + name, 2);
+  // A pattern that matches no benchmark runs none; the last format counts.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--benchmark_filter=^nothing$"},
+        std::vector<std::string>{"--benchmark_format=bogus", "--benchmark_format=json", "--benchmark_list_tests"}}) {
+    const Outcome r = run(scratch, "movegen_bench", args);
+    EXPECT_EQ(r.status, 0) << describe("movegen_bench", args) << "\n" << r.err;
+  }
+}
+
+// A benchmark started with a standard stream closed: its report
+// (--benchmark_out) takes a descriptor of its own and holds the report
+// alone, JSON as a parser reads it, and what is written on the closed
+// stream is lost: the console table (standard output, named on standard
+// error) or the lines of context (standard error, where nothing can be
+// named): status 1. Standard input is not read.
+TEST(Programs, ABenchmarksReportIsItsOwnWhenAStandardStreamIsClosed) {
+  if (!built("movegen_bench")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  struct Case {
+    int closed;
+    int status;
+    std::string message;  // on standard error
+  };
+  const Case cases[] = {
+      {0, 0, "Running "},
+      {1, 1, "movegen_bench: cannot write standard output: Bad file descriptor\n"},
+      {2, 1, ""},
+  };
+  for (const Case& c : cases) {
+    const fs::path report = scratch.dir() / ("report-" + std::to_string(c.closed) + ".json");
+    const std::vector<std::string> args{"--benchmark_filter=^pseudoLegalMoves$", "--benchmark_min_time=0.001",
+                                        "--benchmark_out=" + report.string()};
+    Options o;
+    o.closed = {c.closed};
+    const Outcome r = run(scratch, "movegen_bench", args, o);
+    const std::string what = describe("movegen_bench", args) + " (descriptor " + std::to_string(c.closed) + " closed)";
+    EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << what << "\n" << r.err;
+    EXPECT_EQ(r.out.find("pseudoLegalMoves") != std::string::npos, c.closed != 1) << what << "\n" << r.out;
+    const std::string text = readAll(report);
+    try {
+      const nlohmann::json json = nlohmann::json::parse(text);
+      EXPECT_TRUE(json.at("context").is_object()) << what;
+      std::vector<std::string> names;
+      for (const nlohmann::json& b : json.at("benchmarks")) names.push_back(b.at("name").get<std::string>());
+      EXPECT_EQ(names, std::vector<std::string>{"pseudoLegalMoves"}) << what;
+    } catch (const nlohmann::json::exception& e) {
+      ADD_FAILURE() << what << ": the report is no JSON report: " << e.what() << "\n" << text;
+    }
+  }
+}
+
+// A program started with a standard stream closed: reading a closed input
+// or writing a closed output fails as it does on any closed stream, and is
+// named where it can be; a program that does not use the stream is not
+// troubled by it, and a program that failed keeps its status.
+TEST(Programs, AClosedStandardStreamStaysClosed) {
+  if (!built("perft")) GTEST_SKIP() << "the benchmarks are not built";
+  const Scratch scratch;
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    int closed;
+    int status;
+    std::string message;  // the whole of standard error
+  };
+  const Case cases[] = {
+      {"search", {"--threads", "1", "--limit", "100"}, 0, 1, "search: cannot read standard input: Bad file descriptor\n"},
+      {"mate", {"dfpn", "100"}, 0, 1, "mate: cannot read standard input: Bad file descriptor\n"},
+      {"perft", {"1"}, 0, 0, ""},
+      {"perft", {"1"}, 1, 1, "perft: cannot write standard output: Bad file descriptor\n"},
+      {"perft", {"1"}, 2, 0, ""},
+      {"perft", {"0"}, 2, 2, ""},
+  };
+  for (const Case& c : cases) {
+    if (!built(c.program)) continue;
+    Options o;
+    o.closed = {c.closed};
+    const Outcome r = run(scratch, c.program, c.args, o);
+    const std::string what = describe(c.program, c.args) + " (descriptor " + std::to_string(c.closed) + " closed)";
+    EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
+    EXPECT_EQ(r.err, c.message) << what;
+    if (c.status == 0) {
+      EXPECT_NE(r.out.find("total 30\n"), std::string::npos) << what << "\n" << r.out;
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 // How the Google Benchmark programs of bench/ read their command line:
 // Google Benchmark's own flags (--benchmark_filter=..., --help), then the
-// program's own arguments, if it takes any. Anything else, and an empty
-// argument, is a usage error (status 2) as in every other program.
+// program's own arguments, if it takes any. Anything else, an empty
+// argument, and a value of the library's flags that it cannot take (an
+// unknown format, a pattern that does not compile), is a usage error
+// (status 2) as in every other program.
 #ifndef KIV_BENCH_SUPPORT_RUN_BENCHMARKS_H
 #define KIV_BENCH_SUPPORT_RUN_BENCHMARKS_H
 

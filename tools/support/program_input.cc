@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string_view>
@@ -163,16 +166,21 @@ bool jsonField(const std::string& line, const std::string& key, std::string& val
   return true;
 }
 
-// At most `limit` bytes of standard input.
+// At most `limit` bytes of standard input. A read that fails (on a closed
+// standard input too) is an error that says why, not the end of the text.
 std::string readStandardInput(size_t limit) {
   std::string text;
   char buffer[1 << 16];
+  int why = 0;
   while (text.size() < limit) {
+    errno = 0;
     std::cin.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, limit - text.size())));
-    if (std::cin.gcount() <= 0) break;
+    why = errno;
     text.append(buffer, static_cast<size_t>(std::cin.gcount()));
+    if (!std::cin) break;
   }
-  if (std::cin.bad()) throw InputError("cannot read standard input");
+  if (std::cin.bad() || std::ferror(stdin))
+    throw InputError("cannot read standard input" + (why ? std::string(": ") + std::strerror(why) : ""));
   return text;
 }
 

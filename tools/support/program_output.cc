@@ -1,5 +1,6 @@
 #include "support/program_output.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,31 @@
 namespace kiv::tools {
 
 namespace {
+
+// A program started without one of its standard streams (its parent closed
+// descriptor 0, 1 or 2) has that descriptor taken at once, before anything
+// of the program opens a file: the first file it opened would become the
+// stream, and what it writes on standard output or error would land in it
+// (a --benchmark_out report). /dev/null takes it, opened the other way
+// round, so that reading standard input or writing standard output or
+// error fails (EBADF) as on the closed stream. A program that cannot keep
+// its stream closed so does not run.
+__attribute__((constructor(101))) void keepClosedStandardStreamsClosed() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int taken = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (taken < 0) {
+      dprintf(STDERR_FILENO, "%s: cannot keep descriptor %d closed: /dev/null: %s\n", program_invocation_short_name,
+              fd, std::strerror(errno));
+      std::_Exit(1);
+    }
+    // The lower descriptors being open, open took this one.
+    if (taken != fd) {
+      dup2(taken, fd);
+      close(taken);
+    }
+  }
+}
 
 // Standard output, written with write(2) from a buffer of its own. The
 // first write that fails is kept with its reason; from then on nothing more
@@ -106,16 +132,29 @@ std::string lostStandardOutput() {
   return std::string("cannot write standard output") + (reason ? std::string(": ") + std::strerror(reason) : "");
 }
 
+// Whether some of what was written on standard error (std::cerr, std::clog,
+// C's stderr) was lost; what is lost there cannot be told there.
+bool lostStandardError() {
+  std::clog.flush();
+  std::cerr.flush();
+  return std::cerr.fail() || std::clog.fail() || std::ferror(stderr);
+}
+
+// Whether output was lost; what standard output lost is told on standard
+// error.
+bool lostOutput() {
+  const std::string lost = lostStandardOutput();
+  if (!lost.empty()) std::cerr << programName << ": " << lost << "\n";
+  return !lost.empty() || lostStandardError();
+}
+
 // The check of a program that ends by std::exit, not through runProgram's
 // return; the status it was given is not known here, and is left as it
 // was unless output was lost.
 void checkAtExit() {
   if (checked) return;
   checked = true;
-  const std::string lost = lostStandardOutput();
-  if (lost.empty()) return;
-  std::cerr << programName << ": " << lost << std::endl;
-  std::_Exit(1);
+  if (lostOutput()) std::_Exit(1);
 }
 
 }  // namespace
@@ -152,10 +191,7 @@ void watchStandardOutput(const char* program) {
 int checkedStatus(int status) {
   checked = true;
   if (status != 0) return status;
-  const std::string lost = lostStandardOutput();
-  if (lost.empty()) return 0;
-  std::cerr << programName << ": " << lost << "\n";
-  return 1;
+  return lostOutput() ? 1 : 0;
 }
 
 }  // namespace kiv::tools

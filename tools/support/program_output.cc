@@ -23,8 +23,8 @@ namespace {
 // stream, and what it writes on standard output or error would land in it
 // (a --benchmark_out report). /dev/null takes it, opened the other way
 // round, so that reading standard input or writing standard output or
-// error fails (EBADF) as on the closed stream. A program that cannot keep
-// its stream closed so does not run.
+// error fails (EBADF) as on the closed stream. Where /dev/null cannot be
+// opened, the program does not run.
 __attribute__((constructor(101))) void keepClosedStandardStreamsClosed() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

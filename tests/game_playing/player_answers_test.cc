@@ -3,6 +3,7 @@
 // holds. Every search is bounded by depth and nodes, with no time limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include "game_playing/game_state.h"
 #include "game_playing/search_players.h"
 #include "misc/config.h"
+#include "misc/milliseconds.h"
 #include "move_generator/legal_moves.h"
 #include "record/usi.h"
 #include "search/count_recorder.h"
@@ -164,12 +166,15 @@ int32_t valueAfter(const GameState& game, Move m, int limit) {
   return r.value;
 }
 
-// A player's search with the engine lines on: its result, what it printed
-// and the time its thread spent (all of a one-thread search's work).
+// A player's search with the engine lines on: its result, what it printed,
+// the time its thread spent (all of a one-thread search's work) and the
+// milliseconds from the search's start (after the player's set-up) to its
+// answer.
 struct Printed {
   SearchResult result;
   std::string out;
   double threadMs = 0;
+  int64_t searchMs = 0;
 };
 double threadMs() {
   timespec t{};
@@ -184,6 +189,7 @@ Printed searchPrinted(SearchPlayer& player, const GameState& game, const TimeAss
   const double start = threadMs();
   p.result = test::searchReplayed(player, game, time);
   p.threadMs = threadMs() - start;
+  p.searchMs = misc::nowMilliseconds() - player.searchStartTime();
   testing::internal::GetCapturedStderr();
   p.out = testing::internal::GetCapturedStdout();
   Config::setSearchFlag(false);
@@ -237,16 +243,17 @@ struct CutShortPlaysAValuedMove {
           P player;
           player.setTableLimit(table, 0);
           if (b.nodes != ~uint64_t{0}) player.setNodeCountHardLimit(static_cast<unsigned>(b.nodes));
-          const auto start = std::chrono::steady_clock::now();
           const Printed p = searchPrinted(player, *game, TimeAssigned{b.ms, b.ms});
-          const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
           const SearchResult& r = p.result;
           const std::string answer = record::usi::moveToString(r.move) + " " + std::to_string(r.value);
           ASSERT_TRUE(test::isLegalMove(s, r.move)) << answer;
           EXPECT_TRUE(printedAnswer(*game, p));
           if (b.ms != FAR) {
-            // Some ten times the answer's aim, for a machine many times slower.
-            EXPECT_LT(ms, 10 * (1.25 * static_cast<double>(b.ms) + 20)) << answer;
+            // Some ten times the answer's aim, for a machine many times
+            // slower; the search's own time, from its start after the
+            // player's set-up (a table of a million records takes a busy
+            // machine a hundred milliseconds and more to make and clear).
+            EXPECT_LT(static_cast<double>(p.searchMs), 10 * (1.25 * static_cast<double>(b.ms) + 20)) << answer;
             continue;
           }
           const PieceMask none;
@@ -264,6 +271,111 @@ struct CutShortPlaysAValuedMove {
 
 TEST_F(PlayerAnswersTest, ASearchCutShortBeforeAnyValuePlaysAMoveItValued) {
   forBothPlayers<CutShortPlaysAValuedMove>(learnedReady);
+}
+
+// Whether m hands the opponent's king a piece: one of the opponent's legal
+// replies is a king move onto m's square, and m's static exchange loses
+// (the piece is worth more than what it took, or it took nothing).
+bool givesTheKingAPiece(const state::NumEffectState& s, Move m) {
+  state::NumEffectState after(s);
+  after.makeMove(m);
+  MoveVector replies;
+  move_generator::listLegalMoves(after, replies);
+  const PieceMask none;
+  return eval::StaticExchange::see(s, m, none, none) < 0 &&
+         std::any_of(replies.begin(), replies.end(),
+                     [&](Move r) { return r.ptype() == KING && !r.isDrop() && r.to() == m.to(); });
+}
+
+// Real positions with many moves where a check by a piece that the
+// opponent's king takes at once, for nothing, looks before any search as if
+// the piece stayed: in "king-takes-a" 9h5h takes a gold with the dragon,
+// which the king on 6i takes back; in "king-takes-b" S*5c (4b5c); in
+// "king-takes-c" G*5c (5b5c). A search cut short by its nodes before any
+// root move has a value (budgets of 1 and 100 nodes), with no table and with
+// a large one, answers a printed move that hands the king no piece (the
+// oracle: the opponent's legal replies and the static exchange); a search
+// with no time at all answers a printed legal move (what it finds then
+// depends on the machine). Before, the answer pass ranked every move by the
+// take-back search's value, which in check counts the king's capture as no
+// more than a way out, and searched the moves it ranked first to a depth
+// where the king's capture was the last word: those checks were played,
+// valued as if the piece stayed (9h5h 2,450 hundredths better for WHITE than
+// the position after 6i5h).
+template <class P, class E>
+struct NoPieceForTheKing {
+  static void run() {
+    for (const char* name : {"king-takes-a", "king-takes-b", "king-takes-c"}) {
+      const auto game = test::usiGame(test::namedPosition("players.usi", name));
+      const state::NumEffectState& s = game->state();
+      constexpr int64_t FAR = int64_t{1} << 40;
+      struct Budget {
+        unsigned nodes;
+        int64_t ms;
+      };
+      for (const int table : {0, 1000000})
+        for (const Budget b : {Budget{1, FAR}, Budget{100, FAR}, Budget{0, 0}}) {
+          SCOPED_TRACE(testing::Message() << name << ", " << typeid(P).name() << ", table " << table << ", nodes "
+                                          << b.nodes << ", " << b.ms << " ms");
+          P player;
+          player.setTableLimit(table, 0);
+          if (b.nodes > 0) player.setNodeCountHardLimit(b.nodes);
+          const Printed p = searchPrinted(player, *game, TimeAssigned{b.ms, b.ms});
+          const SearchResult& r = p.result;
+          const std::string answer = record::usi::moveToString(r.move) + " " + std::to_string(r.value);
+          ASSERT_TRUE(test::isLegalMove(s, r.move)) << answer;
+          EXPECT_TRUE(printedAnswer(*game, p));
+          if (b.nodes > 0) EXPECT_FALSE(givesTheKingAPiece(s, r.move)) << answer;
+        }
+    }
+  }
+};
+
+TEST_F(PlayerAnswersTest, ACutShortSearchGivesTheKingNoPiece) { forBothPlayers<NoPieceForTheKing>(learnedReady); }
+
+// BLACK, in check, has two moves: 7i6i is mated at once, and 7i8i makes
+// the fourth occurrence of a position in a game whose every check was
+// WHITE's dragon coming back (a draw by the rules). Every search, however
+// long or short, with one thread or four, answers the draw with no value of
+// a loss (no more than the threats of mate, 90000000 in the evaluation's
+// units). Before, a checkmate search that knows nothing of the game's
+// earlier positions proved the root lost after 7i8i: the root's checkmate
+// test resigned, and the check of the line after it stored a mate there,
+// so that 7i8i was answered with the value of a mate.
+template <class P, class E>
+struct DrawnEscape {
+  static void run() {
+    const auto game = test::usiGame(
+        "sfen 8k/9/5+r3/9/9/9/2+r2g3/9/1K7 w gs 1 moves 7g6f 8i7i 6f7g 7i8i 7g6f 8i7i 6f7g 7i8i 7g6f 8i7i 6f7g");
+    const state::NumEffectState& s = game->state();
+    ASSERT_TRUE(s.inCheck());
+    const Move draw = record::usi::strToMove("7i8i", s);
+    ASSERT_TRUE(game->repetitionTable().isSennichiteAfter(s, draw).isDraw());
+    const int32_t loss = search::pawnHundredths(-90000000, E::captureValue(newPtypeO(WHITE, PAWN)));
+    constexpr int64_t FAR = int64_t{1} << 40;
+    constexpr int64_t NONE = search::SearchTimerCommon::NO_TIME_LIMIT;
+    struct Budget {
+      unsigned nodes;
+      int64_t ms;
+    };
+    for (const int table : {0, 1000000})
+      for (const Budget b : {Budget{1, FAR}, Budget{1000, FAR}, Budget{0, 0}, Budget{0, NONE}}) {
+        SCOPED_TRACE(testing::Message() << typeid(P).name() << ", table " << table << ", nodes " << b.nodes << ", "
+                                        << b.ms << " ms");
+        P player;
+        player.setTableLimit(table, 0);
+        if (b.nodes > 0) player.setNodeCountHardLimit(b.nodes);
+        testing::internal::CaptureStderr();
+        const SearchResult r = test::searchReplayed(player, *game, TimeAssigned{b.ms, b.ms});
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.move, draw) << record::usi::moveToString(r.move);
+        EXPECT_GT(r.value, loss) << record::usi::moveToString(r.move);
+      }
+  }
+};
+
+TEST_F(PlayerAnswersTest, AnEscapeThatRepeatsIntoADrawIsPlayedNotResigned) {
+  forBothPlayers<DrawnEscape>(learnedReady);
 }
 
 // BLACK is in check with two legal moves, a rook ahead: 5i5h is mated at

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "checkmate/one_move_mate.h"
+#include "move_generator/capture.h"
 #include "core/csa_text.h"
 #include "core/piece_value_table.h"
 #include "eval/ml_open_mid_ending_eval.h"
@@ -549,7 +550,9 @@ int AlphaBeta2Tree<E>::quiesce(int lower, int upper, bool rootPass, Move* rootBe
   if (!rootPass || stopRequested()) testStop();
   pv[curDepth()].clear();
   QuiescenceSearch<E> search(*this, *table);
-  search.setDepthLimit(answerPass.on ? AnswerPassLimits::QUIESCENCE_DEPTH : 4);
+  search.setDepthLimit(!answerPass.on       ? 4
+                       : answerPass.shallow ? AnswerPassLimits::SHALLOW_DEPTH
+                                            : AnswerPassLimits::QUIESCENCE_DEPTH);
   search.drawValue = fixedEval.drawValue;
   // A long quiescence search ends with this search, not after it.
   struct Stop final : QuiescenceStop {
@@ -1048,7 +1051,7 @@ int AlphaBeta2<E>::searchRoot(int low, int high, MoveLogProb& best, int limit) {
       const bool mated = this->checkmateSearcher->template hasNoEscape<alt(P)>(
           budget >> 3, this->state, this->currentHash(), this->path, last);
       this->updateCheckmateCount();
-      if (mated) return lost();
+      if (mated && !repetitionEscapes<P>()) return lost();
     }
     Move mate = MOVE_INVALID;
     const bool found = this->checkmateSearcher->template findCheckmateMove<P>(
@@ -1309,6 +1312,24 @@ int AlphaBeta2<E>::quickValue(Move m) {
     // The opponent to move: its bound first.
     value = search.template takeBackValue<alt(P)>(winFor<P>(PROVEN), winFor<alt(P)>(PROVEN), after, m);
     nodes = search.nodeCount();
+    // Every take-back of the moved piece, each followed by the side's own
+    // take-backs on its square: the take-back search takes only the first
+    // usable one, and in check leaves the king's out, counting it as no
+    // more than a way out, so that a check by a piece the king takes for
+    // nothing would be valued as if the piece stayed.
+    MoveVector takes;
+    move_generator::captureToSquareWithAction<alt(P)>(this->state, m.to(), takes);
+    for (const Move t : takes) {
+      if (!move_generator::isLegalMove(this->state, t)) continue;
+      this->template doUndoMove<alt(P)>(t, [&] {
+        E afterTake(after);
+        afterTake.update(this->state, t);
+        QuiescenceSearch<E> back(*this, *this->table);
+        const int v = back.template takeBackValue<P>(winFor<alt(P)>(PROVEN), winFor<P>(PROVEN), afterTake, t);
+        nodes += back.nodeCount();
+        if (betterThan(alt(P), v, value)) value = v;
+      });
+    }
   });
   this->nodeCount_ += static_cast<uint64_t>(nodes);
   this->recorder.addQuiescenceCount(static_cast<uint64_t>(nodes));
@@ -1331,38 +1352,64 @@ bool AlphaBeta2<E>::matedAtRoot() {
   const bool mated = this->checkmateSearcher->template hasNoEscape<alt(P)>(budget, this->state, this->currentHash(),
                                                                            this->path, this->lastMove());
   this->updateCheckmateCount();
-  return mated;
+  return mated && !repetitionEscapes<P>();
 }
 
 template <class E>
 template <Player P>
-std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::valueEveryMove(Move prior, int threshold) {
+bool AlphaBeta2<E>::repetitionEscapes() {
+  MoveVector legal;
+  move_generator::listLegalMoves(this->state, legal);
+  for (const Move m : legal) {
+    const std::optional<int> v = repetitionAtRoot<P>(this->currentHash().afterMove(m));
+    if (v && !betterThan(alt(P), *v, winFor<alt(P)>(PROVEN))) return true;
+  }
+  return false;
+}
+
+template <class E>
+template <Player P>
+std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::searchAnswerPass(Move prior, int threshold,
+                                                                               int listLimit) {
   AlphaBeta2SharedRoot& root = *this->sharedRoot;
   AnswerPassLimits& pass = this->answerPass;
-  pass = AnswerPassLimits::after(this->limits(), this->recorder.allNodeCount());
+  // The allowance counts from the search's start. Until its first moves
+  // are searched the pass runs whatever the clock (on a busy machine the
+  // time may be gone before the pass starts), within nodes of its own.
+  const uint64_t passNodes = this->recorder.allNodeCount();
+  const AnswerPassLimits allowance = AnswerPassLimits::after(this->limits(), passNodes);
+  AnswerPassLimits firstMoves = allowance;
+  firstMoves.freeUntil = passNodes + AnswerPassLimits::FREE_NODES;
+  pass = firstMoves;
   const misc::ScopeExit off([&] { pass = AnswerPassLimits{}; });
   if (this->table->verbose() >= 2) std::cerr << "=> answer pass\n";
 
-  // Every open move with its near-free value, best first for the side to
-  // move; the prior move before them.
-  struct Candidate {
-    Move move;
-    int value;
+  MoveVector open;
+  bestSettled<P>(&open);
+  if (open.empty()) return std::nullopt;
+  // The moves a good prior points to: `prior`, the root record's move and
+  // its quiescence part's, then the escapes, take-backs, threatmate breakers
+  // and captures of the root's move generator; the other moves follow, once
+  // these are searched.
+  MoveVector order;
+  const auto add = [&](Move m) {
+    if (open.isMember(m) && !order.isMember(m)) order.push_back(m);
   };
-  container::BoundedVector<Candidate, MoveVector::capacity()> candidates;
   {
-    MoveVector legal;
-    move_generator::listLegalMoves(this->state, legal);
-    for (const Move m : legal)
-      if (!settledValue<P>(m)) candidates.push_back({m, quickValue<P>(m)});
+    const SimpleHashRecord fresh;
+    const SimpleHashRecord* found = this->table->find(this->currentHash());
+    const SimpleHashRecord& r = found ? *found : fresh;
+    add(prior);
+    add(r.bestMove().move);
+    add(r.qrecord.bestMove());
+    MoveGenerator& generator = this->moveGenerator();
+    initGenerator(generator, listLimit + 200, &r, this->eval, this->state, true, r.bestMove().move);
+    for (MoveLogProb t = generator.template nextTacticalMove<P>(*this); t.logProb > 0;
+         t = generator.template nextTacticalMove<P>(*this))
+      add(t.move);
   }
-  if (candidates.empty()) return std::nullopt;
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return betterThan(P, a.value, b.value); });
-  const auto priorAt =
-      std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.move == prior; });
-  const bool priorFirst = hasDestination(prior) && priorAt != candidates.end();
-  if (priorFirst) std::rotate(candidates.begin(), priorAt, priorAt + 1);
+  const size_t pointed = order.size();
+  const bool priorFirst = !order.empty() && order.front() == prior;
 
   // The root of the searches, as a root search sets it up.
   root.searchBest = {};
@@ -1379,65 +1426,62 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::valueEveryMove(Move
   const int initial = stepFor<alt(P)>(alpha);
   int bestValue = initial;
   int a = alpha;
-  size_t next = 0;
   // A move's search from a root whose limit leaves its position to the
   // quiescence search.
   constexpr int COST = 100;
-  // How much worse for the side to move the searches find the moves than
-  // their near-free values: the least of it over the moves searched after
-  // the prior one, when both values are plain (no mate, threat or rule).
-  int drop = 0, drops = 0;
-  const auto noteDrop = [&](int quick, int searchedValue) {
-    if (std::abs(quick) > NEAR_WIN || std::abs(searchedValue) > NEAR_WIN) return;
-    const int d = std::max(0, P == BLACK ? quick - searchedValue : searchedValue - quick);
-    drop = drops++ == 0 ? d : std::min(drop, d);
-  };
-  // A near-free value as a search would find it, once three moves tell how
-  // much they lose.
-  const auto expected = [&](int quick) {
-    if (drops < 3 || std::abs(quick) > NEAR_WIN) return quick;
-    return P == BLACK ? quick - drop : quick + drop;
-  };
   try {
-    for (; next < candidates.size(); ++next) {
-      const Candidate& c = candidates[next];
-      if (bestValue != initial) {
-        if (next == 1 && priorFirst && betterThan(P, bestValue, threshold)) break;
-        if (!betterThan(P, expected(c.value), bestValue)) break;
+    for (size_t next = 0;; ++next) {
+      if (next == pointed) {
+        // The other moves, best first by their near-free values.
+        struct Candidate {
+          Move move;
+          int value;
+        };
+        container::BoundedVector<Candidate, MoveVector::capacity()> rest;
+        for (const Move m : open)
+          if (!order.isMember(m)) rest.push_back({m, quickValue<P>(m)});
+        std::stable_sort(rest.begin(), rest.end(),
+                         [](const Candidate& x, const Candidate& y) { return betterThan(P, x.value, y.value); });
+        for (const Candidate& c : rest) order.push_back(c.move);
       }
-      if (Config::searchFlag()) SearchTimer::printInfoCurrmove(c.move);
-      const bool first = bestValue == initial;
+      if (next >= order.size()) break;
+      // A prior that holds what a first move may lose ends the pass.
+      if (next == 1 && priorFirst && bestValue != initial && betterThan(P, bestValue, threshold)) break;
+      const Move m = order[next];
+      if (Config::searchFlag()) SearchTimer::printInfoCurrmove(m);
       // The window in BLACK's view, low to high: BLACK's bound so far up to
       // its win; WHITE's win up to its bound so far.
-      const int v = this->template searchMove<P>(MoveLogProb(c.move, COST), P == BLACK ? a : beta,
-                                                 P == BLACK ? beta : a, first);
-      this->noteSearched(c.move);
-      if (!(next == 0 && priorFirst)) noteDrop(c.value, v);
+      const auto search = [&] {
+        return this->template searchMove<P>(MoveLogProb(m, COST), P == BLACK ? a : beta, P == BLACK ? beta : a,
+                                            bestValue == initial);
+      };
+      int v;
+      try {
+        v = search();
+      } catch (misc::NoMoreTime&) {
+        // The first move, cut short by the first moves' nodes: searched
+        // again less deep, so that the pass answers a move it searched.
+        if (next != 0 || this->stopAsked()) throw;
+        pass = AnswerPassLimits{
+            .on = true, .lastNode = this->recorder.allNodeCount() + AnswerPassLimits::FREE_NODES, .shallow = true};
+        v = search();
+      }
+      this->noteSearched(m);
       if (betterThan(P, v, bestValue)) {
         bestValue = v;
         a = stepFor<P>(v);
-        showPV(P, v, c.move);
-        record->setLowerBound(P, this->rootLimit, MoveLogProb(c.move, COST), v);
+        showPV(P, v, m);
+        record->setLowerBound(P, this->rootLimit, MoveLogProb(m, COST), v);
       }
+      if (pass.shallow || next + 1 >= AnswerPassLimits::FREE_MOVES ||
+          this->recorder.allNodeCount() - passNodes >= AnswerPassLimits::FREE_NODES)
+        pass = allowance;
     }
   } catch (...) {
     // The allowance or a stop asked for: the moves searched before it.
   }
-  // The best searched move stands: a near-free value misses what the
-  // opponent does beyond take-backs, so it answers only where no search
-  // ended, or where the only one found the prior move losing more than a
-  // first move may, and worse than that near-free value.
-  const Candidate* open = nullptr;
-  for (size_t i = next; i < candidates.size(); ++i)
-    if (!open || betterThan(P, candidates[i].value, open->value)) open = &candidates[i];
-  const bool onlyPrior = priorFirst && next == 1;
-  if (bestValue != initial && !root.searchBest.pv.empty() &&
-      (!open || !onlyPrior || betterThan(P, bestValue, threshold) || !betterThan(P, open->value, bestValue)))
-    return root.searchBest;
-  if (!open) return std::nullopt;
-  AlphaBeta2SharedRoot::RootLine line{open->move, open->value, {}, false};
-  line.pv.push_back(open->move);
-  return line;
+  if (bestValue == initial || root.searchBest.pv.empty()) return std::nullopt;
+  return root.searchBest;
 }
 
 template <class E>
@@ -1862,6 +1906,8 @@ bool AlphaBeta2<E>::checkPV(int budget) {
   checkmate::DualDfpn& dfpn = *this->checkmateSearcher;
   bool result = false;
   const int verbose = this->table->verbose();
+  // The positions of the line so far.
+  container::BoundedVector<hash::HashKey, 64> walked;
   for (size_t i = 0; i < line.size(); ++i) {
     const Move m = line[i];
     if (m.isPass()) {
@@ -1875,9 +1921,16 @@ bool AlphaBeta2<E>::checkPV(int budget) {
       copy.makeMove(m);
       path.pushMove(m);
     }
+    const hash::HashKey key(copy);
+    // A position the game or the line had before is valued by the rules of
+    // repetition (the game may end there, drawn): a checkmate search, which
+    // knows nothing of them, holds neither there nor after it.
+    if (this->repetitionTable.countOccurrences(key) > 0 ||
+        std::find(walked.begin(), walked.end(), key) != walked.end())
+      break;
+    if (!walked.full()) walked.push_back(key);
     const Player J = copy.turn();
     if (copy.inCheck(J)) continue;
-    const hash::HashKey key(copy);
     SimpleHashRecord* rec = this->table->findOrAllocate(key, 2000);
     if (!rec) break;
     Move mate = MOVE_INVALID;
@@ -1961,6 +2014,8 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     return *mate;
   }
   MoveLogProb best(MOVE_INVALID, 0);
+  // The first iteration's limit, at which the answer pass lists the moves.
+  const int firstLimit = std::min(initialLimit, limit);
   double lastSeconds = 0, totalSeconds = 0;
   const auto stopRequested = [&] { return this->Tree::stopRequested(); };
   const auto finish = [&](double seconds, bool v) {
@@ -2117,8 +2172,8 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     // to their end is at least as good as that answer at its depth, and is
     // played, unless the rules settle it (a draw, an earlier position) and
     // it does not beat the value to beat. Else the last answer stands.
-    // Before any answer every root move gets a value first (below), and only
-    // a stop asked for leaves the best move known without one.
+    // Before any answer the answer pass searches the root's moves (below),
+    // and only a stop asked for leaves the best move known without a value.
     const Player turn = this->state.turn();
     const bool beat = finished || quiescence;
     const int toBeat = finished ? answered.value : quiescence ? quiescence->value : 0;
@@ -2135,7 +2190,7 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
     // Before any root search with moves ended, the best move the cut search
     // searched to its end is played unless it falls below the quiescence
     // pass's value by what a first move may lose (firstMoveThreshold);
-    // without one, or below that, every root move gets a value first
+    // without one, or below that, the answer pass searches the root's moves
     // (unless a stop was asked for), and the best of them is played unless
     // the cut search searched it deeper (worth no more there than its best)
     // or the cut search's best is worth as much.
@@ -2169,7 +2224,8 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
       if (!legal(prior)) prior = quiescence && legal(quiescence->move) ? quiescence->move : MOVE_INVALID;
       if (!quiescence || searchedMoves.isMember(prior)) prior = MOVE_INVALID;
       const std::optional<AlphaBeta2SharedRoot::RootLine> pass =
-          turn == BLACK ? valueEveryMove<BLACK>(prior, threshold) : valueEveryMove<WHITE>(prior, threshold);
+          turn == BLACK ? searchAnswerPass<BLACK>(prior, threshold, firstLimit)
+                        : searchAnswerPass<WHITE>(prior, threshold, firstLimit);
       if (pass && (searched == MOVE_INVALID || (pass->move != searched && !searchedMoves.isMember(pass->move) &&
                                                 betterThan(turn, pass->value, cut.value)))) {
         cut = *pass;
@@ -2223,7 +2279,7 @@ Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialL
   }
   // The answer with its value and line is one the search reports: a move
   // answered without a report of its own (the table's, the position's one
-  // move, a near-free value, a changed value) is reported now.
+  // move, a changed value) is reported now.
   if (finished && hasDestination(answered.move) && !answered.move.isSpecial() && !answered.shown)
     showAnswer(answered);
   if (result && finished) {

@@ -129,24 +129,39 @@ Move firstLegalMove(const MoveVector& legal, std::initializer_list<Move> candida
 // checkmate nodes past `lastNode`.
 struct AnswerPassLimits {
   // The pass searches each move to the quiescence search of the position
-  // after it, to this depth limit, from a root of this limit.
+  // after it, to this depth limit, from a root of this limit. Three plies
+  // weigh a move's threats against the answers to them far better than two
+  // (which valued checks that the king takes back as if the piece stayed),
+  // at half the nodes of the horizon's four.
   static constexpr int LIMIT = 200;
-  static constexpr int QUIESCENCE_DEPTH = 2;
+  static constexpr int QUIESCENCE_DEPTH = 3;
   // Its allowance: up to the end of the search's time, a quarter of that
   // time and 10 ms more, counted from the search's start (so that a search
   // that overran its time has less left); or a quarter of the search's
   // nodes and 4,096 more, counted from where its nodes ended.
   static constexpr int64_t MS = 10;
   static constexpr uint64_t NODES = 4096;
+  // Its first moves, up to this many, may take this many nodes whatever
+  // the allowance (on a busy machine the time may be gone before the pass
+  // starts); a first move whose search that cut short is searched again,
+  // within as many nodes more, with the quiescence search to this depth.
+  static constexpr size_t FREE_MOVES = 5;
+  static constexpr uint64_t FREE_NODES = 2000;
+  static constexpr int SHALLOW_DEPTH = 2;
 
   bool on = false;
   int64_t deadline = SearchTimerCommon::NO_TIME_LIMIT;
   uint64_t lastNode = SearchTimerCommon::NO_NODE_LIMIT;
+  // Below this count of nodes neither the clock nor `lastNode` ends it.
+  uint64_t freeUntil = 0;
+  // The quiescence search at the horizon goes to SHALLOW_DEPTH.
+  bool shallow = false;
   // The allowance of a search with these limits whose nodes are `nodes` now.
   static AnswerPassLimits after(const SearchTimer::Limits& limits, uint64_t nodes);
   bool over(const SearchTimer& timer, uint64_t nodes) const {
-    return timer.stopAsked() || (deadline != SearchTimerCommon::NO_TIME_LIMIT && timer.now() > deadline) ||
-           nodes > lastNode;
+    return timer.stopAsked() ||
+           (nodes >= freeUntil &&
+            ((deadline != SearchTimerCommon::NO_TIME_LIMIT && timer.now() > deadline) || nodes > lastNode));
   }
 };
 
@@ -264,7 +279,7 @@ class AlphaBeta2Tree : public SearchState2, public SearchTimer {
   }
   bool stopRequested() const { return this->stopFlag || this->stopping(); }
 
-  // The pass that values every root move after the limits ended a search
+  // The pass that searches the root's moves after the limits ended a search
   // before any move had a value: serial, and ended by a stop asked for
   // (SearchTimer::stopNow) or by its own allowance, not by the limits.
   AnswerPassLimits answerPass;
@@ -364,23 +379,25 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   template <Player P>
   int heldThreatValue(Move m, int value);
   // The answer pass (answerPass), run when the limits ended a search before
-  // any root move had a value: every root move whose value the rules do not
-  // settle gets a near-free value first (the position after it, with the
-  // opponent's take-backs on its square), which always completes; then the
-  // moves are searched to the quiescence search of the position after them,
-  // `prior` first and then by those values, while an unsearched move's
-  // value is better than the best searched one and the allowance lasts.
-  // A searched `prior` whose value is better than `threshold` for the side
-  // to move ends the pass. Answers the best searched move with its value and
-  // line, unless none was searched, or only `prior` was, its value is not
-  // better than `threshold` and an unsearched move's near-free value is
-  // better than it: then the unsearched move of the best near-free value,
-  // with that value. None without an open move.
+  // any root move had a value: the root's moves whose value the rules do
+  // not settle, searched one by one to the quiescence search of the
+  // position after them while its allowance lasts. First the moves a good
+  // prior points to: `prior`, the root record's move and its quiescence
+  // part's, the escapes, take-backs and captures of the root's move
+  // generator at `listLimit`; then the others by their near-free values.
+  // The first moves' searches end whatever the clock (only a stop asked for
+  // ends them; AnswerPassLimits::FREE_MOVES, FREE_NODES), so that the pass
+  // always answers a move it searched. A searched `prior` whose value is
+  // better than `threshold` for the side to move ends the pass. Answers the
+  // best searched move with its value and line; none without an open move
+  // or when a stop came before any search ended.
   template <Player P>
-  std::optional<AlphaBeta2SharedRoot::RootLine> valueEveryMove(Move prior, int threshold);
+  std::optional<AlphaBeta2SharedRoot::RootLine> searchAnswerPass(Move prior, int threshold, int listLimit);
   // The near-free value of the root's move m (BLACK's view): a loss when
   // the opponent mates at once (as the one-move test sees), else the
-  // evaluation after it with the opponent's take-backs on its square.
+  // evaluation after it with the opponent's best take-back of the moved
+  // piece, its king's among them (the take-back search, which in check
+  // weighs only the escapes that need a search, leaves the king's out).
   template <Player P>
   int quickValue(Move m);
   // Whether the side to move, in check at the root, has no escape from a
@@ -389,6 +406,12 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   // search cut short takes that verdict before any value.
   template <Player P>
   bool matedAtRoot();
+  // Whether the repetition rules give one of the root's moves a value that
+  // is no loss (a draw, or the opponent's perpetual check): a checkmate
+  // search that proves every escape lost knows nothing of the game's
+  // earlier positions, and the root is not lost then.
+  template <Player P>
+  bool repetitionEscapes();
   // The root's settled move of the best value for the side to move, none
   // when no move is settled; the others go to `open` when it is given.
   template <Player P>

@@ -434,10 +434,15 @@ struct TickingClock {
 // count at most a stop interval of quiescence nodes per read. The answer
 // pass that follows (no root move had a value) keeps to its own allowance:
 // a quarter of the limit and 4,096 nodes more, or a quarter of the time and
-// 10 ms more (five reads), besides the near-free values it gives every
-// move first (a node or two of take-backs each, and no clock read).
+// 10 ms more (five reads), besides its first moves, which it searches
+// whatever the clock within 2,000 nodes (and 2,000 more to search a first
+// move that those cut short again less deep), and the near-free values it
+// gives the moves that no prior points to (a few nodes of take-backs each,
+// and no clock read).
 TEST_F(AlphaBeta2Test, TheLimitsEndALongQuiescenceSearch) {
   const state::NumEffectState s(test::fromSfen(kHandsFull));
+  MoveVector legal;
+  move_generator::listLegalMoves(s, legal);
   const auto check = [&]<class E>(E*) {
     constexpr uint64_t interval = QuiescenceSearch<E>::STOP_INTERVAL;
     for (const uint64_t limit : {1000u, 4000u}) {
@@ -448,7 +453,9 @@ TEST_F(AlphaBeta2Test, TheLimitsEndALongQuiescenceSearch) {
       testing::internal::GetCapturedStderr();
       EXPECT_TRUE(test::isLegalMove(s, o.move)) << o.move;
       EXPECT_GT(o.nodes, limit / 2);
-      EXPECT_LE(o.nodes, limit + interval + limit / 4 + AnswerPassLimits::NODES + interval);
+      EXPECT_LE(o.nodes, limit + interval +
+                             std::max(limit / 4 + AnswerPassLimits::NODES, 2 * AnswerPassLimits::FREE_NODES) +
+                             2 * interval + 3 * legal.size());
     }
     TickingClock::now = 0;
     testing::internal::CaptureStderr();
@@ -456,9 +463,8 @@ TEST_F(AlphaBeta2Test, TheLimitsEndALongQuiescenceSearch) {
                                     [&](AlphaBeta2<E>& searcher) { searcher.setEnvironment(TickingClock::make()); });
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(test::isLegalMove(s, o.move)) << o.move;
-    MoveVector legal;
-    move_generator::listLegalMoves(s, legal);
-    EXPECT_LE(o.nodes, (60 / 5 + 1 + (60 / 4 + AnswerPassLimits::MS) / 5 + 1) * interval + 3 * legal.size());
+    EXPECT_LE(o.nodes, (60 / 5 + 1 + (60 / 4 + AnswerPassLimits::MS) / 5 + 1) * interval +
+                           2 * (AnswerPassLimits::FREE_NODES + interval) + 3 * legal.size());
   };
   {
     SCOPED_TRACE("progress");
@@ -898,10 +904,10 @@ TEST_F(AlphaBeta2Test, APlayerWhoseSearchHasNoParallelObjectStillPlaysALegalMove
 // A search that ends before its first iteration does (no time left, a
 // stop asked for before the start) still answers with the best move it
 // knows. With no time left the root's quiescence pass still runs its
-// first nodes, and then the answer pass values the root moves (near-free
-// values first, then the positions after the best of them by the
-// quiescence search, to depth 2): the answer is the move an earlier search
-// chose where it holds (its value within a first move's threshold of the
+// first nodes, and then the answer pass values the root moves (the
+// positions after them by the quiescence search, to depth 3): the answer
+// is the move an earlier search chose where it holds (its value within a
+// first move's threshold of the
 // quiescence pass's value), else the best of them, with the value and line
 // that pass printed for it, and it is the best by an independent count of
 // the same values. The clock stands still there, so that the pass's

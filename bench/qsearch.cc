@@ -110,6 +110,9 @@ const char* const USAGE = "usage: qsearch [FILE] [DEPTH, default 8] [MINIMUM_REC
 int main(int argc, char** argv) {
   return tools::runProgram("qsearch", USAGE, argc, argv, [&] {
     if (argc > 4) throw tools::UsageError("too many arguments");
+    // It takes no options: a FILE that looks like one is a mistake (./-x
+    // names such a file).
+    if (argc > 1 && argv[1][0] == '-') throw tools::UsageError(std::string("unknown option ") + argv[1]);
     const std::string file = argc > 1 ? argv[1] : sourceDirectory() + "/tests/data/checkmate/positions.txt";
     const int depth = argc > 2 ? static_cast<int>(tools::parseInteger("DEPTH", argv[2], 0, 32)) : 8;
     const int minimumLimit =

@@ -14,13 +14,13 @@
 // claims a confirmed win), the answers that end the game in a draw by
 // repetition while the side to move is ahead and those that leave such a
 // draw while it is behind, the answers far below the best answer of a
-// longer search, the answers that give a piece away where the longer
-// search's does not, the answers that came later than 1.25 times the
-// budget and 20 ms, the milliseconds of the player's first search in the
-// process and the seconds; then the same counts of the new kinds for each
-// table size, and for each range of budgets the far-below answers, the
-// answers given a piece away and too late, and the median and largest time
-// of an answer. Every
+// longer search, the answers that give a piece away or hand the king a
+// piece where the longer search's does not, the answers that came later
+// than 1.25 times the budget and 20 ms, the milliseconds of the player's
+// first search in the process and the seconds; then the same counts of the
+// new kinds for each table size, and for each range of budgets the
+// far-below answers, the answers given a piece away, to the king and too
+// late, and the median and largest time of an answer. Every
 // answer that was neither a legal move nor a resignation, every answer with
 // no node searched or that no search valued, every claim, near-win and
 // threat not confirmed, every value not the move's, every mate in one
@@ -94,6 +94,9 @@
 //
 // An answer gives a piece away when its static exchange loses a knight's
 // worth or more, and that of the move the longer search answers does not.
+// It hands the king a piece when the opponent's king can take the piece it
+// moved at once and its static exchange loses (a check, say, by a piece
+// the king takes for nothing), and the longer search's answer does not.
 //
 // An answer's time is that of the player's whole call (its set-up
 // included); its first search in the process (which builds the table) is
@@ -428,11 +431,11 @@ int main(int argc, char** argv) {
       // Of each range of budgets: searches, far-below answers, answers that
       // give a piece away and late ones, and the times of the answers.
       struct ByBudget {
-        int searches = 0, farBelow = 0, givenAway = 0, late = 0;
+        int searches = 0, farBelow = 0, givenAway = 0, toTheKing = 0, late = 0;
         std::vector<double> ms;
       };
       std::map<size_t, ByBudget> byBudget;
-      int givenAway = 0, late = 0;
+      int givenAway = 0, toTheKing = 0, late = 0;
       double firstMs = 0;
       const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < o.count; ++i) {
@@ -576,16 +579,28 @@ int main(int argc, char** argv) {
           const auto givesAway = [&](Move m) {
             return eval::StaticExchange::see(game.state(), m, none, none) <= -knight;
           };
-          if (givesAway(r.move)) {
+          // The longer search's answer is the oracle: it must not do the same.
+          const auto countUnlessLonger = [&](const auto& does, int& count, int& inBudget, const char* what) {
+            if (!does(r.move)) return;
             const Move best = longerAnswer();
-            if (!(std::find(moves.begin(), moves.end(), best) != moves.end() && givesAway(best))) {
-              ++givenAway;
-              ++budget.givenAway;
-              std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value
-                        << " gives a piece away where " << record::usi::moveToString(best) << " does not"
-                        << where() << "\n";
-            }
-          }
+            if (std::find(moves.begin(), moves.end(), best) != moves.end() && does(best)) return;
+            ++count;
+            ++inBudget;
+            std::cout << name << ": " << record::usi::moveToString(r.move) << " with " << r.value << " " << what
+                      << " where " << record::usi::moveToString(best) << " does not" << where() << "\n";
+          };
+          countUnlessLonger(givesAway, givenAway, budget.givenAway, "gives a piece away");
+          // The opponent's king takes the moved piece at once, for less than it is worth.
+          const auto handsTheKing = [&](Move m) {
+            if (eval::StaticExchange::see(game.state(), m, none, none) >= 0) return false;
+            state::NumEffectState after(game.state());
+            after.makeMove(m);
+            MoveVector replies;
+            move_generator::listLegalMoves(after, replies);
+            return std::any_of(replies.begin(), replies.end(),
+                               [&](Move reply) { return reply.ptype() == KING && reply.to() == m.to(); });
+          };
+          countUnlessLonger(handsTheKing, toTheKing, budget.toTheKing, "hands the king a piece");
         }
         if (answerLegal && !mates && !ends(r.move) && !repeats(r.move)) {
           const Move best = longerAnswer();
@@ -630,7 +645,8 @@ int main(int argc, char** argv) {
                 << "\tnear-wins " << all.nearWins
                 << "\tthreats " << all.threats << "\tnot the move's " << all.notTheMoves << "\tmate in one "
                 << mateInOne << "\tmissed " << missed << "\tdraws ahead " << drawsAhead << "\tdraws left behind "
-                << drawsLeftBehind << "\tfar below " << all.farBelow << "\tgiven away " << givenAway << "\tlate "
+                << drawsLeftBehind << "\tfar below " << all.farBelow << "\tgiven away " << givenAway << "\tto the king "
+                << toTheKing << "\tlate "
                 << late << "\tfirst ms " << firstMs << "\tseconds " << seconds << std::endl;
       for (size_t t = 0; t < o.tables.size(); ++t) {
         const BySize& b = bySize[t];
@@ -643,7 +659,8 @@ int main(int argc, char** argv) {
       for (auto& [range, b] : byBudget) {
         std::sort(b.ms.begin(), b.ms.end());
         std::cout << name << "\tbudget " << budgetRangeText(range) << "\tsearches " << b.searches << "\tfar below "
-                  << b.farBelow << "\tgiven away " << b.givenAway << "\tlate " << b.late << "\tmedian ms "
+                  << b.farBelow << "\tgiven away " << b.givenAway
+                  << "\tto the king " << b.toTheKing << "\tlate " << b.late << "\tmedian ms "
                   << b.ms[b.ms.size() / 2] << "\tmax ms " << b.ms.back() << std::endl;
       }
       allLegal = allLegal && other == 0 && all.unsearched == 0 && all.unvalued == 0;

@@ -496,7 +496,7 @@ TEST(Programs, ShortSearchesCountResignationsApart) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("progress\tsearches 5\tbudgets 60000-60000 ms\tlegal 0\tresigned 5\tother 0\tunsearched 0\t"
                        "unvalued 0\tclaims 5\tunconfirmed 0\tnear-wins 0\tthreats 0\tnot the move's 0\tmate in one 0\t"
-                       "missed 0\tdraws ahead 0\tdraws left behind 0\tfar below 0\tgiven away 0\tlate 0\tfirst ms "),
+                       "missed 0\tdraws ahead 0\tdraws left behind 0\tfar below 0\tgiven away 0\tto the king 0\tlate 0\tfirst ms "),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("not a legal move"), std::string::npos) << r.out;
@@ -751,6 +751,7 @@ TEST(Programs, RefuseBadArgumentsNamingThem) {
       {"perft", {"two"}, "DEPTH: \"two\" is not"},
       {"qsearch", {positions, "deep"}, "DEPTH: \"deep\" is not"},
       {"qsearch", {positions, "8", "1e9"}, "MINIMUM_RECORD_LIMIT: \"1e9\" is not"},
+      {"qsearch", {"--benchmark_format=bogus"}, "unknown option --benchmark_format=bogus"},
       {"match", {"--games", "x"}, "--games: \"x\" is not"},
       {"match", {"--ms", "0"}, "--ms: \"0\" is not"},
       {"match", {"--first", "nobody"}, "unknown player nobody"},

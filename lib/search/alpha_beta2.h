@@ -146,7 +146,7 @@ struct AnswerPassLimits {
   // starts); a first move whose search that cut short is searched again,
   // within as many nodes more, with the quiescence search to this depth.
   static constexpr size_t FREE_MOVES = 5;
-  static constexpr uint64_t FREE_NODES = 2000;
+  static constexpr uint64_t FREE_NODES = 1000;
   static constexpr int SHALLOW_DEPTH = 2;
 
   bool on = false;

@@ -435,7 +435,7 @@ struct TickingClock {
 // pass that follows (no root move had a value) keeps to its own allowance:
 // a quarter of the limit and 4,096 nodes more, or a quarter of the time and
 // 10 ms more (five reads), besides its first moves, which it searches
-// whatever the clock within 2,000 nodes (and 2,000 more to search a first
+// whatever the clock within 1,000 nodes (and 1,000 more to search a first
 // move that those cut short again less deep), and the near-free values it
 // gives the moves that no prior points to (a few nodes of take-backs each,
 // and no clock read).

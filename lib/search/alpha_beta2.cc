@@ -1459,8 +1459,9 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::searchAnswerPass(Mo
       try {
         v = search();
       } catch (misc::NoMoreTime&) {
-        // The first move, cut short by the first moves' nodes: searched
-        // again less deep, so that the pass answers a move it searched.
+        // The first move, cut short with its free nodes spent and the
+        // allowance gone: searched again less deep, so that the pass
+        // answers a move it searched.
         if (next != 0 || this->stopAsked()) throw;
         pass = AnswerPassLimits{
             .on = true, .lastNode = this->recorder.allNodeCount() + AnswerPassLimits::FREE_NODES, .shallow = true};

@@ -130,7 +130,7 @@ Move firstLegalMove(const MoveVector& legal, std::initializer_list<Move> candida
 struct AnswerPassLimits {
   // The pass searches each move to the quiescence search of the position
   // after it, to this depth limit, from a root of this limit. Three plies
-  // weigh a move's threats against the answers to them far better than two
+  // weigh a move's threats against the answers to them better than two
   // (which valued checks that the king takes back as if the piece stayed),
   // at half the nodes of the horizon's four.
   static constexpr int LIMIT = 200;
@@ -385,12 +385,13 @@ class AlphaBeta2 : public AlphaBeta2Tree<E> {
   // prior points to: `prior`, the root record's move and its quiescence
   // part's, the escapes, take-backs and captures of the root's move
   // generator at `listLimit`; then the others by their near-free values.
-  // The first moves' searches end whatever the clock (only a stop asked for
-  // ends them; AnswerPassLimits::FREE_MOVES, FREE_NODES), so that the pass
-  // always answers a move it searched. A searched `prior` whose value is
-  // better than `threshold` for the side to move ends the pass. Answers the
-  // best searched move with its value and line; none without an open move
-  // or when a stop came before any search ended.
+  // The first moves may take some nodes whatever the clock, and a first
+  // move cut short there is searched again less deep (FREE_MOVES,
+  // FREE_NODES and SHALLOW_DEPTH of AnswerPassLimits), so that even where
+  // the time is gone the pass answers a move it searched. A searched
+  // `prior` whose value is better than `threshold` for the side to move
+  // ends the pass. Answers the best searched move with its value and line;
+  // none without an open move or when a stop came before any search ended.
   template <Player P>
   std::optional<AlphaBeta2SharedRoot::RootLine> searchAnswerPass(Move prior, int threshold, int listLimit);
   // The near-free value of the root's move m (BLACK's view): a loss when

@@ -1,4 +1,5 @@
-// Wall-clock time in milliseconds since the Unix epoch.
+// Wall-clock time in milliseconds since the Unix epoch; the calling
+// thread's own processor time in microseconds.
 #ifndef KIV_MISC_MILLISECONDS_H
 #define KIV_MISC_MILLISECONDS_H
 
@@ -6,6 +7,7 @@
 
 namespace kiv::misc {
 int64_t nowMilliseconds();
+int64_t threadMicroseconds();
 }  // namespace kiv::misc
 
 #endif

@@ -176,6 +176,13 @@ AnswerPassLimits AnswerPassLimits::after(const SearchTimer::Limits& l, uint64_t 
   return pass;
 }
 
+bool AnswerPassLimits::freeTimeOver(uint64_t nodes) const {
+  if (freeTimePassed || nodes < nextCpuLook) return freeTimePassed;
+  nextCpuLook = nodes + CPU_STEP;
+  freeTimePassed = misc::threadMicroseconds() > freeMicroseconds;
+  return freeTimePassed;
+}
+
 namespace {
 template <class Order, class MoveOf>
 Move firstLegalOf(const MoveVector& legal, std::initializer_list<Move> candidates, const Order& order, MoveOf moveOf) {
@@ -1380,6 +1387,7 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::searchAnswerPass(Mo
   const AnswerPassLimits allowance = AnswerPassLimits::after(this->limits(), passNodes);
   AnswerPassLimits firstMoves = allowance;
   firstMoves.freeUntil = passNodes + AnswerPassLimits::FREE_NODES;
+  firstMoves.freeMicroseconds = misc::threadMicroseconds() + AnswerPassLimits::FREE_MS * 1000;
   pass = firstMoves;
   const misc::ScopeExit off([&] { pass = AnswerPassLimits{}; });
   if (this->table->verbose() >= 2) std::cerr << "=> answer pass\n";
@@ -1432,14 +1440,17 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::searchAnswerPass(Mo
   try {
     for (size_t next = 0;; ++next) {
       if (next == pointed) {
-        // The other moves, best first by their near-free values.
+        // The other moves, best first by their near-free values; those left
+        // without one when the first moves' limits pass follow in the
+        // generator's order.
         struct Candidate {
           Move move;
           int value;
         };
         container::BoundedVector<Candidate, MoveVector::capacity()> rest;
         for (const Move m : open)
-          if (!order.isMember(m)) rest.push_back({m, quickValue<P>(m)});
+          if (!order.isMember(m))
+            rest.push_back({m, pass.over(*this, this->recorder.allNodeCount()) ? initial : quickValue<P>(m)});
         std::stable_sort(rest.begin(), rest.end(),
                          [](const Candidate& x, const Candidate& y) { return betterThan(P, x.value, y.value); });
         for (const Candidate& c : rest) order.push_back(c.move);
@@ -1463,8 +1474,12 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::searchAnswerPass(Mo
         // allowance gone: searched again less deep, so that the pass
         // answers a move it searched.
         if (next != 0 || this->stopAsked()) throw;
-        pass = AnswerPassLimits{
-            .on = true, .lastNode = this->recorder.allNodeCount() + AnswerPassLimits::FREE_NODES, .shallow = true};
+        const uint64_t last = this->recorder.allNodeCount() + AnswerPassLimits::FREE_NODES;
+        pass = AnswerPassLimits{.on = true,
+                                .lastNode = last,
+                                .freeUntil = last,
+                                .freeMicroseconds = misc::threadMicroseconds() + AnswerPassLimits::FREE_MS * 500,
+                                .shallow = true};
         v = search();
       }
       this->noteSearched(m);

@@ -145,24 +145,36 @@ struct AnswerPassLimits {
   // the allowance (on a busy machine the time may be gone before the pass
   // starts); a first move whose search that cut short is searched again,
   // within as many nodes more, with the quiescence search to this depth.
+  // The first moves take no more than FREE_MS of the searching thread's
+  // own processor time from the pass's start, the search again half as
+  // much from its own (a slow build's nodes are no free time; a busy
+  // machine's waits cost the thread none).
   static constexpr size_t FREE_MOVES = 5;
   static constexpr uint64_t FREE_NODES = 1000;
   static constexpr int SHALLOW_DEPTH = 2;
+  static constexpr int64_t FREE_MS = 10;
 
   bool on = false;
   int64_t deadline = SearchTimerCommon::NO_TIME_LIMIT;
   uint64_t lastNode = SearchTimerCommon::NO_NODE_LIMIT;
-  // Below this count of nodes neither the clock nor `lastNode` ends it.
+  // Below this count of nodes neither the clock nor `lastNode` ends it,
+  // only the thread's processor time passing `freeMicroseconds` (looked at
+  // every CPU_STEP nodes, a system call each).
   uint64_t freeUntil = 0;
+  int64_t freeMicroseconds = 0;
+  static constexpr uint64_t CPU_STEP = 16;
+  mutable uint64_t nextCpuLook = 0;
+  mutable bool freeTimePassed = false;
   // The quiescence search at the horizon goes to SHALLOW_DEPTH.
   bool shallow = false;
   // The allowance of a search with these limits whose nodes are `nodes` now.
   static AnswerPassLimits after(const SearchTimer::Limits& limits, uint64_t nodes);
   bool over(const SearchTimer& timer, uint64_t nodes) const {
-    return timer.stopAsked() ||
-           (nodes >= freeUntil &&
-            ((deadline != SearchTimerCommon::NO_TIME_LIMIT && timer.now() > deadline) || nodes > lastNode));
+    if (timer.stopAsked()) return true;
+    if (nodes < freeUntil) return freeTimeOver(nodes);
+    return (deadline != SearchTimerCommon::NO_TIME_LIMIT && timer.now() > deadline) || nodes > lastNode;
   }
+  bool freeTimeOver(uint64_t nodes) const;
 };
 
 template <class E>

@@ -176,6 +176,12 @@ AnswerPassLimits AnswerPassLimits::after(const SearchTimer::Limits& l, uint64_t 
   return pass;
 }
 
+int64_t AnswerPassLimits::freeTimeEnd(int64_t deadline, int64_t now) {
+  if (deadline == SearchTimerCommon::NO_TIME_LIMIT) return std::numeric_limits<int64_t>::max();
+  const int64_t ms = std::clamp<int64_t>(deadline - now, FREE_MS, int64_t{1} << 40);
+  return misc::threadMicroseconds() + ms * 1000;
+}
+
 bool AnswerPassLimits::freeTimeOver(uint64_t nodes) const {
   if (freeTimePassed || nodes < nextCpuLook) return freeTimePassed;
   nextCpuLook = nodes + CPU_STEP;
@@ -1387,7 +1393,7 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::searchAnswerPass(Mo
   const AnswerPassLimits allowance = AnswerPassLimits::after(this->limits(), passNodes);
   AnswerPassLimits firstMoves = allowance;
   firstMoves.freeUntil = passNodes + AnswerPassLimits::FREE_NODES;
-  firstMoves.freeMicroseconds = misc::threadMicroseconds() + AnswerPassLimits::FREE_MS * 1000;
+  firstMoves.freeMicroseconds = AnswerPassLimits::freeTimeEnd(allowance.deadline, this->now());
   pass = firstMoves;
   const misc::ScopeExit off([&] { pass = AnswerPassLimits{}; });
   if (this->table->verbose() >= 2) std::cerr << "=> answer pass\n";
@@ -1478,7 +1484,8 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::searchAnswerPass(Mo
         pass = AnswerPassLimits{.on = true,
                                 .lastNode = last,
                                 .freeUntil = last,
-                                .freeMicroseconds = misc::threadMicroseconds() + AnswerPassLimits::FREE_MS * 500,
+                                .freeMicroseconds = std::max(firstMoves.freeMicroseconds,
+                                                             misc::threadMicroseconds() + AnswerPassLimits::FREE_MS * 500),
                                 .shallow = true};
         v = search();
       }

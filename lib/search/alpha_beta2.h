@@ -145,10 +145,11 @@ struct AnswerPassLimits {
   // the allowance (on a busy machine the time may be gone before the pass
   // starts); a first move whose search that cut short is searched again,
   // within as many nodes more, with the quiescence search to this depth.
-  // The first moves take no more than FREE_MS of the searching thread's
-  // own processor time from the pass's start, the search again half as
-  // much from its own (a slow build's nodes are no free time; a busy
-  // machine's waits cost the thread none).
+  // The first moves take no more of the searching thread's own processor
+  // time than the allowance had left on the clock as the pass started, and
+  // at least FREE_MS; the search again, at least half of FREE_MS from its
+  // own start (a slow build's nodes are no free time; a busy machine's
+  // waits cost the thread none).
   static constexpr size_t FREE_MOVES = 5;
   static constexpr uint64_t FREE_NODES = 1000;
   static constexpr int SHALLOW_DEPTH = 2;
@@ -175,6 +176,9 @@ struct AnswerPassLimits {
     return (deadline != SearchTimerCommon::NO_TIME_LIMIT && timer.now() > deadline) || nodes > lastNode;
   }
   bool freeTimeOver(uint64_t nodes) const;
+  // The thread's processor time at which the free part ends, for a pass
+  // that starts at `now` with an allowance ending at `deadline`.
+  static int64_t freeTimeEnd(int64_t deadline, int64_t now);
 };
 
 template <class E>

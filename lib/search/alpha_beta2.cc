@@ -176,10 +176,10 @@ AnswerPassLimits AnswerPassLimits::after(const SearchTimer::Limits& l, uint64_t 
   return pass;
 }
 
-int64_t AnswerPassLimits::freeTimeEnd(int64_t deadline, int64_t now) {
+int64_t AnswerPassLimits::freeTimeEnd(int64_t deadline, int64_t startTime, int64_t startMicroseconds) {
   if (deadline == SearchTimerCommon::NO_TIME_LIMIT) return std::numeric_limits<int64_t>::max();
-  const int64_t ms = std::clamp<int64_t>(deadline - now, FREE_MS, int64_t{1} << 40);
-  return misc::threadMicroseconds() + ms * 1000;
+  const int64_t ms = std::clamp<int64_t>(deadline - startTime, FREE_MS, int64_t{1} << 40);
+  return startMicroseconds + ms * 1000;
 }
 
 bool AnswerPassLimits::freeTimeOver(uint64_t nodes) const {
@@ -1393,7 +1393,8 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::searchAnswerPass(Mo
   const AnswerPassLimits allowance = AnswerPassLimits::after(this->limits(), passNodes);
   AnswerPassLimits firstMoves = allowance;
   firstMoves.freeUntil = passNodes + AnswerPassLimits::FREE_NODES;
-  firstMoves.freeMicroseconds = AnswerPassLimits::freeTimeEnd(allowance.deadline, this->now());
+  firstMoves.freeMicroseconds =
+      AnswerPassLimits::freeTimeEnd(allowance.deadline, this->limits().startTime, this->startMicroseconds);
   pass = firstMoves;
   const misc::ScopeExit off([&] { pass = AnswerPassLimits{}; });
   if (this->table->verbose() >= 2) std::cerr << "=> answer pass\n";
@@ -1485,7 +1486,7 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::searchAnswerPass(Mo
                                 .lastNode = last,
                                 .freeUntil = last,
                                 .freeMicroseconds = std::max(firstMoves.freeMicroseconds,
-                                                             misc::threadMicroseconds() + AnswerPassLimits::FREE_MS * 500),
+                                                             misc::threadMicroseconds() + AnswerPassLimits::SHALLOW_MS * 1000),
                                 .shallow = true};
         v = search();
       }
@@ -2007,6 +2008,7 @@ template <class E>
 Move AlphaBeta2<E>::searchIteratively(int limit, int deepeningStep, int initialLimit, uint64_t nodeLimit,
                                       int64_t standardMs, int64_t maxMs, AlphaBeta2Result* result) {
   this->startSearch();
+  this->startMicroseconds = misc::threadMicroseconds();
   this->setTimeLimits(standardMs, maxMs);
   const int verbose = this->table->verbose();
   if (verbose >= 1)

@@ -145,15 +145,16 @@ struct AnswerPassLimits {
   // the allowance (on a busy machine the time may be gone before the pass
   // starts); a first move whose search that cut short is searched again,
   // within as many nodes more, with the quiescence search to this depth.
-  // The first moves take no more of the searching thread's own processor
-  // time than the allowance had left on the clock as the pass started, and
-  // at least FREE_MS; the search again, at least half of FREE_MS from its
-  // own start (a slow build's nodes are no free time; a busy machine's
-  // waits cost the thread none).
+  // Both end, too, once the searching thread's own processor time since
+  // the search's start passes the allowance's time (FREE_MS at least), the
+  // search again no sooner than SHALLOW_MS from its own start: a slow
+  // build's nodes are no free time, and a busy machine's waits cost the
+  // thread none.
   static constexpr size_t FREE_MOVES = 5;
   static constexpr uint64_t FREE_NODES = 1000;
   static constexpr int SHALLOW_DEPTH = 2;
   static constexpr int64_t FREE_MS = 10;
+  static constexpr int64_t SHALLOW_MS = 2;
 
   bool on = false;
   int64_t deadline = SearchTimerCommon::NO_TIME_LIMIT;
@@ -176,9 +177,10 @@ struct AnswerPassLimits {
     return (deadline != SearchTimerCommon::NO_TIME_LIMIT && timer.now() > deadline) || nodes > lastNode;
   }
   bool freeTimeOver(uint64_t nodes) const;
-  // The thread's processor time at which the free part ends, for a pass
-  // that starts at `now` with an allowance ending at `deadline`.
-  static int64_t freeTimeEnd(int64_t deadline, int64_t now);
+  // The thread's processor time at which the free part ends, for an
+  // allowance ending at `deadline` of a search that started at `startTime`
+  // on the clock and at `startMicroseconds` of its thread's time.
+  static int64_t freeTimeEnd(int64_t deadline, int64_t startTime, int64_t startMicroseconds);
 };
 
 template <class E>
@@ -299,6 +301,8 @@ class AlphaBeta2Tree : public SearchState2, public SearchTimer {
   // before any move had a value: serial, and ended by a stop asked for
   // (SearchTimer::stopNow) or by its own allowance, not by the limits.
   AnswerPassLimits answerPass;
+  // The searching thread's processor time as the search started.
+  int64_t startMicroseconds = 0;
   void showRootPV(Player turn, int value, Move best);
 };
 

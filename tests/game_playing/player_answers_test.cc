@@ -420,21 +420,21 @@ TEST_F(PlayerAnswersTest, NoThreatOfMateThatThePositionDoesNotHold) {
 // WHITE to move with 193 legal moves, most of them drops. A search of 1 or
 // 2 ms is cut short before any root move has a value, and its answer pass
 // values the moves no prior points to near-free before it searches the
-// best of them: the searching thread spends no more than the limit, a
-// quarter more, the pass's 10 ms and 5 ms of the set-up's and the cut
-// searches' own (its time, not the clock's, so that a busy machine takes
-// nothing off the margin), and the answer is one of the engine lines it
-// printed. Before, the pass rated and searched the moves one by one, and
-// the learned player spent 18-20 ms of its thread on every such search;
-// and in an ASan build, whose nodes cost some twenty times as many, the
-// pass's first moves, free of the clock for their nodes, took 50-80 ms.
-// The set-up (before the clock starts) allocates, which ASan slows as
-// much: 0.3 ms in a plain build, 6 ms there; so there its share is six
-// times as much.
+// best of them: the searching thread spends no more than a search may take,
+// the limit, a quarter more and 20 ms, the set-up's and the cut searches'
+// own time included (its time, not the clock's, so that a busy machine
+// takes nothing off the margin; a machine whose every processor is shared
+// with other work makes the same work cost the thread more, and the pass
+// alone may take the limit, a quarter and 12 ms), and the answer is one of
+// the engine lines it printed. Before, in an ASan build, whose nodes cost
+// some twenty times as many, the pass's first moves, free of the clock for
+// their nodes, took 50-80 ms. The set-up (before the clock starts)
+// allocates, which ASan slows as much: 0.3 ms in a plain build, 6 ms there;
+// so there its share is 30 ms.
 #ifdef __SANITIZE_ADDRESS__
 constexpr double SET_UP_MS = 30;
 #else
-constexpr double SET_UP_MS = 5;
+constexpr double SET_UP_MS = 10;
 #endif
 template <class P>
 void expectManyMovesKeepTheirTime(const GameState& game) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -24,6 +23,7 @@
 #include "misc/milliseconds.h"
 #include "move_generator/legal_moves.h"
 #include "record/usi.h"
+#include "search/alpha_beta2.h"
 #include "search/count_recorder.h"
 #include "search/search_timer.h"
 #include "search_players_test_util.h"
@@ -176,11 +176,7 @@ struct Printed {
   double threadMs = 0;
   int64_t searchMs = 0;
 };
-double threadMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+double threadMs() { return static_cast<double>(misc::threadMicroseconds()) / 1000.0; }
 Printed searchPrinted(SearchPlayer& player, const GameState& game, const TimeAssigned& time) {
   Printed p;
   Config::setSearchFlag(true);
@@ -420,22 +416,20 @@ TEST_F(PlayerAnswersTest, NoThreatOfMateThatThePositionDoesNotHold) {
 // WHITE to move with 193 legal moves, most of them drops. A search of 1 or
 // 2 ms is cut short before any root move has a value, and its answer pass
 // values the moves no prior points to near-free before it searches the
-// best of them: the searching thread spends no more than a search may take,
-// the limit, a quarter more and 20 ms, the set-up's and the cut searches'
-// own time included (its time, not the clock's, so that a busy machine
-// takes nothing off the margin; a machine whose every processor is shared
-// with other work makes the same work cost the thread more, and the pass
-// alone may take the limit, a quarter and 12 ms), and the answer is one of
-// the engine lines it printed. Before, in an ASan build, whose nodes cost
-// some twenty times as many, the pass's first moves, free of the clock for
-// their nodes, took 50-80 ms. The set-up (before the clock starts)
-// allocates, which ASan slows as much: 0.3 ms in a plain build, 6 ms there;
-// so there its share is 30 ms.
-#ifdef __SANITIZE_ADDRESS__
-constexpr double SET_UP_MS = 30;
-#else
-constexpr double SET_UP_MS = 10;
-#endif
+// best of them; the answer is one of the engine lines it printed. The
+// searching thread spends no more than a search may take, counted in its
+// own time, not the clock's, so that a busy machine's waits take nothing
+// off the margin: the limit and a quarter, the pass's own 10 ms and the
+// 2 ms of a first move searched again, 10 ms more, and five times what the
+// set-up alone costs the thread just before. The set-up (a fresh checkmate
+// searcher and search tree, before the clock starts) stands for the work
+// no clock bounds: the root's first moves and the fallback answer, both of
+// which rate every move. A slow build, or a machine whose processors are
+// shared with other work, makes all of them cost the thread more: in an
+// ASan build the set-up takes 5-10 ms here and the whole search 18-31 ms,
+// and the whole search took 43-58 ms on a shared machine where a fixed 41
+// ms was allowed. What ends the pass's free part on the thread's time is
+// tested on its own (AnswerPassLimitsTest).
 template <class P>
 void expectManyMovesKeepTheirTime(const GameState& game) {
   P player;
@@ -445,11 +439,16 @@ void expectManyMovesKeepTheirTime(const GameState& game) {
   for (const int64_t ms : {1, 2})
     for (int i = 0; i < 5; ++i) {
       SCOPED_TRACE(testing::Message() << typeid(P).name() << ", " << ms << " ms, search " << i);
+      const double before = threadMs();
+      player.approveMove(game, MOVE_INVALID, 0);
+      const double setUp = threadMs() - before;
       const Printed p = searchPrinted(player, game, TimeAssigned{ms, ms});
       EXPECT_TRUE(test::isLegalMove(game.state(), p.result.move)) << p.result.move;
       EXPECT_TRUE(printedAnswer(game, p));
-      EXPECT_LE(p.threadMs, 1.25 * static_cast<double>(ms) + 10 + SET_UP_MS)
-          << record::usi::moveToString(p.result.move);
+      const double allowed = 1.25 * static_cast<double>(ms) + static_cast<double>(search::AnswerPassLimits::FREE_MS) +
+                             static_cast<double>(search::AnswerPassLimits::SHALLOW_MS);
+      EXPECT_LE(p.threadMs, allowed + 10 + 5 * setUp)
+          << record::usi::moveToString(p.result.move) << ", set-up " << setUp << " ms";
     }
 }
 

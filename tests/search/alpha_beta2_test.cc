@@ -22,6 +22,7 @@
 #include "game_playing/search_player.h"
 #include "game_playing/search_players.h"
 #include "misc/config.h"
+#include "misc/milliseconds.h"
 #include "misc/scope_exit.h"
 #include "misc/text_encoding.h"
 #include "move_generator/legal_moves.h"
@@ -426,6 +427,37 @@ struct TickingClock {
     return e;
   }
 };
+
+// The answer pass's free part (its first moves' nodes, free of the clock
+// and of the node limit) ends once the searching thread's own time passes
+// its mark, at the first look, however few of its free nodes are gone: in
+// a slow build the free nodes took 50-80 ms of a 1 ms search. Below that
+// mark nothing else ends it; past its free nodes the clock and the node
+// limit do. The mark is the allowance's time from the search's start on
+// the thread, FREE_MS at least, and none without a time limit.
+TEST(AnswerPassLimitsTest, TheFreePartEndsOnTheThreadsTime) {
+  SearchTimer timer;
+  AnswerPassLimits pass;
+  pass.deadline = timer.now() - 1;
+  pass.lastNode = 0;
+  pass.freeUntil = AnswerPassLimits::FREE_NODES;
+  pass.freeMicroseconds = misc::threadMicroseconds() + (int64_t{3600} << 20);
+  EXPECT_FALSE(pass.over(timer, 1));
+  EXPECT_FALSE(pass.over(timer, AnswerPassLimits::FREE_NODES - 1));
+  EXPECT_TRUE(pass.over(timer, AnswerPassLimits::FREE_NODES));
+  AnswerPassLimits spent;
+  spent.freeUntil = AnswerPassLimits::FREE_NODES;
+  spent.freeMicroseconds = misc::threadMicroseconds() - 1;
+  EXPECT_TRUE(spent.over(timer, 1));
+  EXPECT_TRUE(spent.over(timer, 2));
+
+  constexpr int64_t start = 123456789;
+  EXPECT_EQ(AnswerPassLimits::freeTimeEnd(SearchTimerCommon::NO_TIME_LIMIT, 1000, start),
+            std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(AnswerPassLimits::freeTimeEnd(1003, 1000, start), start + AnswerPassLimits::FREE_MS * 1000);
+  EXPECT_EQ(AnswerPassLimits::freeTimeEnd(990, 1000, start), start + AnswerPassLimits::FREE_MS * 1000);
+  EXPECT_EQ(AnswerPassLimits::freeTimeEnd(1050, 1000, start), start + 50 * 1000);
+}
 
 // The search's node limit and its hard limit, reached inside a long
 // quiescence search, end that search within a few hundred nodes: it tests

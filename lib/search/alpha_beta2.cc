@@ -1482,11 +1482,11 @@ std::optional<AlphaBeta2SharedRoot::RootLine> AlphaBeta2<E>::searchAnswerPass(Mo
         // answers a move it searched.
         if (next != 0 || this->stopAsked()) throw;
         const uint64_t last = this->recorder.allNodeCount() + AnswerPassLimits::FREE_NODES;
+        const int64_t own = misc::threadMicroseconds() + AnswerPassLimits::SHALLOW_MS * 1000;
         pass = AnswerPassLimits{.on = true,
                                 .lastNode = last,
                                 .freeUntil = last,
-                                .freeMicroseconds = std::max(firstMoves.freeMicroseconds,
-                                                             misc::threadMicroseconds() + AnswerPassLimits::SHALLOW_MS * 1000),
+                                .freeMicroseconds = std::max(firstMoves.freeMicroseconds, own),
                                 .shallow = true};
         v = search();
       }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <utility>
@@ -44,8 +45,8 @@ class PlayerAnswersTest : public testing::Test {
 };
 
 template <template <class, class> class Check>
-void forBothPlayers(bool learned) {
-  for (const int threads : {1, 4}) {
+void forBothPlayers(bool learned, std::initializer_list<int> threadCounts = {1, 4}) {
+  for (const int threads : threadCounts) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     test::Threads scope(threads);
     Check<AlphaBeta2ProgressEvalPlayer, eval::ProgressEval>::run();
@@ -144,7 +145,14 @@ struct NoNearWinAfterChecks {
   }
 };
 
-TEST_F(PlayerAnswersTest, NoNearWinAfterALongRunOfChecks) { forBothPlayers<NoNearWinAfterChecks>(learnedReady); }
+// One test for each count of threads, so that the two, long in a slow
+// build, run side by side.
+TEST_F(PlayerAnswersTest, NoNearWinAfterALongRunOfChecksWithOneThread) {
+  forBothPlayers<NoNearWinAfterChecks>(learnedReady, {1});
+}
+TEST_F(PlayerAnswersTest, NoNearWinAfterALongRunOfChecksWithFourThreads) {
+  forBothPlayers<NoNearWinAfterChecks>(learnedReady, {4});
+}
 
 // A fresh player's search of the game's position after m with one thread, a
 // table of 1,000,000 records and no time limit, to `limit` (after
@@ -321,7 +329,9 @@ struct NoPieceForTheKing {
           const std::string answer = record::usi::moveToString(r.move) + " " + std::to_string(r.value);
           ASSERT_TRUE(test::isLegalMove(s, r.move)) << answer;
           EXPECT_TRUE(printedAnswer(*game, p));
-          if (b.nodes > 0) EXPECT_FALSE(givesTheKingAPiece(s, r.move)) << answer;
+          if (b.nodes > 0) {
+            EXPECT_FALSE(givesTheKingAPiece(s, r.move)) << answer;
+          }
         }
     }
   }

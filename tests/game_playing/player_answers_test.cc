@@ -436,7 +436,7 @@ TEST_F(PlayerAnswersTest, NoThreatOfMateThatThePositionDoesNotHold) {
 // no clock bounds: the root's first moves and the fallback answer, both of
 // which rate every move. A slow build, or a machine whose processors are
 // shared with other work, makes all of them cost the thread more: in an
-// ASan build the set-up takes 5-10 ms here and the whole search 18-31 ms,
+// ASan build the set-up takes 5-10 ms here and the whole search 18-32 ms,
 // and the whole search took 43-58 ms on a shared machine where a fixed 41
 // ms was allowed. What ends the pass's free part on the thread's time is
 // tested on its own (AnswerPassLimitsTest).

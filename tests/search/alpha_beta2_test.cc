@@ -441,7 +441,8 @@ TEST(AnswerPassLimitsTest, TheFreePartEndsOnTheThreadsTime) {
   pass.deadline = timer.now() - 1;
   pass.lastNode = 0;
   pass.freeUntil = AnswerPassLimits::FREE_NODES;
-  pass.freeMicroseconds = misc::threadMicroseconds() + (int64_t{3600} << 20);
+  constexpr int64_t HOUR = int64_t{3600} * 1000 * 1000;
+  pass.freeMicroseconds = misc::threadMicroseconds() + HOUR;
   EXPECT_FALSE(pass.over(timer, 1));
   EXPECT_FALSE(pass.over(timer, AnswerPassLimits::FREE_NODES - 1));
   EXPECT_TRUE(pass.over(timer, AnswerPassLimits::FREE_NODES));
